@@ -1,0 +1,3 @@
+declare module '*.png' { const url: string; export default url; }
+declare module '*.svg' { const url: string; export default url; }
+declare module '*.wav' { const url: string; export default url; }

@@ -1,0 +1,28 @@
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+// @ts-expect-error plain ES module shared with the host build
+import { loadSettings } from './tools/settings.mjs';
+
+const settings = loadSettings();
+
+export default defineConfig({
+  root: 'client',
+  publicDir: 'public',
+  base: '/',
+  plugins: [react()],
+  define: {
+    __CORVANE_SETTINGS__: JSON.stringify(settings),
+  },
+  build: {
+    outDir: '../build/client',
+    emptyOutDir: true,
+    target: 'chrome102',
+    // every font and icon stays a file of its own so the asset table holds it
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    sourcemap: false,
+    reportCompressedSize: false,
+  },
+  server: { host: '127.0.0.1', port: 5173, strictPort: true },
+  preview: { host: '127.0.0.1', port: 4173, strictPort: true },
+});

@@ -1,0 +1,17 @@
+import { defineConfig } from 'vitest/config';
+import react from '@vitejs/plugin-react';
+// @ts-expect-error plain ES module shared with the host build
+import { loadSettings } from './tools/settings.mjs';
+
+export default defineConfig({
+  plugins: [react()],
+  define: {
+    __CORVANE_SETTINGS__: JSON.stringify(loadSettings('local')),
+  },
+  test: {
+    include: ['client/**/*.test.{ts,tsx}'],
+    environment: 'happy-dom',
+    setupFiles: ['client/test/setup.ts'],
+    restoreMocks: true,
+  },
+});

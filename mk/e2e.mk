@@ -1,7 +1,10 @@
-# End-to-end tests: the real client in Chromium against devservice.
+# End-to-end tests: the real client in Debian's Chromium (playwright-core),
+# against devservice where a test needs the service.
 
-DEB_PACKAGES += chromium
+DEB_PACKAGES += chromium fonts-dejavu-core
+
+E2E_TESTS = $(wildcard tests/e2e/*.test.ts)
 
 .PHONY: test-e2e
-test-e2e: client-build
-	@echo "e2e: no suites yet"
+test-e2e: $(NPM_STAMP) client-build
+	node --import tsx --test --test-concurrency=1 $(E2E_TESTS)

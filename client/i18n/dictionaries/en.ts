@@ -1,0 +1,2 @@
+// The English dictionary.
+export { en as default, en } from './index';

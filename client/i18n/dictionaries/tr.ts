@@ -1,0 +1,2 @@
+// The Turkish dictionary.
+export { tr as default, tr } from './index';

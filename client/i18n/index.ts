@@ -1,0 +1,66 @@
+// Translation and locale-aware formatting for the whole client.
+//   t('chat.sendFailed')                      → text in the current interface language
+//   t('errors.api.common.rate_limited', { retryAfterSeconds: 7 })
+import { useCallback, useSyncExternalStore } from 'react';
+import {
+  localeTag,
+  resolveLocale,
+  resolveSystemLanguage,
+  systemLanguageTag,
+  usePreferencesStore,
+  type Language,
+  type LocalePreference,
+} from '../stores/preferencesStore';
+import { translate, translateIn } from './translate';
+import type { TranslationParams } from './types';
+
+export { translate, translateIn, hasTranslation } from './translate';
+export { currentLocale } from './locale';
+export {
+  compareText,
+  formatDate,
+  formatDateTime,
+  formatNumber,
+  formatRelativeTime,
+  formatTime,
+  toLocaleLowerCase,
+  toLocaleUpperCase,
+} from './format';
+export { localeTag, resolveLocale, resolveSystemLanguage };
+export type { Language, LocalePreference };
+export type { TranslationParams } from './types';
+
+/** Shorthand for `translate`: the text of a key in the current interface language. */
+export function t(key: string, params?: TranslationParams): string {
+  return translate(key, params);
+}
+
+function subscribeToSystemLanguage(onChange: () => void): () => void {
+  if (typeof window === 'undefined') return () => {};
+  window.addEventListener('languagechange', onChange);
+  return () => window.removeEventListener('languagechange', onChange);
+}
+
+function snapshotSystemLanguage(): string {
+  return systemLanguageTag() ?? '';
+}
+
+export interface TranslationApi {
+  locale: Language;
+  localePreference: LocalePreference;
+  setLocalePreference: (preference: LocalePreference) => void;
+  t: (key: string, params?: TranslationParams) => string;
+}
+
+/**
+ * The views' accessor: the interface language, the preference and its setter, and `t` bound to
+ * the language. The view is drawn again when the preference or the system language changes.
+ */
+export function useTranslation(): TranslationApi {
+  const localePreference = usePreferencesStore((s) => s.localePreference);
+  const setLocalePreference = usePreferencesStore((s) => s.setLocalePreference);
+  const systemTag = useSyncExternalStore(subscribeToSystemLanguage, snapshotSystemLanguage, snapshotSystemLanguage);
+  const locale = resolveLocale(localePreference, systemTag);
+  const bound = useCallback((key: string, params?: TranslationParams) => translateIn(locale, key, params), [locale]);
+  return { locale, localePreference, setLocalePreference, t: bound };
+}

@@ -1,3 +1,25 @@
 #!/usr/bin/env bash
-echo "bench: not written yet" >&2
-exit 1
+# `make bench`: builds the bare engine window, then prints start-up, memory and
+# initial-download figures of the host beside it (host/bench/bench.mjs).
+# Targets are printed, never enforced; the exit status is non-zero only when a
+# figure could not be measured.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+host_build=build/host
+bare=""
+# The host's CMake project builds the bare engine when it includes host/bench.
+if [ -f "$host_build/CMakeCache.txt" ] && cmake --build "$host_build" --target corvane-bare-engine >/dev/null 2>&1; then
+  bare=$(find "$host_build" -type f -name corvane-bare-engine -perm -u+x | head -n 1)
+fi
+if [ -z "$bare" ]; then
+  cmake -S host/bench -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build/bench --target corvane-bare-engine >/dev/null
+  bare=build/bench/corvane-bare-engine
+fi
+if [ ! -x build/host/corvane ]; then
+  echo "bench: build/host/corvane is missing (run make host-build)" >&2
+  exit 1
+fi
+
+BENCH_BARE_BINARY="$PWD/$bare" exec node host/bench/bench.mjs

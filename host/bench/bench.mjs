@@ -1,0 +1,251 @@
+// Start-up, memory and initial-download figures of the desktop host, next to
+// a bare Qt WebEngine window that loads a tiny page from a custom scheme.
+//
+// Both run side by side, alternating, in one private desktop (Xvfb, a window
+// manager, a session bus with a tray host). For each run it records:
+//   - start-up: from spawning the process to the page's first contentful
+//     paint (performance.timeOrigin + the paint entry's startTime, read over
+//     the DevTools protocol);
+//   - memory: PSS summed over the process and all its descendants (the web
+//     engine's helper processes) once the page has loaded;
+// and, once, the brotli size of the scripts and style sheets the client loads
+// before sign-in. Targets are printed beside the figures and never fail the
+// run; the exit status is non-zero only when a figure could not be measured.
+
+import { readFile, readdir } from 'node:fs/promises';
+import path from 'node:path';
+import { brotliCompressSync, constants as zlibConstants } from 'node:zlib';
+import { performance } from 'node:perf_hooks';
+import { Desktop, FakeTrayWatcher, PageSession, delay, freePort, repoRoot, waitFor } from '../tests/integration/harness.mjs';
+
+const runs = Number(process.env.BENCH_RUNS ?? 3);
+const settleMs = Number(process.env.BENCH_SETTLE_MS ?? 1500);
+const bareBinary = process.env.BENCH_BARE_BINARY;
+const hostBinary = process.env.BENCH_HOST_BINARY ?? path.join(repoRoot, 'build/host/corvane');
+const clientDir = process.env.BENCH_CLIENT_DIR ?? path.join(repoRoot, 'build/client');
+
+const TARGET_STARTUP_RATIO = 1.3;
+const TARGET_MEMORY_EXTRA_MB = 60;
+const TARGET_INITIAL_KB = 250;
+
+// ---------------------------------------------------------------- memory
+
+/** Every descendant of `rootPid` (and the root itself), from the ppid field of /proc/PID/stat. */
+async function processTree(rootPid) {
+  const children = new Map();
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = await readFile(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue; // ended meanwhile
+    }
+    // The command name may hold spaces and parentheses: the fields after it start after the last ')'.
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    const ppid = Number(fields[1]);
+    if (!children.has(ppid)) children.set(ppid, []);
+    children.get(ppid).push(Number(entry));
+  }
+  const tree = [];
+  const queue = [rootPid];
+  while (queue.length > 0) {
+    const pid = queue.shift();
+    tree.push(pid);
+    queue.push(...(children.get(pid) ?? []));
+  }
+  return tree;
+}
+
+/** PSS in kB summed over a process tree. Throws when the root cannot be read. */
+async function treePssKb(rootPid) {
+  const pids = await processTree(rootPid);
+  let total = 0;
+  for (const pid of pids) {
+    let rollup;
+    try {
+      rollup = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8');
+    } catch (error) {
+      if (pid === rootPid) throw new Error(`cannot read /proc/${pid}/smaps_rollup: ${error.message}`);
+      continue; // a helper that ended meanwhile
+    }
+    const match = rollup.match(/^Pss:\s+(\d+) kB/m);
+    if (!match) throw new Error(`no Pss line in /proc/${pid}/smaps_rollup`);
+    total += Number(match[1]);
+  }
+  return { kb: total, processes: pids.length };
+}
+
+// ---------------------------------------------------------------- one run
+
+const FCP_PROBE = `(() => {
+  const paint = performance.getEntriesByName('first-contentful-paint')[0];
+  if (!paint || document.readyState !== 'complete') return null;
+  return { fcpEpochMs: performance.timeOrigin + paint.startTime, url: location.href };
+})()`;
+
+async function measureOnce(desktop, subject) {
+  const port = await freePort();
+  const startedAt = performance.timeOrigin + performance.now();
+  const child = desktop.spawn(subject.name, subject.binary, [], { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` });
+  let page;
+  try {
+    page = await PageSession.connect(port, { timeoutMs: 60000 });
+    const paint = await waitFor(
+      `${subject.name}: first contentful paint`,
+      async () => {
+        if (!child.running) throw new Error(`${subject.name} exited ${JSON.stringify(child.exit)}: ${child.output}`);
+        return page.evaluate(FCP_PROBE);
+      },
+      { timeoutMs: 60000, intervalMs: 25 },
+    );
+    await delay(settleMs);
+    const memory = await treePssKb(child.pid);
+    return { startupMs: paint.fcpEpochMs - startedAt, pssKb: memory.kb, processes: memory.processes, url: paint.url };
+  } finally {
+    page?.close();
+    await child.stop();
+  }
+}
+
+// ---------------------------------------------------------------- initial download
+
+/** Local files referenced by index.html before any user action: the module script, preloads and style sheets. */
+async function initialAssets(dir) {
+  const html = await readFile(path.join(dir, 'index.html'), 'utf8');
+  const refs = new Set();
+  for (const tag of html.match(/<(script|link)\b[^>]*>/gi) ?? []) {
+    const attr = (name) => tag.match(new RegExp(`\\b${name}\\s*=\\s*["']([^"']+)["']`, 'i'))?.[1];
+    if (/^<script/i.test(tag) && attr('type') === 'module' && attr('src')) refs.add(attr('src'));
+    if (/^<link/i.test(tag)) {
+      const rel = (attr('rel') ?? '').toLowerCase().split(/\s+/);
+      if ((rel.includes('modulepreload') || rel.includes('stylesheet')) && attr('href')) refs.add(attr('href'));
+    }
+  }
+  if (![...refs].some((ref) => ref.endsWith('.js'))) throw new Error('index.html loads no module script');
+
+  // Follow static imports of the scripts too (dynamic import() calls load later and are not counted).
+  const files = new Map();
+  const queue = [...refs].map((ref) => new URL(ref, 'https://app.invalid/').pathname);
+  while (queue.length > 0) {
+    const urlPath = queue.shift();
+    if (files.has(urlPath)) continue;
+    const bytes = await readFile(path.join(dir, urlPath));
+    files.set(urlPath, bytes);
+    if (urlPath.endsWith('.js')) {
+      const text = bytes.toString('utf8');
+      for (const match of text.matchAll(/\b(?:from|import)\s*["'](\.{1,2}\/[^"']+\.js)["']/g)) {
+        queue.push(new URL(match[1], `https://app.invalid${urlPath}`).pathname);
+      }
+    }
+  }
+  return [...files].map(([urlPath, bytes]) => ({
+    path: urlPath,
+    raw: bytes.length,
+    brotli: brotliCompressSync(bytes, {
+      params: {
+        [zlibConstants.BROTLI_PARAM_QUALITY]: 11,
+        [zlibConstants.BROTLI_PARAM_SIZE_HINT]: bytes.length,
+      },
+    }).length,
+  }));
+}
+
+// ---------------------------------------------------------------- report
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const fmt = (value, digits = 0) => value.toFixed(digits);
+const verdict = (ok) => (ok ? 'within target' : 'OVER TARGET');
+
+async function main() {
+  if (!bareBinary) throw new Error('BENCH_BARE_BINARY is not set (tools/bench.sh sets it)');
+  if (!Number.isInteger(runs) || runs < 1) throw new Error(`BENCH_RUNS must be a positive integer, got ${process.env.BENCH_RUNS}`);
+  const subjects = [
+    { name: 'bare engine', binary: bareBinary },
+    { name: 'corvane', binary: hostBinary },
+  ];
+  const results = new Map(subjects.map((s) => [s.name, []]));
+  const failures = [];
+
+  const desktop = await Desktop.start();
+  try {
+    await FakeTrayWatcher.start(desktop);
+    for (let round = 0; round < runs; round++) {
+      // Alternate the order so neither side always runs on a warmer cache.
+      const order = round % 2 === 0 ? subjects : [...subjects].reverse();
+      for (const subject of order) {
+        try {
+          const figure = await measureOnce(desktop, subject);
+          results.get(subject.name).push(figure);
+          console.log(
+            `run ${round + 1}/${runs} ${subject.name.padEnd(12)} start-up ${fmt(figure.startupMs).padStart(5)} ms  ` +
+              `PSS ${fmt(figure.pssKb / 1024, 1).padStart(6)} MB over ${figure.processes} processes`,
+          );
+        } catch (error) {
+          failures.push(`${subject.name}, run ${round + 1}: ${error.message}`);
+          console.log(`run ${round + 1}/${runs} ${subject.name}: NOT MEASURED (${error.message.split('\n')[0]})`);
+        }
+      }
+    }
+  } finally {
+    await desktop.close();
+  }
+
+  console.log('');
+  const summary = {};
+  for (const subject of subjects) {
+    const figures = results.get(subject.name);
+    if (figures.length === 0) continue;
+    summary[subject.name] = {
+      startupMs: median(figures.map((f) => f.startupMs)),
+      pssMb: median(figures.map((f) => f.pssKb / 1024)),
+    };
+    console.log(
+      `${subject.name.padEnd(12)} median of ${figures.length}: start-up ${fmt(summary[subject.name].startupMs)} ms, ` +
+        `memory ${fmt(summary[subject.name].pssMb, 1)} MB PSS`,
+    );
+  }
+  const bare = summary['bare engine'];
+  const host = summary.corvane;
+  if (bare && host) {
+    const ratio = host.startupMs / bare.startupMs;
+    const extra = host.pssMb - bare.pssMb;
+    console.log(
+      `start-up: ${fmt(ratio, 2)}x the bare engine (target at most ${TARGET_STARTUP_RATIO}x): ${verdict(ratio <= TARGET_STARTUP_RATIO)}`,
+    );
+    console.log(
+      `memory:   bare + ${fmt(extra, 1)} MB (target at most bare + ${TARGET_MEMORY_EXTRA_MB} MB): ${verdict(extra <= TARGET_MEMORY_EXTRA_MB)}`,
+    );
+  }
+
+  try {
+    const assets = await initialAssets(clientDir);
+    let total = 0;
+    console.log('');
+    console.log('loaded before sign-in (brotli, quality 11):');
+    for (const asset of assets) {
+      total += asset.brotli;
+      console.log(`  ${asset.path.padEnd(48)} ${fmt(asset.raw / 1024, 1).padStart(8)} KB raw ${fmt(asset.brotli / 1024, 1).padStart(7)} KB brotli`);
+    }
+    const totalKb = total / 1024;
+    console.log(`initial JS+CSS: ${fmt(totalKb, 1)} KB brotli (target under ${TARGET_INITIAL_KB} KB): ${verdict(totalKb < TARGET_INITIAL_KB)}`);
+  } catch (error) {
+    failures.push(`initial download: ${error.message}`);
+    console.log(`initial JS+CSS: NOT MEASURED (${error.message})`);
+  }
+
+  if (failures.length > 0) {
+    console.error('\nsome figures could not be measured:');
+    for (const failure of failures) console.error(`  ${failure}`);
+    process.exitCode = 1;
+  }
+}
+
+main().catch((error) => {
+  console.error(`bench: ${error.stack ?? error}`);
+  process.exitCode = 1;
+});

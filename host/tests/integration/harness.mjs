@@ -1,0 +1,621 @@
+// Runs the real desktop host in a private desktop: an Xvfb display with a
+// small window manager (it enforces size hints and turns close requests into
+// WM_DELETE_WINDOW, as a desktop would), a private D-Bus session bus, and,
+// when asked for, a fake StatusNotifierWatcher that plays the tray host.
+// The page inside the host is driven over the Chrome DevTools Protocol.
+//
+// Every process is started in its own process group and killed as a group on
+// close, so a failing test leaves nothing behind.
+
+import { spawn, execFile } from 'node:child_process';
+import { mkdtemp, rm, writeFile, mkdir } from 'node:fs/promises';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import WebSocket from 'ws';
+import dbus from 'dbus-next';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, '../../..');
+export const hostBinary = process.env.CORVANE_HOST_BINARY ?? path.join(repoRoot, 'build/host/corvane');
+
+const WATCHER_SERVICE = 'org.kde.StatusNotifierWatcher';
+const WATCHER_PATH = '/StatusNotifierWatcher';
+const ITEM_INTERFACE = 'org.kde.StatusNotifierItem';
+const MENU_INTERFACE = 'com.canonical.dbusmenu';
+
+// ---------------------------------------------------------------- helpers
+
+/** Polls `probe` until it returns a value other than undefined/false/null. */
+export async function waitFor(what, probe, { timeoutMs = 20000, intervalMs = 50 } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  let lastError;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value !== undefined && value !== false && value !== null) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    if (Date.now() > deadline) {
+      const suffix = lastError ? ` (last error: ${lastError.message ?? lastError})` : '';
+      throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}${suffix}`);
+    }
+    await delay(intervalMs);
+  }
+}
+
+export function delay(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+/** Runs a short command; resolves with { code, stdout, stderr } and never rejects on a non-zero exit. */
+export function run(command, args, env) {
+  return new Promise((resolve, reject) => {
+    execFile(command, args, { env, timeout: 10000 }, (error, stdout, stderr) => {
+      if (error && typeof error.code !== 'number') {
+        reject(error);
+        return;
+      }
+      resolve({ code: error ? error.code : 0, stdout, stderr });
+    });
+  });
+}
+
+/** A child process in its own process group, with its output kept for diagnostics. */
+class Child {
+  constructor(name, command, args, options = {}) {
+    this.name = name;
+    this.output = '';
+    this.exit = null;
+    const stdio = options.stdio ?? ['ignore', 'pipe', 'pipe'];
+    this.proc = spawn(command, args, { env: options.env, stdio, detached: true });
+    this.spawnedAt = Date.now();
+    this.exited = new Promise((resolve) => {
+      this.proc.on('exit', (code, signal) => {
+        this.exit = { code, signal };
+        resolve(this.exit);
+      });
+      this.proc.on('error', (error) => {
+        this.output += `\n[spawn error] ${error.message}`;
+        this.exit = { code: null, signal: null, error };
+        resolve(this.exit);
+      });
+    });
+    for (const stream of [this.proc.stdout, this.proc.stderr]) {
+      stream?.setEncoding('utf8');
+      stream?.on('data', (chunk) => {
+        this.output += chunk;
+        if (this.output.length > 200000) this.output = this.output.slice(-100000);
+      });
+    }
+  }
+
+  get pid() {
+    return this.proc.pid;
+  }
+
+  get running() {
+    return this.exit === null;
+  }
+
+  /** Waits for the process to end, or throws after `timeoutMs`. */
+  async waitExit(timeoutMs) {
+    let timer;
+    const timeout = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`${this.name} did not exit within ${timeoutMs} ms`)), timeoutMs);
+    });
+    try {
+      return await Promise.race([this.exited, timeout]);
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
+  /** Ends the whole process group: TERM, then KILL when it lingers. */
+  async stop(graceMs = 3000) {
+    const pgid = this.proc.pid;
+    if (pgid === undefined) return;
+    const signalGroup = (signal) => {
+      try {
+        process.kill(-pgid, signal);
+      } catch {
+        // the group is already gone
+      }
+    };
+    if (this.running) {
+      signalGroup('SIGTERM');
+      try {
+        await this.waitExit(graceMs);
+      } catch {
+        // fall through to SIGKILL
+      }
+    }
+    // Helper processes of the group (the web engine's) may outlive the leader.
+    signalGroup('SIGKILL');
+    if (this.running) await this.waitExit(graceMs).catch(() => {});
+  }
+}
+
+// ---------------------------------------------------------------- the desktop
+
+const OPENBOX_CONFIG = `<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+</openbox_config>
+`;
+
+function busConfig(socketPath) {
+  return `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=${socketPath}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`;
+}
+
+/**
+ * A private desktop: Xvfb + openbox + a session bus. `env` is the environment
+ * every program started inside it gets.
+ */
+export class Desktop {
+  static async start() {
+    const desktop = new Desktop();
+    try {
+      await desktop.#start();
+    } catch (error) {
+      await desktop.close();
+      throw error;
+    }
+    return desktop;
+  }
+
+  constructor() {
+    this.children = [];
+  }
+
+  async #start() {
+    this.dir = await mkdtemp(path.join(tmpdir(), 'corvane-it-'));
+    const home = path.join(this.dir, 'home');
+    const runtime = path.join(this.dir, 'runtime');
+    await mkdir(home, { recursive: true });
+    await mkdir(runtime, { recursive: true, mode: 0o700 });
+
+    // Xvfb picks a free display itself and writes its number to fd 3.
+    const xvfb = this.#spawn('Xvfb', 'Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+      env: { PATH: process.env.PATH },
+    });
+    const displayNumber = await new Promise((resolve, reject) => {
+      let text = '';
+      const timer = setTimeout(() => reject(new Error(`Xvfb did not report a display: ${xvfb.output}`)), 15000);
+      xvfb.proc.stdio[3].setEncoding('utf8');
+      xvfb.proc.stdio[3].on('data', (chunk) => {
+        text += chunk;
+        if (text.includes('\n')) {
+          clearTimeout(timer);
+          resolve(text.trim());
+        }
+      });
+      xvfb.exited.then(() => {
+        clearTimeout(timer);
+        reject(new Error(`Xvfb ended before it reported a display: ${xvfb.output}`));
+      });
+    });
+    this.display = `:${displayNumber}`;
+
+    const busSocket = path.join(this.dir, 'bus');
+    const busConfigPath = path.join(this.dir, 'bus.conf');
+    await writeFile(busConfigPath, busConfig(busSocket));
+    const bus = this.#spawn('dbus-daemon', 'dbus-daemon', ['--config-file', busConfigPath, '--nofork', '--print-address=1'], {
+      env: { PATH: process.env.PATH },
+    });
+    this.busAddress = await waitFor('the session bus address', () => {
+      if (!bus.running) throw new Error(`dbus-daemon ended: ${bus.output}`);
+      const line = bus.output.split('\n').find((l) => l.startsWith('unix:'));
+      return line?.trim();
+    });
+
+    this.env = {
+      PATH: process.env.PATH,
+      HOME: home,
+      LANG: 'C.UTF-8',
+      DISPLAY: this.display,
+      DBUS_SESSION_BUS_ADDRESS: this.busAddress,
+      XDG_RUNTIME_DIR: runtime,
+      XDG_CONFIG_HOME: path.join(home, '.config'),
+      XDG_DATA_HOME: path.join(home, '.local/share'),
+      XDG_CACHE_HOME: path.join(home, '.cache'),
+      QT_QPA_PLATFORM: 'xcb',
+      QTWEBENGINE_DISABLE_SANDBOX: '1',
+    };
+
+    const wmConfig = path.join(this.dir, 'openbox.xml');
+    await writeFile(wmConfig, OPENBOX_CONFIG);
+    const wm = this.#spawn('openbox', 'openbox', ['--sm-disable', '--config-file', wmConfig], { env: this.env });
+    await waitFor('the window manager', async () => {
+      if (!wm.running) throw new Error(`openbox ended: ${wm.output}`);
+      return (await run('wmctrl', ['-m'], this.env)).code === 0;
+    });
+  }
+
+  #spawn(name, command, args, options) {
+    const child = new Child(name, command, args, options);
+    this.children.push(child);
+    return child;
+  }
+
+  /** Starts a program inside this desktop; it is stopped with the desktop. */
+  spawn(name, command, args, extraEnv = {}) {
+    return this.#spawn(name, command, args, { env: { ...this.env, ...extraEnv } });
+  }
+
+  /** Connects a D-Bus client to this desktop's session bus. */
+  connectBus() {
+    const bus = dbus.sessionBus({ busAddress: this.busAddress });
+    (this.buses ??= []).push(bus);
+    return bus;
+  }
+
+  /** X window ids of mapped (viewable) windows whose title is exactly `title`. */
+  async visibleWindows(title) {
+    const { code, stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${escapeRegExp(title)}$`], this.env);
+    if (code !== 0) return [];
+    return stdout.split('\n').filter(Boolean);
+  }
+
+  /** Every window with that title, mapped or not. */
+  async allWindows(title) {
+    const { code, stdout } = await run('xdotool', ['search', '--name', `^${escapeRegExp(title)}$`], this.env);
+    if (code !== 0) return [];
+    return stdout.split('\n').filter(Boolean);
+  }
+
+  /** Size and map state of a window as the X server reports them. */
+  async windowInfo(id) {
+    const { code, stdout, stderr } = await run('xwininfo', ['-id', id], this.env);
+    if (code !== 0) throw new Error(`xwininfo failed: ${stderr}`);
+    const field = (name) => stdout.match(new RegExp(`${name}:\\s+(\\S+)`))?.[1];
+    return { width: Number(field('Width')), height: Number(field('Height')), mapState: field('Map State') };
+  }
+
+  async xdotool(...args) {
+    const result = await run('xdotool', args, this.env);
+    if (result.code !== 0) throw new Error(`xdotool ${args.join(' ')} failed: ${result.stderr}`);
+    return result.stdout;
+  }
+
+  /** Asks the window manager to close a window, as the title bar's close button would (WM_DELETE_WINDOW). */
+  async requestClose(id) {
+    const result = await run('wmctrl', ['-i', '-c', id], this.env);
+    if (result.code !== 0) throw new Error(`wmctrl -c failed: ${result.stderr}`);
+  }
+
+  async close() {
+    for (const bus of this.buses ?? []) {
+      try {
+        bus.disconnect();
+      } catch {
+        // already gone
+      }
+    }
+    for (const child of [...this.children].reverse()) await child.stop();
+    if (this.dir) await rm(this.dir, { recursive: true, force: true });
+  }
+}
+
+function escapeRegExp(text) {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+}
+
+// ---------------------------------------------------------------- the tray host
+
+/**
+ * A minimal StatusNotifierWatcher with a registered host: what a desktop's
+ * panel offers. It records the items that register with it.
+ */
+export class FakeTrayWatcher {
+  static async start(desktop) {
+    const watcher = new FakeTrayWatcher(desktop.connectBus());
+    await watcher.#start();
+    return watcher;
+  }
+
+  constructor(bus) {
+    this.bus = bus;
+    this.items = [];
+  }
+
+  async #start() {
+    const { Interface, ACCESS_READ } = dbus.interface;
+    const items = this.items;
+
+    class Watcher extends Interface {
+      RegisterStatusNotifierItem(service) {
+        // Items may register with their object path instead; the sender is then the service.
+        items.push(service);
+        this.StatusNotifierItemRegistered(service);
+      }
+      RegisterStatusNotifierHost() {}
+      get RegisteredStatusNotifierItems() {
+        return items;
+      }
+      get IsStatusNotifierHostRegistered() {
+        return true;
+      }
+      get ProtocolVersion() {
+        return 0;
+      }
+      StatusNotifierItemRegistered(service) {
+        return service;
+      }
+      StatusNotifierItemUnregistered(service) {
+        return service;
+      }
+      StatusNotifierHostRegistered() {}
+    }
+    Watcher.configureMembers({
+      methods: {
+        RegisterStatusNotifierItem: { inSignature: 's', outSignature: '' },
+        RegisterStatusNotifierHost: { inSignature: 's', outSignature: '' },
+      },
+      properties: {
+        RegisteredStatusNotifierItems: { signature: 'as', access: ACCESS_READ },
+        IsStatusNotifierHostRegistered: { signature: 'b', access: ACCESS_READ },
+        ProtocolVersion: { signature: 'i', access: ACCESS_READ },
+      },
+      signals: {
+        StatusNotifierItemRegistered: { signature: 's' },
+        StatusNotifierItemUnregistered: { signature: 's' },
+        StatusNotifierHostRegistered: { signature: '' },
+      },
+    });
+
+    this.bus.export(WATCHER_PATH, new Watcher(WATCHER_SERVICE));
+    const reply = await this.bus.requestName(WATCHER_SERVICE, dbus.NameFlag.DO_NOT_QUEUE);
+    if (reply !== dbus.RequestNameReply.PRIMARY_OWNER) throw new Error(`could not own ${WATCHER_SERVICE} (reply ${reply})`);
+  }
+
+  /** Waits for the first item to register and returns a handle on it. */
+  async waitForItem(timeoutMs = 20000) {
+    const service = await waitFor('a tray item to register', () => this.items[0], { timeoutMs });
+    return new TrayItem(this.bus, service);
+  }
+}
+
+/** A registered StatusNotifierItem and its dbusmenu, driven as a panel would. */
+export class TrayItem {
+  constructor(bus, service) {
+    this.bus = bus;
+    // Qt registers its unique service name; an item may also pass an object path.
+    this.service = service.startsWith('/') ? null : service;
+    this.itemPath = service.startsWith('/') ? service : '/StatusNotifierItem';
+  }
+
+  async #call(destination, objectPath, iface, member, signature = '', body = []) {
+    const message = new dbus.Message({ destination, path: objectPath, interface: iface, member, signature, body });
+    const reply = await this.bus.call(message);
+    return reply.body;
+  }
+
+  async property(name) {
+    const [variant] = await this.#call(this.service, this.itemPath, 'org.freedesktop.DBus.Properties', 'Get', 'ss', [
+      ITEM_INTERFACE,
+      name,
+    ]);
+    return variant.value;
+  }
+
+  async menuPath() {
+    this.cachedMenuPath ??= await this.property('Menu');
+    return this.cachedMenuPath;
+  }
+
+  /** The menu as a tree of { id, label, enabled, toggleType, toggleState, type, children }. */
+  async layout() {
+    const [, root] = await this.#call(this.service, await this.menuPath(), MENU_INTERFACE, 'GetLayout', 'iias', [0, -1, []]);
+    return toMenuNode(root);
+  }
+
+  /** Finds a menu entry by its label anywhere in the tree. */
+  async entry(label) {
+    const found = findByLabel(await this.layout(), label);
+    if (!found) throw new Error(`no menu entry labelled ${JSON.stringify(label)}`);
+    return found;
+  }
+
+  /** Clicks a menu entry, as a panel does when the user chooses it. */
+  async click(label) {
+    const { id } = await this.entry(label);
+    const timestamp = Math.floor(Date.now() / 1000) >>> 0;
+    await this.#call(this.service, await this.menuPath(), MENU_INTERFACE, 'Event', 'isvu', [
+      id,
+      'clicked',
+      new dbus.Variant('i', 0),
+      timestamp,
+    ]);
+  }
+
+  /** A left click on the icon. */
+  async activate(x = 0, y = 0) {
+    await this.#call(this.service, this.itemPath, ITEM_INTERFACE, 'Activate', 'ii', [x, y]);
+  }
+}
+
+function toMenuNode([id, props, children]) {
+  const value = (key) => props[key]?.value;
+  return {
+    id,
+    label: value('label') ?? null,
+    type: value('type') ?? 'standard',
+    enabled: value('enabled') ?? true,
+    visible: value('visible') ?? true,
+    toggleType: value('toggle-type') ?? null,
+    toggleState: value('toggle-state') ?? null,
+    childrenDisplay: value('children-display') ?? null,
+    children: children.map((child) => toMenuNode(child.value)),
+  };
+}
+
+function findByLabel(node, label) {
+  // Mnemonic markers (an underscore in dbusmenu labels) are not part of the text.
+  if (node.label !== null && node.label.replace(/_(?!_)/g, '') === label) return node;
+  for (const child of node.children) {
+    const found = findByLabel(child, label);
+    if (found) return found;
+  }
+  return null;
+}
+
+// ---------------------------------------------------------------- DevTools
+
+/** A DevTools Protocol session on one page target. */
+export class PageSession {
+  static async connect(port, { timeoutMs = 30000, accept = () => true } = {}) {
+    const target = await waitFor(
+      `a page target on DevTools port ${port}`,
+      async () => {
+        const response = await fetch(`http://127.0.0.1:${port}/json`);
+        const targets = await response.json();
+        return targets.find((t) => t.type === 'page' && t.webSocketDebuggerUrl && accept(t));
+      },
+      { timeoutMs, intervalMs: 100 },
+    );
+    const socket = new WebSocket(target.webSocketDebuggerUrl, { perMessageDeflate: false });
+    await new Promise((resolve, reject) => {
+      socket.once('open', resolve);
+      socket.once('error', reject);
+    });
+    return new PageSession(socket, target);
+  }
+
+  constructor(socket, target) {
+    this.socket = socket;
+    this.target = target;
+    this.nextId = 1;
+    this.pending = new Map();
+    socket.on('message', (data) => {
+      const message = JSON.parse(data.toString());
+      const waiter = message.id !== undefined ? this.pending.get(message.id) : undefined;
+      if (!waiter) return;
+      this.pending.delete(message.id);
+      if (message.error) waiter.reject(new Error(`${waiter.method}: ${message.error.message}`));
+      else waiter.resolve(message.result);
+    });
+    socket.on('close', () => {
+      for (const waiter of this.pending.values()) waiter.reject(new Error('DevTools connection closed'));
+      this.pending.clear();
+    });
+  }
+
+  send(method, params = {}, timeoutMs = 15000) {
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.pending.delete(id);
+        reject(new Error(`${method} got no answer within ${timeoutMs} ms`));
+      }, timeoutMs);
+      this.pending.set(id, {
+        method,
+        resolve: (value) => {
+          clearTimeout(timer);
+          resolve(value);
+        },
+        reject: (error) => {
+          clearTimeout(timer);
+          reject(error);
+        },
+      });
+      this.socket.send(JSON.stringify({ id, method, params }));
+    });
+  }
+
+  /**
+   * Evaluates an expression in the page (awaiting a promise) and returns its
+   * value; an exception in the page becomes a rejected promise here.
+   */
+  async evaluate(expression, timeoutMs = 15000) {
+    const result = await this.send(
+      'Runtime.evaluate',
+      { expression, awaitPromise: true, returnByValue: true, userGesture: true },
+      timeoutMs,
+    );
+    if (result.exceptionDetails) {
+      const details = result.exceptionDetails;
+      const description = details.exception?.description ?? details.exception?.value ?? details.text;
+      const error = new Error(`page threw: ${typeof description === 'string' ? description : JSON.stringify(description)}`);
+      error.pageException = details.exception;
+      throw error;
+    }
+    return result.result.value;
+  }
+
+  close() {
+    this.socket.close();
+  }
+}
+
+// ---------------------------------------------------------------- the host
+
+/**
+ * Starts the real host in a fresh desktop. Options: `tray` (default true)
+ * starts the fake tray watcher first; `args` are the host's arguments.
+ * Resolves once the page is reachable over DevTools and the bridge is there.
+ */
+export async function startHost({ tray = true, args = [], binary = hostBinary, waitForBridge = true } = {}) {
+  const desktop = await Desktop.start();
+  const session = { desktop, watcher: null, trayItem: null, page: null, host: null };
+  session.close = async () => {
+    session.page?.close();
+    await desktop.close();
+  };
+  try {
+    if (tray) session.watcher = await FakeTrayWatcher.start(desktop);
+    const port = await freePort();
+    session.host = desktop.spawn('corvane', binary, args, {
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+    });
+    session.page = await PageSession.connect(port);
+    if (waitForBridge) {
+      await waitFor(
+        'the page to load with the host bridge',
+        async () => {
+          if (!session.host.running) throw new Error(`host exited ${JSON.stringify(session.host.exit)}: ${session.host.output}`);
+          return session.page.evaluate(
+            "document.readyState === 'complete' && typeof window.corvane?.invoke === 'function' && typeof window.corvane?.listen === 'function'",
+          );
+        },
+        { timeoutMs: 30000, intervalMs: 100 },
+      );
+    }
+    if (tray) session.trayItem = await session.watcher.waitForItem();
+  } catch (error) {
+    const output = session.host?.output;
+    await session.close();
+    if (output) error.message += `\n--- host output ---\n${output}`;
+    throw error;
+  }
+  return session;
+}

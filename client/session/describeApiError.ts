@@ -29,10 +29,10 @@ function placeholderValues(metadata: Record<string, unknown> | undefined): Trans
  */
 export function describeApiError(error: unknown, fallbackKey: string = DEFAULT_ERROR_KEY, params?: TranslationParams): string {
   if (isApiError(error)) {
-    const body = error.body;
-    if (body?.code) {
-      const key = `errors.api.${body.code}`;
-      if (hasTranslation(key)) return t(key, placeholderValues(body.metadata));
+    const code = error.code;
+    if (code) {
+      const key = `errors.api.${code}`;
+      if (hasTranslation(key)) return t(key, placeholderValues(error.body?.metadata));
     }
     if (error.kind === 'network') return t(NETWORK_ERROR_KEY);
   }

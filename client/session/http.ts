@@ -17,7 +17,9 @@ export type ApiErrorKind =
   /** The caller cancelled the request. */
   | 'aborted'
   /** A 2xx answer whose body could not be read as JSON or had the wrong shape. */
-  | 'invalid-response';
+  | 'invalid-response'
+  /** Refused before sending: a path value that cannot name anything on the service. */
+  | 'invalid-input';
 
 /** The service's error body, as far as the client reads it. */
 export interface ServiceErrorBody {
@@ -31,13 +33,15 @@ export class ApiError extends Error {
   readonly method: string;
   readonly url: string;
   readonly response: ApiErrorResponse | undefined;
+  /** The error code of a failure found before sending (the service's own code otherwise). */
+  private readonly localCode: string | undefined;
 
   constructor(
     kind: ApiErrorKind,
     method: string,
     url: string,
     response?: ApiErrorResponse,
-    options?: { cause?: unknown; message?: string },
+    options?: { cause?: unknown; message?: string; code?: string },
   ) {
     super(options?.message ?? describeFailure(kind, method, url, response), { cause: options?.cause });
     this.name = 'ApiError';
@@ -45,6 +49,7 @@ export class ApiError extends Error {
     this.method = method;
     this.url = url;
     this.response = response;
+    this.localCode = options?.code;
   }
 
   /** The HTTP status, when the service answered. */
@@ -68,7 +73,7 @@ export class ApiError extends Error {
 
   /** The service's dotted error code, when the answer carried one. */
   get code(): string | undefined {
-    return this.body?.code;
+    return this.body?.code ?? this.localCode;
   }
 }
 
@@ -82,6 +87,8 @@ function describeFailure(kind: ApiErrorKind, method: string, url: string, respon
       return `${method} ${url} was cancelled`;
     case 'invalid-response':
       return `${method} ${url} answered with an unreadable body`;
+    case 'invalid-input':
+      return `${method} ${url} was not sent: invalid input`;
   }
 }
 

@@ -1,8 +1,27 @@
 # The desktop host (C++20, Qt 6), its asset table and its tests.
 
-.PHONY: host-build test-host
-host-build: client-build
-	@echo "host: not built yet"
+DEB_PACKAGES += g++ cmake ninja-build pkg-config \
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev \
+  libqt6webenginecore6-bin libqt6webengine6-data libqt6dbus6 qt6-qpa-plugins \
+  libgl-dev libvulkan-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
 
-test-host:
-	@echo "host: no suites yet"
+HOST_BUILD := $(BUILD)/host
+HOST_GEN := $(BUILD)/host-gen
+
+.PHONY: host-build host-configure test-host
+
+# The generators rewrite their output only when it changes, so ninja recompiles
+# only what the bundle or the settings actually touched.
+host-build: client-build $(APT_STAMP)
+	@node tools/gen-settings-header.mjs --output $(HOST_GEN)
+	@node tools/gen-asset-table.mjs --input $(BUILD)/client --output $(HOST_GEN)
+	@$(MAKE) --no-print-directory host-configure
+	ninja -C $(HOST_BUILD)
+
+host-configure:
+	@if [ ! -f $(HOST_BUILD)/build.ninja ]; then \
+	  cmake -G Ninja -S host -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=Release -DCORVANE_GEN_DIR=$(CURDIR)/$(HOST_GEN); \
+	fi
+
+test-host: host-build
+	cd $(HOST_BUILD) && ctest --output-on-failure

@@ -1,0 +1,151 @@
+#include "app.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "asset_scheme.h"
+#include "bridge.h"
+#include "build_settings.h"
+#include "core/args.h"
+#include "core/static_context.h"
+#include "main_window.h"
+#include "platform/services.h"
+#include "tray.h"
+#include "web_page.h"
+#include "window_operations.h"
+
+namespace corvane {
+
+namespace {
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+QIcon applicationIcon() {
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/icon-32.png"), QSize(32, 32));
+    icon.addFile(QStringLiteral(":/icons/icon-128.png"), QSize(128, 128));
+    icon.addFile(QStringLiteral(":/icons/icon-128@2x.png"), QSize(256, 256));
+    return icon;
+}
+
+// Everything the running host owns, torn down in a safe order: the window and
+// its web view, then the page, then the profile the page belongs to.
+class Host {
+public:
+    Host(const StaticContext &context, const QIcon &icon)
+        : m_profile(std::make_unique<QWebEngineProfile>(QStringLiteral("corvane"))),
+          m_schemeHandler(context) {
+        m_profile->installUrlSchemeHandler(QByteArray(kAssetScheme.data(), qsizetype(kAssetScheme.size())),
+                                           &m_schemeHandler);
+        m_page = std::make_unique<AppPage>(m_profile.get());
+        m_bridge = std::make_unique<HostBridge>(m_page.get());
+        m_bridge->install();
+        m_window = std::make_unique<MainWindow>(m_page.get());
+        m_window->setWindowIcon(icon);
+        m_tray = std::make_unique<Tray>(m_window.get(), m_bridge.get(), icon);
+
+        registerShellOperations(*m_bridge, *m_window, context.identity);
+        m_bridge->router().commands().on<SyncTrayMenuState>([this](const SyncTrayMenuState &cmd, CommandReply reply) {
+            auto result = m_tray->syncMenuState(cmd.isAuthenticated, cmd.presencePreference);
+            if (!result) reply(result.error());
+            else reply(nlohmann::json(nullptr));
+        });
+        QObject::connect(m_window.get(), &MainWindow::resized, m_bridge.get(), [this](QSize size, bool maximized) {
+            const double scale = m_window->devicePixelRatioF();
+            const nlohmann::json payload{{"width", qRound(size.width() * scale)},
+                                         {"height", qRound(size.height() * scale)},
+                                         {"maximized", maximized}};
+            m_bridge->emitEvent(QStringLiteral("window://resized"), QString::fromStdString(payload.dump()));
+        });
+
+        m_page->load(QUrl(qs(kAppOrigin) + QStringLiteral("/")));
+    }
+
+    ~Host() {
+        m_tray.reset();
+        m_window.reset();
+        m_bridge.reset();
+        m_page.reset();
+        m_profile.reset();
+    }
+
+    MainWindow &window() { return *m_window; }
+    Tray &tray() { return *m_tray; }
+
+private:
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    AssetSchemeHandler m_schemeHandler;
+    std::unique_ptr<AppPage> m_page;
+    std::unique_ptr<HostBridge> m_bridge;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<Tray> m_tray;
+};
+
+}  // namespace
+
+int run(int argc, char **argv) {
+    const std::vector<std::string> args(argv, argv + argc);
+
+    // 1. Platform services, in their fixed order.
+    platform::PlatformServices services;
+    if (auto registered = platform::registerPlatformServices(services); !registered) {
+        std::fprintf(stderr, "corvane: cannot register the platform services: %s\n",
+                     registered.error().message.c_str());
+        return 1;
+    }
+
+    // 2. The static application context: identity, settings, asset table, policy.
+    auto context = buildStaticContext(generated::kIdentity, generated::kProfiles, generated::kActiveProfile,
+                                      generated::bundledAssets());
+    if (!context) {
+        std::fprintf(stderr, "corvane: cannot build the application context: %s\n", context.error().message.c_str());
+        return 101;
+    }
+
+    // The engine's sandbox cannot run as root; elsewhere it stays on.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    registerAssetScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(qs(context->identity.productName));
+    QApplication::setApplicationVersion(qs(context->identity.version));
+    QApplication::setDesktopFileName(qs(context->identity.identifier));
+    // Hiding the only window must not end the program; only "quit" does.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QIcon icon = applicationIcon();
+    QApplication::setWindowIcon(icon);
+
+    Host host(*context, icon);
+    host.window().show();
+    host.window().activateWindow();
+
+    // Set-up step: the tray, then a hidden start.
+    if (auto tray = host.tray().setup(); !tray) {
+        std::fprintf(stderr, "corvane: cannot build the tray: %s\n", tray.error().message.c_str());
+        return 1;
+    }
+    const bool trayShown = host.tray().available();
+    if (!trayShown) {
+        std::fprintf(stderr, "corvane tray: no system tray on this desktop; the tray icon is not shown\n");
+    }
+    if (hasHiddenArgument(args)) {
+        // Without a tray there would be nothing left to click: stay visible then.
+        if (trayShown) host.window().hide();
+    }
+
+    return app.exec();
+}
+
+}  // namespace corvane

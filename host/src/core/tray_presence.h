@@ -1,0 +1,67 @@
+#pragma once
+// The tray's presence menu as data: the four presence values, the menu entry
+// identifiers and what choosing each one does, and the tray-action payload.
+// Display-free; the Qt tray (tray.cpp) applies these decisions.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace corvane {
+
+enum class TrayPresence { Online, Idle, Dnd, Offline };
+
+inline constexpr std::array<TrayPresence, 4> kTrayPresenceOrder{TrayPresence::Online, TrayPresence::Idle,
+                                                                TrayPresence::Dnd, TrayPresence::Offline};
+
+std::string_view presenceValue(TrayPresence p);        // "online", "idle", "dnd", "offline"
+std::string_view presenceItemId(TrayPresence p);       // "presence_online", ...
+std::string_view presenceItemLabel(TrayPresence p);    // "Çevrim içi", ...
+std::optional<TrayPresence> parsePresence(std::string_view value);
+
+struct PresenceMapping {
+    TrayPresence presence;
+    std::optional<std::string> warning;  // set when the value was not recognised
+};
+
+// Maps a presence preference to the item to check. Unknown values map to online
+// with the warning: unknown presence preference received: "value"
+PresenceMapping mapPresencePreference(std::string_view value);
+
+// The checked state of the four items, in the order online, idle, dnd, offline.
+std::array<bool, 4> presenceCheckStates(TrayPresence p);
+
+// What choosing a menu entry does.
+struct ShowWindowChoice {};
+struct PresenceChoice { TrayPresence presence; };
+struct LogoutChoice {};
+struct QuitChoice {};
+struct NoChoice {};
+using MenuChoice = std::variant<ShowWindowChoice, PresenceChoice, LogoutChoice, QuitChoice, NoChoice>;
+
+MenuChoice menuChoiceForId(std::string_view id);
+
+// Payload of "corvane://tray-action": {"kind": ..., "presence": ... or null}.
+struct TrayActionPayload {
+    std::string kind;                     // "logout" or "setPresence"
+    std::optional<TrayPresence> presence;
+};
+std::string toJson(const TrayActionPayload &payload);
+
+inline constexpr std::string_view kTrayActionEvent = "corvane://tray-action";
+
+// Tray menu texts and identifiers.
+namespace tray_text {
+inline constexpr std::string_view kTooltip = "Corvane";
+inline constexpr std::string_view kShowId = "show";
+inline constexpr std::string_view kShowLabel = "Corvane'i Göster";
+inline constexpr std::string_view kPresenceMenuLabel = "Durum değiştir";
+inline constexpr std::string_view kLogoutId = "logout";
+inline constexpr std::string_view kLogoutLabel = "Çıkış yap";
+inline constexpr std::string_view kQuitId = "quit";
+inline constexpr std::string_view kQuitLabel = "Uygulamayı kapat";
+inline constexpr std::string_view kSyncFailed = "Tray menüsü güncellenemedi.";
+}  // namespace tray_text
+
+}  // namespace corvane

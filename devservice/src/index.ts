@@ -1,0 +1,101 @@
+// devservice: the local stand-in for the service. startDevService() runs it in-process.
+import type { AddressInfo } from 'node:net';
+import { Context, type DevServiceOptions, type ResolvedOptions } from './context.js';
+import { TokenSigner } from './tokens.js';
+import { World } from './state.js';
+import { createApp } from './app.js';
+import { createChatHub } from './realtime.js';
+import { seedDemo } from './seed.js';
+import { registerStorage } from './storage.js';
+import { registerAuth } from './routes/auth.js';
+import { registerUsers } from './routes/users.js';
+import { registerServers } from './routes/servers.js';
+import { registerMessages } from './routes/messages.js';
+import { registerSocial } from './routes/social.js';
+import { registerMisc } from './routes/misc.js';
+import { registerTestControls } from './routes/testControls.js';
+
+export type { DevServiceOptions } from './context.js';
+
+export interface DevService {
+  url: string;
+  port: number;
+  /** Internal state, for in-process tests. */
+  context: Context;
+  close(): Promise<void>;
+}
+
+export const DEFAULT_DEMO_PASSWORD = 'corvane-demo';
+
+export function resolveOptions(o: DevServiceOptions = {}): ResolvedOptions {
+  return {
+    port: o.port ?? 8787,
+    testControls: o.testControls ?? false,
+    seed: o.seed ?? 'demo',
+    accessTokenSeconds: o.accessTokenSeconds ?? 15 * 60,
+    demoPassword: o.demoPassword ?? DEFAULT_DEMO_PASSWORD,
+    pingIntervalMs: o.pingIntervalMs ?? 15_000,
+    clientTimeoutMs: o.clientTimeoutMs ?? 60_000,
+    mediaUrl: o.mediaUrl ?? 'ws://127.0.0.1:7880',
+    bodyLimit: o.bodyLimit ?? 1024 * 1024,
+    maxUploadBytes: o.maxUploadBytes ?? 25 * 1024 * 1024,
+    quiet: o.quiet ?? false,
+  };
+}
+
+export async function startDevService(options: DevServiceOptions = {}): Promise<DevService> {
+  const opts = resolveOptions(options);
+  const ctx = new Context(new TokenSigner(options.tokenKey), opts);
+  const app = createApp(ctx);
+  ctx.hub = createChatHub(ctx);
+
+  app.post('/hubs/chat/negotiate', { config: { public: true } }, async (req, reply) => {
+    const q = req.query as Record<string, string>;
+    const userId = ctx.userFromToken(ctx.bearer(req) ?? q.access_token ?? null);
+    if (!userId) return reply.code(401).send({ code: 'auth.authentication_required', message: 'Unauthorized' });
+    ctx.counters.negotiates++;
+    return ctx.hub.negotiate(userId);
+  });
+
+  registerStorage(app, ctx);
+  registerAuth(app, ctx);
+  registerUsers(app, ctx);
+  registerServers(app, ctx);
+  registerMessages(app, ctx);
+  registerSocial(app, ctx);
+  registerMisc(app, ctx);
+  if (opts.testControls) registerTestControls(app, ctx, () => reseed());
+
+  app.server.on('upgrade', (req, socket, head) => {
+    if (!ctx.hub.handleUpgrade(req, socket, head)) {
+      socket.write('HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n');
+      socket.destroy();
+    }
+  });
+
+  await app.listen({ host: '127.0.0.1', port: opts.port });
+  const port = (app.server.address() as AddressInfo).port;
+  ctx.baseUrl = `http://127.0.0.1:${port}`;
+
+  const reseed = () => {
+    ctx.hub.closeConnections(() => true, 'The service was reset.', true);
+    // Replaced in place: routes and the hub hold this same World object.
+    Object.assign(ctx.world, new World());
+    ctx.requestLog = [];
+    ctx.failures = [];
+    ctx.nextTokenLifetime = null;
+    ctx.counters = { refreshes: 0, logins: 0, negotiates: 0 };
+    if (opts.seed === 'demo') seedDemo(ctx);
+  };
+  if (opts.seed === 'demo') seedDemo(ctx);
+
+  return {
+    url: ctx.baseUrl,
+    port,
+    context: ctx,
+    async close() {
+      ctx.hub.shutdown();
+      await app.close();
+    },
+  };
+}

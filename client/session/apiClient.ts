@@ -170,9 +170,10 @@ export const handleSessionFailure: ErrorHook = async (error, request, client) =>
       case 'unavailable':
         throw outcome.error;
       case 'superseded':
+      case 'no-refresh-token':
+        // Signed out meanwhile: nothing is left to renew, the caller hears the 401.
         throw error;
       case 'refused':
-      case 'no-refresh-token':
         return forceSignOut();
     }
   }

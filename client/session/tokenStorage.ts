@@ -134,16 +134,22 @@ export async function installSessionStorageBackend(next: SessionStorageBackend):
   const previousValues = new Map(loadedCache());
   await pendingWrites;
   const loaded = fillCache(await next.load());
-  backend = next;
   if (loaded.size === 0 && previousValues.size > 0) {
+    // Copy first; if the new store refuses, the previous one stays in use and keeps the session.
     for (const [key, value] of previousValues) {
       await next.write(key, value);
     }
-    for (const key of previousValues.keys()) {
-      await previous.remove(key);
-    }
+    backend = next;
     cache = previousValues;
+    for (const key of previousValues.keys()) {
+      try {
+        await previous.remove(key);
+      } catch (error) {
+        console.warn(`[session] the ${previous.name} store could not be emptied`, error);
+      }
+    }
   } else {
+    backend = next;
     cache = loaded;
   }
 }

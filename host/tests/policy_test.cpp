@@ -86,12 +86,25 @@ TEST(Policy, RejectsOriginsThatCouldBreakThePolicy) {
     EXPECT_FALSE(buildPolicy(PolicyKind::Production, s));
 }
 
-TEST(Policy, MetaElementLeavesOutDirectivesBrowsersIgnoreThere) {
-    const std::string meta = policyForMetaElement(kProductionPolicy);
-    EXPECT_EQ(meta.find("frame-ancestors"), std::string::npos);
-    EXPECT_EQ(meta,
-              std::string(kProductionPolicy).replace(std::string(kProductionPolicy).find("frame-ancestors 'none'; "),
-                                                     std::string("frame-ancestors 'none'; ").size(), ""));
+namespace {
+std::string without(std::string text, std::string_view part) {
+    const auto at = text.find(part);
+    EXPECT_NE(at, std::string::npos) << part;
+    if (at != std::string::npos) text.erase(at, part.size());
+    return text;
+}
+}  // namespace
+
+// Documents served from the asset table get the policy without the directives a
+// <meta> cannot carry, and never with 'unsafe-eval' (the bundle is built code);
+// the development policy keeps its loopback origins.
+TEST(Policy, ServedDocumentsPolicy) {
+    EXPECT_EQ(policyForServedDocuments(kProductionPolicy), without(kProductionPolicy, "frame-ancestors 'none'; "));
+    const std::string dev = policyForServedDocuments(kDevelopmentPolicy);
+    EXPECT_EQ(dev, without(without(kDevelopmentPolicy, "frame-ancestors 'none'; "), " 'unsafe-eval'"));
+    EXPECT_NE(dev.find("script-src 'self' 'wasm-unsafe-eval'; "), std::string::npos);
+    EXPECT_NE(dev.find("connect-src 'self' https://127.0.0.1:8787"), std::string::npos);
+    EXPECT_NE(dev.find("ws://127.0.0.1:*"), std::string::npos);
 }
 
 TEST(Policy, InjectedAsFirstElementOfHead) {

@@ -23,6 +23,7 @@ TEST(StaticContext, BuildsFromTheGeneratedSettings) {
     EXPECT_EQ(ctx->profile.name, generated::kActiveProfile);
     EXPECT_NE(ctx->policy.find("frame-ancestors 'none'"), std::string::npos);
     EXPECT_EQ(ctx->metaPolicy.find("frame-ancestors"), std::string::npos);
+    EXPECT_EQ(ctx->metaPolicy.find("'unsafe-eval'"), std::string::npos);
 }
 
 TEST(StaticContext, FailsWithoutAServablePage) {

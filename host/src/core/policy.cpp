@@ -107,7 +107,7 @@ Expected<std::string> buildPolicy(PolicyKind kind, const ProfileSettings &s) {
     return policy;
 }
 
-std::string policyForMetaElement(std::string_view policy) {
+std::string policyForServedDocuments(std::string_view policy) {
     static constexpr std::string_view kIgnoredInMeta[] = {"frame-ancestors", "report-uri", "sandbox"};
     std::string out;
     std::size_t start = 0;
@@ -121,8 +121,14 @@ std::string policyForMetaElement(std::string_view policy) {
         const bool ignored = std::find(std::begin(kIgnoredInMeta), std::end(kIgnoredInMeta), name) !=
                              std::end(kIgnoredInMeta);
         if (!directive.empty() && !ignored) {
+            std::string kept(directive);
+            if (name == "script-src") {
+                const std::string_view unsafeEval = " 'unsafe-eval'";
+                for (auto at = kept.find(unsafeEval); at != std::string::npos; at = kept.find(unsafeEval))
+                    kept.erase(at, unsafeEval.size());
+            }
             if (!out.empty()) out += "; ";
-            out += directive;
+            out += kept;
         }
         start = end + 1;
     }

@@ -17,7 +17,7 @@ struct StaticContext {
     ProfileSettings profile;
     AssetTable assets;
     std::string policy;      // the full policy text
-    std::string metaPolicy;  // the policy as injected into served HTML
+    std::string metaPolicy;  // the policy as injected into HTML served from the asset table
 };
 
 Expected<StaticContext> buildStaticContext(const AppIdentity &identity, std::span<const ProfileSettings> profiles,

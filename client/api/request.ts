@@ -40,22 +40,24 @@ export function listFrom<T>(value: unknown, ...members: string[]): T[] {
   return [];
 }
 
-type Operation = (...args: any[]) => Promise<unknown>;
+type Operation = (...args: never[]) => Promise<unknown>;
+type AnyCall = (...args: unknown[]) => Promise<unknown>;
 
 /**
  * Wraps a family's operations so that a request refused before sending (a malformed path value)
  * rejects like every other failure instead of throwing at the call.
  */
 export function family<T extends Record<string, Operation>>(operations: T): T {
-  const wrapped: Record<string, Operation> = {};
+  const wrapped: Record<string, AnyCall> = {};
   for (const [name, operation] of Object.entries(operations)) {
+    const call = operation as unknown as AnyCall;
     wrapped[name] = (...args: unknown[]) => {
       try {
-        return operation(...args);
+        return call(...args);
       } catch (error) {
         return Promise.reject(error);
       }
     };
   }
-  return wrapped as T;
+  return wrapped as unknown as T;
 }

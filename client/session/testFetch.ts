@@ -1,6 +1,7 @@
 // A recording stand-in for the service's HTTP side, for unit tests of the session and the
 // endpoint families. Each request is recorded and answered by the test's handler.
 import { vi } from 'vitest';
+import type { SessionRecord } from './types';
 
 export interface RecordedRequest {
   method: string;
@@ -32,11 +33,23 @@ export function makeToken(secondsFromNow: number | null, label = 'token'): strin
   return `${encode({ alg: 'HS256', typ: 'JWT' })}.${encode(claims)}.${label}`;
 }
 
-export function sessionAnswer(accessToken: string, refreshToken = 'refresh-2', id = 'user-1') {
+export function sessionAnswer(accessToken: string, refreshToken = 'refresh-2', id = 'user-1'): SessionRecord {
   return {
     accessToken,
     refreshToken,
-    user: { id, username: 'ada', displayName: 'Ada', email: 'ada@example.test' },
+    user: {
+      id,
+      username: 'ada',
+      displayName: 'Ada',
+      email: 'ada@example.test',
+      avatarUrl: null,
+      bannerUrl: null,
+      aboutMe: null,
+      pronouns: null,
+      status: 'online',
+      isPlatformAdmin: false,
+      allowDirectMessagesFromNonFriends: true,
+    },
   };
 }
 

@@ -239,7 +239,7 @@ describe('refresh racing with sign-out', () => {
     signIn(makeToken(10), 'old-refresh');
     const pending = refreshSession();
     await settle();
-    writeSignedInSession({ ...sessionAnswer(makeToken(10, 'mine'), 'mine-refresh'), user: { ...sessionAnswer('x').user } } as never);
+    writeSignedInSession(sessionAnswer(makeToken(10, 'mine'), 'mine-refresh'));
     const second = await refreshSession();
     expect(second?.accessToken).toBe(newer);
     gate.resolve(json(sessionAnswer(makeToken(3600, 'old')), 200));

@@ -83,6 +83,11 @@ function relativeTimeFormat(language: Language): Intl.RelativeTimeFormat {
   return cached(relativeTimeFormats, tag, () => new Intl.RelativeTimeFormat(tag, { numeric: 'auto' }));
 }
 
+/** Rounds half away from zero, so the past and the future round alike (-1.5 → -2). */
+function roundHalfAway(value: number): number {
+  return Math.sign(value) * Math.round(Math.abs(value));
+}
+
 /**
  * A relative time in minutes, hours or days ("5 minutes ago", "in 2 hours", "yesterday"),
  * "Just now" under a minute or for no date, and a short date for a week or more away.
@@ -92,13 +97,13 @@ export function formatRelativeTime(value: DateInput, language: Language = curren
   const date = toDate(value);
   if (!date) return translateIn(language, 'notifications.time.justNow');
   const diffMs = date.getTime() - now;
-  const minutes = Math.round(diffMs / 60_000);
-  if (Math.abs(minutes) < 1) return translateIn(language, 'notifications.time.justNow');
+  if (Math.abs(diffMs) < 60_000) return translateIn(language, 'notifications.time.justNow');
+  const minutes = roundHalfAway(diffMs / 60_000);
   const formatter = relativeTimeFormat(language);
   if (Math.abs(minutes) < 60) return formatter.format(minutes, 'minute');
-  const hours = Math.round(diffMs / 3_600_000);
+  const hours = roundHalfAway(diffMs / 3_600_000);
   if (Math.abs(hours) < 24) return formatter.format(hours, 'hour');
-  const days = Math.round(diffMs / 86_400_000);
+  const days = roundHalfAway(diffMs / 86_400_000);
   if (Math.abs(days) < 7) return formatter.format(days, 'day');
   return formatDate(date, { day: '2-digit', month: 'short' }, language);
 }

@@ -1,24 +1,86 @@
-import { describe, expect, it, beforeEach } from 'vitest';
-import { t, translateIn } from './index';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { act, renderHook } from '@testing-library/react';
+import { currentLocale, hasTranslation, t, translateIn, useTranslation } from './index';
 import { usePreferencesStore } from '../stores/preferencesStore';
 
-describe('translation', () => {
-  beforeEach(() => usePreferencesStore.getState().setLocalePreference('system'));
+afterEach(() => usePreferencesStore.getState().setLocalePreference('system'));
 
-  it('fills placeholders in both languages', () => {
-    expect(translateIn('en', 'errors.api.messages.rate_limited', { retryAfterSeconds: 7 })).toBe(
-      'You are sending messages too fast. Try again in 7 seconds.',
-    );
-    expect(translateIn('tr', 'errors.api.messages.rate_limited', { retryAfterSeconds: 7 })).toBe(
-      'Çok hızlı mesaj gönderiyorsun. 7 saniye sonra tekrar dene.',
-    );
+describe('lookup and parameters', () => {
+  it.each([
+    ['errors.api.messages.rate_limited', { retryAfterSeconds: 7 }, 'You are sending messages too fast. Try again in 7 seconds.', 'Çok hızlı mesaj gönderiyorsun. 7 saniye sonra tekrar dene.'],
+    ['typing.two', { first: 'Ada', second: 'Can' }, 'Ada and Can are typing...', 'Ada ve Can yazıyor...'],
+    ['app.page.serverInviteSent', { server: 'Kuzey', member: 'Ece' }, 'Kuzey invite was sent to Ece', 'Kuzey daveti Ece kişisine gönderildi'],
+    ['chat.placeholder', {}, 'Send a message to #', '# kanalına mesaj gönder'],
+    ['common.membersCount', { count: 1 }, '1 member', '1 üye'],
+    ['common.membersCount', { count: 12 }, '12 members', '12 üye'],
+  ])('%s with %j', (key, params, en, tr) => {
+    expect(translateIn('en', key, params)).toBe(en);
+    expect(translateIn('tr', key, params)).toBe(tr);
   });
 
-  it('follows the language preference and shows unknown keys as themselves', () => {
-    usePreferencesStore.getState().setLocalePreference('en');
+  it.each([
+    ['common.membersCount', '0 members', '0 üye'],
+    ['typing.many', '0 people are typing...', '0 kişi yazıyor...'],
+    ['notifications.center.unreadCount', '0 unread', '0 okunmamış'],
+    ['serverSettings.invites.lifetimeDaysHours', '0d 0h left', '0 g 0 sa kaldı'],
+    ['app.updater.metaProgress', '0% completed', '%0 tamamlandı'],
+  ])('%s renders a missing number as 0', (key, en, tr) => {
+    expect(translateIn('en', key)).toBe(en);
+    expect(translateIn('tr', key)).toBe(tr);
+  });
+
+  it('renders other missing parameters as empty text', () => {
+    expect(translateIn('tr', 'channelSidebar.modal.slowmodeSeconds')).toBe(' sn');
+    expect(translateIn('en', 'typing.one', { name: null })).toBe(' is typing...');
+  });
+
+  it('renders the special templates', () => {
+    expect(translateIn('en', 'app.updater.installingTitle')).toBe('Updating Corvane');
+    expect(translateIn('en', 'app.updater.installingTitle', { version: '0.2.0' })).toBe('Updating Corvane · v0.2.0');
+    expect(translateIn('tr', 'app.updater.installingTitle', { version: '0.2.0' })).toBe('Corvane güncelleniyor · v0.2.0');
+    expect(translateIn('en', 'notifications.headline.tag')).toBe('Someone mentioned you');
+    expect(translateIn('tr', 'notifications.headline.reply', { actor: ' ' })).toBe('Birisi mesajına yanıt verdi');
+    expect(translateIn('tr', 'notifications.headline.friendRequest', { actor: 'Deniz' })).toBe('Deniz sana arkadaşlık isteği gönderdi');
+    expect(translateIn('en', 'serverSettings.invites.uses', { used: 3, max: 10 })).toBe('Uses: 3 / 10');
+    expect(translateIn('en', 'serverSettings.invites.uses', { used: 3, max: 0 })).toBe('Uses: 3 / unlimited');
+    expect(translateIn('tr', 'serverSettings.invites.uses', { used: 3 })).toBe('Kullanım: 3 / sınırsız');
+  });
+
+  it('shows a key found nowhere as the key itself', () => {
+    expect(translateIn('en', 'chat.noSuchKey')).toBe('chat.noSuchKey');
+    expect(hasTranslation('errors.api.messages.no_such_code', 'en')).toBe(false);
+    expect(hasTranslation('errors.api.auth.email_taken', 'en')).toBe(true);
+  });
+});
+
+describe('interface language', () => {
+  it('follows the preference, and "system" follows the system language', () => {
+    const language = vi.spyOn(navigator, 'language', 'get');
+    language.mockReturnValue('en-GB');
+    expect(currentLocale()).toBe('en');
     expect(t('errors.common.unexpected')).toBe('An unexpected error occurred.');
-    usePreferencesStore.getState().setLocalePreference('tr');
+    language.mockReturnValue('de-DE');
+    expect(currentLocale()).toBe('tr');
     expect(t('errors.common.unexpected')).toBe('Beklenmeyen bir hata oluştu.');
-    expect(t('no.such.key')).toBe('no.such.key');
+    usePreferencesStore.getState().setLocalePreference('en');
+    expect(t('notifications.time.justNow')).toBe('Just now');
+  });
+
+  it('useTranslation redraws on a preference change and on a system language change', () => {
+    const language = vi.spyOn(navigator, 'language', 'get');
+    language.mockReturnValue('fr-FR');
+    const { result } = renderHook(() => useTranslation());
+    expect(result.current.locale).toBe('tr');
+    expect(result.current.t('common.cancel')).toBe('İptal');
+    act(() => result.current.setLocalePreference('en'));
+    expect(result.current).toMatchObject({ locale: 'en', localePreference: 'en' });
+    expect(result.current.t('common.cancel')).toBe('Cancel');
+    act(() => result.current.setLocalePreference('system'));
+    expect(result.current.locale).toBe('tr');
+    language.mockReturnValue('en-US');
+    act(() => {
+      window.dispatchEvent(new Event('languagechange'));
+    });
+    expect(result.current.locale).toBe('en');
   });
 });

@@ -1,0 +1,118 @@
+// Both dictionaries hold every key the client's code uses, and the same placeholders per key.
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { join, relative, sep } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import { en, tr } from './dictionaries/index';
+import { entryParams } from './render';
+
+const CLIENT_ROOT = join(__dirname, '..');
+const FAMILIES = new Set([...Object.keys(en), ...Object.keys(tr)].map((key) => key.split('.')[0]));
+const FILE_SUFFIXES = new Set(['json', 'ts', 'tsx', 'js', 'mjs', 'css', 'wav', 'png', 'svg', 'html', 'woff2', 'map', 'webm', 'm4a']);
+const KEY = /^[a-z][A-Za-z0-9]*(\.[A-Za-z0-9_]+)+$/;
+const KEY_PREFIX = /^[a-z][A-Za-z0-9]*(\.[A-Za-z0-9_]+)*\.$/;
+
+interface KeyReferences {
+  /** Literal keys: quoted strings and template literals without substitutions. */
+  keys: string[];
+  /** Static beginnings of keys built at run time (`settings.appearance.theme.${id}`). */
+  prefixes: string[];
+}
+
+const LITERAL = String.raw`(?:'((?:[^'\\\n]|\\.)*)'|"((?:[^"\\\n]|\\.)*)"|\`((?:[^\`\\]|\\.)*)\`)`;
+
+/**
+ * Where a key is used: the first argument of t / translate / hasTranslation, the second of
+ * translateIn / describeApiError, and constants or properties whose name ends in Key / KEY.
+ */
+const KEY_SITES = [
+  String.raw`\b(?:t|translate|hasTranslation)\(\s*` + LITERAL,
+  String.raw`\b(?:translateIn|describeApiError)\(\s*[^,()]+,\s*` + LITERAL,
+  String.raw`\b(?:const|let|var)\s+\w*(?:Key|KEY)\s*(?::[^=]+)?=\s*` + LITERAL,
+  String.raw`\b\w*(?:Key|KEY)\s*:\s*` + LITERAL,
+].map((site) => new RegExp(site, 'g'));
+
+/** Finds dictionary keys in source text (see KEY_SITES), with the family checked. */
+function collectKeyReferences(source: string): KeyReferences {
+  const keys: string[] = [];
+  const prefixes: string[] = [];
+  for (const site of KEY_SITES) {
+    for (const match of source.matchAll(site)) {
+      const text = match[1] ?? match[2] ?? match[3] ?? '';
+      if (!FAMILIES.has(text.split('.')[0])) continue;
+      if (match[3] !== undefined && text.includes('${')) {
+        const prefix = text.slice(0, text.indexOf('${'));
+        if (KEY_PREFIX.test(prefix)) prefixes.push(prefix);
+        continue;
+      }
+      if (KEY.test(text) && !FILE_SUFFIXES.has(text.split('.').pop() ?? '')) keys.push(text);
+    }
+  }
+  return { keys, prefixes };
+}
+
+function sourceFiles(dir: string): string[] {
+  const out: string[] = [];
+  for (const name of readdirSync(dir)) {
+    const path = join(dir, name);
+    if (statSync(path).isDirectory()) {
+      if (name === 'node_modules' || name === 'public' || path === join(CLIENT_ROOT, 'i18n', 'dictionaries')) continue;
+      out.push(...sourceFiles(path));
+    } else if (/\.(ts|tsx)$/.test(name) && !/\.test\.(ts|tsx)$/.test(name) && !name.endsWith('.d.ts')) {
+      out.push(path);
+    }
+  }
+  return out;
+}
+
+describe('dictionary coverage', () => {
+  it('the scanner finds literal keys, key constants and run-time key prefixes', () => {
+    const refs = collectKeyReferences(
+      [
+        "toast(t('chat.sendFailed'));",
+        'const FALLBACK_KEY = "errors.common.unexpected";',
+        "const entry = { labelKey: 'notifications.kind.tag' };",
+        "describeApiError(error, 'chat.uploadFailed');",
+        'label = t(`settings.appearance.theme.${theme}`);',
+        "import x from './chat.ts'; invoke('app.getVersion'); const text = t(name);",
+      ].join('\n'),
+    );
+    expect(refs.keys.sort()).toEqual(['chat.sendFailed', 'chat.uploadFailed', 'errors.common.unexpected', 'notifications.kind.tag']);
+    expect(refs.prefixes).toEqual(['settings.appearance.theme.']);
+  });
+
+  it('every key used in the client exists in both languages', () => {
+    const missing: string[] = [];
+    for (const file of sourceFiles(CLIENT_ROOT)) {
+      const where = relative(CLIENT_ROOT, file).split(sep).join('/');
+      const { keys, prefixes } = collectKeyReferences(readFileSync(file, 'utf8'));
+      for (const key of keys) {
+        if (!(key in en)) missing.push(`${where}: ${key} (English)`);
+        if (!(key in tr)) missing.push(`${where}: ${key} (Turkish)`);
+      }
+      for (const prefix of prefixes) {
+        if (!Object.keys(tr).some((key) => key.startsWith(prefix))) missing.push(`${where}: ${prefix}* (no key)`);
+      }
+    }
+    expect(missing).toEqual([]);
+  });
+
+  it('both languages hold the same keys with the same placeholders', () => {
+    expect(Object.keys(en).sort()).toEqual(Object.keys(tr).sort());
+    const mismatched = Object.keys(tr).filter((key) => {
+      const a = [...new Set(entryParams(en[key]))].sort().join(',');
+      const b = [...new Set(entryParams(tr[key]))].sort().join(',');
+      return a !== b;
+    });
+    expect(mismatched).toEqual([]);
+  });
+
+  it('every entry renders to non-empty text in both languages', () => {
+    const empty = Object.keys(tr).filter((key) => {
+      const sample = Object.fromEntries(entryParams(tr[key]).map((name) => [name, 1]));
+      return [en[key], tr[key]].some((entry) =>
+        (typeof entry === 'string' ? entry : entry.render(sample)).trim() === '',
+      );
+    });
+    expect(empty).toEqual([]);
+  });
+});

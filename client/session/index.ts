@@ -1,4 +1,14 @@
 // The session: where the service lives, the stored tokens, their renewal and the REST client.
+//
+// How the rest of the client plugs in:
+// - the chat hub registers `setRealtimeRestartHandler(restartSignalR)` and
+//   `setRealtimeStopHandler(stopSignalR)`; a renewal that asked for it restarts the hub, and the
+//   forced sign-out and the platform-ban rule stop it;
+// - the current-user store follows renewals with `onSessionStored`, stores a fresh sign-in with
+//   `writeSignedInSession` (which also drops any renewal of the previous session still under way),
+//   rewrites the user with `writeStoredUser`, and signs out with `clearStoredSession`;
+// - the desktop host moves the secrets into the operating system's credential store with
+//   `installSessionStorageBackend`. Nothing else reads or writes the session keys directly.
 export { apiOrigin, webOrigin, apiBaseUrl, chatHubUrl, gameHubUrl } from './serviceSettings';
 export type { PresenceStatus, SessionRecord, UserRecord } from './types';
 export { isSessionRecord } from './types';

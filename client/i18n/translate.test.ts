@@ -29,6 +29,29 @@ describe('lookup and parameters', () => {
     expect(translateIn('tr', key)).toBe(tr);
   });
 
+  it('renders every missing number as 0 in all counter templates', () => {
+    const counters = [
+      'common.membersCount', 'common.peopleCount', 'app.updater.metaProgress', 'settings.audio.inputGain',
+      'settings.audio.outputGain', 'settings.audio.roomEffectsVolume', 'notifications.center.unreadCount',
+      'chat.search.resultsCount', 'chat.pins.count', 'chat.attachmentCount', 'chat.replyAttachments', 'typing.many',
+      'chat.reaction.count', 'social.groupPicker.selectedCount', 'social.friendsSidebar.subtitle', 'social.inbox.subtitle',
+      'social.inbox.inVoiceCount', 'serverSettings.bans.activeCount', 'serverSettings.moderation.activeCount',
+      'serverSettings.invites.lifetimeDaysHours', 'serverSettings.invites.lifetimeHoursMinutes',
+      'serverSettings.invites.lifetimeMinutes', 'inviteModal.maxUses', 'voice.view.participantsConnected',
+      'voice.screenShareView.peopleChip', 'social.requestsPanel.incomingCount', 'social.requestsPanel.outgoingCount',
+      'social.requestsPanel.sharedServerMembers', 'social.conversationPanel.incomingCount',
+      'social.conversationPanel.outgoingCount', 'social.conversationPanel.sharedServerMembers',
+      'social.friendsCenter.headerSubtitle', 'social.conversationCenter.groupSubtitle',
+    ];
+    const withoutZero = counters.flatMap((key) =>
+      (['en', 'tr'] as const)
+        .map((language) => [language, translateIn(language, key)] as const)
+        .filter(([, text]) => !/(^|\D)0(\D|$)/.test(text) || /\{/.test(text))
+        .map(([language, text]) => `${language} ${key}: ${text}`),
+    );
+    expect(withoutZero).toEqual([]);
+  });
+
   it('renders other missing parameters as empty text', () => {
     expect(translateIn('tr', 'channelSidebar.modal.slowmodeSeconds')).toBe(' sn');
     expect(translateIn('en', 'typing.one', { name: null })).toBe(' is typing...');

@@ -1,0 +1,36 @@
+#include "platform/services.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane::platform;
+
+namespace {
+class FakeService : public PlatformService {
+public:
+    explicit FakeService(ServiceKind kind) : m_kind(kind) {}
+    ServiceKind kind() const override { return m_kind; }
+
+private:
+    ServiceKind m_kind;
+};
+}  // namespace
+
+TEST(PlatformServices, RegisterInTheFixedOrderOnly) {
+    PlatformServices services;
+    EXPECT_TRUE(services.add(std::make_unique<FakeService>(ServiceKind::DeepLinks)));
+    EXPECT_TRUE(services.add(std::make_unique<FakeService>(ServiceKind::GlobalShortcuts)));  // gaps are fine
+    auto back = services.add(std::make_unique<FakeService>(ServiceKind::Notifications));
+    ASSERT_FALSE(back);
+    EXPECT_NE(back.error().message.find("notifications"), std::string::npos);
+    EXPECT_FALSE(services.add(std::make_unique<FakeService>(ServiceKind::GlobalShortcuts)));  // twice
+    EXPECT_FALSE(services.add(nullptr));
+    EXPECT_TRUE(services.add(std::make_unique<FakeService>(ServiceKind::Updater)));
+    EXPECT_NE(services.find(ServiceKind::DeepLinks), nullptr);
+    EXPECT_EQ(services.find(ServiceKind::Notifications), nullptr);
+    EXPECT_EQ(services.find(ServiceKind::StartAtLogin), nullptr);
+}
+
+TEST(PlatformServices, TheHostRegistersWithoutError) {
+    PlatformServices services;
+    EXPECT_TRUE(registerPlatformServices(services));
+}

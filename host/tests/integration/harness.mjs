@@ -8,6 +8,7 @@
 // close, so a failing test leaves nothing behind.
 
 import { spawn, execFile } from 'node:child_process';
+import { rmSync } from 'node:fs';
 import { mkdtemp, rm, writeFile, mkdir } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -36,6 +37,7 @@ export async function waitFor(what, probe, { timeoutMs = 20000, intervalMs = 50 
       const value = await probe();
       if (value !== undefined && value !== false && value !== null) return value;
     } catch (error) {
+      if (error.fatal) throw error;
       lastError = error;
     }
     if (Date.now() > deadline) {
@@ -75,6 +77,29 @@ export function run(command, args, env) {
   });
 }
 
+// Process groups and directories still alive. When this process ends without
+// closing them (a test timed out, the run was interrupted), they are removed
+// on the way out so no display, bus or host outlives the test run.
+const liveGroups = new Set();
+const liveDirs = new Set();
+function cleanUpOnExit() {
+  for (const pgid of liveGroups) {
+    try {
+      process.kill(-pgid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+  for (const dir of liveDirs) rmSync(dir, { recursive: true, force: true });
+}
+process.on('exit', cleanUpOnExit);
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.once(signal, () => {
+    cleanUpOnExit();
+    process.kill(process.pid, signal);
+  });
+}
+
 /** A child process in its own process group, with its output kept for diagnostics. */
 class Child {
   constructor(name, command, args, options = {}) {
@@ -83,7 +108,7 @@ class Child {
     this.exit = null;
     const stdio = options.stdio ?? ['ignore', 'pipe', 'pipe'];
     this.proc = spawn(command, args, { env: options.env, stdio, detached: true });
-    this.spawnedAt = Date.now();
+    if (this.proc.pid !== undefined) liveGroups.add(this.proc.pid);
     this.exited = new Promise((resolve) => {
       this.proc.on('exit', (code, signal) => {
         this.exit = { code, signal };
@@ -147,6 +172,7 @@ class Child {
     // Helper processes of the group (the web engine's) may outlive the leader.
     signalGroup('SIGKILL');
     if (this.running) await this.waitExit(graceMs).catch(() => {});
+    liveGroups.delete(pgid);
   }
 }
 
@@ -198,6 +224,7 @@ export class Desktop {
 
   async #start() {
     this.dir = await mkdtemp(path.join(tmpdir(), 'corvane-it-'));
+    liveDirs.add(this.dir);
     const home = path.join(this.dir, 'home');
     const runtime = path.join(this.dir, 'runtime');
     await mkdir(home, { recursive: true });
@@ -322,7 +349,10 @@ export class Desktop {
       }
     }
     for (const child of [...this.children].reverse()) await child.stop();
-    if (this.dir) await rm(this.dir, { recursive: true, force: true });
+    if (this.dir) {
+      await rm(this.dir, { recursive: true, force: true });
+      liveDirs.delete(this.dir);
+    }
   }
 }
 
@@ -493,10 +523,15 @@ function findByLabel(node, label) {
 
 /** A DevTools Protocol session on one page target. */
 export class PageSession {
-  static async connect(port, { timeoutMs = 30000, accept = () => true } = {}) {
+  static async connect(port, { timeoutMs = 30000, accept = () => true, process: owner } = {}) {
     const target = await waitFor(
       `a page target on DevTools port ${port}`,
       async () => {
+        if (owner && !owner.running) {
+          const error = new Error(`${owner.name} exited ${JSON.stringify(owner.exit)} before its page appeared`);
+          error.fatal = true;
+          throw error;
+        }
         const response = await fetch(`http://127.0.0.1:${port}/json`);
         const targets = await response.json();
         return targets.find((t) => t.type === 'page' && t.webSocketDebuggerUrl && accept(t));
@@ -597,12 +632,16 @@ export async function startHost({ tray = true, args = [], binary = hostBinary, w
     session.host = desktop.spawn('corvane', binary, args, {
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
     });
-    session.page = await PageSession.connect(port);
+    session.page = await PageSession.connect(port, { process: session.host });
     if (waitForBridge) {
       await waitFor(
         'the page to load with the host bridge',
         async () => {
-          if (!session.host.running) throw new Error(`host exited ${JSON.stringify(session.host.exit)}: ${session.host.output}`);
+          if (!session.host.running) {
+            const error = new Error(`the host exited ${JSON.stringify(session.host.exit)}`);
+            error.fatal = true;
+            throw error;
+          }
           return session.page.evaluate(
             "document.readyState === 'complete' && typeof window.corvane?.invoke === 'function' && typeof window.corvane?.listen === 'function'",
           );

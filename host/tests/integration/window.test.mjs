@@ -1,0 +1,86 @@
+// Hiding and showing the main window: close requests hide it, the tray brings
+// it back, and the page inside keeps running (nothing is reloaded).
+
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startHost, waitFor } from './harness.mjs';
+
+const TITLE = 'Corvane';
+
+describe('main window visibility', { timeout: 120000 }, () => {
+  let session;
+  let windowId;
+
+  const visible = async () => (await session.desktop.visibleWindows(TITLE)).length === 1;
+  const waitShown = () => waitFor('the main window to be shown', visible);
+  const waitHidden = () => waitFor('the main window to be hidden', async () => !(await visible()));
+  const bridge = (name) => session.page.evaluate(`window.corvane.invoke(${JSON.stringify(name)}, {})`);
+
+  before(async () => {
+    session = await startHost();
+    [windowId] = await waitFor('the main window to be mapped', async () => {
+      const ids = await session.desktop.visibleWindows(TITLE);
+      return ids.length === 1 ? ids : null;
+    });
+    // A marker in the page's script state, and a count of document loads kept
+    // in session storage: both show whether the page was reloaded.
+    await session.page.evaluate(`(() => {
+      window.__probe = 42;
+      sessionStorage.setItem('probeLoads', String(Number(sessionStorage.getItem('probeLoads') ?? 0) + 1));
+    })()`);
+  });
+
+  after(async () => {
+    await session?.close();
+  });
+
+  const assertPageUnchanged = async () => {
+    assert.equal(await session.page.evaluate('window.__probe'), 42, 'the page state survives');
+    assert.equal(await session.page.evaluate("sessionStorage.getItem('probeLoads')"), '1');
+    assert.equal(await session.page.evaluate("performance.getEntriesByType('navigation')[0].type"), 'navigate');
+  };
+
+  test('window.close over the bridge hides the window; the tray\'s show item brings it back with its state', async () => {
+    await bridge('window.close');
+    await waitHidden();
+    assert.ok(session.host.running, 'closing does not end the host');
+    assert.equal(await bridge('window.isVisible'), false);
+    // The page keeps running while hidden.
+    assert.equal(await session.page.evaluate('new Promise((r) => setTimeout(() => r(window.__probe + 1), 10))'), 43);
+
+    await session.trayItem.click("Corvane'i Göster");
+    await waitShown();
+    assert.equal(await bridge('window.isVisible'), true);
+    assert.equal(await bridge('window.isMinimized'), false);
+    await assertPageUnchanged();
+  });
+
+  test('a close request from the window manager (WM_DELETE_WINDOW) hides the window too', async () => {
+    await session.desktop.requestClose(windowId);
+    await waitHidden();
+    assert.ok(session.host.running, 'closing does not end the host');
+    await session.trayItem.click("Corvane'i Göster");
+    await waitShown();
+    await assertPageUnchanged();
+  });
+
+  test('"show" restores a minimized window', async () => {
+    await bridge('window.minimize');
+    await waitFor('the window to be minimized', async () => (await bridge('window.isMinimized')) === true);
+    await session.trayItem.click("Corvane'i Göster");
+    await waitFor('the window to be restored', async () => (await bridge('window.isMinimized')) === false);
+    await waitShown();
+    assert.equal(await bridge('window.isVisible'), true);
+  });
+
+  test('a left click on the tray icon hides a shown window and shows a hidden one', async () => {
+    await waitShown();
+    await session.trayItem.activate();
+    await waitHidden();
+    assert.equal(await bridge('window.isVisible'), false);
+    await session.trayItem.activate();
+    await waitShown();
+    assert.equal(await bridge('window.isVisible'), true);
+    await assertPageUnchanged();
+  });
+});

@@ -3,6 +3,7 @@
 // the full mode is shown as balanced.
 import { useLayoutEffect } from 'react';
 import { usePreferencesStore, type PerformanceMode, type Theme } from '../stores/preferencesStore';
+import './themes.css';
 
 export const REDUCED_MOTION_QUERY = '(prefers-reduced-motion: reduce)';
 

@@ -76,7 +76,7 @@ export const notifications: PairTable = {
     'Override the server setting for a category.',
     'Bir kategori için sunucu ayarını geçersiz kıl.',
   ],
-  'notificationPrefs.markUnread': ['Mark server as read', 'Sunucuyu okundu olarak işaretle'],
+  'notificationPrefs.markUnread': ['Mark unread from here', 'Buradan itibaren okunmadı işaretle'],
   'notificationPrefs.error.loadFailed': [
     'Notification settings could not be loaded.',
     'Bildirim ayarları yüklenemedi.',
@@ -85,10 +85,7 @@ export const notifications: PairTable = {
     'Notification settings could not be saved.',
     'Bildirim ayarları kaydedilemedi.',
   ],
-  'notificationPrefs.error.markUnreadFailed': [
-    'The server could not be marked as read.',
-    'Sunucu okundu olarak işaretlenemedi.',
-  ],
+  'notificationPrefs.error.markUnreadFailed': ['Could not mark as unread.', 'Okunmadı olarak işaretlenemedi.'],
   'notificationPrefs.level.allMessages': ['All messages', 'Tüm mesajlar'],
   'notificationPrefs.level.mentionsOnly': ['Only mentions', 'Yalnızca etiketler'],
   'notificationPrefs.level.nothing': ['Nothing', 'Hiçbiri'],

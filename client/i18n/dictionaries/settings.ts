@@ -112,10 +112,10 @@ export const settings: PairTable = {
     counted('Room effects volume · %{value}', ['value']),
     counted('Oda efektleri sesi · %{value}', ['value']),
   ],
-  'settings.audio.noiseSuppressionTitle': ['Noise suppression', 'Gürültü bastırma'],
+  'settings.audio.noiseSuppressionTitle': ['RNNoise', 'RNNoise'],
   'settings.audio.noiseSuppressionSubtitle': [
-    'RNNoise filters keyboard, fan and background noise from your microphone.',
-    'RNNoise klavye, fan ve arka plan gürültüsünü mikrofonundan süzer.',
+    'Noise suppression filters keyboard, fan and background noise from your microphone.',
+    'Gürültü bastırma; klavye, fan ve arka plan gürültüsünü mikrofonundan süzer.',
   ],
   'settings.audio.echoCancellationTitle': ['Echo cancellation', 'Yankı engelleme'],
   'settings.audio.echoCancellationSubtitle': [

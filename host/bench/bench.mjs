@@ -18,7 +18,8 @@ import { brotliCompressSync, constants as zlibConstants } from 'node:zlib';
 import { performance } from 'node:perf_hooks';
 import { Desktop, FakeTrayWatcher, PageSession, delay, freePort, repoRoot, waitFor } from '../tests/integration/harness.mjs';
 
-const runs = Number(process.env.BENCH_RUNS ?? 3);
+const runs = Number(process.env.BENCH_RUNS ?? 5);
+const warmups = Number(process.env.BENCH_WARMUPS ?? 1);
 const settleMs = Number(process.env.BENCH_SETTLE_MS ?? 1500);
 const bareBinary = process.env.BENCH_BARE_BINARY;
 const hostBinary = process.env.BENCH_HOST_BINARY ?? path.join(repoRoot, 'build/host/corvane');
@@ -90,11 +91,11 @@ async function measureOnce(desktop, subject) {
   const child = desktop.spawn(subject.name, subject.binary, [], { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` });
   let page;
   try {
-    page = await PageSession.connect(port, { timeoutMs: 60000 });
+    page = await PageSession.connect(port, { timeoutMs: 60000, process: child });
     const paint = await waitFor(
       `${subject.name}: first contentful paint`,
       async () => {
-        if (!child.running) throw new Error(`${subject.name} exited ${JSON.stringify(child.exit)}: ${child.output}`);
+        if (!child.running) throw Object.assign(new Error(`${subject.name} exited ${JSON.stringify(child.exit)}: ${child.output}`), { fatal: true });
         return page.evaluate(FCP_PROBE);
       },
       { timeoutMs: 60000, intervalMs: 25 },
@@ -164,6 +165,10 @@ const verdict = (ok) => (ok ? 'within target' : 'OVER TARGET');
 async function main() {
   if (!bareBinary) throw new Error('BENCH_BARE_BINARY is not set (tools/bench.sh sets it)');
   if (!Number.isInteger(runs) || runs < 1) throw new Error(`BENCH_RUNS must be a positive integer, got ${process.env.BENCH_RUNS}`);
+  if (!Number.isInteger(warmups) || warmups < 0) throw new Error(`BENCH_WARMUPS must be a whole number, got ${process.env.BENCH_WARMUPS}`);
+  console.log(`bare engine: ${bareBinary}`);
+  console.log(`host:        ${hostBinary}`);
+  console.log(`${warmups} warm-up run(s) of each (not counted), then ${runs} measured runs of each, alternating\n`);
   const subjects = [
     { name: 'bare engine', binary: bareBinary },
     { name: 'corvane', binary: hostBinary },
@@ -174,6 +179,16 @@ async function main() {
   const desktop = await Desktop.start();
   try {
     await FakeTrayWatcher.start(desktop);
+    // Warm-up runs bring both binaries and the engine's libraries into the page cache.
+    for (let round = 0; round < warmups; round++) {
+      for (const subject of subjects) {
+        try {
+          await measureOnce(desktop, subject);
+        } catch (error) {
+          failures.push(`${subject.name}, warm-up: ${error.message}`);
+        }
+      }
+    }
     for (let round = 0; round < runs; round++) {
       // Alternate the order so neither side always runs on a warmer cache.
       const order = round % 2 === 0 ? subjects : [...subjects].reverse();

@@ -26,7 +26,7 @@ export const people: PairTable = {
   'presence.customStatus.save': ['Save', 'Kaydet'],
   'presence.customStatus.cancel': ['Cancel', 'İptal'],
   'presence.customStatus.error.saveFailed': ['The custom status could not be saved.', 'Özel durum kaydedilemedi.'],
-  'presence.customStatus.expiry.never': ["Don't clear", 'Temizleme'],
+  'presence.customStatus.expiry.never': ["Don't clear", 'Silinmesin'],
   'presence.customStatus.expiry.30m': ['30 minutes', '30 dakika'],
   'presence.customStatus.expiry.1h': ['1 hour', '1 saat'],
   'presence.customStatus.expiry.4h': ['4 hours', '4 saat'],

@@ -21,7 +21,7 @@ export const settings: PairTable = {
   'settings.app.autostartTitle': ['Launch on system startup', 'Sistem açılışında başlat'],
   'settings.app.autostartSubtitle': [
     'Corvane starts hidden in the tray when you sign in to your computer.',
-    'Bilgisayarında oturum açtığında Corvane simge durumunda başlar.',
+    'Bilgisayarında oturum açtığında Corvane sistem tepsisinde gizli olarak başlar.',
   ],
   'settings.app.autostartUnavailable': [
     'Launch on startup is only available in the desktop app.',
@@ -60,7 +60,7 @@ export const settings: PairTable = {
   'settings.appearance.theme.mor': ['Violet', 'Mor'],
   'settings.appearance.theme.gunisigi': ['Daylight', 'Gün ışığı'],
 
-  'settings.audio.kicker': ['Audio stack', 'Ses yığını'],
+  'settings.audio.kicker': ['Audio stack', 'Ses altyapısı'],
   'settings.audio.title': ['Voice & video', 'Ses ve görüntü'],
   'settings.audio.subtitle': [
     'Language, devices, levels and microphone processing.',

@@ -82,7 +82,7 @@ export const voice: PairTable = {
   'voice.view.speakingCount': ['{count} speaking', '{count} kişi konuşuyor'],
   'voice.view.kicker': ['Voice stage', 'Ses sahnesi'],
   'voice.view.liveChip': ['Live stage', 'Canlı sahne'],
-  'voice.view.idleChip': ['Waiting stage', 'Bekleyen sahne'],
+  'voice.view.idleChip': ['Waiting stage', 'Sahne bekliyor'],
   'voice.view.leave': ['Leave channel', 'Kanaldan ayrıl'],
   'voice.view.participantsTitle': ['Participants', 'Katılımcılar'],
   'voice.view.participantsConnected': [
@@ -140,7 +140,7 @@ export const voice: PairTable = {
   'screenShare.modal.statusLive': ['Live', 'Canlı'],
   'screenShare.modal.statusReady': ['Ready', 'Hazır'],
   'screenShare.modal.streamOff': ['Stream off', 'Yayın kapalı'],
-  'screenShare.modal.streamVisible': ['Everyone in the channel sees your {value}.', 'Kanaldaki herkes {value} görüntünü görüyor.'],
+  'screenShare.modal.streamVisible': ['Everyone in the channel sees your share: {value}.', 'Kanaldaki herkes paylaşımını görüyor: {value}.'],
   'screenShare.modal.streamSwitchesView': [
     'Starting the stream switches the centre panel to it.',
     'Yayını başlatınca orta panel yayına geçer.',

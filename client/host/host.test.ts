@@ -8,6 +8,7 @@ import {
   listenTrayActions,
   minimizeWindow,
   NOT_IN_HOST,
+  onWindowFocusChanged,
   onWindowResized,
   startWindowDragging,
   syncTrayMenu,
@@ -174,6 +175,10 @@ describe('inside the desktop host', () => {
     await onWindowResized(resized);
     fake.emit('window://resized', { width: 1500, height: 900, maximized: true });
     expect(resized).toHaveBeenCalledWith({ width: 1500, height: 900, maximized: true });
+    const focus = vi.fn();
+    await onWindowFocusChanged(focus);
+    fake.emit('window://focus-changed', false);
+    expect(focus).toHaveBeenCalledWith(false);
   });
 
   it('logs a failing control instead of throwing, and answers false for a failing query', async () => {

@@ -4,6 +4,7 @@ export {
   closeWindow,
   isWindowMaximized,
   minimizeWindow,
+  onWindowFocusChanged,
   onWindowResized,
   startWindowDragging,
   toggleMaximizeWindow,

@@ -56,6 +56,8 @@ export interface HostEventMap {
   'corvane://tray-action': TrayActionPayload;
   'corvane://updater-progress': AppUpdateProgressPayload;
   'window://resized': WindowResizedPayload;
+  /** true when the main window gains the input focus, false when it loses it. */
+  'window://focus-changed': boolean;
 }
 
 export type HostEventName = keyof HostEventMap;

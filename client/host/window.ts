@@ -37,3 +37,8 @@ export async function isWindowMaximized(): Promise<boolean> {
 export function onWindowResized(handler: (payload: WindowResizedPayload) => void): Promise<() => void> {
   return listenHost('window://resized', handler);
 }
+
+/** Runs the handler whenever the main window gains (true) or loses (false) the focus. */
+export function onWindowFocusChanged(handler: (focused: boolean) => void): Promise<() => void> {
+  return listenHost('window://focus-changed', handler);
+}

@@ -67,6 +67,11 @@ public:
             m_bridge->emitEvent(QStringLiteral("window://resized"), QString::fromStdString(payload.dump()));
         });
 
+        QObject::connect(m_window.get(), &MainWindow::focusChanged, m_bridge.get(), [this](bool focused) {
+            m_bridge->emitEvent(QStringLiteral("window://focus-changed"), focused ? QStringLiteral("true")
+                                                                                   : QStringLiteral("false"));
+        });
+
         m_page->load(QUrl(qs(kAppOrigin) + QStringLiteral("/")));
     }
 

@@ -68,9 +68,11 @@ void MainWindow::toggleMaximize() {
 }
 
 void MainWindow::startDragging() {
-    if (isMaximized() || isFullScreen()) return;
+    if (isFullScreen()) return;
     if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;  // the press already ended
+    // The window manager's move also restores a maximized window under the pointer.
     if (windowHandle() && windowHandle()->startSystemMove()) return;
+    if (isMaximized()) return;  // no window manager move: a maximized window stays put
     m_dragOffset = QCursor::pos() - frameGeometry().topLeft();
     m_dragTimer.start();
 }
@@ -99,6 +101,12 @@ void MainWindow::changeEvent(QEvent *event) {
     if (event->type() == QEvent::WindowStateChange) {
         updateBorder();
         emit resized(size(), isMaximized());
+    } else if (event->type() == QEvent::ActivationChange) {
+        const bool focused = isActiveWindow();
+        if (focused != m_focused) {
+            m_focused = focused;
+            emit focusChanged(focused);
+        }
     }
 }
 

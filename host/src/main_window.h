@@ -39,6 +39,8 @@ public:
 signals:
     // Inner size in logical pixels, and whether the window is maximized.
     void resized(QSize size, bool maximized);
+    // The window gained (true) or lost (false) the input focus.
+    void focusChanged(bool focused);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -57,6 +59,7 @@ private:
 
     QWebEngineView *m_view;
     QPointer<QWebEngineView> m_devtools;
+    bool m_focused = false;
     // Manual resize/move when the window manager offers neither.
     Qt::Edges m_resizeEdges;
     QPoint m_pressGlobal;

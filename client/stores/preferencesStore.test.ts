@@ -145,6 +145,8 @@ describe('persistence', () => {
   ])('falls back to the defaults for %s without throwing', async (_, raw) => {
     const mod = await loadWith(undefined, raw);
     expect(mod.usePreferencesStore.getState()).toMatchObject(DEFAULT_PREFERENCES);
+    mod.usePreferencesStore.getState().setTheme('mor');
+    expect(stored()).toMatchObject({ version: 1, state: { theme: 'mor', inputGain: 100 } });
   });
 
   it.each<[string, Record<string, unknown>, Partial<PreferencesFields>]>([

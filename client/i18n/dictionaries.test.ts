@@ -35,10 +35,13 @@ const KEY_SITES = [
 function collectKeyReferences(source: string): KeyReferences {
   const keys: string[] = [];
   const prefixes: string[] = [];
-  for (const site of KEY_SITES) {
+  KEY_SITES.forEach((site, index) => {
+    // a literal handed to the translation calls is a key whatever its family; a constant or
+    // property named like a key counts only with a known family (storage keys look alike)
+    const strict = index < 2;
     for (const match of source.matchAll(site)) {
       const text = match[1] ?? match[2] ?? match[3] ?? '';
-      if (!FAMILIES.has(text.split('.')[0])) continue;
+      if (!strict && !FAMILIES.has(text.split('.')[0])) continue;
       if (match[3] !== undefined && text.includes('${')) {
         const prefix = text.slice(0, text.indexOf('${'));
         if (KEY_PREFIX.test(prefix)) prefixes.push(prefix);
@@ -46,7 +49,7 @@ function collectKeyReferences(source: string): KeyReferences {
       }
       if (KEY.test(text) && !FILE_SUFFIXES.has(text.split('.').pop() ?? '')) keys.push(text);
     }
-  }
+  });
   return { keys, prefixes };
 }
 
@@ -74,9 +77,12 @@ describe('dictionary coverage', () => {
         "describeApiError(error, 'chat.uploadFailed');",
         'label = t(`settings.appearance.theme.${theme}`);',
         "import x from './chat.ts'; invoke('app.getVersion'); const text = t(name);",
+        "const storageKey = 'corvane.voice.resume'; t('brandNew.family');",
       ].join('\n'),
     );
-    expect(refs.keys.sort()).toEqual(['chat.sendFailed', 'chat.uploadFailed', 'errors.common.unexpected', 'notifications.kind.tag']);
+    expect(refs.keys.sort()).toEqual([
+      'brandNew.family', 'chat.sendFailed', 'chat.uploadFailed', 'errors.common.unexpected', 'notifications.kind.tag',
+    ]);
     expect(refs.prefixes).toEqual(['settings.appearance.theme.']);
   });
 

@@ -1,0 +1,416 @@
+// The loaded messages of server channels: per channel the loaded stretch with its paging state, the
+// message the composer replies to, and a pending jump to a given message with the highlight that
+// follows it. Also the timeline's loading rules (newest page, older pages, jumps) and the helpers
+// that decide unread dividers, author headers and reactions after the user's own action.
+import { create } from 'zustand';
+import { messageApi, MESSAGE_CONTEXT_SIZE, MESSAGE_PAGE_SIZE } from '../api/messages';
+import type { ChannelMessage, ReactionRecord, ReactionTarget } from '../api/types';
+import { useReadStateStore } from './readStateStore';
+
+export type JumpSource = 'notification' | 'reply' | 'search';
+
+export interface JumpTarget {
+  /** Absent when the jump stays within the open server. */
+  serverId?: string | null;
+  channelId: string;
+  messageId: string;
+  source: JumpSource;
+}
+
+export interface AuthorProfileFields {
+  authorDisplayName?: string;
+  authorAvatarUrl?: string | null;
+  authorUsername?: string;
+}
+
+export interface MessageFields {
+  messages: Record<string, ChannelMessage[]>;
+  hasMore: Record<string, boolean>;
+  oldestId: Record<string, string | null>;
+  loading: Record<string, boolean>;
+  replyTargets: Record<string, ChannelMessage | null>;
+  pendingJumpTarget: JumpTarget | null;
+  highlightedMessageId: string | null;
+  jumpLoading: boolean;
+}
+
+export interface MessageActions {
+  setMessages(channelId: string, messages: ChannelMessage[], hasMore: boolean, oldestId: string | null): void;
+  prependMessages(channelId: string, messages: ChannelMessage[], hasMore: boolean, oldestId: string | null): void;
+  /** Appends unless a message with the same id is stored; returns whether it was added. */
+  appendMessage(message: ChannelMessage): boolean;
+  updateMessage(message: ChannelMessage): void;
+  setMessageReactions(channelId: string, messageId: string, reactions: ReactionRecord[]): void;
+  mergeMessageReactions(channelId: string, messageId: string, reactions: ReactionRecord[]): void;
+  updateAuthorProfile(userId: string, fields: AuthorProfileFields): void;
+  deleteMessage(channelId: string, messageId: string): void;
+  setLoading(channelId: string, loading: boolean): void;
+  setReplyTarget(channelId: string, message: ChannelMessage): void;
+  clearReplyTarget(channelId: string): void;
+  queueJumpTarget(target: JumpTarget): void;
+  clearPendingJumpTarget(): void;
+  setHighlightedMessageId(messageId: string | null): void;
+  setJumpLoading(jumpLoading: boolean): void;
+  reset(): void;
+}
+
+export type MessageState = MessageFields & MessageActions;
+
+export function initialMessageFields(): MessageFields {
+  return {
+    messages: {},
+    hasMore: {},
+    oldestId: {},
+    loading: {},
+    replyTargets: {},
+    pendingJumpTarget: null,
+    highlightedMessageId: null,
+    jumpLoading: false,
+  };
+}
+
+/** Raised by `reset`, so that answers that arrive after sign-out are dropped. */
+let generation = 0;
+
+function sameTarget(a: JumpTarget | null, b: JumpTarget): boolean {
+  return (
+    a !== null && (a.serverId ?? null) === (b.serverId ?? null) && a.channelId === b.channelId && a.messageId === b.messageId && a.source === b.source
+  );
+}
+
+/** Replaces one message of a channel's list through `change`; the same state when nothing changes. */
+function changeMessage(
+  state: MessageState,
+  channelId: string,
+  messageId: string,
+  change: (message: ChannelMessage) => ChannelMessage,
+): Partial<MessageState> | MessageState {
+  const list = state.messages[channelId];
+  if (!list) return state;
+  const index = list.findIndex((message) => message.id === messageId);
+  if (index === -1) return state;
+  const updated = change(list[index]);
+  if (updated === list[index]) return state;
+  const next = list.slice();
+  next[index] = updated;
+  const result: Partial<MessageState> = { messages: { ...state.messages, [channelId]: next } };
+  if (state.replyTargets[channelId]?.id === messageId) result.replyTargets = { ...state.replyTargets, [channelId]: updated };
+  return result;
+}
+
+function flag(map: Record<string, boolean>, key: string, value: boolean): Record<string, boolean> {
+  return map[key] === value ? map : { ...map, [key]: value };
+}
+
+/** A message with the author's new profile merged in, also where it replies to that author. */
+function withAuthorProfile(message: ChannelMessage, userId: string, fields: AuthorProfileFields): ChannelMessage {
+  let next = message;
+  if (message.authorId === userId) {
+    const patch: Partial<ChannelMessage> = {};
+    if (fields.authorDisplayName !== undefined && fields.authorDisplayName !== message.authorDisplayName) patch.authorDisplayName = fields.authorDisplayName;
+    if (fields.authorAvatarUrl !== undefined && fields.authorAvatarUrl !== message.authorAvatarUrl) patch.authorAvatarUrl = fields.authorAvatarUrl;
+    if (fields.authorUsername !== undefined && fields.authorUsername !== message.authorUsername) patch.authorUsername = fields.authorUsername;
+    if (Object.keys(patch).length > 0) next = { ...next, ...patch };
+  }
+  const reply = message.replyTo;
+  if (reply && reply.authorId === userId) {
+    const authorDisplayName = fields.authorDisplayName ?? reply.authorDisplayName;
+    const authorAvatarUrl = fields.authorAvatarUrl !== undefined ? fields.authorAvatarUrl : reply.authorAvatarUrl;
+    if (authorDisplayName !== reply.authorDisplayName || authorAvatarUrl !== reply.authorAvatarUrl) {
+      next = { ...next, replyTo: { ...reply, authorDisplayName, authorAvatarUrl } };
+    }
+  }
+  return next;
+}
+
+export const useMessageStore = create<MessageState>()((set, get) => ({
+  ...initialMessageFields(),
+
+  setMessages: (channelId, messages, hasMore, oldestId) =>
+    set((s) => {
+      if (s.messages[channelId] === messages && s.hasMore[channelId] === hasMore && s.oldestId[channelId] === oldestId) return s;
+      return {
+        messages: { ...s.messages, [channelId]: messages },
+        hasMore: flag(s.hasMore, channelId, hasMore),
+        oldestId: s.oldestId[channelId] === oldestId && channelId in s.oldestId ? s.oldestId : { ...s.oldestId, [channelId]: oldestId },
+      };
+    }),
+
+  prependMessages: (channelId, messages, hasMore, oldestId) =>
+    set((s) => {
+      const current = s.messages[channelId] ?? [];
+      const known = new Set(current.map((message) => message.id));
+      const added: ChannelMessage[] = [];
+      for (const message of messages) {
+        if (known.has(message.id)) continue;
+        known.add(message.id);
+        added.push(message);
+      }
+      const list = added.length > 0 || !(channelId in s.messages) ? [...added, ...current] : current;
+      const hasMoreMap = flag(s.hasMore, channelId, hasMore);
+      const oldestMap = s.oldestId[channelId] === oldestId && channelId in s.oldestId ? s.oldestId : { ...s.oldestId, [channelId]: oldestId };
+      if (list === current && hasMoreMap === s.hasMore && oldestMap === s.oldestId) return s;
+      return { messages: list === current ? s.messages : { ...s.messages, [channelId]: list }, hasMore: hasMoreMap, oldestId: oldestMap };
+    }),
+
+  appendMessage: (message) => {
+    const list = get().messages[message.channelId];
+    if (list?.some((stored) => stored.id === message.id)) return false;
+    set((s) => ({ messages: { ...s.messages, [message.channelId]: [...(s.messages[message.channelId] ?? []), message] } }));
+    return true;
+  },
+
+  updateMessage: (message) => set((s) => changeMessage(s, message.channelId, message.id, (stored) => (stored === message ? stored : message))),
+
+  setMessageReactions: (channelId, messageId, reactions) =>
+    set((s) => changeMessage(s, channelId, messageId, (stored) => (stored.reactions === reactions ? stored : { ...stored, reactions }))),
+
+  mergeMessageReactions: (channelId, messageId, reactions) =>
+    set((s) =>
+      changeMessage(s, channelId, messageId, (stored) => {
+        const own = new Map((stored.reactions ?? []).map((reaction) => [reaction.key, reaction.reactedByCurrentUser === true]));
+        return { ...stored, reactions: reactions.map((reaction) => ({ ...reaction, reactedByCurrentUser: own.get(reaction.key) ?? false })) };
+      }),
+    ),
+
+  updateAuthorProfile: (userId, fields) =>
+    set((s) => {
+      let messagesChanged = false;
+      const messages: Record<string, ChannelMessage[]> = {};
+      for (const [channelId, list] of Object.entries(s.messages)) {
+        let listChanged = false;
+        const next = list.map((message) => {
+          const updated = withAuthorProfile(message, userId, fields);
+          if (updated !== message) listChanged = true;
+          return updated;
+        });
+        messages[channelId] = listChanged ? next : list;
+        if (listChanged) messagesChanged = true;
+      }
+      let targetsChanged = false;
+      const replyTargets: Record<string, ChannelMessage | null> = {};
+      for (const [channelId, target] of Object.entries(s.replyTargets)) {
+        const updated = target ? withAuthorProfile(target, userId, fields) : target;
+        if (updated !== target) targetsChanged = true;
+        replyTargets[channelId] = updated;
+      }
+      if (!messagesChanged && !targetsChanged) return s;
+      return { messages: messagesChanged ? messages : s.messages, replyTargets: targetsChanged ? replyTargets : s.replyTargets };
+    }),
+
+  deleteMessage: (channelId, messageId) =>
+    set((s) => {
+      const list = s.messages[channelId];
+      if (!list || !list.some((message) => message.id === messageId)) return s;
+      const result: Partial<MessageState> = { messages: { ...s.messages, [channelId]: list.filter((message) => message.id !== messageId) } };
+      // A reply to a message that is gone cannot be sent.
+      if (s.replyTargets[channelId]?.id === messageId) result.replyTargets = { ...s.replyTargets, [channelId]: null };
+      return result;
+    }),
+
+  setLoading: (channelId, loading) => set((s) => (s.loading[channelId] === loading ? s : { loading: { ...s.loading, [channelId]: loading } })),
+
+  setReplyTarget: (channelId, message) =>
+    set((s) => (s.replyTargets[channelId] === message ? s : { replyTargets: { ...s.replyTargets, [channelId]: message } })),
+
+  clearReplyTarget: (channelId) =>
+    set((s) => (s.replyTargets[channelId] === null || !(channelId in s.replyTargets) ? s : { replyTargets: { ...s.replyTargets, [channelId]: null } })),
+
+  queueJumpTarget: (target) =>
+    set((s) => (s.jumpLoading && sameTarget(s.pendingJumpTarget, target) ? s : { pendingJumpTarget: { ...target }, jumpLoading: true })),
+
+  clearPendingJumpTarget: () => set((s) => (s.pendingJumpTarget === null ? s : { pendingJumpTarget: null })),
+
+  setHighlightedMessageId: (messageId) => set((s) => (s.highlightedMessageId === messageId ? s : { highlightedMessageId: messageId })),
+
+  setJumpLoading: (jumpLoading) => set((s) => (s.jumpLoading === jumpLoading ? s : { jumpLoading })),
+
+  reset: () => {
+    generation += 1;
+    openRequests.clear();
+    set(initialMessageFields());
+  },
+}));
+
+// ---- arrivals from the hub ----------------------------------------------------------------------
+
+/**
+ * A channel message pushed by the service: appended once, and counted as unread only when it was
+ * actually added, is not the user's own, and the user is not looking at the end of that channel.
+ * Returns whether the message was added.
+ */
+export function receiveNewMessage(message: ChannelMessage, signedInUserId: string | null): boolean {
+  if (!useMessageStore.getState().appendMessage(message)) return false;
+  if (signedInUserId !== null && message.authorId === signedInUserId) return true;
+  const readState = useReadStateStore.getState();
+  if (readState.viewportChannelId === message.channelId && readState.viewportAtBottom) return true;
+  readState.incrementFromMessage(message.channelId, message.id, message.createdAt);
+  return true;
+}
+
+// ---- the timeline's loading rules ---------------------------------------------------------------
+
+export type TimelineOpenResult =
+  | { status: 'jumped'; messageId: string }
+  | { status: 'latest' }
+  | { status: 'failed'; error: unknown }
+  /** A newer opening of the same channel, or a sign-out, took over. */
+  | { status: 'superseded' };
+
+/** The newest opening of each channel; answers of older ones are dropped. */
+const openRequests = new Map<string, number>();
+let openSequence = 0;
+
+/**
+ * Opens a channel's timeline: clears its unread count, then loads the context around a pending
+ * jump target for this channel, or else (also when the context load fails) its newest page.
+ * A failed newest page leaves the previous list in place.
+ */
+export async function openChannelTimeline(channelId: string): Promise<TimelineOpenResult> {
+  const store = useMessageStore.getState();
+  const startGeneration = generation;
+  const request = ++openSequence;
+  openRequests.set(channelId, request);
+  const current = () => generation === startGeneration && openRequests.get(channelId) === request;
+
+  useReadStateStore.getState().clearCount(channelId);
+  store.setLoading(channelId, true);
+
+  let jumped = false;
+  const target = store.pendingJumpTarget;
+  try {
+    if (target && target.channelId === channelId) {
+      store.setJumpLoading(true);
+      try {
+        const context = await messageApi.getMessageContext(channelId, target.messageId, { before: MESSAGE_CONTEXT_SIZE, after: MESSAGE_CONTEXT_SIZE });
+        if (!current()) return { status: 'superseded' };
+        const state = useMessageStore.getState();
+        state.setMessages(channelId, context.messages, context.hasOlder, context.messages[0]?.id ?? null);
+        if (sameTarget(state.pendingJumpTarget, target)) state.clearPendingJumpTarget();
+        state.setHighlightedMessageId(context.messageId ?? target.messageId);
+        jumped = true;
+        return { status: 'jumped', messageId: context.messageId ?? target.messageId };
+      } catch {
+        if (!current()) return { status: 'superseded' };
+        const state = useMessageStore.getState();
+        if (sameTarget(state.pendingJumpTarget, target)) state.clearPendingJumpTarget();
+        state.setHighlightedMessageId(null);
+      }
+    }
+    try {
+      const page = await messageApi.getMessages(channelId, { limit: MESSAGE_PAGE_SIZE });
+      if (!current()) return { status: 'superseded' };
+      useMessageStore.getState().setMessages(channelId, page.messages, page.hasMore, page.oldestId);
+      return { status: 'latest' };
+    } catch (failure) {
+      if (!current()) return { status: 'superseded' };
+      return { status: 'failed', error: failure };
+    }
+  } finally {
+    if (current()) {
+      openRequests.delete(channelId);
+      const state = useMessageStore.getState();
+      state.setLoading(channelId, false);
+      if (!jumped) state.setJumpLoading(false);
+    }
+  }
+}
+
+/**
+ * Loads the page before the oldest loaded message, when the channel is not loading, has more and
+ * has a cursor. A failure leaves the list unchanged. Resolves with whether a page was added.
+ */
+export async function loadOlderMessages(channelId: string): Promise<boolean> {
+  const state = useMessageStore.getState();
+  const cursor = state.oldestId[channelId];
+  if (state.loading[channelId] || !state.hasMore[channelId] || !cursor) return false;
+  const startGeneration = generation;
+  state.setLoading(channelId, true);
+  try {
+    const page = await messageApi.getMessages(channelId, { before: cursor, limit: MESSAGE_PAGE_SIZE });
+    if (generation !== startGeneration) return false;
+    // The channel was reopened meanwhile: its list starts elsewhere now, and this page would leave a gap.
+    if (useMessageStore.getState().oldestId[channelId] !== cursor) return false;
+    useMessageStore.getState().prependMessages(channelId, page.messages, page.hasMore, page.oldestId);
+    return true;
+  } catch {
+    return false;
+  } finally {
+    if (generation === startGeneration && !openRequests.has(channelId)) useMessageStore.getState().setLoading(channelId, false);
+  }
+}
+
+// ---- what the timeline shows --------------------------------------------------------------------
+
+export interface UnreadMarkerContext {
+  /** The signed-in user. */
+  currentUserId: string | null;
+  /** When the user joined the server, when known. */
+  joinedAt?: string | null;
+  firstUnreadMessageId?: string | null;
+  firstUnreadAt?: string | null;
+}
+
+/** A message that counts as recently unread for the divider. */
+export function isRecentUnread(message: ChannelMessage, context: UnreadMarkerContext): boolean {
+  if (context.currentUserId !== null && message.authorId === context.currentUserId) return false;
+  const created = Date.parse(message.createdAt);
+  if (Number.isNaN(created)) return false;
+  const joined = context.joinedAt ? Date.parse(context.joinedAt) : Number.NaN;
+  if (!Number.isNaN(joined) && !(created > joined)) return false;
+  if (context.firstUnreadMessageId && message.id === context.firstUnreadMessageId) return true;
+  const firstUnread = context.firstUnreadAt ? Date.parse(context.firstUnreadAt) : Number.NaN;
+  return !Number.isNaN(firstUnread) && created > firstUnread;
+}
+
+/** Ids of the messages that get the "New" divider in front of them. */
+export function unreadDividerIds(messages: readonly ChannelMessage[], context: UnreadMarkerContext): Set<string> {
+  const ids = new Set<string>();
+  let previousUnread = false;
+  for (const message of messages) {
+    const unread = isRecentUnread(message, context);
+    if (unread && !previousUnread) ids.add(message.id);
+    previousUnread = unread;
+  }
+  return ids;
+}
+
+/** Seconds after which a message by the same author starts a new group. */
+export const MESSAGE_GROUP_SECONDS = 300;
+
+/** Whether the message at `index` shows its author header. */
+export function showsAuthorHeader(messages: readonly ChannelMessage[], index: number): boolean {
+  if (index <= 0) return true;
+  const previous = messages[index - 1];
+  const message = messages[index];
+  if (previous.authorId !== message.authorId) return true;
+  const gap = Date.parse(message.createdAt) - Date.parse(previous.createdAt);
+  return !(gap <= MESSAGE_GROUP_SECONDS * 1000);
+}
+
+/**
+ * A message's reactions after the user's own add or remove, for an answer that carried none:
+ * the reaction is found by its unicode text or custom emoji id.
+ */
+export function reactionsAfterOwnAction(reactions: readonly ReactionRecord[], target: ReactionTarget, adding: boolean): ReactionRecord[] {
+  const index = reactions.findIndex((reaction) =>
+    'unicodeEmoji' in target
+      ? reaction.kind === 'unicode' && reaction.unicodeEmoji === target.unicodeEmoji
+      : reaction.kind === 'custom' && reaction.customEmoji?.id === target.customEmojiId,
+  );
+  if (index === -1) {
+    if (!adding) return reactions as ReactionRecord[];
+    const added: ReactionRecord =
+      'unicodeEmoji' in target
+        ? { key: target.unicodeEmoji, kind: 'unicode', unicodeEmoji: target.unicodeEmoji, count: 1, reactedByCurrentUser: true }
+        : { key: target.customEmojiId, kind: 'custom', customEmoji: { id: target.customEmojiId }, count: 1, reactedByCurrentUser: true };
+    return [...reactions, added];
+  }
+  const found = reactions[index];
+  if (adding && found.reactedByCurrentUser) return reactions as ReactionRecord[];
+  const count = adding ? found.count + 1 : Math.max(0, found.count - 1);
+  const next = reactions.slice();
+  if (count === 0) next.splice(index, 1);
+  else next[index] = { ...found, count, reactedByCurrentUser: adding };
+  return next;
+}

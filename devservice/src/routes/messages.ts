@@ -83,8 +83,8 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
 
   const rateLimit = (userId: string) => {
     const now = Date.now();
-    const times = (recentSends.get(userId) ?? []).filter((t) => now - t < 5000);
-    if (times.length >= 10) throw tooMany('messages.rate_limited', 'You are sending messages too fast.', Math.ceil((5000 - (now - times[0])) / 1000));
+    const times = (recentSends.get(userId) ?? []).filter((t) => now - t < 10_000);
+    if (times.length >= 30) throw tooMany('messages.rate_limited', 'You are sending messages too fast.', Math.ceil((10_000 - (now - times[0])) / 1000));
     times.push(now);
     recentSends.set(userId, times);
   };

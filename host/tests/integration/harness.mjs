@@ -328,6 +328,12 @@ export class Desktop {
     return { width: Number(field('Width')), height: Number(field('Height')), mapState: field('Map State') };
   }
 
+  /** The window the window manager reports as active, or null. */
+  async activeWindow() {
+    const { code, stdout } = await run('xdotool', ['getactivewindow'], this.env);
+    return code === 0 ? stdout.trim() : null;
+  }
+
   async xdotool(...args) {
     const result = await run('xdotool', args, this.env);
     if (result.code !== 0) throw new Error(`xdotool ${args.join(' ')} failed: ${result.stderr}`);

@@ -52,6 +52,8 @@ describe('main window visibility', { timeout: 120000 }, () => {
     await waitShown();
     assert.equal(await bridge('window.isVisible'), true);
     assert.equal(await bridge('window.isMinimized'), false);
+    await waitFor('the shown window to have the focus', async () => (await bridge('window.isFocused')) === true);
+    assert.equal(await session.desktop.activeWindow(), windowId);
     await assertPageUnchanged();
   });
 
@@ -64,14 +66,39 @@ describe('main window visibility', { timeout: 120000 }, () => {
     await assertPageUnchanged();
   });
 
-  test('"show" restores a minimized window', async () => {
+  const minimizeThenShow = async () => {
     await bridge('window.minimize');
     await waitFor('the window to be minimized', async () => (await bridge('window.isMinimized')) === true);
+    // Minimizing is a request to the window manager: wait until it has iconified the window.
+    await waitHidden();
     await session.trayItem.click("Corvane'i Göster");
     await waitFor('the window to be restored', async () => (await bridge('window.isMinimized')) === false);
     await waitShown();
+  };
+
+  test('"show" restores a minimized window', async () => {
+    await minimizeThenShow();
     assert.equal(await bridge('window.isVisible'), true);
+    await assertPageUnchanged();
   });
+
+  test(
+    '"show" gives a window restored from minimized the focus',
+    {
+      skip:
+        'host bug: when "show" restores the window less than about a second after the window manager iconified it, ' +
+        'the X input focus and _NET_ACTIVE_WINDOW are on the window but Qt keeps it inactive ' +
+        '(window.isFocused and document.hasFocus() stay false)',
+    },
+    async () => {
+      await minimizeThenShow();
+      await waitFor('the restored window to have the focus', async () => (await bridge('window.isFocused')) === true, {
+        timeoutMs: 5000,
+      });
+      assert.equal(await session.desktop.activeWindow(), windowId);
+      assert.equal(await session.page.evaluate('document.hasFocus()'), true);
+    },
+  );
 
   test('a left click on the tray icon hides a shown window and shows a hidden one', async () => {
     await waitShown();

@@ -1,0 +1,77 @@
+// A yes-or-no dialog for actions that need a second look. The confirm button shows its busy
+// label while the action runs; the dialog cannot be dismissed meanwhile.
+import type { ReactNode, RefObject } from 'react';
+import { useTranslation } from '../../i18n';
+import { Button } from './Button';
+import { Dialog } from './Dialog';
+
+export interface ConfirmDialogProps {
+  open: boolean;
+  title: ReactNode;
+  kicker?: ReactNode;
+  description?: ReactNode;
+  children?: ReactNode;
+  confirmLabel: ReactNode;
+  busyLabel?: ReactNode;
+  cancelLabel?: ReactNode;
+  danger?: boolean;
+  busy?: boolean;
+  confirmDisabled?: boolean;
+  onConfirm: () => void;
+  onCancel: () => void;
+  className?: string;
+  initialFocus?: RefObject<HTMLElement | null>;
+}
+
+export function ConfirmDialog({
+  open,
+  title,
+  kicker,
+  description,
+  children,
+  confirmLabel,
+  busyLabel,
+  cancelLabel,
+  danger = false,
+  busy = false,
+  confirmDisabled = false,
+  onConfirm,
+  onCancel,
+  className,
+  initialFocus,
+}: ConfirmDialogProps) {
+  const { t } = useTranslation();
+  return (
+    <Dialog
+      open={open}
+      onClose={onCancel}
+      title={title}
+      kicker={kicker}
+      description={description}
+      className={['ui-confirm', className ?? ''].filter(Boolean).join(' ')}
+      locked={busy}
+      role="alertdialog"
+      size="s"
+      initialFocus={initialFocus}
+      footer={
+        <>
+          <Button variant="ghost" onClick={onCancel} disabled={busy}>
+            {cancelLabel ?? t('common.cancel')}
+          </Button>
+          <Button
+            variant={danger ? 'danger' : 'primary'}
+            onClick={onConfirm}
+            busy={busy}
+            busyLabel={busyLabel ?? t('common.processing')}
+            disabled={confirmDisabled}
+            className="ui-confirm__confirm"
+          >
+            {confirmLabel}
+          </Button>
+        </>
+      }
+    >
+      {children}
+    </Dialog>
+  );
+}

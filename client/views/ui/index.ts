@@ -1,0 +1,14 @@
+// Shared building blocks of every view.
+export { Button, IconButton } from './Button';
+export type { ButtonProps, ButtonVariant, IconButtonProps } from './Button';
+export { Badge, badgeText } from './Badge';
+export { Avatar, initialsOf } from './Avatar';
+export type { PresenceDot } from './Avatar';
+export { TextField } from './TextField';
+export { Tooltip } from './Tooltip';
+export { Dialog } from './Dialog';
+export type { DialogProps } from './Dialog';
+export { ConfirmDialog } from './ConfirmDialog';
+export { ContextMenu, placeMenu } from './ContextMenu';
+export type { MenuAction, MenuEntry, MenuLabel, MenuPlacement, MenuSeparator } from './ContextMenu';
+export { focusableElements, useModalFocus } from './focus';

@@ -221,18 +221,28 @@ export function createReadReporter(options: ReadReporterOptions): ReadReporter {
   const startGeneration = generation;
   const initial = useReadStateStore.getState();
   let acknowledgedId: string | null = initial.lastReadMessageId[channelId] ?? null;
-  let acknowledgedAt = timeOf(initial.lastReadAt[channelId]);
+  /** Creation time of the acknowledged message, once known (it was reported, or seen in a list). */
+  let acknowledgedCreatedAt = Number.NaN;
   let inFlight: Promise<void> | null = null;
   let lastView: ReadReportView | null = null;
   /** The list on screen when the last report failed; cleared by a new list or a scroll. */
   let blockedList: readonly ReportableMessage[] | null = null;
   let disposed = false;
 
-  const readPointerTime = () => {
-    const stored = timeOf(useReadStateStore.getState().lastReadAt[channelId]);
-    if (Number.isNaN(stored)) return acknowledgedAt;
-    if (Number.isNaN(acknowledgedAt)) return stored;
-    return Math.max(stored, acknowledgedAt);
+  /** Whether the newest loaded message lies beyond what was already read. */
+  const isAhead = (messages: readonly ReportableMessage[], newest: ReportableMessage) => {
+    const ackIndex = acknowledgedId === null ? -1 : messages.findIndex((message) => message.id === acknowledgedId);
+    if (ackIndex !== -1) {
+      acknowledgedCreatedAt = timeOf(messages[ackIndex].createdAt);
+      return ackIndex < messages.length - 1;
+    }
+    const newestAt = timeOf(newest.createdAt);
+    if (Number.isNaN(newestAt)) return true;
+    if (!Number.isNaN(acknowledgedCreatedAt)) return newestAt >= acknowledgedCreatedAt;
+    // The read message is not loaded (a jump window, or many unread messages): its read time
+    // bounds its creation time, so a newest message created after it is certainly ahead.
+    const readAt = timeOf(useReadStateStore.getState().lastReadAt[channelId]);
+    return acknowledgedId === null || Number.isNaN(readAt) || newestAt > readAt;
   };
 
   const run = () => {
@@ -245,9 +255,7 @@ export function createReadReporter(options: ReadReporterOptions): ReadReporter {
     if (!view.atBottom || view.messages.length === 0) return;
     const newest = view.messages[view.messages.length - 1];
     if (newest.id === acknowledgedId) return;
-    const newestAt = timeOf(newest.createdAt);
-    const pointer = readPointerTime();
-    if (!Number.isNaN(newestAt) && !Number.isNaN(pointer) && newestAt < pointer) return;
+    if (!isAhead(view.messages, newest)) return;
 
     const listAtSend = view.messages;
     inFlight = send(channelId, newest.id).then(
@@ -260,9 +268,7 @@ export function createReadReporter(options: ReadReporterOptions): ReadReporter {
         // The acknowledged id is what was reported, whatever pointer the answer names, so an
         // answer that names another message never makes the same report go out again.
         acknowledgedId = newest.id;
-        const answeredAt = timeOf(snapshot?.lastReadAt);
-        const sentAt = Number.isNaN(answeredAt) ? newestAt : answeredAt;
-        if (!Number.isNaN(sentAt)) acknowledgedAt = Number.isNaN(acknowledgedAt) ? sentAt : Math.max(acknowledgedAt, sentAt);
+        acknowledgedCreatedAt = timeOf(newest.createdAt);
         run();
       },
       () => {

@@ -13,6 +13,7 @@ import { registerServers } from './routes/servers.js';
 import { registerMessages } from './routes/messages.js';
 import { registerSocial } from './routes/social.js';
 import { registerMisc } from './routes/misc.js';
+import { registerCommunity } from './routes/community.js';
 import { registerTestControls } from './routes/testControls.js';
 
 export type { DevServiceOptions } from './context.js';
@@ -64,6 +65,7 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
   registerMessages(app, ctx);
   registerSocial(app, ctx);
   registerMisc(app, ctx);
+  registerCommunity(app, ctx);
   if (opts.testControls) registerTestControls(app, ctx, () => reseed());
 
   app.server.on('upgrade', (req, socket, head) => {

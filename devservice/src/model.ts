@@ -93,6 +93,19 @@ export interface Channel {
   slowmodeSeconds: number;
   overrides: Override[];
   createdAt: string;
+  /** Set on threads (and forum posts), which live under a parent channel and are left out of channel lists. */
+  parentChannelId?: string;
+  thread?: ThreadInfo;
+}
+
+export interface ThreadInfo {
+  ownerId: string;
+  rootMessageId: string | null;
+  isArchived: boolean;
+  isLocked: boolean;
+  autoArchiveMinutes: number;
+  lastActivityAt: string;
+  tagIds: string[];
 }
 
 export interface Role {

@@ -35,6 +35,8 @@ export class World {
   /** `${userId}:${channelId}` -> last send time (ms), for slowmode */
   lastSend = new Map<string, number>();
   channelPrefs = new Map<string, { level: string; mutedUntil: string | null }>();
+  /** Stage, forum, media, event and preference state of the community routes (made on first use). */
+  community: unknown = undefined;
 
   newId(): string {
     return randomUUID();
@@ -82,8 +84,13 @@ export class World {
     return [...this.roles.values()].filter((r) => r.serverId === serverId).sort((a, b) => a.position - b.position);
   }
 
+  /** The server's channels, without threads. */
   serverChannels(serverId: string): Channel[] {
-    return [...this.channels.values()].filter((c) => c.serverId === serverId).sort((a, b) => a.position - b.position);
+    return [...this.channels.values()].filter((c) => c.serverId === serverId && !c.parentChannelId).sort((a, b) => a.position - b.position);
+  }
+
+  threadsOf(parentChannelId: string): Channel[] {
+    return [...this.channels.values()].filter((c) => c.parentChannelId === parentChannelId);
   }
 
   serverCategories(serverId: string): Category[] {
@@ -130,6 +137,17 @@ export class World {
 
   /** Permissions on one channel: the server's, then the category's rules, then the channel's own rules. */
   channelPermissions(channel: Channel, userId: string): Set<Permission> {
+    if (channel.parentChannelId) {
+      // A thread has its parent's permissions; an archived thread takes no messages, a locked one only from moderators.
+      const parent = this.channels.get(channel.parentChannelId);
+      if (!parent) return new Set();
+      const perms = this.channelPermissions(parent, userId);
+      if (channel.thread?.isArchived || (channel.thread?.isLocked && !perms.has('ManageMessages'))) {
+        perms.delete('SendMessages');
+        perms.delete('AddReactions');
+      }
+      return perms;
+    }
     const base = this.serverPermissions(channel.serverId, userId);
     const member = this.member(channel.serverId, userId);
     if (!member) return new Set();

@@ -7,6 +7,7 @@ import { obj, str, nullableStr, bool, id, list, params, qInt, enumOf, uploadBody
 import { channelMessageRecord, conversationMessageRecord, reactionRecords } from '../views.js';
 import { createUploadSession, finishedUpload, publicUrl } from '../storage.js';
 import { readSnapshot } from './servers.js';
+import { isStageSpeaker } from './community.js';
 import { isTextLike, isVoiceLike, type Channel, type Message, type LinkPreview, type Reaction } from '../model.js';
 
 type P<T extends string> = { [K in T]: string };
@@ -157,6 +158,7 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
       linkPreview: cleanPreview(b.linkPreview, b.suppressLinkPreview), pinnedAt: null, revisions: [],
     };
     w.addMessage(m);
+    if (c.thread) c.thread.lastActivityAt = now;
     w.lastSend.set(`${me}:${c.id}`, Date.now());
     w.readMarkers.set(`${me}:${c.id}`, { lastReadMessageId: m.id, lastReadAt: now });
     ctx.emitChannelMessage('NewMessage', m);
@@ -386,7 +388,7 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
     const member = w.member(c.serverId, req.userId)!;
     if (member.timedOutUntil && Date.parse(member.timedOutUntil) > Date.now()) throw forbidden('voice.join_blocked_by_timeout', 'You are timed out.');
     return ctx.joinVoice(`channel:${c.id}`, req.userId, {
-      canPublishMicrophone: perms.has('Speak') && !member.isMuted && (c.type !== 'stage' || perms.has('ManageMessages') || w.servers.get(c.serverId)!.ownerId === req.userId),
+      canPublishMicrophone: perms.has('Speak') && !member.isMuted && (c.type !== 'stage' || isStageSpeaker(w, c, req.userId)),
       canShareScreen: perms.has('Stream'),
     });
   });

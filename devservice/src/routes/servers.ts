@@ -51,7 +51,7 @@ export function registerServers(app: FastifyInstance, ctx: Context) {
     w.members.get(server.id)?.delete(userId);
     for (const conn of ctx.hub.userConnections(userId)) {
       for (const g of [...conn.groups]) {
-        if (g === `server:${server.id}` || w.serverChannels(server.id).some((c) => g === `channel:${c.id}`)) ctx.hub.removeFromGroup(conn, g);
+        if (g === `server:${server.id}` || [...w.channels.values()].some((c) => c.serverId === server.id && g === `channel:${c.id}`)) ctx.hub.removeFromGroup(conn, g);
       }
     }
     for (const [key, set] of w.voice) {
@@ -136,7 +136,7 @@ export function registerServers(app: FastifyInstance, ctx: Context) {
     const { server } = ctxServer(req);
     if (server.ownerId !== req.userId) throw forbidden('messages.operation_forbidden', 'Only the owner can delete the server.');
     const memberIds = [...w.members.get(server.id)!.keys()];
-    for (const c of w.serverChannels(server.id)) {
+    for (const c of [...w.channels.values()].filter((x) => x.serverId === server.id)) {
       for (const m of w.messages.get(c.id) ?? []) w.messageIndex.delete(m.id);
       w.messages.delete(c.id);
       w.channels.delete(c.id);
@@ -231,7 +231,7 @@ export function registerServers(app: FastifyInstance, ctx: Context) {
   };
   const serverChannel = (serverId: string, channelId: string, userId: string) => {
     const c = w.channels.get(channelId);
-    if (!c || c.serverId !== serverId || !w.canView(c, userId)) throw notFound('voice.channel_not_found', 'This channel does not exist.');
+    if (!c || c.serverId !== serverId || c.parentChannelId || !w.canView(c, userId)) throw notFound('voice.channel_not_found', 'This channel does not exist.');
     return c;
   };
   const serverCategory = (serverId: string, categoryId: string) => {
@@ -272,9 +272,11 @@ export function registerServers(app: FastifyInstance, ctx: Context) {
     const { server } = ctxServer(req);
     const c = serverChannel(server.id, (req.params as P<'channelId'>).channelId, req.userId);
     w.requireChannelPermission(c, req.userId, 'DeleteChannels');
-    for (const m of w.messages.get(c.id) ?? []) w.messageIndex.delete(m.id);
-    w.messages.delete(c.id);
-    w.channels.delete(c.id);
+    for (const x of [c, ...w.threadsOf(c.id)]) {
+      for (const m of w.messages.get(x.id) ?? []) w.messageIndex.delete(m.id);
+      w.messages.delete(x.id);
+      w.channels.delete(x.id);
+    }
     w.voice.delete(`channel:${c.id}`);
     layoutChanged(server.id);
     return reply.code(204).send();

@@ -1,0 +1,280 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { messageApi } from '../api/messages';
+import type { ChannelMessage, ReactionRecord } from '../api/types';
+import {
+  isRecentUnread,
+  openChannelTimeline,
+  reactionsAfterOwnAction,
+  receiveNewMessage,
+  showsAuthorHeader,
+  unreadDividerIds,
+  useMessageStore,
+  type MessageState,
+} from './messageStore';
+import { useReadStateStore } from './readStateStore';
+
+let clock = Date.parse('2026-03-01T10:00:00Z');
+const message = (id: string, extra: Partial<ChannelMessage> = {}): ChannelMessage => ({
+  id,
+  channelId: 'c1',
+  authorId: 'other',
+  authorDisplayName: 'Other',
+  authorAvatarUrl: null,
+  authorUsername: 'other',
+  content: `message ${id}`,
+  createdAt: new Date((clock += 60_000)).toISOString(),
+  editedAt: null,
+  isDeleted: false,
+  replyTo: null,
+  reactions: [],
+  attachments: [],
+  sticker: null,
+  poll: null,
+  linkPreview: null,
+  forwardedFrom: null,
+  pinnedAt: null,
+  ...extra,
+});
+
+const reaction = (key: string, count: number, mine: boolean): ReactionRecord => ({ key, kind: 'unicode', unicodeEmoji: key, count, reactedByCurrentUser: mine });
+
+const store = () => useMessageStore.getState();
+const ids = (channelId = 'c1') => (store().messages[channelId] ?? []).map((m) => m.id);
+
+beforeEach(() => {
+  store().reset();
+  useReadStateStore.getState().reset();
+});
+
+describe('message lists', () => {
+  it('appendMessage adds a message once and reports whether it was added', () => {
+    const m = message('m1');
+    expect(store().appendMessage(m)).toBe(true);
+    const before = store();
+    expect(store().appendMessage({ ...m, content: 'again' })).toBe(false);
+    expect(store()).toBe(before);
+    expect(store().messages.c1).toEqual([m]);
+  });
+
+  it('prependMessages adds only the missing messages in front, keeping the given order, and replaces the paging state', () => {
+    store().setMessages('c1', [message('m3'), message('m4')], true, 'm3');
+    const stored = store().messages.c1;
+    store().prependMessages('c1', [message('m1'), message('m2'), message('m3'), message('m2')], false, 'm1');
+    expect(ids()).toEqual(['m1', 'm2', 'm3', 'm4']);
+    expect(store().messages.c1[2]).toBe(stored[0]);
+    expect(store().hasMore.c1).toBe(false);
+    expect(store().oldestId.c1).toBe('m1');
+
+    const before = store();
+    store().prependMessages('c1', [message('m1')], false, 'm1');
+    expect(store()).toBe(before);
+  });
+
+  it('updateMessage and deleteMessage touch only stored messages, and follow the reply target', () => {
+    const target = message('m1');
+    store().setMessages('c1', [target, message('m2')], false, 'm1');
+    store().setReplyTarget('c1', target);
+    const before = store();
+    store().updateMessage(message('unknown'));
+    store().deleteMessage('c1', 'unknown');
+    store().deleteMessage('other-channel', 'm1');
+    expect(store()).toBe(before);
+
+    store().updateMessage({ ...target, content: 'edited', editedAt: '2026-03-02T00:00:00Z' });
+    expect(store().messages.c1[0].content).toBe('edited');
+    expect(store().messages.c1[1]).toBe(before.messages.c1[1]);
+    expect(store().replyTargets.c1?.content).toBe('edited');
+    expect(before.messages.c1[0].content).toBe('message m1');
+
+    store().deleteMessage('c1', 'm1');
+    expect(ids()).toEqual(['m2']);
+    expect(store().replyTargets.c1).toBeNull();
+  });
+
+  it('mergeMessageReactions keeps the user\u2019s own flags by key; setMessageReactions takes the given flags', () => {
+    store().setMessages('c1', [message('m1', { reactions: [reaction('👍', 2, true), reaction('🎉', 1, false)] })], false, 'm1');
+    store().mergeMessageReactions('c1', 'm1', [
+      { ...reaction('👍', 3, false) },
+      { ...reaction('🎉', 2, true) },
+      { ...reaction('🔥', 1, true) },
+    ]);
+    expect(store().messages.c1[0].reactions.map((r) => [r.key, r.count, r.reactedByCurrentUser])).toEqual([
+      ['👍', 3, true],
+      ['🎉', 2, false],
+      ['🔥', 1, false],
+    ]);
+    store().setMessageReactions('c1', 'm1', [reaction('🔥', 1, true)]);
+    expect(store().messages.c1[0].reactions).toEqual([reaction('🔥', 1, true)]);
+  });
+
+  it('updateAuthorProfile updates the author\u2019s messages, replies to them and reply targets, leaving absent fields', () => {
+    const own = message('m1', { authorId: 'u1', authorUsername: 'old-name' });
+    const reply = message('m2', { replyTo: { id: 'm1', authorId: 'u1', authorDisplayName: 'Old', authorAvatarUrl: 'a.png' } });
+    const unrelated = message('m3');
+    store().setMessages('c1', [own, reply, unrelated], false, 'm1');
+    store().setReplyTarget('c2', own);
+    store().updateAuthorProfile('u1', { authorDisplayName: 'New' });
+    const [a, b, c] = store().messages.c1;
+    expect(a).toMatchObject({ authorDisplayName: 'New', authorUsername: 'old-name' });
+    expect(b.replyTo).toMatchObject({ authorDisplayName: 'New', authorAvatarUrl: 'a.png' });
+    expect(c).toBe(unrelated);
+    expect(store().replyTargets.c2?.authorDisplayName).toBe('New');
+
+    const before = store();
+    store().updateAuthorProfile('u1', { authorDisplayName: 'New' });
+    store().updateAuthorProfile('nobody', { authorDisplayName: 'X' });
+    expect(store()).toBe(before);
+  });
+
+  it.each<[string, (s: MessageState) => void]>([
+    ['setLoading with the same flag', (s) => s.setLoading('c1', false)],
+    ['clearReplyTarget without a target', (s) => s.clearReplyTarget('c1')],
+    ['clearPendingJumpTarget without a target', (s) => s.clearPendingJumpTarget()],
+    ['setHighlightedMessageId with the same id', (s) => s.setHighlightedMessageId(null)],
+    ['setJumpLoading with the same flag', (s) => s.setJumpLoading(false)],
+    ['setMessageReactions for an unknown message', (s) => s.setMessageReactions('c1', 'x', [])],
+  ])('%s returns the same state', (_name, operation) => {
+    store().setLoading('c1', false);
+    const before = store();
+    operation(before);
+    expect(store()).toBe(before);
+  });
+});
+
+describe('jump targets', () => {
+  it('queuing the very same target while it loads changes nothing, another target replaces it', () => {
+    const target = { channelId: 'c1', messageId: 'm1', source: 'search' as const };
+    store().queueJumpTarget(target);
+    const before = store();
+    expect(before.jumpLoading).toBe(true);
+    store().queueJumpTarget({ ...target });
+    expect(store()).toBe(before);
+    store().queueJumpTarget({ ...target, source: 'reply' });
+    expect(store().pendingJumpTarget?.source).toBe('reply');
+  });
+
+  it('queuing the same target twice while it loads triggers one context load', async () => {
+    const context = vi.spyOn(messageApi, 'getMessageContext').mockResolvedValue({ messages: [message('m1')], hasOlder: false, messageId: 'm1' });
+    const target = { channelId: 'c1', messageId: 'm1', source: 'notification' as const };
+    // The timeline reopens the channel whenever a new target for it is queued; the second queue is no new target.
+    let opens = 0;
+    let last = store().pendingJumpTarget;
+    const unsubscribe = useMessageStore.subscribe((state) => {
+      const changed = state.pendingJumpTarget !== last;
+      last = state.pendingJumpTarget;
+      if (changed && state.pendingJumpTarget?.channelId === 'c1') {
+        opens += 1;
+        void openChannelTimeline('c1');
+      }
+    });
+    store().queueJumpTarget(target);
+    store().queueJumpTarget({ ...target });
+    await vi.waitFor(() => expect(store().highlightedMessageId).toBe('m1'));
+    unsubscribe();
+    expect(opens).toBe(1);
+    expect(context).toHaveBeenCalledTimes(1);
+  });
+
+  it('a newer opening of the same channel wins over a slower earlier one', async () => {
+    let answerFirst: (page: { messages: ChannelMessage[]; hasMore: boolean; oldestId: string | null }) => void = () => {};
+    vi.spyOn(messageApi, 'getMessages')
+      .mockImplementationOnce(() => new Promise((resolve) => (answerFirst = resolve)))
+      .mockResolvedValueOnce({ messages: [message('new')], hasMore: false, oldestId: 'new' });
+    const first = openChannelTimeline('c1');
+    await expect(openChannelTimeline('c1')).resolves.toEqual({ status: 'latest' });
+    answerFirst({ messages: [message('stale')], hasMore: false, oldestId: 'stale' });
+    await expect(first).resolves.toEqual({ status: 'superseded' });
+    expect(ids()).toEqual(['new']);
+    expect(store().loading.c1).toBe(false);
+  });
+});
+
+describe('new messages and unread counts', () => {
+  const readState = () => useReadStateStore.getState();
+
+  it('counts a message once, even when it is delivered twice', () => {
+    const m = message('m1');
+    expect(receiveNewMessage(m, 'me')).toBe(true);
+    expect(receiveNewMessage(m, 'me')).toBe(false);
+    expect(readState().counts.c1).toBe(1);
+    // The counter itself ignores a repeated message id too.
+    readState().incrementFromMessage('c1', 'm1', m.createdAt);
+    expect(readState().counts.c1).toBe(1);
+  });
+
+  it('never counts the user\u2019s own messages, nor messages in the channel watched at its end', () => {
+    receiveNewMessage(message('mine', { authorId: 'me' }), 'me');
+    readState().setViewportState('c1', true);
+    receiveNewMessage(message('seen'), 'me');
+    expect(readState().counts.c1 ?? 0).toBe(0);
+    expect(ids()).toEqual(['mine', 'seen']);
+
+    readState().setViewportState('c1', false);
+    const scrolledUp = message('scrolled-up');
+    receiveNewMessage(scrolledUp, 'me');
+    expect(readState().counts.c1).toBe(1);
+    expect(readState().firstUnreadMessageId.c1).toBe('scrolled-up');
+    expect(readState().firstUnreadAt.c1).toBe(scrolledUp.createdAt);
+  });
+
+  it('two messages in a channel not on screen keep the first as the first unread', () => {
+    const first = message('m1', { channelId: 'c2' });
+    receiveNewMessage(first, 'me');
+    receiveNewMessage(message('m2', { channelId: 'c2' }), 'me');
+    expect(readState().counts.c2).toBe(2);
+    expect(readState().firstUnreadMessageId.c2).toBe('m1');
+    expect(readState().firstUnreadAt.c2).toBe(first.createdAt);
+  });
+
+  it('opening a channel clears its count but keeps the markers', async () => {
+    vi.spyOn(messageApi, 'getMessages').mockResolvedValue({ messages: [], hasMore: false, oldestId: null });
+    receiveNewMessage(message('m1'), 'me');
+    await openChannelTimeline('c1');
+    expect(readState().counts.c1).toBe(0);
+    expect(readState().firstUnreadMessageId.c1).toBe('m1');
+  });
+});
+
+describe('what the timeline shows', () => {
+  it('puts the divider before each first recent-unread message, never before own or pre-join messages', () => {
+    const beforeJoin = message('before-join');
+    const joinedAt = new Date(Date.parse(beforeJoin.createdAt) + 30_000).toISOString();
+    const read = message('read');
+    const firstUnread = message('first-unread');
+    const own = message('own', { authorId: 'me' });
+    const later = message('later');
+    const list = [beforeJoin, read, firstUnread, own, later];
+    const context = { currentUserId: 'me', joinedAt, firstUnreadMessageId: 'first-unread', firstUnreadAt: firstUnread.createdAt };
+    expect(list.map((m) => isRecentUnread(m, context))).toEqual([false, false, true, false, true]);
+    expect([...unreadDividerIds(list, context)]).toEqual(['first-unread', 'later']);
+
+    // A message from before the user joined never shows the divider, even when named as first unread.
+    expect([...unreadDividerIds(list, { ...context, firstUnreadMessageId: 'before-join', firstUnreadAt: null })]).toEqual([]);
+    expect(isRecentUnread(message('bad-time', { createdAt: 'not a time' }), { currentUserId: 'me', firstUnreadAt: '2000-01-01T00:00:00Z' })).toBe(false);
+  });
+
+  it('shows the author header for the first message, a new author, or after five minutes', () => {
+    const t0 = Date.parse('2026-04-01T12:00:00Z');
+    const at = (seconds: number) => new Date(t0 + seconds * 1000).toISOString();
+    const list = [
+      message('a', { authorId: 'x', createdAt: at(0) }),
+      message('b', { authorId: 'x', createdAt: at(300) }),
+      message('c', { authorId: 'x', createdAt: at(601) }),
+      message('d', { authorId: 'y', createdAt: at(602) }),
+    ];
+    expect(list.map((_, i) => showsAuthorHeader(list, i))).toEqual([true, false, true, true]);
+  });
+
+  it.each<[string, ReactionRecord[], { unicodeEmoji: string } | { customEmojiId: string }, boolean, [string, number, boolean][]]>([
+    ['adding a new emoji appends it as the user\u2019s', [reaction('👍', 2, false)], { unicodeEmoji: '🎉' }, true, [['👍', 2, false], ['🎉', 1, true]]],
+    ['adding an existing one raises it', [reaction('👍', 2, false)], { unicodeEmoji: '👍' }, true, [['👍', 3, true]]],
+    ['adding one already reacted changes nothing', [reaction('👍', 2, true)], { unicodeEmoji: '👍' }, true, [['👍', 2, true]]],
+    ['removing lowers the count', [reaction('👍', 2, true)], { unicodeEmoji: '👍' }, false, [['👍', 1, false]]],
+    ['removing the last one drops it', [reaction('👍', 1, true)], { unicodeEmoji: '👍' }, false, []],
+    ['removing an unknown one changes nothing', [reaction('👍', 1, true)], { unicodeEmoji: '🎉' }, false, [['👍', 1, true]]],
+    ['a custom emoji is found by its id', [{ key: 'k', kind: 'custom', customEmoji: { id: 'e1' }, count: 1, reactedByCurrentUser: false }], { customEmojiId: 'e1' }, true, [['k', 2, true]]],
+  ])('%s', (_name, reactions, target, adding, expected) => {
+    const result = reactionsAfterOwnAction(reactions, target, adding);
+    expect(result.map((r) => [r.key, r.count, r.reactedByCurrentUser])).toEqual(expected);
+  });
+});

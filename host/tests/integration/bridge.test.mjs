@@ -4,7 +4,51 @@
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHost, waitFor } from './harness.mjs';
+import { createHash } from 'node:crypto';
+import { readFile, readdir } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import path from 'node:path';
+import { delay, repoRoot, startHost, waitFor } from './harness.mjs';
+
+const CLIENT_DIR = path.join(repoRoot, 'build/client');
+const CONTENT_TYPES = {
+  js: /^(text|application)\/javascript\b/,
+  css: /^text\/css\b/,
+  svg: /^image\/svg\+xml\b/,
+  png: /^image\/png\b/,
+  woff: /^font\/woff$/,
+  woff2: /^font\/woff2$/,
+  wav: /^audio\/(x-)?wav\b/,
+};
+
+async function bundleFiles(dir, prefix = '') {
+  const files = [];
+  for (const entry of await readdir(dir, { withFileTypes: true })) {
+    const full = path.join(dir, entry.name);
+    if (entry.isDirectory()) files.push(...(await bundleFiles(full, `${prefix}/${entry.name}`)));
+    else files.push({ urlPath: `${prefix}/${entry.name}`, full });
+  }
+  return files.sort((a, b) => a.urlPath.localeCompare(b.urlPath));
+}
+
+/** Page script: GET a path of the page's own origin with XHR (fetch cannot reach custom schemes here). */
+const xhrGet = (urlPath) => `new Promise((resolve) => {
+  const xhr = new XMLHttpRequest();
+  xhr.open('GET', ${JSON.stringify(urlPath)});
+  xhr.responseType = 'arraybuffer';
+  xhr.onload = async () => {
+    const digest = await crypto.subtle.digest('SHA-256', xhr.response);
+    resolve({
+      ok: true,
+      status: xhr.status,
+      type: xhr.getResponseHeader('content-type'),
+      sha256: Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join(''),
+      text: ${JSON.stringify(urlPath)}.endsWith('.html') || ${JSON.stringify(urlPath)} === '/' ? new TextDecoder().decode(xhr.response) : null,
+    });
+  };
+  xhr.onerror = () => resolve({ ok: false, status: xhr.status });
+  xhr.send();
+})`;
 
 const PRESENCE_LABELS = { online: 'Çevrim içi', idle: 'Dışarıda', dnd: 'Meşgul', offline: 'Çevrim dışı' };
 const SUBMENU = 'Durum değiştir';
@@ -57,6 +101,75 @@ describe('page, bridge and tray menu', { timeout: 120000 }, () => {
     );
   });
 
+  test('the asset scheme serves every file of the bundle byte for byte, with its content type', async () => {
+    const files = (await bundleFiles(CLIENT_DIR)).filter((f) => f.urlPath !== '/index.html');
+    assert.ok(files.length > 10, `the bundle in ${CLIENT_DIR} looks incomplete`);
+    for (const file of files) {
+      const answer = await evaluate(xhrGet(file.urlPath));
+      assert.equal(answer.ok, true, `${file.urlPath} failed to load (a host built before the last client build? run make host-build)`);
+      const expected = createHash('sha256').update(await readFile(file.full)).digest('hex');
+      assert.equal(answer.sha256, expected, `${file.urlPath} differs from the built file`);
+      const pattern = CONTENT_TYPES[path.extname(file.urlPath).slice(1)];
+      assert.ok(pattern, `no expected content type for ${file.urlPath}`);
+      assert.match(answer.type ?? '', pattern, `content type of ${file.urlPath}`);
+    }
+  });
+
+  test('"/" is the page with the policy first in its head; paths outside the table fail', async (t) => {
+    const root = await evaluate(xhrGet('/'));
+    const index = await evaluate(xhrGet('/index.html'));
+    assert.equal(root.sha256, index.sha256);
+    assert.match(root.type, /^text\/html\b/);
+    const built = await readFile(path.join(CLIENT_DIR, 'index.html'), 'utf8');
+    const meta = root.text.match(/<head[^>]*>\s*(<meta http-equiv="Content-Security-Policy" content="[^"]*">)/i);
+    assert.ok(meta, `the policy must be the first element of <head>:\n${root.text.slice(0, 400)}`);
+    assert.equal(
+      root.text.replace(meta[1], '').replace(/\s+/g, ''),
+      built.replace(/\s+/g, ''),
+      `the rest of the page must be ${CLIENT_DIR}/index.html (a host built before the last client build? run make host-build)`,
+    );
+
+    for (const missing of ['/missing.js', '/assets/', '/sounds/voice/', '/%2e%2e/%2e%2e/etc/passwd', '/index.html/extra']) {
+      await t.test(missing, async () => {
+        const answer = await evaluate(xhrGet(missing));
+        assert.equal(answer.ok, false, `${missing} must not be served, got ${JSON.stringify(answer)}`);
+      });
+    }
+  });
+
+  test('the page cannot navigate away, open windows or follow links out of the app', async () => {
+    const hits = [];
+    const server = createServer((request, response) => {
+      hits.push(request.url);
+      response.setHeader('content-type', 'text/html');
+      response.end('<title>Corvane</title><p>foreign page</p>');
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const foreign = `http://127.0.0.1:${server.address().port}`;
+    try {
+      await evaluate('window.__navigationProbe = 1');
+      await evaluate(`(() => {
+        window.open('${foreign}/popup');
+        const link = document.createElement('a');
+        link.href = '${foreign}/link';
+        link.target = '_blank';
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        location.href = '${foreign}/navigate';
+      })()`);
+      // A navigation that was let through would have reached the server by now;
+      // there is no event to wait for when nothing happens.
+      await delay(1000);
+      assert.deepEqual(hits, []);
+      assert.equal(await evaluate('location.href'), 'app://corvane/');
+      assert.equal(await evaluate('window.__navigationProbe'), 1, 'the page was not replaced');
+      assert.equal((await session.desktop.visibleWindows('Corvane')).length, 1, 'no second window');
+    } finally {
+      await new Promise((resolve) => server.close(resolve));
+    }
+  });
+
   test('calls outside the closed set are rejected with a message string', async (t) => {
     const cases = [
       { name: 'an unknown command', call: 'no_such_command', args: {} },
@@ -78,6 +191,28 @@ describe('page, bridge and tray menu', { timeout: 120000 }, () => {
     assert.equal(await evaluate("window.corvane.invoke('window.isFullscreen', {})"), false);
   });
 
+  test('the tray item: tooltip, icon and the menu in order', async () => {
+    const tooltip = await session.trayItem.property('ToolTip');
+    assert.equal(tooltip[2], 'Corvane', `tooltip title, got ${JSON.stringify(tooltip)}`);
+    const pixmaps = await session.trayItem.property('IconPixmap');
+    assert.ok(pixmaps.length > 0 && pixmaps.every(([w, h, data]) => w > 0 && h > 0 && data.length === w * h * 4), 'an icon image');
+
+    const simplify = (node) => ({
+      label: node.type === 'separator' ? '---' : node.label,
+      ...(node.children.length > 0 ? { children: node.children.map(simplify) } : {}),
+    });
+    const root = await session.trayItem.layout();
+    assert.deepEqual(root.children.filter((c) => c.visible).map(simplify), [
+      { label: "Corvane'i Göster" },
+      { label: SUBMENU, children: Object.values(PRESENCE_LABELS).map((label) => ({ label })) },
+      { label: '---' },
+      { label: LOGOUT },
+      { label: 'Uygulamayı kapat' },
+    ]);
+    assert.equal((await session.trayItem.entry("Corvane'i Göster")).enabled, true);
+    assert.equal((await session.trayItem.entry('Uygulamayı kapat')).enabled, true);
+  });
+
   test('sync_tray_menu_state is reflected in the tray menu', async (t) => {
     // Before the client has signed in the menu offers no presence and no logout.
     const initial = await menuState(session.trayItem);
@@ -93,10 +228,22 @@ describe('page, bridge and tray menu', { timeout: 120000 }, () => {
       { args: { isAuthenticated: false, presencePreference: 'offline' }, want: { enabled: false, checked: 'offline' } },
       { args: { isAuthenticated: false, presencePreference: 'online' }, want: { enabled: false, checked: 'online' } },
     ];
+    await t.test('arguments of the wrong type are rejected and change nothing', async () => {
+      const before = await menuState(session.trayItem);
+      for (const args of [{ isAuthenticated: 'yes', presencePreference: 'dnd' }, { isAuthenticated: true }, {}]) {
+        const outcome = await evaluate(`window.corvane.invoke('sync_tray_menu_state', ${JSON.stringify(args)}).then(
+          () => 'resolved', (reason) => typeof reason)`);
+        assert.equal(outcome, 'string', `${JSON.stringify(args)} must be rejected with a message`);
+      }
+      assert.deepEqual(await menuState(session.trayItem), before);
+    });
     for (const c of cases) {
       await t.test(JSON.stringify(c.args), async () => {
         const result = await evaluate(`window.corvane.invoke('sync_tray_menu_state', ${JSON.stringify(c.args)})`);
         assert.equal(result, null);
+        if (c.args.presencePreference === 'away') {
+          assert.match(session.host.output, /unknown presence preference received: "away"/);
+        }
         assert.deepEqual(await menuState(session.trayItem), {
           submenuEnabled: c.want.enabled,
           logoutEnabled: c.want.enabled,

@@ -70,6 +70,21 @@ export const app: PairTable = {
     'Bir sunucu açıldığında üyeler burada görünür.',
   ],
 
+  'app.page.loadError.kicker': ['Servers', 'Sunucular'],
+  'app.page.loadError.title': ['Your servers could not be loaded', 'Sunucuların yüklenemedi'],
+  'app.page.loadError.body': [
+    'Nothing was lost. Check the connection and try again.',
+    'Hiçbir şey kaybolmadı. Bağlantını kontrol edip tekrar dene.',
+  ],
+  'app.page.serversLoadFailed': ['Your servers could not be loaded.', 'Sunucuların yüklenemedi.'],
+  'app.page.serverOpenFailed': ['The server could not be opened.', 'Sunucu açılamadı.'],
+  'app.page.channelTopicEmpty': ['No topic set for this channel.', 'Bu kanal için bir konu belirlenmemiş.'],
+
+  'app.titleBar.minimize': ['Küçült', 'Küçült'],
+  'app.titleBar.maximize': ['Büyüt', 'Büyüt'],
+  'app.titleBar.restore': ['Eski boyuta getir', 'Eski boyuta getir'],
+  'app.titleBar.close': ['Kapat', 'Kapat'],
+
   'app.updater.startupChecking': ['Checking for a new release...', 'Yeni sürüm denetleniyor...'],
   'app.updater.skip': ['Skip and continue to the app', 'Atla ve uygulamaya devam et'],
   'app.updater.downloading': ['Downloading the update...', 'Güncelleme indiriliyor...'],

@@ -1,0 +1,131 @@
+// The signed-in workspace's first load: the server list, the notification center, the friends
+// overview, the conversation list (with each conversation's voice roster) and the own presence
+// in parallel; then the chat hub starts, a voice session of the previous page load resumes, or
+// the first server opens. Only the server list can fail the load: then the workspace keeps the
+// reason, shows it as a toast and offers to run the load again, and the hub is not started.
+import { conversationApi, friendsApi, notificationApi, presenceApi, serverApi } from '../../api';
+import type { ConversationSummary, ServerRecord } from '../../api/types';
+import { describeApiError } from '../../session/describeApiError';
+import { startSignalR } from '../../realtime/chatHub';
+import { useServerStore } from '../../stores/serverStore';
+import { toast } from '../../stores/toastStore';
+import { participantFromService, useVoiceStore } from '../../stores/voiceStore';
+import { useWorkspaceStore } from '../../stores/workspaceStore';
+import { selectChannel, selectServer } from './navigation';
+import { emptyFriendsOverview, useShellData } from './shellData';
+import { shellVoiceControls, voiceJoinConversation } from './voiceControls';
+
+async function loadConversations(): Promise<ConversationSummary[]> {
+  let conversations: ConversationSummary[];
+  try {
+    conversations = await conversationApi.getAll();
+  } catch {
+    return [];
+  }
+  const rosters = await Promise.all(
+    conversations.map(async (conversation) => {
+      try {
+        return [conversation.id, (await conversationApi.getVoiceParticipants(conversation.id)).map(participantFromService)] as const;
+      } catch {
+        return null;
+      }
+    }),
+  );
+  const byConversation = Object.fromEntries(rosters.filter((entry) => entry !== null));
+  useVoiceStore.getState().setConversationParticipantsSnapshot(Object.keys(byConversation), byConversation);
+  return conversations;
+}
+
+async function resumeVoice(servers: readonly ServerRecord[], conversations: readonly ConversationSummary[]): Promise<boolean> {
+  const controls = shellVoiceControls();
+  let saved;
+  try {
+    saved = controls?.readResumableSession() ?? null;
+  } catch {
+    saved = null;
+  }
+  if (!saved) return false;
+  if (saved.kind === 'conversation') {
+    if (!conversations.some((conversation) => conversation.id === saved.id)) return false;
+    const workspace = useWorkspaceStore.getState();
+    workspace.setActiveWorkspace('friends');
+    workspace.setSelectedConversationId(saved.id);
+    await voiceJoinConversation(saved.id);
+    return true;
+  }
+  if (!saved.serverId || !servers.some((server) => server.id === saved.serverId)) return false;
+  await selectServer(saved.serverId);
+  const channel = useServerStore.getState().channels[saved.serverId]?.find((entry) => entry.id === saved.id);
+  if (channel?.type === 'voice') selectChannel(channel);
+  // The server was opened either way: the first server does not replace it.
+  return true;
+}
+
+let running: Promise<void> | null = null;
+let generation = 0;
+
+/** Stops a running load from applying anything more (the workspace went away). */
+export function abandonFirstLoad(): void {
+  generation += 1;
+  running = null;
+}
+
+/** Runs the first load; a second call while one runs joins it. */
+export function runFirstLoad(): Promise<void> {
+  if (!running) {
+    const own = ++generation;
+    running = firstLoad(own).finally(() => {
+      if (generation === own) running = null;
+    });
+  }
+  return running;
+}
+
+async function firstLoad(own: number): Promise<void> {
+  const data = useShellData.getState();
+  data.setPhase('loading');
+  const current = () => generation === own;
+
+  const [servers, center, friends, conversations, presence] = await Promise.all([
+    serverApi.getAll().then(
+      (list) => ({ ok: true as const, list }),
+      (failure: unknown) => ({ ok: false as const, failure }),
+    ),
+    notificationApi.getCenter().catch(() => ({ notifications: [], unreadCount: 0, channelTagCounts: {} })),
+    friendsApi.getOverview().catch(() => emptyFriendsOverview()),
+    loadConversations(),
+    presenceApi.getMine().catch(() => null),
+  ]);
+  if (!current()) return;
+
+  data.setFriends(friends);
+  data.setConversations(conversations);
+  data.setPresence(presence);
+  if (!servers.ok) {
+    const reason = describeApiError(servers.failure, 'app.page.serversLoadFailed');
+    data.setPhase('failed', reason);
+    toast.error(reason);
+    return;
+  }
+
+  data.applyNotificationSnapshot(center);
+  useServerStore.getState().setServers(servers.list);
+
+  try {
+    await startSignalR();
+  } catch (failure) {
+    // The connection banner reports it and offers to reconnect.
+    console.warn('[app] the chat hub did not start', failure);
+  }
+  if (!current()) return;
+
+  let resumed = false;
+  try {
+    resumed = await resumeVoice(servers.list, conversations);
+  } catch (failure) {
+    console.warn('[voice] resuming the previous session failed', failure);
+  }
+  if (!current()) return;
+  if (!resumed && servers.list.length > 0) await selectServer(servers.list[0].id);
+  if (current()) useShellData.getState().setPhase('ready');
+}

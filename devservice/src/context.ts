@@ -24,6 +24,10 @@ export interface DevServiceOptions {
   /** Largest upload accepted by the fake storage, in bytes. */
   maxUploadBytes?: number;
   quiet?: boolean;
+  /** Game simulation step, round and intermission lengths. */
+  gameTickMs?: number;
+  gameRoundSeconds?: number;
+  gameIntermissionSeconds?: number;
 }
 
 export interface ResolvedOptions {
@@ -38,6 +42,9 @@ export interface ResolvedOptions {
   bodyLimit: number;
   maxUploadBytes: number;
   quiet: boolean;
+  gameTickMs: number;
+  gameRoundSeconds: number;
+  gameIntermissionSeconds: number;
 }
 
 export interface LoggedRequest {
@@ -82,6 +89,8 @@ export class Context implements Presence {
   counters = { refreshes: 0, logins: 0, negotiates: 0 };
   requestLog: LoggedRequest[] = [];
   failures: InjectedFailure[] = [];
+  /** Called when a user leaves a voice room (the game leaves its room with it). */
+  onVoiceLeft: (roomKey: string, userId: string) => void = () => undefined;
 
   constructor(public readonly signer: TokenSigner, public readonly opts: ResolvedOptions) {}
 
@@ -255,6 +264,7 @@ export class Context implements Presence {
     if (!set?.delete(userId)) return;
     if (set.size === 0) this.world.voice.delete(roomKey);
     this.emitVoice(roomKey, userId, 'left');
+    this.onVoiceLeft(roomKey, userId);
   }
 
   // ---- notifications

@@ -124,7 +124,7 @@ export class Hub {
     if (!this.connections.delete(conn.id)) return;
     for (const g of conn.groups) this.groups.get(g)?.delete(conn);
     conn.groups.clear();
-    if (conn.handshakeDone) this.opts.onDisconnected?.(conn);
+    if (conn.handshakeDone) this.guard(() => this.opts.onDisconnected?.(conn));
   }
 
   private receive(conn: HubConnection, text: string) {
@@ -167,7 +167,7 @@ export class Hub {
     }
     conn.handshakeDone = true;
     this.raw(conn, '{}' + RS);
-    this.opts.onConnected?.(conn);
+    this.guard(() => this.opts.onConnected?.(conn));
   }
 
   private async dispatch(conn: HubConnection, msg: unknown) {
@@ -201,6 +201,15 @@ export class Hub {
       }
       default:
         return this.close(conn, 'Unknown hub message type.', false);
+    }
+  }
+
+  /** Runs a connection callback; its failure is logged and never reaches the socket's event loop. */
+  private guard(fn: () => void) {
+    try {
+      fn();
+    } catch (e) {
+      console.error('[devservice] hub callback failed:', e);
     }
   }
 

@@ -5,6 +5,7 @@ import { TokenSigner } from './tokens.js';
 import { World } from './state.js';
 import { createApp } from './app.js';
 import { createChatHub } from './realtime.js';
+import { createGame } from './game.js';
 import { seedDemo } from './seed.js';
 import { registerStorage } from './storage.js';
 import { registerAuth } from './routes/auth.js';
@@ -41,6 +42,9 @@ export function resolveOptions(o: DevServiceOptions = {}): ResolvedOptions {
     bodyLimit: o.bodyLimit ?? 1024 * 1024,
     maxUploadBytes: o.maxUploadBytes ?? 25 * 1024 * 1024,
     quiet: o.quiet ?? false,
+    gameTickMs: o.gameTickMs ?? 100,
+    gameRoundSeconds: o.gameRoundSeconds ?? 120,
+    gameIntermissionSeconds: o.gameIntermissionSeconds ?? 10,
   };
 }
 
@@ -49,14 +53,20 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
   const ctx = new Context(new TokenSigner(options.tokenKey), opts);
   const app = createApp(ctx);
   ctx.hub = createChatHub(ctx);
+  const game = createGame(ctx, { tickMs: opts.gameTickMs, roundSeconds: opts.gameRoundSeconds, intermissionSeconds: opts.gameIntermissionSeconds });
+  ctx.onVoiceLeft = (roomKey, userId) => {
+    if (roomKey.startsWith('channel:')) game.leaveUser(roomKey.slice('channel:'.length), userId);
+  };
 
-  app.post('/hubs/chat/negotiate', { config: { public: true } }, async (req, reply) => {
-    const q = req.query as Record<string, string>;
-    const userId = ctx.userFromToken(ctx.bearer(req) ?? q.access_token ?? null);
-    if (!userId) return reply.code(401).send({ code: 'auth.authentication_required', message: 'Unauthorized' });
-    ctx.counters.negotiates++;
-    return ctx.hub.negotiate(userId);
-  });
+  for (const [path, hub] of [['/hubs/chat', ctx.hub], ['/hubs/game', game.hub]] as const) {
+    app.post(`${path}/negotiate`, { config: { public: true } }, async (req, reply) => {
+      const q = req.query as Record<string, string>;
+      const userId = ctx.userFromToken(ctx.bearer(req) ?? q.access_token ?? null);
+      if (!userId) return reply.code(401).send({ code: 'auth.authentication_required', message: 'Unauthorized' });
+      if (hub === ctx.hub) ctx.counters.negotiates++;
+      return hub.negotiate(userId);
+    });
+  }
 
   registerStorage(app, ctx);
   registerAuth(app, ctx);
@@ -69,7 +79,7 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
   if (opts.testControls) registerTestControls(app, ctx, () => reseed());
 
   app.server.on('upgrade', (req, socket, head) => {
-    if (!ctx.hub.handleUpgrade(req, socket, head)) {
+    if (!ctx.hub.handleUpgrade(req, socket, head) && !game.hub.handleUpgrade(req, socket, head)) {
       socket.write('HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n');
       socket.destroy();
     }
@@ -81,6 +91,7 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
 
   const reseed = () => {
     ctx.hub.closeConnections(() => true, 'The service was reset.', true);
+    game.hub.closeConnections(() => true, 'The service was reset.', true);
     // Replaced in place: routes and the hub hold this same World object.
     Object.assign(ctx.world, new World());
     ctx.requestLog = [];
@@ -97,6 +108,7 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
     context: ctx,
     async close() {
       ctx.hub.shutdown();
+      game.shutdown();
       await app.close();
     },
   };

@@ -1,0 +1,320 @@
+// @vitest-environment node
+// Sign-in, sign-out and the chat hub with the real SignalR client against the real local service.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { HubConnectionBuilder, LogLevel, type HubConnection } from '@microsoft/signalr';
+import { startDevService, type DevService } from '../../devservice/src/index';
+import type { ChannelRecord, ServerRecord } from '../api/types';
+import { apiOrigin } from '../session/serviceSettings';
+import { getStoredAccessToken, getStoredRefreshToken, reloadStoredSession } from '../session/tokenStorage';
+import { createAuthStore, useAuthStore } from '../stores/authStore';
+import { useConnectionStore } from '../stores/connectionStore';
+import { useMessageStore } from '../stores/messageStore';
+import { usePreferencesStore } from '../stores/preferencesStore';
+import { useReadStateStore } from '../stores/readStateStore';
+import { openServer, useServerStore } from '../stores/serverStore';
+import { useToastStore } from '../stores/toastStore';
+import { createLoginForm } from '../views/auth/loginForm';
+import { registerSignedInStoreResets } from '../views/auth/storeResets';
+import {
+  hubGroupState,
+  joinChannel,
+  joinConversation,
+  joinServer,
+  restartSignalR,
+  sendTyping,
+  setChatHubUrl,
+  startSignalR,
+  stopSignalR,
+} from './chatHub';
+
+// Web storage of the page, which Node lacks: a small in-memory stand-in.
+class MemoryStorage implements Storage {
+  private values = new Map<string, string>();
+  get length() {
+    return this.values.size;
+  }
+  clear() {
+    this.values.clear();
+  }
+  getItem(key: string) {
+    return this.values.get(key) ?? null;
+  }
+  key(index: number) {
+    return [...this.values.keys()][index] ?? null;
+  }
+  removeItem(key: string) {
+    this.values.delete(key);
+  }
+  setItem(key: string, value: string) {
+    this.values.set(key, String(value));
+  }
+}
+vi.stubGlobal('localStorage', new MemoryStorage());
+vi.stubGlobal('sessionStorage', new MemoryStorage());
+
+const PASSWORD = 'hub-test-password';
+let service: DevService;
+const realFetch = globalThis.fetch;
+const rawConnections: HubConnection[] = [];
+
+async function control<T = unknown>(method: string, path: string, body?: unknown, token?: string): Promise<T> {
+  const headers: Record<string, string> = {};
+  if (body !== undefined) headers['content-type'] = 'application/json';
+  if (token) headers.authorization = `Bearer ${token}`;
+  const response = await realFetch(service.url + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+  if (!response.ok) throw new Error(`${method} ${path}: ${response.status}`);
+  const text = await response.text();
+  return (text ? JSON.parse(text) : null) as T;
+}
+
+async function until<T>(check: () => T | null | undefined | false | Promise<T | null | undefined | false>, what: string, timeoutMs = 8000): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+interface RawSession {
+  accessToken: string;
+  refreshToken: string;
+  user: { id: string; username: string };
+}
+
+/** Another person, signed in outside the client under test, with a plain hub connection. */
+async function otherPerson(username: string) {
+  const session = await control<RawSession>('POST', '/api/auth/login', { identifier: username, password: PASSWORD });
+  const connection = new HubConnectionBuilder()
+    .withUrl(`${service.url}/hubs/chat`, { accessTokenFactory: () => session.accessToken })
+    .configureLogging(LogLevel.None)
+    .build();
+  rawConnections.push(connection);
+  const received: Array<{ method: string; payload: any }> = [];
+  for (const method of ['NewMessage', 'TypingStarted']) connection.on(method, (payload) => received.push({ method, payload }));
+  await connection.start();
+  return { session, connection, received };
+}
+
+async function signInWithForm(username: string) {
+  const form = createLoginForm(useAuthStore);
+  form.getState().setField('identifier', username);
+  form.getState().setField('password', PASSWORD);
+  await form.getState().submit();
+  expect(form.getState().formError).toBeNull();
+  return useAuthStore.getState().user!;
+}
+
+async function loungeIds() {
+  const servers = await control<ServerRecord[]>('GET', '/api/servers', undefined, getStoredAccessToken()!);
+  const lounge = servers.find((server) => server.name === 'Corvane Lounge')!;
+  const channels = await control<ChannelRecord[]>('GET', `/api/servers/${lounge.id}/channels`, undefined, getStoredAccessToken()!);
+  const conversations = await control<Array<{ id: string }>>('GET', '/api/conversations', undefined, getStoredAccessToken()!);
+  return {
+    lounge: lounge.id,
+    general: channels.find((channel) => channel.name === 'general')!.id,
+    random: channels.find((channel) => channel.name === 'random')!.id,
+    conversation: conversations[0].id,
+  };
+}
+
+async function hubConnectionsOf(userId: string) {
+  const all = await control<Array<{ userId: string; groups: string[] }>>('GET', '/__test/hub/connections');
+  return all.filter((connection) => connection.userId === userId);
+}
+
+beforeAll(async () => {
+  usePreferencesStore.getState().setLocalePreference('en');
+  service = await startDevService({ port: 0, testControls: true, quiet: true, demoPassword: PASSWORD });
+  // The client is built for the service's usual origin; send its requests to this instance.
+  vi.stubGlobal('fetch', (input: RequestInfo | URL, init?: RequestInit) => {
+    const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
+    return realFetch(url.startsWith(apiOrigin) ? service.url + url.slice(apiOrigin.length) : url, init);
+  });
+  setChatHubUrl(`${service.url}/hubs/chat`);
+  registerSignedInStoreResets();
+});
+
+beforeEach(async () => {
+  await control('POST', '/__test/reset');
+  reloadStoredSession();
+  useToastStore.setState({ toasts: [] });
+});
+
+afterEach(async () => {
+  await useAuthStore.getState().logout();
+  await Promise.all(rawConnections.splice(0).map((connection) => connection.stop().catch(() => undefined)));
+});
+
+afterAll(async () => {
+  setChatHubUrl(null);
+  await service.close();
+});
+
+describe('signing in and out', () => {
+  it('signs in, survives a reload, and signs out clearing storage, the hub and every store', async () => {
+    const user = await signInWithForm('deniz');
+    expect(user.username).toBe('deniz');
+
+    // A reload: a new store over the same storage restores the user without asking the service.
+    reloadStoredSession();
+    const afterReload = createAuthStore();
+    afterReload.getState().initFromStorage();
+    expect(afterReload.getState().user).toEqual(user);
+
+    const ids = await loungeIds();
+    useServerStore.getState().setServers(await control<ServerRecord[]>('GET', '/api/servers', undefined, getStoredAccessToken()!));
+    await openServer(ids.lounge);
+    await startSignalR();
+    await joinServer(ids.lounge);
+    await joinChannel(ids.general);
+    expect(useConnectionStore.getState().status).toBe('connected');
+    expect(useServerStore.getState().channels[ids.lounge]?.length).toBeGreaterThan(0);
+    useMessageStore.getState().appendMessage({ id: 'm-local', channelId: ids.general } as never);
+    useReadStateStore.getState().incrementFromMessage(ids.random, 'm-x', new Date().toISOString());
+    expect((await hubConnectionsOf(user.id))[0].groups).toContain(`channel:${ids.general}`);
+
+    await useAuthStore.getState().logout();
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
+    expect(localStorage.getItem('accessToken')).toBeNull();
+    expect(localStorage.getItem('refreshToken')).toBeNull();
+    expect(localStorage.getItem('user')).toBeNull();
+    expect(useServerStore.getState().servers).toEqual([]);
+    expect(useServerStore.getState().activeServerId).toBeNull();
+    expect(useMessageStore.getState().messages).toEqual({});
+    expect(useReadStateStore.getState().counts).toEqual({});
+    expect(useConnectionStore.getState()).toMatchObject({ status: 'disconnected', hasConnectedOnce: false, latencyMs: null });
+    expect(hubGroupState()).toMatchObject({ desiredServerIds: [], desiredChannelId: null, connectionState: null });
+    await until(async () => (await hubConnectionsOf(user.id)).length === 0, 'the service to see the hub connection end');
+  });
+
+  it('registration shows each refusal of the service under the form and then succeeds', async () => {
+    const form = createLoginForm(useAuthStore);
+    form.getState().switchMode();
+    await form.getState().loadLegal();
+    for (const document of form.getState().legalDocuments) form.getState().setAccepted(document.slug, true);
+    form.getState().setField('username', 'Mert');
+    form.getState().setField('email', 'new.person@corvane.test');
+    form.getState().setField('password', 'long-enough-1');
+    await form.getState().submit();
+    expect(form.getState().formError).toBe('That username is already taken.');
+
+    form.getState().setField('username', 'new.person');
+    form.getState().setField('email', 'MERT@corvane.test');
+    await form.getState().submit();
+    expect(form.getState().formError).toBe('That email address is already in use.');
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
+
+    form.getState().setField('email', 'new.person@corvane.test');
+    form.getState().setField('displayName', '  New Person  ');
+    await form.getState().submit();
+    expect(form.getState().formError).toBeNull();
+    expect(useAuthStore.getState().user).toMatchObject({ username: 'new.person', displayName: 'New Person' });
+    expect(getStoredRefreshToken()).not.toBeNull();
+  });
+
+  it('a hand-off code from a link signs in; the same code cannot be used twice', async () => {
+    const web = await control<RawSession>('POST', '/api/auth/login', { identifier: 'ayse', password: PASSWORD });
+    const { code } = await control<{ code: string }>('POST', '/api/auth/handoff', {}, web.accessToken);
+    await useAuthStore.getState().receiveSignInLink({ code, invite: null });
+    expect(useAuthStore.getState().user?.username).toBe('ayse');
+    expect(useToastStore.getState().toasts).toEqual([]);
+
+    await useAuthStore.getState().logout();
+    await useAuthStore.getState().receiveSignInLink({ code, invite: null });
+    // Exchanged once in this run: the link is not sent again.
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
+    const other = createAuthStore();
+    await other.getState().receiveSignInLink({ code, invite: null });
+    expect(other.getState().isAuthenticated).toBe(false);
+    expect(useToastStore.getState().toasts.map((toast) => toast.type)).toEqual(['error']);
+  });
+});
+
+describe('the chat hub', () => {
+  it('two people in one server see each other’s messages and typing live', async () => {
+    const me = await signInWithForm('deniz');
+    const ids = await loungeIds();
+    const ayse = await otherPerson('ayse');
+    await ayse.connection.invoke('JoinServer', ids.lounge);
+    await ayse.connection.invoke('JoinChannel', ids.general);
+
+    await joinServer(ids.lounge);
+    await joinChannel(ids.general);
+    await until(() => hubGroupState().joinedChannelId === ids.general, 'the channel group');
+
+    // Ayşe types and writes; the stores here follow.
+    await ayse.connection.invoke('StartTyping', ids.general);
+    const typing = await until(() => useConnectionStore.getState().typing[ids.general], 'the typing entry');
+    expect(typing).toEqual([{ channelId: ids.general, userId: ayse.session.user.id, username: 'ayse', displayName: 'Ayşe Demir' }]);
+    const sent = await control<{ id: string }>('POST', `/api/channels/${ids.general}/messages`, { content: 'merhaba', attachments: [] }, ayse.session.accessToken);
+    await until(() => useMessageStore.getState().messages[ids.general]?.some((message) => message.id === sent.id), 'the message');
+    // Not looking at the channel: counted once, also when the service delivers it twice.
+    expect(useReadStateStore.getState().counts[ids.general]).toBe(1);
+    await control('POST', '/__test/hub/emit', {
+      userId: me.id,
+      method: 'NewMessage',
+      payload: useMessageStore.getState().messages[ids.general].find((message) => message.id === sent.id),
+    });
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(useReadStateStore.getState().counts[ids.general]).toBe(1);
+    expect(useMessageStore.getState().messages[ids.general].filter((message) => message.id === sent.id)).toHaveLength(1);
+
+    // And the other way round.
+    sendTyping(ids.general);
+    await until(() => ayse.received.find((event) => event.method === 'TypingStarted'), 'typing at Ayşe');
+    expect(ayse.received.find((event) => event.method === 'TypingStarted')!.payload.userId).toBe(me.id);
+    const mine = await control<{ id: string }>('POST', `/api/channels/${ids.general}/messages`, { content: 'selam', attachments: [] }, getStoredAccessToken()!);
+    await until(() => ayse.received.find((event) => event.method === 'NewMessage' && event.payload.id === mine.id), 'my message at Ayşe');
+    // My own message reaches my client too, and is never unread.
+    await until(() => useMessageStore.getState().messages[ids.general]?.some((message) => message.id === mine.id), 'my own message');
+    expect(useReadStateStore.getState().counts[ids.general]).toBe(1);
+  });
+
+  it('one start for three joins while disconnected; a dropped connection reconnects and rejoins every group', async () => {
+    const me = await signInWithForm('deniz');
+    const ids = await loungeIds();
+    const servers = await control<ServerRecord[]>('GET', '/api/servers', undefined, getStoredAccessToken()!);
+    const negotiatesBefore = service.context.counters.negotiates;
+    await Promise.all(servers.map((server) => joinServer(server.id)));
+    await joinChannel(ids.general);
+    await joinConversation(ids.conversation);
+    await until(() => hubGroupState().joinedConversationId === ids.conversation && hubGroupState().joinedChannelId === ids.general, 'the joins');
+    expect(service.context.counters.negotiates - negotiatesBefore).toBe(1);
+    expect(hubGroupState().joinedServerIds.sort()).toEqual(servers.map((server) => server.id).sort());
+    await until(() => useConnectionStore.getState().latencyMs !== null, 'a latency');
+
+    const statuses: string[] = [];
+    const unsubscribe = useConnectionStore.subscribe((state) => statuses.push(state.status));
+    await control('POST', '/__test/hub/drop', { userId: me.id, mode: 'terminate' });
+    await until(() => statuses.includes('connecting') && useConnectionStore.getState().status === 'connected', 'the reconnection');
+    unsubscribe();
+    await until(() => hubGroupState().joinedConversationId === ids.conversation, 'the rejoin');
+    const [connection] = await hubConnectionsOf(me.id);
+    expect(connection.groups.sort()).toEqual(
+      [...servers.map((server) => `server:${server.id}`), `channel:${ids.general}`, `conversation:${ids.conversation}`].sort(),
+    );
+    expect(useConnectionStore.getState().hasConnectedOnce).toBe(true);
+  });
+
+  it('a token refused at negotiate leads to exactly one refresh and a connected hub', async () => {
+    const me = await signInWithForm('mert');
+    const ids = await loungeIds();
+    await joinServer(ids.lounge);
+    await until(() => hubGroupState().joinedServerIds.includes(ids.lounge), 'the server group');
+    await stopSignalR();
+
+    await control('POST', `/__test/users/${me.id}/revoke`, { access: true });
+    const refreshesBefore = service.context.counters.refreshes;
+    await joinServer(ids.lounge);
+    await until(() => useConnectionStore.getState().status === 'connected' && hubGroupState().joinedServerIds.includes(ids.lounge), 'the connection');
+    expect(service.context.counters.refreshes - refreshesBefore).toBe(1);
+    expect(useAuthStore.getState().isAuthenticated).toBe(true);
+
+    // A restart keeps the wishes and joins them on the new connection.
+    await restartSignalR();
+    expect(useConnectionStore.getState().status).toBe('connected');
+    expect(hubGroupState().joinedServerIds).toEqual([ids.lounge]);
+  });
+});

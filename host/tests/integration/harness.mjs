@@ -313,13 +313,6 @@ export class Desktop {
     return stdout.split('\n').filter(Boolean);
   }
 
-  /** Every window with that title, mapped or not. */
-  async allWindows(title) {
-    const { code, stdout } = await run('xdotool', ['search', '--name', `^${escapeRegExp(title)}$`], this.env);
-    if (code !== 0) return [];
-    return stdout.split('\n').filter(Boolean);
-  }
-
   /** Size and map state of a window as the X server reports them. */
   async windowInfo(id) {
     const { code, stdout, stderr } = await run('xwininfo', ['-id', id], this.env);
@@ -390,7 +383,7 @@ export class FakeTrayWatcher {
 
     class Watcher extends Interface {
       RegisterStatusNotifierItem(service) {
-        // Items may register with their object path instead; the sender is then the service.
+        // Qt registers with its connection's bus name; the item is at /StatusNotifierItem there.
         items.push(service);
         this.StatusNotifierItemRegistered(service);
       }
@@ -444,10 +437,12 @@ export class FakeTrayWatcher {
 /** A registered StatusNotifierItem and its dbusmenu, driven as a panel would. */
 export class TrayItem {
   constructor(bus, service) {
+    if (service.startsWith('/')) {
+      throw new Error(`the tray item registered as the path ${JSON.stringify(service)}; this watcher expects a bus name`);
+    }
     this.bus = bus;
-    // Qt registers its unique service name; an item may also pass an object path.
-    this.service = service.startsWith('/') ? null : service;
-    this.itemPath = service.startsWith('/') ? service : '/StatusNotifierItem';
+    this.service = service;
+    this.itemPath = '/StatusNotifierItem';
   }
 
   async #call(destination, objectPath, iface, member, signature = '', body = []) {

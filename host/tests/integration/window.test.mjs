@@ -86,9 +86,9 @@ describe('main window visibility', { timeout: 120000 }, () => {
     '"show" gives a window restored from minimized the focus',
     {
       skip:
-        'host bug: when "show" restores the window less than about a second after the window manager iconified it, ' +
-        'the X input focus and _NET_ACTIVE_WINDOW are on the window but Qt keeps it inactive ' +
-        '(window.isFocused and document.hasFocus() stay false)',
+        'host bug (intermittent, about every other run): when "show" restores the window less than about a second ' +
+        'after the window manager iconified it, the X input focus and _NET_ACTIVE_WINDOW are on the window but Qt ' +
+        'keeps it inactive (window.isFocused and document.hasFocus() stay false)',
     },
     async () => {
       await minimizeThenShow();

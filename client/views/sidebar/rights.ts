@@ -1,0 +1,50 @@
+// What the signed-in user may do in the sidebar of one server, read from the permission list the
+// service sent with the server record.
+import type { ServerRecord } from '../../api/types';
+import { hasServerPermission, type ServerPermission } from '../../permissions';
+
+export interface SidebarRights {
+  isOwner: boolean;
+  manageServerSettings: boolean;
+  manageRoles: boolean;
+  createChannels: boolean;
+  editChannels: boolean;
+  deleteChannels: boolean;
+  manageChannelOrder: boolean;
+  createInvites: boolean;
+  manageInvites: boolean;
+  moveMembers: boolean;
+  /** At least one section of the server settings window would be shown to the user. */
+  openServerSettings: boolean;
+}
+
+/** Permissions that each reveal at least one section of the server settings window. */
+const SETTINGS_SECTION_PERMISSIONS = [
+  'ManageServerSettings',
+  'EditChannels',
+  'ManageRoles',
+  'ManageCustomEmoji',
+  'KickMembers',
+  'MuteMembers',
+  'BanMembers',
+  'TimeoutMembers',
+  'CreateInvites',
+  'ManageInvites',
+] as const satisfies readonly ServerPermission[];
+
+export function sidebarRights(server: ServerRecord | null | undefined, userId: string | null): SidebarRights {
+  const has = (permission: ServerPermission) => hasServerPermission(server ?? null, permission, userId);
+  return {
+    isOwner: !!server && userId !== null && server.ownerId === userId,
+    manageServerSettings: has('ManageServerSettings'),
+    manageRoles: has('ManageRoles'),
+    createChannels: has('CreateChannels'),
+    editChannels: has('EditChannels'),
+    deleteChannels: has('DeleteChannels'),
+    manageChannelOrder: has('ManageChannelOrder'),
+    createInvites: has('CreateInvites'),
+    manageInvites: has('ManageInvites'),
+    moveMembers: has('MoveMembers'),
+    openServerSettings: SETTINGS_SECTION_PERMISSIONS.some(has),
+  };
+}

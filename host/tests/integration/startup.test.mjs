@@ -40,7 +40,7 @@ test('start modes: which starts map the main window', { timeout: 240000 }, async
   }
 });
 
-test('a normal start maps one undecorated "Corvane" window that cannot shrink below 900x600', { timeout: 60000 }, async () => {
+test('a normal start maps one undecorated "Corvane" window that cannot shrink below 900x600 and can be maximized', { timeout: 60000 }, async () => {
   const session = await startHost();
   try {
     const { desktop, page } = session;
@@ -59,6 +59,12 @@ test('a normal start maps one undecorated "Corvane" window that cannot shrink be
     assert.equal(await page.evaluate("window.corvane.invoke('window.isDecorated', {})"), false);
     assert.equal(await page.evaluate("window.corvane.invoke('window.title', {})"), TITLE);
 
+    await page.evaluate(`(async () => {
+      window.__resizes = [];
+      await window.corvane.listen('window://resized', (event) => window.__resizes.push(event.payload));
+    })()`);
+    const lastResize = () => page.evaluate('window.__resizes[window.__resizes.length - 1] ?? null');
+
     await desktop.xdotool('windowsize', id, '400', '300');
     const shrunk = await waitFor('the window manager to answer the resize', async () => {
       const info = await desktop.windowInfo(id);
@@ -73,6 +79,26 @@ test('a normal start maps one undecorated "Corvane" window that cannot shrink be
       return info.width === 1500 && info.height === 950 ? info : null;
     });
     assert.equal(grown.mapState, 'IsViewable');
+    // The client's title bar follows the size through the resize event (physical pixels, scale 1 here).
+    assert.equal(await page.evaluate("window.corvane.invoke('window.scaleFactor', {})"), 1);
+    await waitFor('the resize event for 1500x950', async () => {
+      const last = await lastResize();
+      return last?.width === 1500 && last?.height === 950 && last?.maximized === false;
+    });
+
+    // The title bar's maximize control: toggle maximize fills the screen and back.
+    await page.evaluate("window.corvane.invoke('window.toggleMaximize', {})");
+    await waitFor('the window to be maximized', async () => {
+      const info = await desktop.windowInfo(id);
+      return info.width === 1920 && info.height === 1080 && (await page.evaluate("window.corvane.invoke('window.isMaximized', {})"));
+    });
+    await waitFor('the resize event of the maximized window', async () => (await lastResize())?.maximized === true);
+    await page.evaluate("window.corvane.invoke('window.toggleMaximize', {})");
+    await waitFor('the window to be restored to 1500x950', async () => {
+      const info = await desktop.windowInfo(id);
+      return info.width === 1500 && info.height === 950 && !(await page.evaluate("window.corvane.invoke('window.isMaximized', {})"));
+    });
+    assert.deepEqual(await lastResize(), { width: 1500, height: 950, maximized: false });
   } finally {
     await session.close();
   }

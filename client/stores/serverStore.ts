@@ -6,8 +6,12 @@ import { create } from 'zustand';
 import { describeApiError } from '../session/describeApiError';
 import { fetchServerStructure } from '../api/loadServer';
 import { serverApi, MEMBER_DIRECTORY_PAGE_SIZE } from '../api/servers';
+import { notificationApi } from '../api/notifications';
+import { getStoredUserId } from '../session/tokenStorage';
+import { hasServerPermission } from '../permissions/checks';
 import type {
   CategoryRecord,
+  ChannelLayout,
   ChannelRecord,
   ChannelType,
   CommandRecord,
@@ -480,5 +484,85 @@ export async function loadMoreMemberDirectory(): Promise<void> {
   } catch (failure) {
     if (useServerStore.getState().memberDirectoryState[serverId]) useServerStore.getState().setMemberDirectoryLoading(serverId, false);
     errorToast(describeApiError(failure, 'social.memberDirectoryLoadFailed'));
+  }
+}
+
+export interface ChannelSelectionHooks {
+  /** Enters the voice room of a voice channel (the voice session controller). */
+  joinVoiceChannel?: (channelId: string) => unknown;
+  /** Marks the channel's notifications read in the notification center. */
+  markChannelNotificationsAsRead?: (channelId: string) => unknown;
+}
+
+/**
+ * Selects a channel of the active server. A voice channel becomes the active channel and is
+ * joined; the text channel selection stays. Any other channel has its unread count cleared and its
+ * notifications marked read (locally and on the service, failures ignored) and becomes the active
+ * channel; a text-like one also becomes the active text channel, the one the workspace returns to.
+ */
+export function selectChannel(channel: Pick<ChannelRecord, 'id' | 'type'>, hooks: ChannelSelectionHooks = {}): void {
+  useVoiceStore.getState().setActiveScreenShare(null);
+  const store = useServerStore.getState();
+  if (channel.type === 'voice') {
+    store.setActiveChannel(channel.id);
+    void Promise.resolve()
+      .then(() => hooks.joinVoiceChannel?.(channel.id))
+      .catch((failure: unknown) => console.warn('[app] joining the voice channel failed', failure));
+    return;
+  }
+  useReadStateStore.getState().clearCount(channel.id);
+  hooks.markChannelNotificationsAsRead?.(channel.id);
+  notificationApi.markChannelAsRead(channel.id).catch(() => {});
+  if (isTextLikeChannel(channel)) store.setActiveTextChannel(channel.id);
+  store.setActiveChannel(channel.id);
+}
+
+/**
+ * Fetches the member lists that the invite menus need: every server where the user may create
+ * invites and whose members are not stored yet, all at once. Failures are ignored.
+ */
+export async function loadInviteMemberLists(): Promise<void> {
+  const state = useServerStore.getState();
+  const userId = getStoredUserId();
+  const missing = state.servers.filter((server) => !state.members[server.id] && hasServerPermission(server, 'CreateInvites', userId));
+  await Promise.all(missing.map((server) => ensureServerMembers(server.id)));
+}
+
+/** Fetches and stores a server's member list when none is stored. Failures are ignored. */
+export async function ensureServerMembers(serverId: string): Promise<MemberRecord[] | null> {
+  const stored = useServerStore.getState().members[serverId];
+  if (stored) return stored;
+  try {
+    const members = await serverApi.getMembers(serverId);
+    const now = useServerStore.getState();
+    // Keep a list that a server load stored meanwhile, and nothing for a server that is gone.
+    if (now.members[serverId]) return now.members[serverId];
+    if (!now.servers.some((server) => server.id === serverId) && now.activeServerId !== serverId) return null;
+    now.setMembers(serverId, members);
+    return members;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Applies a new sidebar order at once and saves it. When the service refuses it, an error toast
+ * is shown and the structure is read again, which restores the order the service keeps.
+ */
+export async function reorderChannelLayout(serverId: string, categories: CategoryRecord[], channels: ChannelRecord[]): Promise<boolean> {
+  const store = useServerStore.getState();
+  store.setCategories(serverId, categories);
+  store.setChannels(serverId, channels);
+  const layout: ChannelLayout = {
+    categories: categories.map((category) => ({ id: category.id, position: category.position })),
+    channels: channels.map((channel) => ({ id: channel.id, categoryId: channel.categoryId, position: channel.position })),
+  };
+  try {
+    await serverApi.reorderChannelLayout(serverId, layout);
+    return true;
+  } catch (failure) {
+    errorToast(describeApiError(failure, 'channelSidebar.reorderFailed'));
+    await reloadServerStructure(serverId);
+    return false;
   }
 }

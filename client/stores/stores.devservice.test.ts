@@ -9,7 +9,17 @@ import { clearStoredSession, writeSignedInSession } from '../session/tokenStorag
 import { usePreferencesStore } from './preferencesStore';
 import { useMessageStore, openChannelTimeline, loadOlderMessages } from './messageStore';
 import { createReadReporter, markMessageUnread, useReadStateStore } from './readStateStore';
-import { isTextLikeChannel, loadServer, openServer, reloadServerStructure, useServerStore } from './serverStore';
+import {
+  isTextLikeChannel,
+  loadInviteMemberLists,
+  loadServer,
+  openServer,
+  reloadServerStructure,
+  reorderChannelLayout,
+  selectChannel,
+  useServerStore,
+} from './serverStore';
+import { useToastStore } from './toastStore';
 import { useVoiceStore } from './voiceStore';
 
 // Web storage of the page, which Node lacks: a small in-memory stand-in.
@@ -240,6 +250,60 @@ describe('opening and reloading servers', () => {
     const beforeFailure = useServerStore.getState();
     await expect(reloadServerStructure(lounge.id)).resolves.toBeUndefined();
     expect(useServerStore.getState()).toBe(beforeFailure);
+  });
+});
+
+describe('channel selection, invite member lists and sidebar order', () => {
+  async function requestLog() {
+    return (await (await realFetch(`${service.url}/__test/requests`)).json()) as { method: string; path: string; body: unknown }[];
+  }
+
+  it('selecting a text channel clears its count, marks its notifications read and selects it; a voice channel is joined', async () => {
+    await openServer(lounge.id);
+    const channels = useServerStore.getState().channels[lounge.id];
+    const general = channels.find((c) => c.name === 'general')!;
+    const voice = channels.find((c) => c.type === 'voice')!;
+    expect(useReadStateStore.getState().counts[general.id]).toBeGreaterThan(0);
+    await control('DELETE', '/__test/requests');
+    const marked: string[] = [];
+    const joined: string[] = [];
+    selectChannel(general, { markChannelNotificationsAsRead: (id) => marked.push(id), joinVoiceChannel: (id) => joined.push(id) });
+    expect(useReadStateStore.getState().counts[general.id]).toBe(0);
+    expect(marked).toEqual([general.id]);
+    expect([useServerStore.getState().activeChannelId, useServerStore.getState().activeTextChannelId]).toEqual([general.id, general.id]);
+    await vi.waitFor(async () => expect((await requestLog()).some((entry) => entry.path === '/api/notifications/read')).toBe(true));
+
+    selectChannel(voice, { joinVoiceChannel: (id) => joined.push(id) });
+    await vi.waitFor(() => expect(joined).toEqual([voice.id]));
+    expect([useServerStore.getState().activeChannelId, useServerStore.getState().activeTextChannelId]).toEqual([voice.id, general.id]);
+  });
+
+  it('fetches the member lists of servers where the user may invite and none is stored', async () => {
+    await loadServer(lounge.id);
+    const stored = useServerStore.getState().members[lounge.id];
+    await control('DELETE', '/__test/requests');
+    await loadInviteMemberLists();
+    const state = useServerStore.getState();
+    expect(state.members[lounge.id]).toBe(stored);
+    for (const server of servers) expect(state.members[server.id]?.length ?? 0).toBeGreaterThan(0);
+    const fetched = (await requestLog()).filter((entry) => /^\/api\/servers\/[^/]+\/members$/.test(entry.path)).map((entry) => entry.path);
+    expect(fetched.sort()).toEqual(servers.filter((s) => s.id !== lounge.id).map((s) => `/api/servers/${s.id}/members`).sort());
+  });
+
+  it('a refused channel order shows an error and reads the structure again', async () => {
+    await loadServer(lounge.id);
+    const state = useServerStore.getState();
+    const saved = state.channels[lounge.id];
+    const reversed = [...saved].reverse().map((channel, position) => ({ ...channel, position }));
+    await inject(`/api/servers/${lounge.id}/channels/layout`, { status: 403, count: 1 });
+    await expect(reorderChannelLayout(lounge.id, state.categories[lounge.id], reversed)).resolves.toBe(false);
+    expect(useToastStore.getState().toasts.at(-1)).toMatchObject({ type: 'error' });
+    expect(useServerStore.getState().channels[lounge.id].map((c) => c.id)).toEqual(saved.map((c) => c.id));
+
+    await expect(reorderChannelLayout(lounge.id, state.categories[lounge.id], reversed)).resolves.toBe(true);
+    await loadServer(lounge.id);
+    const positions = new Map(useServerStore.getState().channels[lounge.id].map((c) => [c.id, c.position]));
+    expect(reversed.every((c) => positions.get(c.id) === c.position)).toBe(true);
   });
 });
 

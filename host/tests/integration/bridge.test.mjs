@@ -1,6 +1,7 @@
-// The page side of the host: its content security policy, the bridge's
-// rejection of calls outside the closed set, and the tray menu state that the
-// client syncs and the tray actions it receives.
+// The page side of the host: the asset scheme and the content security
+// policy, the limits on leaving the app, the bridge's rejection of calls
+// outside the closed set, the tray item with the menu state that the client
+// syncs and the tray actions it receives, and quitting from the tray.
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -76,6 +77,7 @@ describe('page, bridge and tray menu', { timeout: 120000 }, () => {
   });
 
   test('the page comes from the asset table and its policy blocks eval and new Function', async () => {
+    assert.equal(await evaluate('location.href'), 'app://corvane/');
     assert.equal(await evaluate("document.querySelector('#root') !== null"), true);
     assert.match(
       await evaluate("document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]')?.content ?? ''"),

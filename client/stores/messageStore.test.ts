@@ -2,6 +2,8 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { messageApi } from '../api/messages';
 import type { ChannelMessage, ReactionRecord } from '../api/types';
 import {
+  HIGHLIGHT_MS,
+  highlightShown,
   isRecentUnread,
   openChannelTimeline,
   reactionsAfterOwnAction,
@@ -175,6 +177,25 @@ describe('jump targets', () => {
     expect(context).toHaveBeenCalledTimes(1);
   });
 
+  it('the highlight ends the jump and goes 2600 ms after the last highlighted message was shown', () => {
+    vi.useFakeTimers();
+    try {
+      store().queueJumpTarget({ channelId: 'c1', messageId: 'm1', source: 'reply' });
+      store().setHighlightedMessageId('m1');
+      highlightShown('m1');
+      expect(store().jumpLoading).toBe(false);
+      vi.advanceTimersByTime(HIGHLIGHT_MS - 100);
+      store().setHighlightedMessageId('m2');
+      highlightShown('m2');
+      vi.advanceTimersByTime(HIGHLIGHT_MS - 100);
+      expect(store().highlightedMessageId).toBe('m2');
+      vi.advanceTimersByTime(100);
+      expect(store().highlightedMessageId).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('a newer opening of the same channel wins over a slower earlier one', async () => {
     let answerFirst: (page: { messages: ChannelMessage[]; hasMore: boolean; oldestId: string | null }) => void = () => {};
     vi.spyOn(messageApi, 'getMessages')
@@ -197,9 +218,12 @@ describe('new messages and unread counts', () => {
     expect(receiveNewMessage(m, 'me')).toBe(true);
     expect(receiveNewMessage(m, 'me')).toBe(false);
     expect(readState().counts.c1).toBe(1);
-    // The counter itself ignores a repeated message id too.
+    // The counter itself ignores a repeated message id too, also after the count was cleared.
     readState().incrementFromMessage('c1', 'm1', m.createdAt);
     expect(readState().counts.c1).toBe(1);
+    readState().clearCount('c1');
+    readState().incrementFromMessage('c1', 'm1', m.createdAt);
+    expect(readState().counts.c1).toBe(0);
   });
 
   it('never counts the user\u2019s own messages, nor messages in the channel watched at its end', () => {

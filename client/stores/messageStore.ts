@@ -340,6 +340,28 @@ export async function loadOlderMessages(channelId: string): Promise<boolean> {
   }
 }
 
+// ---- the highlight after a jump --------------------------------------------------------------
+
+/** How long a jumped-to message stays highlighted. */
+export const HIGHLIGHT_MS = 2600;
+let highlightTimer: ReturnType<typeof setTimeout> | null = null;
+
+/**
+ * The timeline has scrolled the highlighted message into view: the jump is over, and the highlight
+ * goes 2600 ms later (a newer highlight restarts that time).
+ */
+export function highlightShown(messageId: string): void {
+  const state = useMessageStore.getState();
+  state.setJumpLoading(false);
+  if (highlightTimer !== null) clearTimeout(highlightTimer);
+  const startGeneration = generation;
+  highlightTimer = setTimeout(() => {
+    highlightTimer = null;
+    const now = useMessageStore.getState();
+    if (generation === startGeneration && now.highlightedMessageId === messageId) now.setHighlightedMessageId(null);
+  }, HIGHLIGHT_MS);
+}
+
 // ---- what the timeline shows --------------------------------------------------------------------
 
 export interface UnreadMarkerContext {

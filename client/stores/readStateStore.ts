@@ -20,7 +20,7 @@ export interface ReadStateFields {
 export interface ReadStateActions {
   setServerSnapshots(channelIds: string[], snapshots: ReadStateSnapshot[]): void;
   applySnapshot(snapshot: ReadStateSnapshot): void;
-  /** Counts a message as unread; a message already counted since the count was last set is not counted again. */
+  /** Counts a message as unread; a message that was counted before is never counted again. */
   incrementFromMessage(channelId: string, messageId: string, createdAt: string): void;
   clearCount(channelId: string): void;
   setViewportState(channelId: string | null, atBottom: boolean): void;
@@ -46,8 +46,12 @@ export function initialReadStateFields(): ReadStateFields {
 type MarkerKey = 'firstUnreadAt' | 'firstUnreadMessageId' | 'lastReadAt' | 'lastReadMessageId';
 const MARKER_KEYS: readonly MarkerKey[] = ['firstUnreadAt', 'firstUnreadMessageId', 'lastReadAt', 'lastReadMessageId'];
 
-/** Message ids counted by `incrementFromMessage` since each channel's count was last set. */
+/**
+ * Message ids already counted by `incrementFromMessage`, per channel (the most recent ones), so a
+ * message delivered twice is counted once even when the count was cleared in between.
+ */
 let countedMessages = new Map<string, Set<string>>();
+const COUNTED_MEMORY = 500;
 /** Raised by `reset`, so that answers of a previous session are dropped. */
 let generation = 0;
 
@@ -104,16 +108,12 @@ export const useReadStateStore = create<ReadState>()((set) => ({
       for (const snapshot of snapshots) if (snapshot && typeof snapshot.channelId === 'string') byChannel.set(snapshot.channelId, snapshot);
       const before = fieldsOf(s);
       let next = before;
-      for (const channelId of channelIds) {
-        countedMessages.delete(channelId);
-        next = snapshotInto(next, channelId, byChannel.get(channelId));
-      }
+      for (const channelId of channelIds) next = snapshotInto(next, channelId, byChannel.get(channelId));
       return changedFields(before, next) ?? s;
     }),
 
   applySnapshot: (snapshot) =>
     set((s) => {
-      countedMessages.delete(snapshot.channelId);
       const before = fieldsOf(s);
       return changedFields(before, snapshotInto(before, snapshot.channelId, snapshot)) ?? s;
     }),
@@ -123,6 +123,7 @@ export const useReadStateStore = create<ReadState>()((set) => ({
       const counted = countedMessages.get(channelId) ?? new Set<string>();
       if (counted.has(messageId)) return s;
       counted.add(messageId);
+      if (counted.size > COUNTED_MEMORY) counted.delete(counted.values().next().value as string);
       countedMessages.set(channelId, counted);
       const next: Partial<ReadStateFields> = { counts: { ...s.counts, [channelId]: (s.counts[channelId] ?? 0) + 1 } };
       if (!s.firstUnreadAt[channelId] && !s.firstUnreadMessageId[channelId]) {
@@ -134,7 +135,6 @@ export const useReadStateStore = create<ReadState>()((set) => ({
 
   clearCount: (channelId) =>
     set((s) => {
-      countedMessages.delete(channelId);
       if ((s.counts[channelId] ?? 0) === 0 && channelId in s.counts) return s;
       return { counts: { ...s.counts, [channelId]: 0 } };
     }),

@@ -34,9 +34,8 @@ export interface CustomStatus {
   emoji: string | null;
 }
 
-/** Profile fields a user can change about themselves, as pushed by the service. */
-export type MemberProfileFields = Partial<Pick<MemberRecord, 'displayName' | 'avatarUrl' | 'username'>> &
-  Partial<Omit<MemberRecord, 'userId'>>;
+/** Fields merged into a member's record by a profile update (`displayName`, `avatarUrl`, `username`, ...). */
+export type MemberProfileFields = Partial<Omit<MemberRecord, 'userId'>>;
 
 export interface ServerFields {
   servers: ServerRecord[];

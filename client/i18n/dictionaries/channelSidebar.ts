@@ -1,5 +1,6 @@
 // Channel list: channel and category dialogs, mute and notification submenus, voice rows, channel
 // permission rules, server menu, drag previews and toolbar.
+import { counted, plural } from '../render';
 import type { PairTable } from '../types';
 
 export const channelSidebar: PairTable = {
@@ -157,4 +158,29 @@ export const channelSidebar: PairTable = {
     'Pick a server to send them an invite in direct messages.',
     'Özel mesajla davet göndermek için bir sunucu seç.',
   ],
+
+  'channelSidebar.treeLabel': ['Channel list', 'Kanal listesi'],
+  'channelSidebar.categoryMenuAria': ['Category menu', 'Kategori menüsü'],
+  'channelSidebar.channelMenuAria': ['Channel menu', 'Kanal menüsü'],
+  'channelSidebar.insertMenuAria': ['Add to the channel list', 'Kanal listesine ekle'],
+  'channelSidebar.mentionBadge': [plural('{count} mention', '{count} mentions'), counted('{count} etiket')],
+  'channelSidebar.participantCount': [plural('{count} person in the channel', '{count} people in the channel'), counted('Kanalda {count} kişi')],
+  'channelSidebar.invite.copyFailed': ['The text could not be copied to the clipboard.', 'Metin panoya kopyalanamadı.'],
+  'channelSidebar.settingsPlaceholder.title': ['Server settings', 'Sunucu ayarları'],
+  'channelSidebar.settingsPlaceholder.body': [
+    'The server settings window is not part of this build yet. Your permissions in this server are listed below.',
+    'Sunucu ayarları penceresi bu sürümde henüz yok. Bu sunucudaki izinlerin aşağıda listeleniyor.',
+  ],
+  'channelSidebar.userPanel.label': ['Your account', 'Hesabın'],
+  'channelSidebar.userPanel.profile': ['Profile', 'Profil'],
+  'channelSidebar.userPanel.settings': ['Settings', 'Ayarlar'],
+  'channelSidebar.userPanel.signOut': ['Sign out', 'Çıkış yap'],
+  'channelSidebar.userPanel.ping': ['Ping', 'Ping'],
+  'channelSidebar.userPanel.pingMs': [counted('Ping • {ms} ms', ['ms']), counted('Ping • {ms} ms', ['ms'])],
+  'channelSidebar.userPanel.pingConnecting': ['Ping • connecting', 'Ping • bağlanıyor'],
+  'channelSidebar.userPanel.pingOffline': ['Ping • no connection', 'Ping • bağlantı yok'],
+  'channelSidebar.voice.inviteEmpty': ['No server to invite them to', 'Davet edilebilecek sunucu yok'],
+  'channelSidebar.voice.blocking': ['Blocking...', 'Engelleniyor...'],
+  'channelSidebar.voice.unblocking': ['Removing...', 'Kaldırılıyor...'],
+  'channelSidebar.voice.muteForMe': ['Mute only for me', 'Yalnızca benim için sustur'],
 };

@@ -1,0 +1,367 @@
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { CategoryRecord, ChannelRecord, ServerRecord } from '../../api/types';
+import { reloadStoredSession } from '../../session/tokenStorage';
+import { installFetch, json, empty, makeToken, settle, type RecordedRequest } from '../../session/testFetch';
+import { useAuthStore } from '../../stores/authStore';
+import { usePreferencesStore } from '../../stores/preferencesStore';
+import { useReadStateStore } from '../../stores/readStateStore';
+import { useServerStore } from '../../stores/serverStore';
+import { useToastStore } from '../../stores/toastStore';
+import { ChannelSidebar } from './ChannelSidebar';
+
+const ME = 'u-me';
+const OWNER = 'u-owner';
+
+const category = (id: string, name: string, position: number): CategoryRecord => ({ id, serverId: 's1', name, position });
+const channel = (id: string, categoryId: string | null, position: number, type: ChannelRecord['type'] = 'text'): ChannelRecord => ({
+  id,
+  serverId: 's1',
+  name: id,
+  type,
+  topic: null,
+  categoryId,
+  position,
+  slowmodeSeconds: 0,
+  effectivePermissions: ['ViewChannel'],
+});
+
+const CATEGORIES = [category('k-chat', 'Chat', 0), category('k-voice', 'Voice', 1)];
+const CHANNELS = [channel('general', 'k-chat', 0), channel('random', 'k-chat', 1), channel('ideas', 'k-chat', 2), channel('lounge', 'k-voice', 0, 'voice')];
+
+function serverWith(permissions: string[], ownerId = OWNER): ServerRecord {
+  return { id: 's1', name: 'Night Owls', iconUrl: null, backgroundUrl: null, ownerId, vanityCode: null, memberCount: 3, currentUserPermissions: permissions };
+}
+
+/** A small stand-in for the service: answers the structure reads and records every request. */
+function installService(options: { refuseLayout?: boolean; server: ServerRecord }) {
+  return installFetch((request: RecordedRequest) => {
+    const { method, path } = request;
+    if (method === 'PUT' && path === '/servers/s1/channels/layout') {
+      return options.refuseLayout ? json({ code: 'servers.forbidden', message: 'No.' }, 403) : empty();
+    }
+    if (method === 'GET' && path === '/servers/s1') return json(options.server);
+    if (method === 'GET' && path === '/servers/s1/channels/categories') return json(CATEGORIES);
+    if (method === 'GET' && path === '/servers/s1/channels') return json(CHANNELS);
+    if (method === 'GET' && path === '/servers/s1/members/directory') return json({ members: [], nextCursor: null });
+    if (method === 'GET' && /^\/servers\/s1\/(members|read-states|roles|commands|voice-state)$/.test(path)) return json([]);
+    if (method === 'POST' && path === '/servers/s1/channels') {
+      const body = request.body as { name: string; categoryId: string | null; type: string };
+      return json({ ...channel('fresh', body.categoryId, 0, body.type as ChannelRecord['type']), name: body.name });
+    }
+    if (method === 'POST' && path === '/servers/s1/invites') return json({ id: 'i1', code: 'AbC123', expiresAt: '2030-01-02T10:30:00Z', maxUses: null });
+    if (method === 'PUT' && path.startsWith('/channels/')) return json({});
+    return json({});
+  });
+}
+
+function showSidebar(permissions: string[], options: { ownerId?: string; refuseLayout?: boolean } = {}) {
+  const server = serverWith(permissions, options.ownerId);
+  const service = installService({ server, refuseLayout: options.refuseLayout });
+  const store = useServerStore.getState();
+  store.setServers([server]);
+  store.setCategories('s1', CATEGORIES);
+  store.setChannels('s1', CHANNELS);
+  store.setActiveServer('s1');
+  store.setActiveChannel('general');
+  const view = render(<ChannelSidebar userPanel={false} />);
+  return { service, view };
+}
+
+function row(name: string): HTMLElement {
+  return document.querySelector<HTMLElement>(`[data-row-id="${name}"]`)!;
+}
+
+function menuItems(): string[] {
+  const menu = screen.queryByRole('menu');
+  if (!menu) return [];
+  return Array.from(menu.querySelectorAll<HTMLElement>('[data-menu-item]')).map(
+    (item) => item.dataset.menuItem! + (item.getAttribute('aria-disabled') === 'true' ? ':off' : ''),
+  );
+}
+
+function order(): string[] {
+  return Array.from(document.querySelectorAll<HTMLElement>('[data-row-id]')).map((element) => element.dataset.rowId!);
+}
+
+beforeEach(() => {
+  usePreferencesStore.getState().setLocalePreference('en');
+  localStorage.setItem('accessToken', makeToken(3600));
+  localStorage.setItem('refreshToken', 'refresh-1');
+  reloadStoredSession();
+  useAuthStore.setState({ user: { id: ME, username: 'me', displayName: 'Me', email: 'me@example.test', avatarUrl: null, bannerUrl: null, aboutMe: null, pronouns: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true }, isAuthenticated: true });
+});
+
+afterEach(() => {
+  cleanup();
+  useServerStore.getState().reset();
+  useReadStateStore.getState().reset();
+  useToastStore.setState({ toasts: [] });
+  vi.unstubAllGlobals();
+});
+
+const NOTIFY_AND_MUTE = ['level-Default', 'level-AllMessages', 'level-MentionsOnly', 'level-Nothing', 'mute-m15', 'mute-h1', 'mute-h8', 'mute-d1', 'mute-forever', 'mute-clear'];
+
+describe('permission-gated menus', () => {
+  const cases: { who: string; permissions: string[]; owner?: boolean; server: string[]; channel: string[]; categoryMenu: boolean; toolbar: boolean }[] = [
+    { who: 'a member without rights', permissions: [], server: ['leave-server'], channel: NOTIFY_AND_MUTE, categoryMenu: false, toolbar: false },
+    {
+      who: 'a member who may only create invites',
+      permissions: ['CreateInvites'],
+      server: ['settings', 'invite', 'leave-server'],
+      channel: NOTIFY_AND_MUTE,
+      categoryMenu: false,
+      toolbar: false,
+    },
+    {
+      who: 'a channel editor',
+      permissions: ['EditChannels'],
+      server: ['settings', 'leave-server'],
+      channel: ['settings', 'permissions', ...NOTIFY_AND_MUTE],
+      categoryMenu: true,
+      toolbar: false,
+    },
+    {
+      who: 'a member who may only delete channels',
+      permissions: ['DeleteChannels'],
+      server: ['leave-server'],
+      channel: ['settings:off', 'permissions:off', ...NOTIFY_AND_MUTE, 'delete'],
+      categoryMenu: true,
+      toolbar: false,
+    },
+    {
+      who: 'a channel creator',
+      permissions: ['CreateChannels'],
+      server: ['create-channel', 'create-category', 'leave-server'],
+      channel: NOTIFY_AND_MUTE,
+      categoryMenu: true,
+      toolbar: true,
+    },
+    {
+      who: 'the owner with an empty list',
+      permissions: [],
+      owner: true,
+      server: ['settings', 'invite', 'create-channel', 'create-category', 'delete-server'],
+      channel: ['settings', 'permissions', ...NOTIFY_AND_MUTE, 'delete'],
+      categoryMenu: true,
+      toolbar: true,
+    },
+    {
+      who: 'an administrator',
+      permissions: ['Administrator'],
+      server: ['settings', 'invite', 'create-channel', 'create-category', 'leave-server'],
+      channel: ['settings', 'permissions', ...NOTIFY_AND_MUTE, 'delete'],
+      categoryMenu: true,
+      toolbar: true,
+    },
+  ];
+
+  it.each(cases)('$who', ({ permissions, owner, server, channel: channelItems, categoryMenu, toolbar }) => {
+    showSidebar(permissions, { ownerId: owner ? ME : OWNER });
+
+    fireEvent.click(screen.getByRole('button', { name: /Night Owls/ }));
+    expect(menuItems()).toEqual(server);
+    fireEvent.keyDown(screen.getByRole('menu'), { key: 'Escape' });
+    expect(screen.queryByRole('menu')).toBeNull();
+
+    fireEvent.contextMenu(row('random'));
+    expect(menuItems()).toEqual(channelItems);
+    fireEvent.mouseDown(document.body);
+    expect(screen.queryByRole('menu')).toBeNull();
+
+    fireEvent.contextMenu(row('k-chat'));
+    expect(screen.queryByRole('menu') !== null).toBe(categoryMenu);
+    fireEvent.mouseDown(document.body);
+
+    expect(screen.queryByRole('button', { name: 'Add channel' }) !== null).toBe(toolbar);
+    // Only holders of the channel-order right (the owner and administrators here) may drag rows.
+    expect(document.querySelectorAll('.is-draggable').length > 0).toBe(owner === true || permissions.includes('Administrator'));
+  });
+
+  it('a member without rights can set the notification level and mute a channel', async () => {
+    const { service } = showSidebar([]);
+    fireEvent.contextMenu(row('random'));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Only mentions' }));
+    await act(() => settle());
+    fireEvent.contextMenu(row('random'));
+    const before = Date.now();
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Until I turn it back on' }));
+    await act(() => settle());
+
+    const level = service.requests.find((r) => r.path === '/channels/random/notification-preference');
+    expect(level).toMatchObject({ method: 'PUT', body: { level: 'MentionsOnly' } });
+    const mute = service.requests.find((r) => r.path === '/channels/random/mute')!;
+    const until = Date.parse((mute.body as { mutedUntil: string }).mutedUntil);
+    const hundredYears = 100 * 365 * 24 * 3600 * 1000;
+    expect(until - before).toBeGreaterThanOrEqual(hundredYears - 1000);
+    expect(until - before).toBeLessThan(hundredYears + 60_000);
+    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['You will be notified only of mentions', 'Channel muted']);
+  });
+
+  it('the settings entry of a member who may only create invites opens a labelled placeholder', () => {
+    showSidebar(['CreateInvites']);
+    fireEvent.click(screen.getByRole('button', { name: /Night Owls/ }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Server settings' }));
+    const dialog = screen.getByRole('dialog');
+    expect(within(dialog).getByText(/not part of this build yet/)).toBeTruthy();
+    expect(within(dialog).getByText('Create invites')).toBeTruthy();
+  });
+});
+
+describe('channel rows', () => {
+  it('marks unread text channels except the active one and caps mention badges', () => {
+    useReadStateStore.getState().setServerSnapshots(['general', 'random', 'ideas'], [
+      { channelId: 'general', unreadCount: 4, firstUnreadAt: null, firstUnreadMessageId: null, lastReadAt: null, lastReadMessageId: null },
+      { channelId: 'random', unreadCount: 2, firstUnreadAt: null, firstUnreadMessageId: null, lastReadAt: null, lastReadMessageId: null },
+    ]);
+    showSidebar([]);
+    expect(row('general').className).toContain('is-active');
+    expect(row('general').className).not.toContain('is-unread');
+    expect(row('random').className).toContain('is-unread');
+    expect(row('ideas').className).not.toContain('is-unread');
+
+    cleanup();
+    render(<ChannelSidebar userPanel={false} channelTagCounts={{ random: 150, ideas: 3 }} />);
+    expect(row('random').querySelector('.channel-row__mentions')?.textContent).toBe('99+');
+    expect(row('ideas').querySelector('.channel-row__mentions')?.textContent).toBe('3');
+  });
+
+  it('a click selects the channel and clears its unread count', () => {
+    useReadStateStore.getState().setServerSnapshots(['random'], [
+      { channelId: 'random', unreadCount: 2, firstUnreadAt: null, firstUnreadMessageId: null, lastReadAt: null, lastReadMessageId: null },
+    ]);
+    showSidebar([]);
+    fireEvent.click(row('random'));
+    expect(useServerStore.getState().activeChannelId).toBe('random');
+    expect(useServerStore.getState().activeTextChannelId).toBe('random');
+    expect(useReadStateStore.getState().counts.random).toBe(0);
+    expect(row('random').className).toContain('is-active');
+  });
+
+  it('categories collapse and expand, hiding their channels', () => {
+    showSidebar([]);
+    const header = row('k-chat');
+    expect(header.getAttribute('aria-expanded')).toBe('true');
+    fireEvent.click(header);
+    expect(header.getAttribute('aria-expanded')).toBe('false');
+    expect(row('general')).toBeNull();
+    expect(row('lounge')).not.toBeNull();
+    fireEvent.click(header);
+    expect(order()).toEqual(['k-chat', 'general', 'random', 'ideas', 'k-voice', 'lounge']);
+  });
+});
+
+/** Drags one row onto another with the pointer (past the start threshold). */
+function dragOnto(from: HTMLElement, to: HTMLElement) {
+  fireEvent.pointerDown(from, { button: 0, buttons: 1, clientX: 10, clientY: 10, pointerId: 1 });
+  fireEvent.pointerMove(from, { buttons: 1, clientX: 12, clientY: 12, pointerId: 1 });
+  fireEvent.pointerMove(to, { buttons: 1, clientX: 10, clientY: 60, pointerId: 1 });
+  fireEvent.pointerUp(to, { button: 0, buttons: 0, clientX: 10, clientY: 60, pointerId: 1 });
+}
+
+describe('reordering', () => {
+  it('applies the move at once and saves the whole layout', async () => {
+    const { service } = showSidebar(['ManageChannelOrder']);
+    dragOnto(row('ideas'), row('general'));
+    // The click that ends the drag does not select the dragged channel.
+    fireEvent.click(row('ideas'));
+    expect(useServerStore.getState().activeChannelId).toBe('general');
+    expect(order()).toEqual(['k-chat', 'ideas', 'general', 'random', 'k-voice', 'lounge']);
+    expect(document.querySelector('.channel-tree')?.className).toContain('is-reordering');
+    await act(() => settle());
+    const save = service.requests.find((r) => r.path === '/servers/s1/channels/layout')!;
+    expect(save.method).toBe('PUT');
+    expect((save.body as { channels: unknown[] }).channels).toEqual([
+      { id: 'ideas', categoryId: 'k-chat', position: 0 },
+      { id: 'general', categoryId: 'k-chat', position: 1 },
+      { id: 'random', categoryId: 'k-chat', position: 2 },
+      { id: 'lounge', categoryId: 'k-voice', position: 0 },
+    ]);
+    expect(document.querySelector('.channel-tree')?.className).not.toContain('is-reordering');
+    fireEvent.click(row('ideas'));
+    expect(useServerStore.getState().activeChannelId).toBe('ideas');
+  });
+
+  it('rolls back with a toast and a reload when the service refuses the layout', async () => {
+    const { service } = showSidebar(['ManageChannelOrder'], { refuseLayout: true });
+    dragOnto(row('lounge'), row('general'));
+    expect(order()).toEqual(['k-chat', 'lounge', 'general', 'random', 'ideas', 'k-voice']);
+    await act(() => settle(40));
+    expect(useToastStore.getState().toasts.map((toast) => toast.type)).toEqual(['error']);
+    expect(service.requests.some((r) => r.method === 'GET' && r.path === '/servers/s1/channels')).toBe(true);
+    expect(order()).toEqual(['k-chat', 'general', 'random', 'ideas', 'k-voice', 'lounge']);
+  });
+
+  it('a category dropped on a channel inside a category does nothing', async () => {
+    const { service } = showSidebar(['ManageChannelOrder']);
+    dragOnto(row('k-voice'), row('random'));
+    await act(() => settle());
+    expect(order()).toEqual(['k-chat', 'general', 'random', 'ideas', 'k-voice', 'lounge']);
+    expect(service.requests.some((r) => r.path === '/servers/s1/channels/layout')).toBe(false);
+  });
+
+  it('a press that moves less than the threshold is a plain click', () => {
+    const { service } = showSidebar(['ManageChannelOrder']);
+    fireEvent.pointerDown(row('random'), { button: 0, buttons: 1, clientX: 10, clientY: 10 });
+    fireEvent.pointerMove(row('random'), { buttons: 1, clientX: 13, clientY: 14 });
+    fireEvent.pointerUp(row('random'), { button: 0, clientX: 13, clientY: 14 });
+    fireEvent.click(row('random'));
+    expect(useServerStore.getState().activeChannelId).toBe('random');
+    expect(document.body.classList.contains('is-channel-dragging')).toBe(false);
+    expect(service.requests).toHaveLength(0);
+  });
+});
+
+describe('creating and inviting', () => {
+  it('a channel created in a category lands at its end and the layout is saved', async () => {
+    const { service } = showSidebar(['CreateChannels']);
+    fireEvent.contextMenu(row('k-chat'));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Create channel' }));
+    const dialog = screen.getByRole('dialog');
+    expect(within(dialog).getByText('Add a new channel inside "Chat".')).toBeTruthy();
+    const create = within(dialog).getByRole('button', { name: 'Create channel' }) as HTMLButtonElement;
+    expect(create.disabled).toBe(true);
+    fireEvent.change(within(dialog).getByLabelText('Name'), { target: { value: '  builds  ' } });
+    fireEvent.change(within(dialog).getByLabelText('Topic'), { target: { value: '  CI news ' } });
+    fireEvent.click(create);
+    await act(() => settle(40));
+
+    expect(service.requests.find((r) => r.method === 'POST')?.body).toEqual({ name: 'builds', topic: 'CI news', type: 'text', categoryId: 'k-chat' });
+    const save = service.requests.find((r) => r.path === '/servers/s1/channels/layout')!;
+    expect((save.body as { channels: unknown[] }).channels).toContainEqual({ id: 'fresh', categoryId: 'k-chat', position: 3 });
+    expect(order()).toEqual(['k-chat', 'general', 'random', 'ideas', 'fresh', 'k-voice', 'lounge']);
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('without the manage right the invite dialog offers no permanent toggle and creates a 24-hour invite', async () => {
+    const { service } = showSidebar(['CreateInvites']);
+    fireEvent.click(screen.getByRole('button', { name: /Night Owls/ }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Create invite' }));
+    await act(() => settle());
+    const dialog = screen.getByRole('dialog');
+    expect(within(dialog).queryByRole('checkbox')).toBeNull();
+    expect(within(dialog).getByText(/standard 24-hour invite/)).toBeTruthy();
+    expect(service.requests.find((r) => r.path === '/servers/s1/invites')?.body).toEqual({ expiresInHours: 24, isUnlimited: false });
+    expect((within(dialog).getByRole('textbox') as HTMLInputElement).value).toBe('http://127.0.0.1:8787/en/invite/AbC123');
+  });
+
+  it('with both invite rights the permanent toggle creates a new unlimited invite, and copying confirms', async () => {
+    const writeText = vi.fn(async () => {});
+    vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText } });
+    const { service } = showSidebar(['CreateInvites', 'ManageInvites']);
+    fireEvent.click(screen.getByRole('button', { name: /Night Owls/ }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Create invite' }));
+    await act(() => settle());
+    fireEvent.click(screen.getByRole('checkbox'));
+    await act(() => settle());
+    const bodies = service.requests.filter((r) => r.path === '/servers/s1/invites').map((r) => r.body);
+    expect(bodies).toEqual([
+      { expiresInHours: 24, isUnlimited: false },
+      { expiresInHours: null, isUnlimited: true },
+    ]);
+    fireEvent.click(screen.getByRole('button', { name: 'Copy code' }));
+    await act(() => settle());
+    expect(writeText).toHaveBeenCalledWith('AbC123');
+    expect(screen.getByRole('button', { name: 'Copied' })).toBeTruthy();
+  });
+});

@@ -1,0 +1,175 @@
+// The quick invite dialog: creates an invite when it opens (and again when the permanent toggle
+// changes), shows the code, its expiry and the shareable link, and copies either to the clipboard.
+import { useEffect, useRef, useState } from 'react';
+import { serverApi } from '../../api/servers';
+import type { InviteRecord, ServerRecord } from '../../api/types';
+import { formatDateTime, useTranslation } from '../../i18n';
+import { describeApiError } from '../../session/describeApiError';
+import { buildInviteLink } from '../../session/inviteLinks';
+import { Button } from '../ui/Button';
+import { Dialog } from '../ui/Dialog';
+
+export const COPIED_FEEDBACK_MS = 2000;
+
+const EXPIRY_FORMAT: Intl.DateTimeFormatOptions = { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' };
+
+export interface InviteDialogProps {
+  server: ServerRecord;
+  canCreate: boolean;
+  canManage: boolean;
+  onClose: () => void;
+}
+
+async function copyText(text: string): Promise<void> {
+  if (navigator.clipboard?.writeText) {
+    await navigator.clipboard.writeText(text);
+    return;
+  }
+  // Older engines: a hidden text area and the copy command.
+  const area = document.createElement('textarea');
+  area.value = text;
+  area.setAttribute('readonly', '');
+  area.style.position = 'fixed';
+  area.style.opacity = '0';
+  document.body.appendChild(area);
+  area.select();
+  const copied = document.execCommand('copy');
+  area.remove();
+  if (!copied) throw new Error('copy refused');
+}
+
+export function InviteDialog({ server, canCreate, canManage, onClose }: InviteDialogProps) {
+  const { t, locale } = useTranslation();
+  const [permanent, setPermanent] = useState(false);
+  const [invite, setInvite] = useState<InviteRecord | null>(null);
+  const [preparing, setPreparing] = useState(canCreate);
+  const [failure, setFailure] = useState<string | null>(null);
+  const [copied, setCopied] = useState<'link' | 'code' | null>(null);
+  const [copyFailure, setCopyFailure] = useState(false);
+  const copiedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const allowPermanent = canCreate && canManage;
+
+  useEffect(() => {
+    if (!canCreate) return;
+    let live = true;
+    setPreparing(true);
+    setFailure(null);
+    setInvite(null);
+    serverApi.createInvite(server.id, { isUnlimited: allowPermanent && permanent }).then(
+      (answer) => {
+        if (!live) return;
+        setInvite(answer);
+        setPreparing(false);
+      },
+      (error) => {
+        if (!live) return;
+        setFailure(describeApiError(error, 'invite.error.prepareFailed'));
+        setPreparing(false);
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [server.id, canCreate, allowPermanent, permanent]);
+
+  useEffect(() => () => {
+    if (copiedTimer.current) clearTimeout(copiedTimer.current);
+  }, []);
+
+  const link = invite ? buildInviteLink(invite.code, locale) : null;
+  const unlimitedExpiry = !invite?.expiresAt;
+  const unlimitedUses = invite ? invite.maxUses === null || invite.maxUses === undefined || invite.maxUses <= 0 : true;
+
+  const copy = async (what: 'link' | 'code') => {
+    const text = what === 'link' ? link : invite?.code;
+    if (!text) return;
+    try {
+      await copyText(text);
+      setCopyFailure(false);
+      setCopied(what);
+      if (copiedTimer.current) clearTimeout(copiedTimer.current);
+      copiedTimer.current = setTimeout(() => setCopied(null), COPIED_FEEDBACK_MS);
+    } catch {
+      setCopyFailure(true);
+    }
+  };
+
+  return (
+    <Dialog
+      open
+      onClose={onClose}
+      locked={preparing}
+      className="sidebar-dialog invite-dialog"
+      kicker={t('inviteModal.kicker')}
+      title={t('channelSidebar.serverMenu.invite')}
+      description={!canCreate ? undefined : canManage ? t('inviteModal.manageBody') : t('inviteModal.createOnlyBody')}
+      footer={
+        <Button variant="secondary" onClick={onClose} disabled={preparing} data-action="close">
+          {t('inviteModal.closeWindow')}
+        </Button>
+      }
+    >
+      {!canCreate ? (
+        <p className="invite-dialog__note">{t('inviteModal.noPermission')}</p>
+      ) : (
+        <div className="invite-dialog__content">
+          {allowPermanent ? (
+            <label className="invite-dialog__toggle">
+              <input type="checkbox" checked={permanent} disabled={preparing} onChange={(event) => setPermanent(event.target.checked)} name="permanent" />
+              <span>
+                <strong>{t('inviteModal.toggleTitle')}</strong>
+                <span>{t('inviteModal.toggleBody')}</span>
+              </span>
+            </label>
+          ) : null}
+          {failure ? (
+            <p className="invite-dialog__error" role="alert">
+              {failure}
+            </p>
+          ) : (
+            <>
+              <div className="invite-dialog__field">
+                <span className="ui-field__label">{t('inviteModal.codeLabel')}</span>
+                <code className="invite-dialog__code" data-invite-code={invite?.code ?? ''}>
+                  {invite ? invite.code : t('inviteModal.preparingCode')}
+                </code>
+              </div>
+              {invite ? (
+                <>
+                  <p className="invite-dialog__expiry">
+                    {unlimitedExpiry
+                      ? t('inviteModal.expiryUnlimited')
+                      : t('inviteModal.expiryAt', { value: formatDateTime(invite.expiresAt!, EXPIRY_FORMAT, locale) })}
+                  </p>
+                  <div className="invite-dialog__chips">
+                    <span className="invite-chip">{t(unlimitedExpiry ? 'inviteModal.chipUnlimited' : 'inviteModal.chip24h')}</span>
+                    <span className="invite-chip">{unlimitedUses ? t('inviteModal.unlimitedUses') : t('inviteModal.maxUses', { count: invite.maxUses ?? 0 })}</span>
+                  </div>
+                </>
+              ) : (
+                <p className="invite-dialog__expiry">{t('inviteModal.preparingBody')}</p>
+              )}
+              <div className="invite-dialog__field">
+                <span className="ui-field__label">{t('inviteModal.linkLabel')}</span>
+                <input className="invite-dialog__link ui-field__input" readOnly value={link ?? t('inviteModal.preparingLink')} onFocus={(event) => event.target.select()} name="invite-link" />
+              </div>
+              <div className="invite-dialog__actions">
+                <Button variant="primary" disabled={!link} onClick={() => void copy('link')} data-action="copy-link">
+                  {copied === 'link' ? t('serverSettings.invites.copied') : t('serverSettings.invites.copyLink')}
+                </Button>
+                <Button variant="secondary" disabled={!invite} onClick={() => void copy('code')} data-action="copy-code">
+                  {copied === 'code' ? t('serverSettings.invites.copied') : t('serverSettings.invites.copyCode')}
+                </Button>
+              </div>
+              {copyFailure ? (
+                <p className="invite-dialog__error" role="alert">
+                  {t('channelSidebar.invite.copyFailed')}
+                </p>
+              ) : null}
+            </>
+          )}
+        </div>
+      )}
+    </Dialog>
+  );
+}

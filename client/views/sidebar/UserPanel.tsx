@@ -1,0 +1,123 @@
+// The signed-in user's panel under the side column: avatar with presence, name, the hub latency
+// badge, and the account actions. The presence menu and the voice controls are separate views
+// that the workspace hands in through the `presenceControl` and `voiceControls` slots.
+import type { ReactNode } from 'react';
+import { useTranslation, type TranslationParams } from '../../i18n';
+import { useAuthStore } from '../../stores/authStore';
+import { useConnectionStore, type ConnectionStatus } from '../../stores/connectionStore';
+import { useProfileStore } from '../../stores/profileStore';
+import { useServerStore } from '../../stores/serverStore';
+import { useWorkspaceStore } from '../../stores/workspaceStore';
+import { Avatar, type PresenceDot } from '../ui/Avatar';
+
+export const SIGNAL_BAR_HEIGHTS = [5, 8, 11, 14] as const;
+
+export interface LatencySignal {
+  /** Lit bars, 0 to 4. */
+  bars: number;
+  offline: boolean;
+  tooltip: string;
+}
+
+/** The hub latency badge: bars and tooltip from the connection status and the measured latency. */
+export function latencySignal(status: ConnectionStatus, latencyMs: number | null, t: (key: string, params?: TranslationParams) => string): LatencySignal {
+  if (status === 'disconnected' || status === 'error') return { bars: 0, offline: true, tooltip: t('channelSidebar.userPanel.pingOffline') };
+  if (status === 'connecting') return { bars: 0, offline: false, tooltip: t('channelSidebar.userPanel.pingConnecting') };
+  if (latencyMs === null) return { bars: 3, offline: false, tooltip: t('channelSidebar.userPanel.ping') };
+  const bars = latencyMs <= 80 ? 4 : latencyMs <= 140 ? 3 : latencyMs <= 220 ? 2 : 1;
+  return { bars, offline: false, tooltip: t('channelSidebar.userPanel.pingMs', { ms: latencyMs }) };
+}
+
+const PRESENCE_DOTS: readonly string[] = ['online', 'idle', 'dnd', 'invisible', 'offline'];
+
+export interface UserPanelProps {
+  /** The presence menu button (its own view); the plain presence label stands here without it. */
+  presenceControl?: ReactNode;
+  /** Microphone, deafen and leave buttons while in a voice session. */
+  voiceControls?: ReactNode;
+  /** Opens user settings on a tab; without it the settings entries are not offered. */
+  onOpenUserSettings?: (tab: 'profile' | 'audio') => void;
+}
+
+export function UserPanel({ presenceControl, voiceControls, onOpenUserSettings }: UserPanelProps) {
+  const { t } = useTranslation();
+  const user = useAuthStore((s) => s.user);
+  const logout = useAuthStore((s) => s.logout);
+  const status = useConnectionStore((s) => s.status);
+  const latencyMs = useConnectionStore((s) => s.latencyMs);
+  const activeServerId = useServerStore((s) => s.activeServerId);
+  const workspace = useWorkspaceStore((s) => s.activeWorkspace);
+  const openProfile = useProfileStore((s) => s.openProfile);
+  if (!user) return null;
+
+  const name = user.displayName || user.username;
+  const presence = (PRESENCE_DOTS.includes(user.status) ? user.status : 'offline') as PresenceDot;
+  const presenceLabel = t(`presence.${presence}`);
+  const signal = latencySignal(status, latencyMs, t);
+
+  return (
+    <section className="user-panel" aria-label={t('channelSidebar.userPanel.label')}>
+      <div className="user-panel__identity">
+        <button
+          type="button"
+          className="user-panel__avatar"
+          aria-label={t('channelSidebar.voice.openProfile')}
+          title={t('channelSidebar.voice.openProfile')}
+          onClick={() => openProfile(user.id, workspace === 'server' ? activeServerId : null)}
+        >
+          <Avatar name={name} imageUrl={user.avatarUrl} size={36} status={presence} statusLabel={presenceLabel} />
+        </button>
+        {onOpenUserSettings ? (
+          <button type="button" className="user-panel__names" onClick={() => onOpenUserSettings('profile')}>
+            <span className="user-panel__name">{name}</span>
+            <span className="user-panel__username">@{user.username}</span>
+          </button>
+        ) : (
+          <span className="user-panel__names">
+            <span className="user-panel__name">{name}</span>
+            <span className="user-panel__username">@{user.username}</span>
+          </span>
+        )}
+        <span
+          className={`signal-badge${signal.offline ? ' is-offline' : ''}`}
+          role="img"
+          aria-label={signal.tooltip}
+          title={signal.tooltip}
+          data-bars={signal.bars}
+        >
+          {SIGNAL_BAR_HEIGHTS.map((height, index) => (
+            <span key={height} className={`signal-badge__bar${index < signal.bars ? ' is-lit' : ''}`} style={{ height }} />
+          ))}
+        </span>
+      </div>
+      <div className="user-panel__status" data-slot="presence">
+        {presenceControl ?? (
+          <span className="user-panel__presence">
+            <span className={`presence-dot is-${presence}`} aria-hidden="true" />
+            {presenceLabel}
+          </span>
+        )}
+      </div>
+      {voiceControls ? (
+        <div className="user-panel__voice" data-slot="voice-controls">
+          {voiceControls}
+        </div>
+      ) : null}
+      <div className="user-panel__actions">
+        {onOpenUserSettings ? (
+          <>
+            <button type="button" className="user-panel__action" onClick={() => onOpenUserSettings('profile')}>
+              {t('channelSidebar.userPanel.profile')}
+            </button>
+            <button type="button" className="user-panel__action" onClick={() => onOpenUserSettings('audio')}>
+              {t('channelSidebar.userPanel.settings')}
+            </button>
+          </>
+        ) : null}
+        <button type="button" className="user-panel__action is-danger" onClick={() => void logout()}>
+          {t('channelSidebar.userPanel.signOut')}
+        </button>
+      </div>
+    </section>
+  );
+}

@@ -285,6 +285,8 @@ describe('the chat hub', () => {
     expect(hubGroupState().joinedServerIds.sort()).toEqual(servers.map((server) => server.id).sort());
     await until(() => useConnectionStore.getState().latencyMs !== null, 'a latency');
 
+    useServerStore.getState().setActiveServer(ids.lounge);
+    await control('DELETE', '/__test/requests');
     const statuses: string[] = [];
     const unsubscribe = useConnectionStore.subscribe((state) => statuses.push(state.status));
     await control('POST', '/__test/hub/drop', { userId: me.id, mode: 'terminate' });
@@ -296,6 +298,11 @@ describe('the chat hub', () => {
       [...servers.map((server) => `server:${server.id}`), `channel:${ids.general}`, `conversation:${ids.conversation}`].sort(),
     );
     expect(useConnectionStore.getState().hasConnectedOnce).toBe(true);
+    // Resynchronised: the active server is read again.
+    await until(async () => {
+      const log = await control<Array<{ method: string; path: string }>>('GET', '/__test/requests');
+      return log.some((entry) => entry.method === 'GET' && entry.path.startsWith(`/api/servers/${ids.lounge}/channels`));
+    }, 'the active server to be reloaded');
   });
 
   it('a token refused at negotiate leads to exactly one refresh and a connected hub', async () => {

@@ -7,6 +7,7 @@ import { hasStoredSession } from '../session/tokenStorage';
 import { getValidAccessToken, refreshSession, setRealtimeRestartHandler, setRealtimeStopHandler } from '../session/tokens';
 import { setSignOutRealtimeStop } from '../stores/authStore';
 import { useConnectionStore } from '../stores/connectionStore';
+import { loadServer, useServerStore } from '../stores/serverStore';
 import { registerChatEvents } from './events';
 import { ListenerScope } from './scope';
 
@@ -215,7 +216,13 @@ async function reconcileQuietly(): Promise<void> {
   }
 }
 
+/**
+ * After a reconnection: rereads the active server (events missed meanwhile) and runs the reloads
+ * other parts registered, all at once, failures ignored. Messages are not refetched here.
+ */
 function resyncAfterReconnect(): void {
+  const activeServerId = useServerStore.getState().activeServerId;
+  if (activeServerId !== null) void loadServer(activeServerId).catch(() => undefined);
   for (const task of [...resyncTasks]) {
     try {
       void Promise.resolve(task()).catch(() => undefined);

@@ -237,6 +237,11 @@ function setList<K extends 'categories' | 'channels' | 'members' | 'roles' | 'co
   };
 }
 
+/** Raised by `reset`, so that loads that end after sign-out are dropped. */
+let storeGeneration = 0;
+/** How often each server was removed, so that a load that ends after its removal is dropped. */
+const removals = new Map<string, number>();
+
 // ---- the store -------------------------------------------------------------------------------
 
 export const useServerStore = create<ServerState>()((set) => ({
@@ -260,6 +265,7 @@ export const useServerStore = create<ServerState>()((set) => ({
     }),
 
   removeServer: (serverId) => {
+    removals.set(serverId, (removals.get(serverId) ?? 0) + 1);
     const channelIds = (useServerStore.getState().channels[serverId] ?? []).map((channel) => channel.id);
     set((s) => {
       const servers = s.servers.some((server) => server.id === serverId) ? s.servers.filter((server) => server.id !== serverId) : s.servers;
@@ -376,7 +382,11 @@ export const useServerStore = create<ServerState>()((set) => ({
       return patchMemberEverywhere(s, userId, patch) ?? s;
     }),
 
-  reset: () => set(initialServerFields()),
+  reset: () => {
+    storeGeneration += 1;
+    removals.clear();
+    set(initialServerFields());
+  },
 }));
 
 // ---- operations built on the store ------------------------------------------------------------
@@ -384,10 +394,16 @@ export const useServerStore = create<ServerState>()((set) => ({
 /**
  * Reads a server's whole structure with nine requests at once and applies it to this store, the
  * read states and the voice rosters; when any request fails nothing is touched and the promise
- * rejects with that failure. Resolves with the server's channel list.
+ * rejects with that failure. Resolves with the server's channel list. A load that ends after the
+ * server was removed, or after sign-out, stores nothing.
  */
 export async function loadServer(serverId: string): Promise<ChannelRecord[]> {
+  const startGeneration = storeGeneration;
+  const startRemovals = removals.get(serverId) ?? 0;
   const structure = await fetchServerStructure(serverId);
+  // The user signed out or left the server while it loaded: storing it would bring back
+  // entries (and unread counts) of a server that is gone.
+  if (storeGeneration !== startGeneration || (removals.get(serverId) ?? 0) !== startRemovals) return structure.channels;
   const store = useServerStore.getState();
   const previousChannels = store.channels[serverId] ?? [];
 

@@ -173,6 +173,17 @@ describe('loadServer', () => {
     expect(state.roles[club.id].length).toBeGreaterThan(0);
   });
 
+  it('a load that ends after the server was removed stores nothing, so its unread counts do not come back', async () => {
+    await inject(`/api/servers/${club.id}/read-states`, { delayMs: 300, count: 1 });
+    const slow = loadServer(club.id);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    useServerStore.getState().removeServer(club.id);
+    await slow;
+    const state = useServerStore.getState();
+    for (const map of [state.categories, state.channels, state.members, state.roles, state.memberDirectory]) expect(club.id in map).toBe(false);
+    expect(useReadStateStore.getState().counts).toEqual({});
+  });
+
   it('a reload that no longer finds a channel drops its unread count', async () => {
     const channels = await loadServer(lounge.id);
     const random = channels.find((c) => c.name === 'random')!;

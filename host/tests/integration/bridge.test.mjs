@@ -9,7 +9,7 @@ import { createHash } from 'node:crypto';
 import { readFile, readdir } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import path from 'node:path';
-import { delay, repoRoot, startHost, waitFor } from './harness.mjs';
+import { Desktop, FakeTrayWatcher, delay, launchHost, repoRoot, startHost, waitFor } from './harness.mjs';
 
 const CLIENT_DIR = path.join(repoRoot, 'build/client');
 const CONTENT_TYPES = {
@@ -298,4 +298,23 @@ describe('quitting from the tray', { timeout: 120000 }, () => {
       }
     });
   }
+
+  test('local storage written before quitting is there after the next start', async () => {
+    // The client keeps its session in local storage: a quit must not lose it.
+    const desktop = await Desktop.start();
+    try {
+      const watcher = await FakeTrayWatcher.start(desktop);
+      const first = await launchHost(desktop, { watcher });
+      await first.page.evaluate("localStorage.setItem('corvane.integrationProbe', 'kept')");
+      await first.trayItem.click('Uygulamayı kapat');
+      assert.deepEqual(await first.host.waitExit(15000), { code: 0, signal: null });
+      first.page.close();
+
+      const second = await launchHost(desktop, { watcher });
+      assert.equal(await second.page.evaluate("localStorage.getItem('corvane.integrationProbe')"), 'kept');
+      second.page.close();
+    } finally {
+      await desktop.close();
+    }
+  });
 });

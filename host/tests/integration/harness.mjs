@@ -428,8 +428,9 @@ export class FakeTrayWatcher {
   }
 
   /** Waits for the first item to register and returns a handle on it. */
-  async waitForItem(timeoutMs = 20000) {
-    const service = await waitFor('a tray item to register', () => this.items[0], { timeoutMs });
+  /** Waits for the item registered after the first `index` ones and returns a handle on it. */
+  async waitForItem(index = 0, timeoutMs = 20000) {
+    const service = await waitFor('a tray item to register', () => this.items[index], { timeoutMs });
     return new TrayItem(this.bus, service);
   }
 }
@@ -616,9 +617,47 @@ export class PageSession {
 // ---------------------------------------------------------------- the host
 
 /**
+ * Starts the real host in an existing desktop and resolves once its page is
+ * reachable over DevTools with the bridge in place and, when a tray watcher is
+ * given, its tray item has registered. Returns { host, page, trayItem }.
+ */
+export async function launchHost(desktop, { args = [], binary = hostBinary, watcher = null, waitForBridge = true } = {}) {
+  const itemsBefore = watcher?.items.length ?? 0;
+  const port = await freePort();
+  const host = desktop.spawn('corvane', binary, args, { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` });
+  let page = null;
+  try {
+    page = await PageSession.connect(port, { process: host });
+    if (waitForBridge) {
+      await waitFor(
+        'the page to load with the host bridge',
+        async () => {
+          if (!host.running) {
+            const error = new Error(`the host exited ${JSON.stringify(host.exit)}`);
+            error.fatal = true;
+            throw error;
+          }
+          return page.evaluate(
+            "document.readyState === 'complete' && typeof window.corvane?.invoke === 'function' && typeof window.corvane?.listen === 'function'",
+          );
+        },
+        { timeoutMs: 30000, intervalMs: 100 },
+      );
+    }
+    const trayItem = watcher ? await watcher.waitForItem(itemsBefore) : null;
+    return { host, page, trayItem };
+  } catch (error) {
+    page?.close();
+    await host.stop();
+    error.message += `\n--- host output ---\n${host.output}`;
+    throw error;
+  }
+}
+
+/**
  * Starts the real host in a fresh desktop. Options: `tray` (default true)
  * starts the fake tray watcher first; `args` are the host's arguments.
- * Resolves once the page is reachable over DevTools and the bridge is there.
+ * `close()` ends the host and the whole desktop.
  */
 export async function startHost({ tray = true, args = [], binary = hostBinary, waitForBridge = true } = {}) {
   const desktop = await Desktop.start();
@@ -629,32 +668,9 @@ export async function startHost({ tray = true, args = [], binary = hostBinary, w
   };
   try {
     if (tray) session.watcher = await FakeTrayWatcher.start(desktop);
-    const port = await freePort();
-    session.host = desktop.spawn('corvane', binary, args, {
-      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-    });
-    session.page = await PageSession.connect(port, { process: session.host });
-    if (waitForBridge) {
-      await waitFor(
-        'the page to load with the host bridge',
-        async () => {
-          if (!session.host.running) {
-            const error = new Error(`the host exited ${JSON.stringify(session.host.exit)}`);
-            error.fatal = true;
-            throw error;
-          }
-          return session.page.evaluate(
-            "document.readyState === 'complete' && typeof window.corvane?.invoke === 'function' && typeof window.corvane?.listen === 'function'",
-          );
-        },
-        { timeoutMs: 30000, intervalMs: 100 },
-      );
-    }
-    if (tray) session.trayItem = await session.watcher.waitForItem();
+    Object.assign(session, await launchHost(desktop, { args, binary, watcher: session.watcher, waitForBridge }));
   } catch (error) {
-    const output = session.host?.output;
     await session.close();
-    if (output) error.message += `\n--- host output ---\n${output}`;
     throw error;
   }
   return session;

@@ -89,5 +89,44 @@ test('a correct sign-in shows the signed-in user, a reload keeps it, sign-out re
   await page.getByRole('button', { name: 'Register', exact: true }).click();
   await page.getByText('Terms of Service').waitFor();
   await page.screenshot({ path: path.join(screenshotDir, 'register-900x600.png') });
+  await page.setViewportSize({ width: 1280, height: 800 });
+  assert.deepEqual(pageErrors, []);
+});
+
+/** A one-time hand-off code for a user, as the signed-in web page would ask for it. */
+async function handoffCode(username: string): Promise<string> {
+  const call = async (path: string, body: unknown, token?: string) => {
+    const response = await fetch(service.url + path, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json', ...(token ? { authorization: `Bearer ${token}` } : {}) },
+      body: JSON.stringify(body),
+    });
+    assert.ok(response.ok, `${path}: ${response.status}`);
+    return response.json();
+  };
+  const session = await call('/api/auth/login', { identifier: username, password: E2E_PASSWORD });
+  return (await call('/api/auth/handoff', {}, session.accessToken)).code;
+}
+
+test('a hand-off code in the start address signs in; while someone is signed in it asks first', async () => {
+  await page.goto(`${server.url}/?code=${await handoffCode('ayse')}`, { waitUntil: 'load' });
+  await page.locator('.signed-in__name').waitFor();
+  assert.equal(await page.locator('.signed-in__name').textContent(), 'Ayşe Demir');
+  assert.equal(new URL(page.url()).search, '', 'the code is removed from the address');
+
+  // Another link while Ayşe is signed in: nothing changes until she agrees.
+  await page.goto(`${server.url}/?code=${await handoffCode('mert')}`, { waitUntil: 'load' });
+  const prompt = page.getByRole('alertdialog');
+  await prompt.waitFor();
+  await page.screenshot({ path: path.join(screenshotDir, 'handoff-confirm-1280x800.png') });
+  await prompt.getByRole('button', { name: 'Keep current account' }).click();
+  await prompt.waitFor({ state: 'detached' });
+  assert.equal(await page.locator('.signed-in__name').textContent(), 'Ayşe Demir');
+
+  await page.goto(`${server.url}/?code=${await handoffCode('mert')}`, { waitUntil: 'load' });
+  await page.getByRole('alertdialog').getByRole('button', { name: 'Switch account' }).click();
+  await page.locator('.signed-in__name', { hasText: 'Mert Kaya' }).waitFor();
+  const storedUser = await page.evaluate(() => JSON.parse(localStorage.getItem('user') ?? '{}').username);
+  assert.equal(storedUser, 'mert');
   assert.deepEqual(pageErrors, []);
 });

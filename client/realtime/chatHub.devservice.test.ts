@@ -3,7 +3,9 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { HubConnectionBuilder, LogLevel, type HubConnection } from '@microsoft/signalr';
 import { startDevService, type DevService } from '../../devservice/src/index';
+import { authApi } from '../api/auth';
 import type { ChannelRecord, ServerRecord } from '../api/types';
+import { describeApiError } from '../session/describeApiError';
 import { apiOrigin } from '../session/serviceSettings';
 import { getStoredAccessToken, getStoredRefreshToken, reloadStoredSession } from '../session/tokenStorage';
 import { createAuthStore, useAuthStore } from '../stores/authStore';
@@ -212,6 +214,25 @@ describe('signing in and out', () => {
     expect(form.getState().formError).toBeNull();
     expect(useAuthStore.getState().user).toMatchObject({ username: 'new.person', displayName: 'New Person' });
     expect(getStoredRefreshToken()).not.toBeNull();
+  });
+
+  it.each([
+    ['a name that breaks the rule', { username: 'a..b' }, 'The username does not meet the rules.'],
+    ['a malformed e-mail address', { email: 'nope' }, 'Enter a valid email address.'],
+    ['no accepted agreements', { acceptedLegalDocuments: [] }, 'You must accept the required agreements to register.'],
+  ])('the service’s refusal of %s reads as its translated text', async (_name, change, text) => {
+    const request = {
+      username: 'fresh.name',
+      email: 'fresh@corvane.test',
+      password: 'long-enough-1',
+      acceptedLegalDocuments: [
+        { slug: 'terms-of-service', version: '2026-01' },
+        { slug: 'privacy-policy', version: '2026-01' },
+      ],
+      ...change,
+    };
+    const failure = await authApi.register(request).catch((error: unknown) => error);
+    expect(describeApiError(failure, 'login.error.generic')).toBe(text);
   });
 
   it('a hand-off code from a link signs in; the same code cannot be used twice', async () => {

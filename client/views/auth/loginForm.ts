@@ -79,7 +79,7 @@ export function validateLoginForm(mode: LoginMode, values: LoginValues): FieldPr
     if (!isValidUsername(username)) return { field: 'username', message: t('login.usernameHint') };
     if (values.displayName.length > DISPLAY_NAME_MAX) return { field: 'displayName', message: authText('displayNameLength') };
     if (values.email.trim().length === 0) return { field: 'email', message: authText('required') };
-    if (!isValidEmail(values.email.trim())) return { field: 'email', message: authText('emailInvalid') };
+    if (!isValidEmail(values.email.trim())) return { field: 'email', message: t('errors.api.auth.email_invalid') };
   } else if (values.identifier.trim().length === 0) {
     return { field: 'identifier', message: authText('required') };
   }

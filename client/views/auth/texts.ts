@@ -7,7 +7,6 @@ const TEXTS = {
   required: ['This field is required.', 'Bu alan zorunlu.'],
   usernameLength: ['Usernames are 3 to 32 characters long.', 'Kullanıcı adı 3 ile 32 karakter arasında olmalı.'],
   displayNameLength: ['Display names are at most 64 characters long.', 'Görünen ad en fazla 64 karakter olabilir.'],
-  emailInvalid: ['Enter a valid email address.', 'Geçerli bir e-posta adresi gir.'],
   passwordLength: ['Passwords have at least 8 characters.', 'Şifre en az 8 karakter olmalı.'],
   signedInAs: ['Signed in as', 'Giriş yapan hesap'],
   signOut: ['Sign out', 'Çıkış yap'],

@@ -190,15 +190,19 @@ export class Context implements Presence {
     this.hub.deliver(conns, method, payload);
   }
 
-  /** Everyone in the server's group, plus the channel's group when given, who may see the channel. */
-  toServer(serverId: string, method: string, payload: unknown, channel?: Channel) {
+  /** Connections in the server's group, plus the channel's group when given, whose user may see the channel. */
+  audience(serverId: string, channel?: Channel): HubConnection[] {
     let conns = this.hub.groupMembers(`server:${serverId}`);
     if (channel) {
       conns = [...conns, ...this.hub.groupMembers(`channel:${channel.id}`)].filter((c) => this.world.canView(channel, c.userId));
     } else {
       conns = conns.filter((c) => this.world.member(serverId, c.userId));
     }
-    this.hub.deliver(conns, method, payload);
+    return conns;
+  }
+
+  toServer(serverId: string, method: string, payload: unknown, channel?: Channel) {
+    this.hub.deliver(this.audience(serverId, channel), method, payload);
   }
 
   /** Server-level change to every member's clients, joined to the server group or not. */
@@ -207,10 +211,13 @@ export class Context implements Presence {
     this.toUsers(ids, method, payload);
   }
 
+  /** A channel message to everyone who may see it, each user's copy with their own reaction and vote flags. */
   emitChannelMessage(method: 'NewMessage' | 'MessageUpdated', m: Message) {
     const channel = this.world.channels.get(m.roomId);
     if (!channel) return;
-    this.toServer(channel.serverId, method, channelMessageRecord(this.world, m, null), channel);
+    const byUser = new Map<string, HubConnection[]>();
+    for (const c of this.audience(channel.serverId, channel)) byUser.set(c.userId, [...(byUser.get(c.userId) ?? []), c]);
+    for (const [userId, conns] of byUser) this.hub.deliver(conns, method, channelMessageRecord(this.world, m, userId));
   }
 
   /** A new conversation message to every member's clients, then the summary change, then notifications. */

@@ -192,6 +192,27 @@ export interface Message {
   linkPreview: LinkPreview | null;
   pinnedAt: string | null;
   revisions: { content: string; editedAt: string }[];
+  poll?: Poll | null;
+  sticker?: { id: string; url: string; name: string; description: string | null } | null;
+  forwardedFrom?: { messageId: string; channelId: string; channelName: string; authorId: string; authorDisplayName: string } | null;
+}
+
+export interface Poll {
+  question: string;
+  options: { id: string; label: string; voterIds: string[] }[];
+  multipleChoice: boolean;
+  closesAt: string | null;
+}
+
+export interface CustomEmoji {
+  id: string;
+  serverId: string;
+  name: string;
+  objectKey: string;
+  url: string;
+  isAnimated: boolean;
+  creatorId: string;
+  createdAt: string;
 }
 
 export interface ReadMarker {

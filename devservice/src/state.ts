@@ -4,7 +4,7 @@ import { notFound, forbidden } from './errors.js';
 import {
   PERMISSIONS, type Permission, type User, type Session, type Server, type Category, type Channel, type Role,
   type Member, type Invite, type Ban, type Message, type ReadMarker, type Conversation, type Friendship,
-  type Notification, type Upload, type Override,
+  type Notification, type Upload, type Override, type CustomEmoji,
 } from './model.js';
 
 export class World {
@@ -35,6 +35,7 @@ export class World {
   /** `${userId}:${channelId}` -> last send time (ms), for slowmode */
   lastSend = new Map<string, number>();
   channelPrefs = new Map<string, { level: string; mutedUntil: string | null }>();
+  emojis = new Map<string, CustomEmoji>();
   /** Stage, forum, media, event and preference state of the community routes (made on first use). */
   community: unknown = undefined;
 

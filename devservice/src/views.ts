@@ -136,6 +136,19 @@ function replyRecord(w: World, m: Message) {
     authorDisplayName: a.authorDisplayName,
     authorAvatarUrl: a.authorAvatarUrl,
     content: target.content.slice(0, 200),
+    isDeleted: false,
+  };
+}
+
+export function pollRecord(p: NonNullable<Message['poll']>, viewerId: string | null) {
+  const voters = new Set(p.options.flatMap((o) => o.voterIds));
+  return {
+    question: p.question,
+    options: p.options.map((o) => ({ id: o.id, label: o.label, voteCount: o.voterIds.length, votedByCurrentUser: viewerId !== null && o.voterIds.includes(viewerId) })),
+    multipleChoice: p.multipleChoice,
+    closesAt: p.closesAt,
+    isClosed: p.closesAt !== null && Date.parse(p.closesAt) <= Date.now(),
+    totalVoters: voters.size,
   };
 }
 
@@ -160,12 +173,13 @@ export function channelMessageRecord(w: World, m: Message, viewerId: string | nu
       url: a.url,
       contentType: a.contentType,
       size: a.size,
+      sizeBytes: a.size,
       isImage: a.contentType.startsWith('image/'),
     })),
-    sticker: null,
-    poll: null,
+    sticker: m.sticker ?? null,
+    poll: m.poll ? pollRecord(m.poll, viewerId) : null,
     linkPreview: m.linkPreview,
-    forwardedFrom: null,
+    forwardedFrom: m.forwardedFrom ?? null,
     pinnedAt: m.pinnedAt,
   };
 }

@@ -6,7 +6,7 @@ import { badRequest, forbidden, notFound } from '../errors.js';
 import { obj, str, nullableStr, bool, int, id, ids, enumOf, list, params, qBool, qInt, uploadBody } from '../schema.js';
 import { channelMessageRecord } from '../views.js';
 import { createUploadSession, finishedUpload, publicUrl } from '../storage.js';
-import { PERMISSIONS, isTextLike, type Channel, type Message, type Permission } from '../model.js';
+import { PERMISSIONS, isTextLike, type Channel, type CustomEmoji, type Message, type Permission } from '../model.js';
 
 type P<T extends string> = { [K in T]: string };
 const LEVELS = ['Default', 'AllMessages', 'MentionsOnly', 'Nothing'] as const;
@@ -21,6 +21,11 @@ export function isStageSpeaker(w: { community: unknown; servers: Map<string, { o
   const stages = (w.community as { stages?: Map<string, Stage> } | undefined)?.stages;
   const s = stages?.get(channel.id);
   return s ? s.speakers.has(userId) : w.servers.get(channel.serverId)?.ownerId === userId;
+}
+
+/** A sticker by id, from whichever server holds it. */
+export function stickerOf(w: { community: unknown }, stickerId: string): Media | undefined {
+  return (w.community as { stickers?: Map<string, Media> } | undefined)?.stickers?.get(stickerId);
 }
 
 export function registerCommunity(app: FastifyInstance, ctx: Context) {
@@ -263,6 +268,52 @@ export function registerCommunity(app: FastifyInstance, ctx: Context) {
     const b = req.body as { guidelines?: string | null; requireTagOnPost?: boolean };
     if (b.guidelines !== undefined) f.guidelines = b.guidelines?.trim() || null;
     if (b.requireTagOnPost !== undefined) f.requireTagOnPost = b.requireTagOnPost;
+    return reply.code(204).send();
+  });
+
+  // ---- custom emoji
+  const emojiRecord = (e: CustomEmoji) => ({ id: e.id, serverId: e.serverId, name: e.name, url: e.url, imageUrl: e.url, isAnimated: e.isAnimated });
+  const emojiName = (raw: string) => {
+    const name = raw.trim();
+    if (!/^[A-Za-z0-9_]{2,32}$/.test(name)) throw badRequest('common.request_invalid', 'An emoji name has 2 to 32 letters, digits or underscores.');
+    return name;
+  };
+  const emojiOf = (serverId: string, emojiId: string) => {
+    const e = w.emojis.get(emojiId);
+    if (!e || e.serverId !== serverId) throw notFound('common.not_found', 'This emoji does not exist.');
+    return e;
+  };
+  app.get('/api/servers/:serverId/emojis', { schema: { params: params('serverId') } }, async (req) => {
+    const server = serverOf(req);
+    return [...w.emojis.values()].filter((e) => e.serverId === server.id).map(emojiRecord);
+  });
+  app.post('/api/servers/:serverId/emojis/upload-session', { schema: { params: params('serverId'), body: uploadBody } }, async (req) => {
+    const server = serverOf(req);
+    mayManage(server.id, req.userId, 'ManageCustomEmoji');
+    return createUploadSession(ctx, req.userId, req.body as never, { purpose: 'emojis', scopeId: server.id, maxSize: 256 * 1024, types: ['image/'], invalidCode: 'moderation.server_media_invalid' });
+  });
+  app.post('/api/servers/:serverId/emojis', { schema: { params: params('serverId'), body: obj({ name: str(1, 64), objectKey: str(1, 500), isAnimated: bool }, ['name', 'objectKey']) } }, async (req, reply) => {
+    const server = serverOf(req);
+    mayManage(server.id, req.userId, 'ManageCustomEmoji');
+    const b = req.body as { name: string; objectKey: string; isAnimated?: boolean };
+    const name = emojiName(b.name);
+    if ([...w.emojis.values()].filter((e) => e.serverId === server.id).length >= 100) throw badRequest('common.request_invalid', 'A server has at most 100 emoji.');
+    const upload = finishedUpload(ctx, req.userId, b.objectKey, 'emojis', server.id, 'moderation.server_media_invalid');
+    const e: CustomEmoji = { id: w.newId(), serverId: server.id, name, objectKey: upload.objectKey, url: publicUrl(ctx, upload.objectKey), isAnimated: b.isAnimated ?? upload.contentType === 'image/gif', creatorId: req.userId, createdAt: new Date().toISOString() };
+    w.emojis.set(e.id, e);
+    return reply.code(201).send(emojiRecord(e));
+  });
+  app.patch('/api/servers/:serverId/emojis/:emojiId', { schema: { params: params('serverId', 'emojiId'), body: obj({ name: str(1, 64) }, ['name']) } }, async (req) => {
+    const server = serverOf(req);
+    mayManage(server.id, req.userId, 'ManageCustomEmoji');
+    const e = emojiOf(server.id, (req.params as P<'emojiId'>).emojiId);
+    e.name = emojiName((req.body as { name: string }).name);
+    return emojiRecord(e);
+  });
+  app.delete('/api/servers/:serverId/emojis/:emojiId', { schema: { params: params('serverId', 'emojiId') } }, async (req, reply) => {
+    const server = serverOf(req);
+    mayManage(server.id, req.userId, 'ManageCustomEmoji');
+    w.emojis.delete(emojiOf(server.id, (req.params as P<'emojiId'>).emojiId).id);
     return reply.code(204).send();
   });
 

@@ -2,13 +2,15 @@
 // read states, channel preferences, voice join and leave, and the global message search.
 import type { FastifyInstance, FastifyRequest } from 'fastify';
 import type { Context } from '../context.js';
-import { ApiError, badRequest, conflict, forbidden, notFound, tooMany } from '../errors.js';
-import { obj, str, nullableStr, bool, id, list, params, qInt, enumOf, uploadBody } from '../schema.js';
+import { badRequest, conflict, forbidden, notFound, tooMany } from '../errors.js';
+import { obj, str, nullableStr, bool, id, ids, list, params, qInt, enumOf, uploadBody } from '../schema.js';
+import { stickerOf } from './community.js';
 import { channelMessageRecord, conversationMessageRecord, reactionRecords } from '../views.js';
 import { createUploadSession, finishedUpload, publicUrl } from '../storage.js';
 import { readSnapshot } from './servers.js';
 import { isStageSpeaker } from './community.js';
 import { isTextLike, isVoiceLike, type Channel, type Message, type LinkPreview, type Reaction } from '../model.js';
+import type { World } from '../state.js';
 
 type P<T extends string> = { [K in T]: string };
 
@@ -37,22 +39,38 @@ export function pageOf(list: Message[], before: string | undefined, limit: numbe
   return { page, hasMore: start > 0, oldestId: page[0]?.id ?? null };
 }
 
-export function reactionTarget(body: { unicodeEmoji?: string; customEmojiId?: string }) {
+export interface ReactionTarget {
+  key: string;
+  kind: 'unicode' | 'custom';
+  unicodeEmoji: string | null;
+  customEmojiId: string | null;
+}
+
+/**
+ * The reaction a body names: a unicode emoji, or a custom emoji of one of the user's servers
+ * (`serverId` given: that server's own, or any of the user's servers with UseExternalEmoji).
+ */
+export function reactionTarget(w: World, userId: string, body: { unicodeEmoji?: string; customEmojiId?: string }, serverId: string | null): ReactionTarget {
   if (!!body.unicodeEmoji === !!body.customEmojiId) throw badRequest('messages.request_invalid', 'Give either unicodeEmoji or customEmojiId.');
-  if (body.customEmojiId) throw notFound('messages.request_invalid', 'This custom emoji does not exist.');
+  if (body.customEmojiId) {
+    const e = w.emojis.get(body.customEmojiId);
+    const usable = e && w.member(e.serverId, userId) && (serverId === null || e.serverId === serverId || w.serverPermissions(serverId, userId).has('UseExternalEmoji'));
+    if (!e || !usable) throw notFound('messages.request_invalid', 'This custom emoji does not exist or cannot be used here.');
+    return { key: e.id, kind: 'custom', unicodeEmoji: null, customEmojiId: e.id };
+  }
   const emoji = body.unicodeEmoji!.trim();
   if (!emoji || /[\s<>]/.test(emoji) || [...emoji].length > 16) throw badRequest('messages.request_invalid', 'The emoji is not valid.');
-  return emoji;
+  return { key: emoji, kind: 'unicode', unicodeEmoji: emoji, customEmojiId: null };
 }
 
 /** Adds or removes one user's reaction; returns whether anything changed. */
-export function toggleReaction(m: Message, emoji: string, userId: string, add: boolean): boolean {
-  let r = m.reactions.find((x) => x.key === emoji);
+export function toggleReaction(m: Message, target: ReactionTarget, userId: string, add: boolean): boolean {
+  let r = m.reactions.find((x) => x.key === target.key);
   if (add) {
     if (r?.userIds.includes(userId)) return false;
     if (!r) {
       if (m.reactions.length >= 20) throw badRequest('messages.request_invalid', 'A message holds at most 20 different reactions.');
-      r = { key: emoji, kind: 'unicode', unicodeEmoji: emoji, customEmojiId: null, userIds: [] } as Reaction;
+      r = { ...target, userIds: [] } as Reaction;
       m.reactions.push(r);
     }
     r.userIds.push(userId);
@@ -62,6 +80,28 @@ export function toggleReaction(m: Message, emoji: string, userId: string, add: b
   r.userIds = r.userIds.filter((u) => u !== userId);
   if (r.userIds.length === 0) m.reactions = m.reactions.filter((x) => x !== r);
   return true;
+}
+
+const POLL_HOURS = [1, 4, 8, 24, 72, 168];
+
+/** A poll from a send body: 2 to 8 distinct options (ignoring case) of at most 80 characters. */
+export function makePoll(w: World, raw: unknown): Message['poll'] {
+  const p = raw as { question?: unknown; options?: unknown; multipleChoice?: unknown; durationHours?: unknown };
+  const question = typeof p.question === 'string' ? p.question.trim() : '';
+  const options = Array.isArray(p.options) ? p.options.map((o) => (typeof o === 'string' ? o.trim() : '')) : [];
+  const invalid = (why: string) => badRequest('messages.poll_invalid', why);
+  if (!question || question.length > 200) throw invalid('The question must have 1 to 200 characters.');
+  if (options.length < 2 || options.length > 8 || options.some((o) => !o || o.length > 80)) throw invalid('A poll has 2 to 8 options of 1 to 80 characters.');
+  if (new Set(options.map((o) => o.toLocaleLowerCase('tr'))).size !== options.length) throw invalid('Poll options must differ.');
+  if (p.multipleChoice !== undefined && typeof p.multipleChoice !== 'boolean') throw invalid('multipleChoice must be true or false.');
+  const hours = p.durationHours ?? null;
+  if (hours !== null && !POLL_HOURS.includes(hours as number)) throw invalid('durationHours must be null, 1, 4, 8, 24, 72 or 168.');
+  return {
+    question,
+    options: options.map((label) => ({ id: w.newId(), label, voterIds: [] })),
+    multipleChoice: p.multipleChoice === true,
+    closesAt: hours === null ? null : new Date(Date.now() + (hours as number) * 3_600_000).toISOString(),
+  };
 }
 
 export function registerMessages(app: FastifyInstance, ctx: Context) {
@@ -128,15 +168,22 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
     const member = w.member(c.serverId, me)!;
     if (member.isTextMuted || (member.timedOutUntil && Date.parse(member.timedOutUntil) > Date.now())) throw forbidden('messages.send_blocked', 'You cannot send messages right now.');
     const b = req.body as { content?: string; replyToMessageId?: string | null; attachments?: { objectKey: string; fileName?: string }[]; linkPreview?: LinkPreview; suppressLinkPreview?: boolean; stickerId?: string | null; poll?: object | null };
-    if (b.stickerId || b.poll) throw new ApiError(404, 'devservice.not_implemented', 'Stickers and polls are not served by devservice.');
     const content = (b.content ?? '').trim();
     const attachments = b.attachments ?? [];
+    const poll = b.poll ? makePoll(w, b.poll) : null;
+    if (poll && attachments.length) throw badRequest('messages.poll_with_attachment_unsupported', 'Poll messages cannot have attachments.');
+    let sticker: Message['sticker'] = null;
+    if (b.stickerId) {
+      const st = stickerOf(w, b.stickerId);
+      if (!st || !w.member(st.serverId, me)) throw notFound('messages.request_invalid', 'This sticker does not exist.');
+      sticker = { id: st.id, url: st.url, name: st.name, description: null };
+    }
     if (content.length > MAX_CONTENT) throw badRequest('messages.content_invalid', `A message has at most ${MAX_CONTENT} characters.`);
-    if (!content && attachments.length === 0) throw badRequest('messages.content_required', 'The message is empty.');
+    if (!content && attachments.length === 0 && !poll && !sticker) throw badRequest('messages.content_required', 'The message is empty.');
     if (attachments.length > 10) throw badRequest('messages.attachment_limit_exceeded', 'A message has at most 10 attachments.');
     if (new Set(attachments.map((a) => a.objectKey)).size !== attachments.length) throw badRequest('messages.attachment_duplicate', 'The same file is attached twice.');
     const uploads = attachments.map((a) => finishedUpload(ctx, me, a.objectKey, 'attachments', c.id, 'messages.attachment_upload_invalid'));
-    if (uploads.some((u) => [...w.messageIndex.values()].some((m) => m.attachments.some((x) => x.objectKey === u.objectKey)))) {
+    if (uploads.some((u) => [...w.messageIndex.values()].some((m) => !m.forwardedFrom && m.attachments.some((x) => x.objectKey === u.objectKey)))) {
       throw badRequest('messages.attachment_duplicate', 'This file is already attached to a message.');
     }
     let replyToId: string | null = null;
@@ -155,7 +202,7 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
     const m: Message = {
       id: w.newId(), roomId: c.id, authorId: me, content, createdAt: now, editedAt: null, replyToId, reactions: [],
       attachments: uploads.map((u, i) => ({ id: w.newId(), objectKey: u.objectKey, fileName: attachments[i].fileName?.trim() || u.fileName, contentType: u.contentType, size: u.bytes!.length, url: publicUrl(ctx, u.objectKey) })),
-      linkPreview: cleanPreview(b.linkPreview, b.suppressLinkPreview), pinnedAt: null, revisions: [],
+      linkPreview: cleanPreview(b.linkPreview, b.suppressLinkPreview), pinnedAt: null, revisions: [], poll, sticker,
     };
     w.addMessage(m);
     if (c.thread) c.thread.lastActivityAt = now;
@@ -201,7 +248,7 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
     const b = req.body as { content: string; suppressLinkPreview?: boolean };
     const content = b.content.trim();
     if (content.length > MAX_CONTENT) throw badRequest('messages.content_invalid', `A message has at most ${MAX_CONTENT} characters.`);
-    if (!content && m.attachments.length === 0) throw badRequest('messages.content_required', 'The message is empty.');
+    if (!content && m.attachments.length === 0 && !m.poll && !m.sticker) throw badRequest('messages.content_required', 'The message is empty.');
     if (content !== m.content) {
       m.revisions.push({ content: m.content, editedAt: m.editedAt ?? m.createdAt });
       m.content = content;
@@ -246,11 +293,11 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
       const c = textChannel(req);
       const m = messageIn(c, req);
       if (add) w.requireChannelPermission(c, req.userId, 'AddReactions');
-      const emoji = reactionTarget(req.body as { unicodeEmoji?: string; customEmojiId?: string });
-      if (toggleReaction(m, emoji, req.userId, add)) {
+      const target = reactionTarget(w, req.userId, req.body as { unicodeEmoji?: string; customEmojiId?: string }, add ? c.serverId : null);
+      if (toggleReaction(m, target, req.userId, add)) {
         broadcastReactions(c, m);
         if (add && m.authorId !== req.userId && w.member(c.serverId, m.authorId) && !w.isBlocked(m.authorId, req.userId)) {
-          ctx.notify({ userId: m.authorId, type: 'message_reacted', actorId: req.userId, serverId: c.serverId, channelId: c.id, messageId: m.id, body: emoji });
+          ctx.notify({ userId: m.authorId, type: 'message_reacted', actorId: req.userId, serverId: c.serverId, channelId: c.id, messageId: m.id, body: target.unicodeEmoji ?? `:${w.emojis.get(target.customEmojiId!)?.name ?? 'emoji'}:` });
         }
       }
       return { reactions: reactionRecords(m, req.userId) };
@@ -264,8 +311,8 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
     const c = textChannel(req);
     const m = messageIn(c, req);
     w.requireChannelPermission(c, req.userId, 'ManageReactions');
-    const emoji = reactionTarget(req.body as { unicodeEmoji?: string; customEmojiId?: string });
-    if (toggleReaction(m, emoji, (req.params as P<'userId'>).userId, false)) broadcastReactions(c, m);
+    const target = reactionTarget(w, req.userId, req.body as { unicodeEmoji?: string; customEmojiId?: string }, null);
+    if (toggleReaction(m, target, (req.params as P<'userId'>).userId, false)) broadcastReactions(c, m);
     return { reactions: reactionRecords(m, req.userId) };
   });
 
@@ -281,9 +328,60 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
   app.get('/api/channels/:channelId/messages/:messageId/reactions/details', { config: MSG, schema: { params: params('channelId', 'messageId'), querystring: emojiBody } }, async (req) => {
     const c = readable(req);
     const m = messageIn(c, req);
-    const emoji = reactionTarget(req.query as { unicodeEmoji?: string; customEmojiId?: string });
-    const r = m.reactions.find((x) => x.key === emoji);
+    const target = reactionTarget(w, req.userId, req.query as { unicodeEmoji?: string; customEmojiId?: string }, null);
+    const r = m.reactions.find((x) => x.key === target.key);
     return { reactions: (r?.userIds ?? []).map((uid) => w.users.get(uid)).filter(Boolean).map((u) => ({ userId: u!.id, username: u!.username, displayName: u!.displayName, avatarUrl: u!.avatarUrl })) };
+  });
+
+  // ---- polls and forwarding
+  app.post('/api/channels/:channelId/messages/:messageId/poll/votes', { config: { invalidCode: 'messages.poll_option_invalid' }, schema: { params: params('channelId', 'messageId'), body: obj({ optionId: id }, ['optionId']) } }, async (req, reply) => {
+    const c = readable(req);
+    const m = messageIn(c, req);
+    if (!m.poll) throw notFound('messages.poll_not_found', 'There is no poll on this message.');
+    if (m.poll.closesAt && Date.parse(m.poll.closesAt) <= Date.now()) throw badRequest('messages.poll_closed', 'This poll is closed.');
+    const option = m.poll.options.find((o) => o.id === (req.body as { optionId: string }).optionId);
+    if (!option) throw badRequest('messages.poll_option_invalid', 'That poll option is invalid.');
+    // A second click on one's own choice withdraws it; in a single-choice poll a new choice replaces the old one.
+    if (option.voterIds.includes(req.userId)) option.voterIds = option.voterIds.filter((u) => u !== req.userId);
+    else {
+      if (!m.poll.multipleChoice) for (const o of m.poll.options) o.voterIds = o.voterIds.filter((u) => u !== req.userId);
+      option.voterIds.push(req.userId);
+    }
+    ctx.emitChannelMessage('MessageUpdated', m);
+    return reply.code(204).send();
+  });
+
+  app.post('/api/channels/:channelId/messages/:messageId/forward', { config: { invalidCode: 'messages.forward_targets_required' }, schema: { params: params('channelId', 'messageId'), body: obj({ targetChannelIds: ids(50) }, ['targetChannelIds']) } }, async (req, reply) => {
+    const source = readable(req);
+    const m = messageIn(source, req);
+    const targets = [...new Set((req.body as { targetChannelIds: string[] }).targetChannelIds)];
+    if (targets.length === 0) throw badRequest('messages.forward_targets_required', 'Choose at least one channel.');
+    if (targets.length > 5) throw badRequest('messages.forward_target_limit', 'A message can be forwarded to at most 5 channels.');
+    if (m.poll) throw forbidden('messages.forward_source_forbidden', 'Polls cannot be forwarded.');
+    const channels = targets.map((t) => {
+      const tc = w.channels.get(t);
+      if (!tc || !w.member(tc.serverId, req.userId) || !w.canView(tc, req.userId)) throw forbidden('messages.forward_target_forbidden', 'You cannot post in one of the chosen channels.');
+      if (!isTextLike(tc.type)) throw badRequest('messages.forward_target_type_invalid', 'Messages can be forwarded to text channels only.');
+      const perms = w.channelPermissions(tc, req.userId);
+      const member = w.member(tc.serverId, req.userId)!;
+      if (!perms.has('SendMessages') || member.isTextMuted || (member.timedOutUntil && Date.parse(member.timedOutUntil) > Date.now())) {
+        throw forbidden('messages.forward_target_forbidden', 'You cannot post in one of the chosen channels.');
+      }
+      return tc;
+    });
+    rateLimit(req.userId);
+    const origin = w.users.get(m.authorId);
+    for (const tc of channels) {
+      const now = new Date().toISOString();
+      const copy: Message = {
+        id: w.newId(), roomId: tc.id, authorId: req.userId, content: m.content, createdAt: now, editedAt: null, replyToId: null, reactions: [],
+        attachments: m.attachments.map((a) => ({ ...a, id: w.newId() })), linkPreview: m.linkPreview, pinnedAt: null, revisions: [], sticker: m.sticker ?? null,
+        forwardedFrom: { messageId: m.id, channelId: source.id, channelName: source.name, authorId: m.authorId, authorDisplayName: origin?.displayName ?? '' },
+      };
+      w.addMessage(copy);
+      ctx.emitChannelMessage('NewMessage', copy);
+    }
+    return reply.code(204).send();
   });
 
   // ---- pins

@@ -215,7 +215,6 @@ export function registerServers(app: FastifyInstance, ctx: Context) {
   });
   app.get('/api/servers/:serverId/roles', { schema: { params: params('serverId') } }, async (req) => w.serverRoles(ctxServer(req).server.id).map(roleRecord));
   app.get('/api/servers/:serverId/commands', { schema: { params: params('serverId') } }, async (req) => (ctxServer(req), []));
-  app.get('/api/servers/:serverId/emojis', { schema: { params: params('serverId') } }, async (req) => (ctxServer(req), []));
   app.get('/api/servers/:serverId/voice-state', { schema: { params: params('serverId') } }, async (req) => {
     const { server } = ctxServer(req);
     return w.serverChannels(server.id)

@@ -189,11 +189,11 @@ export function registerSocial(app: FastifyInstance, ctx: Context) {
     const handler = async (req: FastifyRequest) => {
       const c = convOf(req);
       const m = messageIn(c, req);
-      const emoji = reactionTarget(req.body as { unicodeEmoji?: string; customEmojiId?: string });
-      if (toggleReaction(m, emoji, req.userId, add)) {
+      const target = reactionTarget(w, req.userId, req.body as { unicodeEmoji?: string; customEmojiId?: string }, null);
+      if (toggleReaction(m, target, req.userId, add)) {
         broadcastReactions(c, m);
         if (add && m.authorId !== req.userId && c.memberIds.includes(m.authorId)) {
-          ctx.notify({ userId: m.authorId, type: 'conversation_message_reacted', actorId: req.userId, conversationId: c.id, conversationMessageId: m.id, body: emoji });
+          ctx.notify({ userId: m.authorId, type: 'conversation_message_reacted', actorId: req.userId, conversationId: c.id, conversationMessageId: m.id, body: target.unicodeEmoji ?? `:${w.emojis.get(target.customEmojiId!)?.name ?? 'emoji'}:` });
         }
       }
       return { reactions: reactionRecords(m, req.userId) };
@@ -215,8 +215,8 @@ export function registerSocial(app: FastifyInstance, ctx: Context) {
   app.get('/api/conversations/:conversationId/messages/:messageId/reactions/details', { config: MSG, schema: { params: params('conversationId', 'messageId'), querystring: emojiBody } }, async (req) => {
     const c = convOf(req);
     const m = messageIn(c, req);
-    const emoji = reactionTarget(req.query as { unicodeEmoji?: string; customEmojiId?: string });
-    const r = m.reactions.find((x) => x.key === emoji);
+    const target = reactionTarget(w, req.userId, req.query as { unicodeEmoji?: string; customEmojiId?: string }, null);
+    const r = m.reactions.find((x) => x.key === target.key);
     return { reactions: (r?.userIds ?? []).map((u) => w.users.get(u)).filter(Boolean).map((u) => ({ userId: u!.id, username: u!.username, displayName: u!.displayName, avatarUrl: u!.avatarUrl })) };
   });
 

@@ -72,7 +72,9 @@ export function registerUsers(app: FastifyInstance, ctx: Context) {
     return userRecord(u, ctx);
   });
 
-  app.get('/api/users/me/emojis', async () => []);
+  // Custom emoji of every server the user belongs to.
+  app.get('/api/users/me/emojis', async (req) =>
+    [...w.emojis.values()].filter((e) => w.member(e.serverId, req.userId)).map((e) => ({ id: e.id, serverId: e.serverId, name: e.name, url: e.url, imageUrl: e.url, isAnimated: e.isAnimated })));
 
   const knownUser = (userId: string) => {
     const u = w.users.get(userId);

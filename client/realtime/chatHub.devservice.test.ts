@@ -22,6 +22,7 @@ import {
   joinChannel,
   joinConversation,
   joinServer,
+  leaveChannel,
   restartSignalR,
   sendTyping,
   setChatHubUrl,
@@ -324,6 +325,41 @@ describe('the chat hub', () => {
       const log = await control<Array<{ method: string; path: string }>>('GET', '/__test/requests');
       return log.some((entry) => entry.method === 'GET' && entry.path.startsWith(`/api/servers/${ids.lounge}/channels`));
     }, 'the active server to be reloaded');
+  });
+
+  it('one desired channel at a time; a stop forgets every wish; no start without a session', async () => {
+    const me = await signInWithForm('deniz');
+    const ids = await loungeIds();
+    await joinServer(ids.lounge);
+    await joinChannel(ids.general);
+    await until(() => hubGroupState().joinedChannelId === ids.general, 'channel A');
+
+    await joinChannel(ids.random);
+    expect(hubGroupState()).toMatchObject({ desiredChannelId: ids.random, joinedChannelId: ids.random });
+    let [connection] = await hubConnectionsOf(me.id);
+    expect(connection.groups).toContain(`channel:${ids.random}`);
+    expect(connection.groups).not.toContain(`channel:${ids.general}`);
+
+    await leaveChannel(ids.general);
+    expect(hubGroupState()).toMatchObject({ desiredChannelId: ids.random, joinedChannelId: ids.random });
+    await leaveChannel(ids.random);
+    expect(hubGroupState()).toMatchObject({ desiredChannelId: null, joinedChannelId: null });
+
+    await stopSignalR();
+    await startSignalR();
+    expect(useConnectionStore.getState().status).toBe('connected');
+    expect(hubGroupState()).toMatchObject({ desiredServerIds: [], joinedServerIds: [], desiredChannelId: null });
+    [connection] = await until(async () => {
+      const list = await hubConnectionsOf(me.id);
+      return list.length === 1 ? list : null;
+    }, 'one connection');
+    expect(connection.groups.filter((group) => !group.startsWith('user:'))).toEqual([]);
+
+    await useAuthStore.getState().logout();
+    const negotiates = service.context.counters.negotiates;
+    await startSignalR();
+    expect(useConnectionStore.getState().status).toBe('disconnected');
+    expect(service.context.counters.negotiates).toBe(negotiates);
   });
 
   it('a token refused at negotiate leads to exactly one refresh and a connected hub', async () => {

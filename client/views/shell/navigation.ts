@@ -124,6 +124,11 @@ export function isInServerVoice(serverId: string): boolean {
   return channels.some((channel) => channel.id === voice.activeChannelId);
 }
 
+/** Leaves the voice session when it is in one of the server's channels (before it goes away). */
+export async function exitServerVoiceFirst(serverId: string): Promise<void> {
+  if (isInServerVoice(serverId)) await voiceLeave();
+}
+
 /**
  * Deletes or leaves a server. A voice session in any of its channels is left first; then the
  * server goes from the service, its hub group and the store. When it was the open server, the
@@ -131,7 +136,7 @@ export function isInServerVoice(serverId: string): boolean {
  * (`'home'`). Rejects (after the error toast) so the confirmation can stay open.
  */
 export async function exitServer(server: Pick<ServerRecord, 'id'>, mode: ServerExit, afterwards: 'first-server' | 'home' = 'first-server'): Promise<void> {
-  if (isInServerVoice(server.id)) await voiceLeave();
+  await exitServerVoiceFirst(server.id);
   try {
     if (mode === 'delete') await serverApi.delete(server.id);
     else await serverApi.leave(server.id);

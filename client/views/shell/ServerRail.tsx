@@ -1,0 +1,155 @@
+// The server rail: the home button with the unread badge, one button per server in store order,
+// the add-server and discovery tools, and the server menu on a right-click.
+import { useMemo, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import { useShallow } from 'zustand/react/shallow';
+import type { ServerRecord } from '../../api/types';
+import { useTranslation } from '../../i18n';
+import { hasServerPermission, isServerOwner } from '../../permissions';
+import { useAuthStore } from '../../stores/authStore';
+import { useReadStateStore } from '../../stores/readStateStore';
+import { useServerStore } from '../../stores/serverStore';
+import { useWorkspaceStore } from '../../stores/workspaceStore';
+import { Avatar, Badge, ContextMenu, Tooltip, type MenuEntry } from '../ui';
+import { CreateJoinDialog } from './CreateJoinDialog';
+import { DiscoveryDialog } from './DiscoveryDialog';
+import { selectHome, selectServer } from './navigation';
+import { ServerExitDialog } from './ServerExitDialog';
+import { useShellData } from './shellData';
+import { useShellPanels } from './shellPanels';
+import mark from '../../../assets/icons/icon-128.png';
+
+/** The home badge: notification center unread plus every positive channel unread count. */
+export function homeBadgeCount(notificationUnread: number, channelCounts: Record<string, number>): number {
+  let total = Math.max(0, notificationUnread);
+  for (const count of Object.values(channelCounts)) if (count > 0) total += count;
+  return total;
+}
+
+interface MenuState {
+  server: ServerRecord;
+  x: number;
+  y: number;
+}
+
+export function ServerRail() {
+  const { t } = useTranslation();
+  const servers = useServerStore((state) => state.servers);
+  const activeServerId = useServerStore((state) => state.activeServerId);
+  const workspace = useWorkspaceStore((state) => state.activeWorkspace);
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  const [notificationUnread, counts] = useShellDataCounts();
+  const badge = homeBadgeCount(notificationUnread, counts);
+  const [menu, setMenu] = useState<MenuState | null>(null);
+  const [exit, setExit] = useState<{ server: ServerRecord; mode: 'delete' | 'leave' } | null>(null);
+  const [dialog, setDialog] = useState<'create' | 'discover' | null>(null);
+  const openPanel = useShellPanels((state) => state.openServerPanel);
+
+  const menuEntries = useMemo<MenuEntry[]>(() => {
+    if (!menu) return [];
+    const server = menu.server;
+    const owner = isServerOwner(server, userId);
+    const canSettings = owner || hasServerPermission(server, 'ManageServerSettings', userId) || hasServerPermission(server, 'ManageRoles', userId);
+    const entries: MenuEntry[] = [];
+    if (canSettings)
+      entries.push({
+        id: 'settings',
+        label: t('serverSidebar.menu.settings'),
+        onSelect: () => {
+          void selectServer(server.id);
+          openPanel(server.id, 'settings');
+        },
+      });
+    entries.push(
+      { id: 'notifications', label: t('serverSidebar.menu.notifications'), onSelect: () => openPanel(server.id, 'notifications') },
+      { id: 'events', label: t('serverSidebar.menu.events'), onSelect: () => openPanel(server.id, 'events') },
+      { kind: 'separator', id: 'sep' },
+      owner
+        ? { id: 'delete', label: t('serverSidebar.menu.delete'), danger: true, onSelect: () => setExit({ server, mode: 'delete' }) }
+        : { id: 'leave', label: t('serverSidebar.menu.leave'), danger: true, onSelect: () => setExit({ server, mode: 'leave' }) },
+    );
+    return entries;
+  }, [menu, userId, t, openPanel]);
+
+  const onServerContextMenu = (server: ServerRecord) => (event: ReactMouseEvent) => {
+    event.preventDefault();
+    setMenu({ server, x: event.clientX, y: event.clientY });
+  };
+
+  return (
+    <nav className="server-rail" aria-label={t('serverSidebar.dockLabel')}>
+      <Tooltip text="Corvane" side="right">
+        <button
+          type="button"
+          className={`server-rail__home${workspace === 'friends' ? ' is-active' : ''}`}
+          title="Corvane"
+          aria-label={t('serverSidebar.homeAria')}
+          aria-current={workspace === 'friends' ? 'page' : undefined}
+          onClick={selectHome}
+        >
+          <img src={mark} alt="" draggable={false} />
+          <Badge count={badge} className="server-rail__badge" />
+        </button>
+      </Tooltip>
+      <div className="server-rail__divider" role="separator" />
+      <ul className="server-rail__list">
+        {servers.map((server) => {
+          const active = workspace === 'server' && server.id === activeServerId;
+          return (
+            <li key={server.id} className={`server-rail__item${active ? ' is-active' : ''}`}>
+              <span className="server-rail__pill" aria-hidden="true" />
+              <Tooltip text={server.name} side="right">
+                <button
+                  type="button"
+                  className={`server-rail__server${active ? ' is-active' : ''}`}
+                  aria-label={server.name}
+                  aria-current={active ? 'page' : undefined}
+                  data-server-id={server.id}
+                  onClick={() => void selectServer(server.id)}
+                  onContextMenu={onServerContextMenu(server)}
+                >
+                  <Avatar name={server.name} imageUrl={server.iconUrl} size={46} shape="squircle" initialWords={2} />
+                </button>
+              </Tooltip>
+            </li>
+          );
+        })}
+      </ul>
+      <div className="server-rail__tools">
+        <Tooltip text={t('serverSidebar.addServer')} side="right">
+          <button type="button" className="server-rail__tool" aria-label={t('serverSidebar.addServer')} onClick={() => setDialog('create')}>
+            <svg viewBox="0 0 24 24" aria-hidden="true">
+              <path d="M12 5v14M5 12h14" />
+            </svg>
+          </button>
+        </Tooltip>
+        <Tooltip text={t('discover.title')} side="right">
+          <button type="button" className="server-rail__tool" aria-label={t('discover.title')} onClick={() => setDialog('discover')}>
+            <svg viewBox="0 0 24 24" aria-hidden="true">
+              <circle cx="12" cy="12" r="8.5" />
+              <path d="M15.5 8.5l-2 5-5 2 2-5z" />
+            </svg>
+          </button>
+        </Tooltip>
+      </div>
+      {menu ? (
+        <ContextMenu
+          x={menu.x}
+          y={menu.y}
+          entries={menuEntries}
+          label={menu.server.name}
+          className="server-menu"
+          onClose={() => setMenu(null)}
+        />
+      ) : null}
+      {exit ? <ServerExitDialog server={exit.server} mode={exit.mode} onClose={() => setExit(null)} /> : null}
+      {dialog === 'create' ? <CreateJoinDialog onClose={() => setDialog(null)} /> : null}
+      {dialog === 'discover' ? <DiscoveryDialog onClose={() => setDialog(null)} /> : null}
+    </nav>
+  );
+}
+
+function useShellDataCounts(): [number, Record<string, number>] {
+  const notificationUnread = useShellData((state) => state.notificationUnreadCount);
+  const counts = useReadStateStore(useShallow((state) => state.counts));
+  return [notificationUnread, counts];
+}

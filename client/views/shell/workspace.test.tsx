@@ -1,0 +1,234 @@
+// The signed-in workspace against the local service: the first load and its failure, leaving and
+// deleting servers, and joining servers by invite.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import type { ChannelRecord } from '../../api/types';
+import { usePreferencesStore } from '../../stores/preferencesStore';
+import { loadServer, useServerStore } from '../../stores/serverStore';
+import { useReadStateStore } from '../../stores/readStateStore';
+import { useToastStore } from '../../stores/toastStore';
+import { useVoiceStore } from '../../stores/voiceStore';
+import { useWorkspaceStore } from '../../stores/workspaceStore';
+import { forgetOpenedInvites, joinInvite, openInvite } from './navigation';
+import { useShellData } from './shellData';
+import { startTestService, type TestService } from './testService';
+import { setShellVoiceControls } from './voiceControls';
+import { Workspace } from './Workspace';
+
+const hub = vi.hoisted(() => ({
+  startSignalR: vi.fn(async () => {}),
+  stopSignalR: vi.fn(async () => {}),
+  restartSignalR: vi.fn(async () => {}),
+  joinServer: vi.fn(async (_serverId: string) => {}),
+  leaveServer: vi.fn(async (_serverId: string) => {}),
+}));
+vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...hub }));
+
+let svc: TestService;
+let token: string;
+
+beforeAll(async () => {
+  usePreferencesStore.getState().setLocalePreference('en');
+  svc = await startTestService();
+});
+
+afterAll(async () => {
+  await svc?.close();
+});
+
+beforeEach(async () => {
+  await svc.call('POST', '/__test/reset');
+  for (const fn of Object.values(hub)) fn.mockClear();
+  useServerStore.getState().reset();
+  useReadStateStore.getState().reset();
+  useVoiceStore.getState().resetAll();
+  useWorkspaceStore.getState().reset();
+  useShellData.getState().reset();
+  useToastStore.setState({ toasts: [] });
+  forgetOpenedInvites();
+  setShellVoiceControls(null);
+  token = await svc.signIn('deniz');
+});
+
+afterEach(() => {
+  cleanup();
+});
+
+function toastTexts(): string[] {
+  return useToastStore.getState().toasts.map((toast) => toast.message);
+}
+
+async function renderLoaded() {
+  render(<Workspace />);
+  await waitFor(() => expect(useShellData.getState().phase).toBe('ready'), { timeout: 5000 });
+  return screen.getByRole('navigation', { name: 'Servers' });
+}
+
+function railButton(name: string) {
+  return within(screen.getByRole('navigation', { name: 'Servers' })).getByRole('button', { name });
+}
+
+async function openServerMenu(name: string, item: string) {
+  fireEvent.contextMenu(railButton(name), { clientX: 40, clientY: 120 });
+  fireEvent.click(await screen.findByRole('menuitem', { name: item }));
+  return screen.findByRole('alertdialog');
+}
+
+describe('first load', () => {
+  it('opens the first server with its structure and starts the hub', async () => {
+    await renderLoaded();
+    const servers = useServerStore.getState().servers;
+    expect(servers.map((server) => server.name)).toEqual(['Corvane Lounge', 'Kod Kulübü', 'Game Night']);
+    for (const server of servers) expect(railButton(server.name)).toBeTruthy();
+    const state = useServerStore.getState();
+    expect(state.activeServerId).toBe(servers[0].id);
+    expect(state.channels[servers[0].id]?.length).toBeGreaterThan(0);
+    expect(state.activeTextChannelId).not.toBeNull();
+    expect(hub.startSignalR).toHaveBeenCalledTimes(1);
+    expect(hub.joinServer).toHaveBeenCalledWith(servers[0].id);
+    expect(useShellData.getState().notificationUnreadCount).toBeGreaterThan(0);
+  });
+
+  it('shows why the server list failed, offers a retry and does not start the hub', async () => {
+    await svc.call('POST', '/__test/failures', { method: 'GET', path: '/api/servers', status: 503, code: 'common.service_unavailable', count: 1 });
+    render(<Workspace />);
+    const card = await screen.findByRole('alert', {}, { timeout: 5000 });
+    expect(card.className).toContain('load-error-card');
+    const reason = useShellData.getState().loadError;
+    expect(reason).toBeTruthy();
+    expect(toastTexts()).toContain(reason);
+    expect(within(card).getByText(reason!)).toBeTruthy();
+    expect(hub.startSignalR).not.toHaveBeenCalled();
+    expect(useServerStore.getState().servers).toEqual([]);
+
+    fireEvent.click(within(card).getByRole('button', { name: 'Retry' }));
+    await waitFor(() => expect(useShellData.getState().phase).toBe('ready'), { timeout: 5000 });
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(railButton('Game Night')).toBeTruthy();
+    expect(hub.startSignalR).toHaveBeenCalledTimes(1);
+    expect(useServerStore.getState().channels[useServerStore.getState().servers[0].id]?.length).toBeGreaterThan(0);
+  });
+});
+
+describe('leaving and deleting servers', () => {
+  it('leaves the voice room of a server that is not the open one before leaving it', async () => {
+    await renderLoaded();
+    const gameNight = useServerStore.getState().servers.find((server) => server.name === 'Game Night')!;
+    const channels: ChannelRecord[] = await loadServer(gameNight.id);
+    const voice = channels.find((channel) => channel.type === 'voice')!;
+    useVoiceStore.setState({ activeScope: 'channel', activeChannelId: voice.id });
+    const seenBeforeLeaving: string[] = [];
+    const leave = vi.fn(async () => {
+      const { data } = await svc.call('GET', '/__test/requests');
+      for (const entry of data as { method: string; path: string }[]) seenBeforeLeaving.push(`${entry.method} ${entry.path}`);
+      useVoiceStore.setState({ activeScope: null, activeChannelId: null });
+    });
+    setShellVoiceControls({ joinVoiceChannel: vi.fn(), joinConversationVoice: vi.fn(), leaveVoiceChannel: leave, readResumableSession: () => null });
+
+    const dialog = await openServerMenu('Game Night', 'Leave server');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Leave server' }));
+    await waitFor(() => expect(toastTexts()).toContain('You left the server'));
+    expect(leave).toHaveBeenCalledTimes(1);
+    expect(seenBeforeLeaving.some((line) => line.startsWith('DELETE') && line.includes('/membership'))).toBe(false);
+    expect(hub.leaveServer).toHaveBeenCalledWith(gameNight.id);
+    expect(useServerStore.getState().servers.some((server) => server.id === gameNight.id)).toBe(false);
+    expect(useServerStore.getState().activeServerId).toBe(useServerStore.getState().servers[0].id);
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+  });
+
+  it('keeps the dialog open and the server listed when leaving fails', async () => {
+    await renderLoaded();
+    const kulup = useServerStore.getState().servers.find((server) => server.name === 'Kod Kulübü')!;
+    await svc.call('POST', '/__test/failures', { method: 'DELETE', path: `/api/servers/${kulup.id}/membership`, status: 500 });
+    const dialog = await openServerMenu('Kod Kulübü', 'Leave server');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Leave server' }));
+    await waitFor(() => expect(useToastStore.getState().toasts.some((toast) => toast.type === 'error')).toBe(true));
+    expect(screen.getByRole('alertdialog')).toBeTruthy();
+    expect(within(dialog).getByRole('button', { name: 'Leave server' })).toHaveProperty('disabled', false);
+    expect(useServerStore.getState().servers.some((server) => server.id === kulup.id)).toBe(true);
+    expect(hub.leaveServer).not.toHaveBeenCalled();
+  });
+
+  it('deletes the open server only after its exact name is typed, then opens the first remaining one', async () => {
+    await renderLoaded();
+    const lounge = useServerStore.getState().servers[0];
+    const dialog = await openServerMenu('Corvane Lounge', 'Delete server');
+    const confirm = within(dialog).getByRole('button', { name: 'Delete server' });
+    const field = within(dialog).getByLabelText('Type the server name to confirm');
+    expect(document.activeElement).toBe(field);
+    fireEvent.change(field, { target: { value: 'corvane lounge' } });
+    expect(confirm).toHaveProperty('disabled', true);
+    fireEvent.change(field, { target: { value: 'Corvane Lounge  ' } });
+    expect(confirm).toHaveProperty('disabled', false);
+    fireEvent.keyDown(field, { key: 'Enter' });
+    await waitFor(() => expect(toastTexts()).toContain('Server deleted'));
+    const state = useServerStore.getState();
+    expect(state.servers.map((server) => server.name)).toEqual(['Kod Kulübü', 'Game Night']);
+    await waitFor(() => expect(useServerStore.getState().channels[state.servers[0].id]?.length).toBeGreaterThan(0));
+    expect(useServerStore.getState().activeServerId).toBe(state.servers[0].id);
+    const { status } = await svc.call('GET', `/api/servers/${lounge.id}`, undefined, token);
+    expect(status).toBe(404);
+  });
+});
+
+describe('joining servers', () => {
+  async function inviteFromMert(serverName: string): Promise<{ code: string; serverId: string }> {
+    const { data } = await svc.call('POST', '/api/auth/login', { identifier: 'mert', password: 'shell-test-password' });
+    const mertToken = (data as { accessToken: string }).accessToken;
+    const server = await svc.serverNamed(mertToken, serverName);
+    const invite = await svc.call('POST', `/api/servers/${server.id}/invites`, { expiresInHours: 24, isUnlimited: false }, mertToken);
+    return { code: (invite.data as { code: string }).code, serverId: server.id };
+  }
+
+  it('opens a server joined with a pasted invite link with its channels loaded', async () => {
+    const { code, serverId } = await inviteFromMert('Game Night');
+    await svc.call('DELETE', `/api/servers/${serverId}/membership`, undefined, token);
+    await renderLoaded();
+    useWorkspaceStore.getState().setActiveWorkspace('friends');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Add server' }));
+    fireEvent.click(await screen.findByRole('tab', { name: 'Join' }));
+    fireEvent.change(screen.getByLabelText('Invite code'), { target: { value: `  corvane://invite/${code}?from=chat ` } });
+    fireEvent.click(screen.getByRole('button', { name: 'Join server' }));
+
+    await waitFor(() => expect(useServerStore.getState().activeServerId).toBe(serverId));
+    await waitFor(() => expect(useServerStore.getState().channels[serverId]?.length).toBeGreaterThan(0));
+    expect(useWorkspaceStore.getState().activeWorkspace).toBe('server');
+    expect(useServerStore.getState().activeTextChannelId).not.toBeNull();
+    expect(hub.joinServer).toHaveBeenCalledWith(serverId);
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('shows an invalid invite inline and keeps the dialog', async () => {
+    await renderLoaded();
+    fireEvent.click(screen.getByRole('button', { name: 'Add server' }));
+    fireEvent.click(await screen.findByRole('tab', { name: 'Join' }));
+    fireEvent.change(screen.getByLabelText('Invite code'), { target: { value: 'nosuchcode' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Join server' }));
+    const error = await within(screen.getByRole('dialog')).findByRole('alert');
+    expect(error.textContent).toBeTruthy();
+    expect(screen.getByRole('dialog')).toBeTruthy();
+  });
+
+  it('opens the server of an invite the user already belongs to, once per run unless asked from a card', async () => {
+    const { code, serverId } = await inviteFromMert('Game Night');
+    await renderLoaded();
+    await expect(openInvite(code)).resolves.toBe(true);
+    expect(toastTexts()).toContain('You were already in this server, so it opened directly');
+    expect(useServerStore.getState().activeServerId).toBe(serverId);
+    expect(useServerStore.getState().channels[serverId]?.length).toBeGreaterThan(0);
+
+    await expect(openInvite(code)).resolves.toBe(false);
+    await expect(joinInvite(code)).resolves.toBe(true);
+  });
+
+  it('lets a failed invite be tried again', async () => {
+    await renderLoaded();
+    await expect(openInvite('missing-code')).resolves.toBe(false);
+    expect(useToastStore.getState().toasts.some((toast) => toast.type === 'error')).toBe(true);
+    const { data: before } = await svc.call('GET', '/__test/requests');
+    await openInvite('missing-code');
+    const { data: after } = await svc.call('GET', '/__test/requests');
+    expect((after as unknown[]).length).toBeGreaterThan((before as unknown[]).length);
+  });
+});

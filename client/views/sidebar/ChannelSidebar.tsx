@@ -3,7 +3,6 @@
 // the channel and category menus with their dialogs, the invite dialog, and the user panel.
 import { useCallback, useMemo, useRef, useState, type ReactNode } from 'react';
 import { messageApi, mutedUntilFor, type MuteChoice } from '../../api/messages';
-import { notificationApi } from '../../api/notifications';
 import { serverApi } from '../../api/servers';
 import type { CategoryRecord, ChannelRecord, ChannelType, MemberRecord, NotificationLevel, ServerRecord } from '../../api/types';
 import { useTranslation } from '../../i18n';
@@ -14,7 +13,7 @@ import { anchorRectOf, usePopoutStore } from '../../stores/popoutStore';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useProfileStore } from '../../stores/profileStore';
 import { useReadStateStore } from '../../stores/readStateStore';
-import { isTextLikeChannel, isVoiceLikeChannel, reloadServerStructure, useServerStore } from '../../stores/serverStore';
+import { isTextLikeChannel, isVoiceLikeChannel, reloadServerStructure, reorderChannelLayout, selectChannel, useServerStore } from '../../stores/serverStore';
 import { error as errorToast, info as infoToast, success as successToast } from '../../stores/toastStore';
 import { useVoiceStore, type VoiceParticipant } from '../../stores/voiceStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
@@ -24,7 +23,7 @@ import { Dialog } from '../ui/Dialog';
 import { Button } from '../ui/Button';
 import { CreateDialog, DeleteDialog, SettingsDialog, type CreateRequest, type EntityTarget } from './ChannelDialogs';
 import { InviteDialog } from './InviteDialog';
-import { buildTree, endTarget, layoutRequest, moveLayoutItem, UNPLACED_POSITION, type Layout, type LayoutTarget } from './layout';
+import { buildTree, endTarget, moveLayoutItem, UNPLACED_POSITION, type Layout, type LayoutTarget } from './layout';
 import { PermissionsDialog } from './PermissionsDialog';
 import { sidebarRights, type SidebarRights } from './rights';
 import { ServerManageDialog } from './ServerManageDialog';
@@ -107,20 +106,6 @@ const EMPTY_MEMBERS: MemberRecord[] = [];
 const EMPTY_LIST: string[] = [];
 const EMPTY_COUNTS: Readonly<Record<string, number>> = Object.freeze({});
 
-/** The store's selection steps for a channel, used when the shell hands in no selection operation. */
-export function selectChannelInStores(channel: ChannelRecord): void {
-  useVoiceStore.getState().setActiveScreenShare(null);
-  const servers = useServerStore.getState();
-  if (channel.type === 'voice') {
-    servers.setActiveChannel(channel.id);
-    return;
-  }
-  useReadStateStore.getState().clearCount(channel.id);
-  void notificationApi.markChannelAsRead(channel.id).catch(() => {});
-  servers.setActiveTextChannel(channel.id);
-  servers.setActiveChannel(channel.id);
-}
-
 export function ChannelSidebar(props: ChannelSidebarProps) {
   const activeServerId = useServerStore((s) => s.activeServerId);
   const storeServer = useServerStore((s) => s.servers.find((candidate) => candidate.id === s.activeServerId) ?? null);
@@ -177,25 +162,19 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
 
   // ---- layout saving ------------------------------------------------------------------------
 
-  /** Applies a layout at once and saves it; on refusal the toast shows and the structure reloads. */
+  /** Applies a layout at once and saves it; on refusal the store op shows the toast and reloads. */
   const saveLayout = useCallback(
     async (layout: Layout) => {
-      const store = useServerStore.getState();
-      store.setCategories(serverId, layout.categories);
-      store.setChannels(serverId, layout.channels);
       savingRef.current = true;
       setSaving(true);
       try {
-        await serverApi.reorderChannelLayout(serverId, layoutRequest(layout));
-      } catch (failure) {
-        errorToast(describeApiError(failure, 'channelSidebar.reorderFailed'));
-        await refresh().catch(() => {});
+        await reorderChannelLayout(serverId, layout.categories, layout.channels);
       } finally {
         savingRef.current = false;
         setSaving(false);
       }
     },
-    [serverId, refresh],
+    [serverId],
   );
 
   const dropLayout = useCallback(
@@ -305,11 +284,11 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
 
   // ---- selection ----------------------------------------------------------------------------
 
-  const selectChannel = (channel: ChannelRecord) => {
+  const onChannelClick = (channel: ChannelRecord) => {
     if (drag.clickEndsDrag()) return;
     if (isTextLikeChannel(channel)) useReadStateStore.getState().clearCount(channel.id);
     if (props.onSelectChannel) props.onSelectChannel(channel);
-    else selectChannelInStores(channel);
+    else selectChannel(channel);
   };
 
   const toggleCategory = (categoryId: string) => {
@@ -516,7 +495,7 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
           data-voice-drop={channel.type === 'voice' ? channel.id : undefined}
           aria-current={active ? 'page' : undefined}
           title={channel.topic ?? undefined}
-          onClick={() => selectChannel(channel)}
+          onClick={() => onChannelClick(channel)}
           onPointerDown={
             rights.manageChannelOrder
               ? (event) =>

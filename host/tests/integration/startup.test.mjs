@@ -3,7 +3,7 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { run, startHost, waitFor } from './harness.mjs';
+import { delay, run, startHost, waitFor } from './harness.mjs';
 
 const TITLE = 'Corvane';
 
@@ -99,6 +99,61 @@ test('a normal start maps one undecorated "Corvane" window that cannot shrink be
       return info.width === 1500 && info.height === 950 && !(await page.evaluate("window.corvane.invoke('window.isMaximized', {})"));
     });
     assert.deepEqual(await lastResize(), { width: 1500, height: 950, maximized: false });
+  } finally {
+    await session.close();
+  }
+});
+
+test('the undecorated window resizes by dragging its edge, down to its minimum width', { timeout: 60000 }, async () => {
+  const session = await startHost();
+  try {
+    const { desktop } = session;
+    const [id] = await waitFor('the main window to be mapped', async () => {
+      const ids = await desktop.visibleWindows(TITLE);
+      return ids.length === 1 ? ids : null;
+    });
+    const geometry = Object.fromEntries(
+      (await desktop.xdotool('getwindowgeometry', '--shell', id))
+        .trim()
+        .split('\n')
+        .map((line) => line.split('=')),
+    );
+    const right = Number(geometry.X) + Number(geometry.WIDTH) - 2;
+    const y = Number(geometry.Y) + Math.floor(Number(geometry.HEIGHT) / 2);
+
+    // A person's drag: press on the right edge, move left in steps, release.
+    // The steps are input events, paced like a hand; the result is polled.
+    await desktop.xdotool('mousemove', String(right), String(y));
+    await delay(100);
+    await desktop.xdotool('mousedown', '1');
+    await delay(100);
+    for (let step = 1; step <= 10; step++) {
+      await desktop.xdotool('mousemove', String(right - step * 20), String(y));
+      await delay(30);
+    }
+    await desktop.xdotool('mouseup', '1');
+    const dragged = await waitFor('the window to narrow by about 200 px', async () => {
+      const info = await desktop.windowInfo(id);
+      return Math.abs(info.width - 1080) <= 10 ? info : null;
+    });
+    assert.equal(dragged.height, 800);
+
+    // Dragging far past the minimum stops at 900 px.
+    const edge = Number(geometry.X) + dragged.width - 2;
+    await desktop.xdotool('mousemove', String(edge), String(y));
+    await delay(100);
+    await desktop.xdotool('mousedown', '1');
+    await delay(100);
+    for (let step = 1; step <= 10; step++) {
+      await desktop.xdotool('mousemove', String(edge - step * 60), String(y));
+      await delay(30);
+    }
+    await desktop.xdotool('mouseup', '1');
+    const clamped = await waitFor('the window to stop at its minimum width of 900 px', async () => {
+      const info = await desktop.windowInfo(id);
+      return info.width === 900 ? info : null;
+    });
+    assert.equal(clamped.height, 800);
   } finally {
     await session.close();
   }

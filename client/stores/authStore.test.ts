@@ -10,6 +10,7 @@ import {
   parseDeepLink,
   registerSignOutReset,
   setSignOutRealtimeStop,
+  setInviteOpener,
   setSignOutVoiceLeave,
   signOutResetNames,
   takeStartupLink,
@@ -211,6 +212,27 @@ describe('hand-off sign-in', () => {
     expect(auth.getState().user?.id).toBe('user-mine');
     expect(getStoredAccessToken()).toBe('access-mine');
     expect(useToastStore.getState().toasts).toHaveLength(1);
+  });
+});
+
+describe('invite codes', () => {
+  it('wait for a signed-in user and an installed opener; a later code replaces an earlier one', async () => {
+    useAuthStore.setState({ user: null, isAuthenticated: false, pendingInviteCode: null });
+    const opened: string[] = [];
+    await useAuthStore.getState().receiveSignInLink({ code: null, invite: 'first' });
+    await useAuthStore.getState().receiveSignInLink({ code: null, invite: 'second' });
+    setInviteOpener((code) => void opened.push(code));
+    expect(opened).toEqual([]);
+    const session = sessionAnswer('access-inv');
+    useAuthStore.getState().setAuth(session.user, session.accessToken, session.refreshToken);
+    await settle();
+    expect(opened).toEqual(['second']);
+    expect(useAuthStore.getState().pendingInviteCode).toBeNull();
+    // Signed in: opened at once.
+    await useAuthStore.getState().receiveSignInLink({ code: null, invite: 'third' });
+    expect(opened).toEqual(['second', 'third']);
+    setInviteOpener(null);
+    useAuthStore.setState({ user: null, isAuthenticated: false });
   });
 });
 

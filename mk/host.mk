@@ -3,7 +3,7 @@
 DEB_PACKAGES += g++ cmake ninja-build pkg-config \
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev \
   libqt6webenginecore6-bin libqt6webengine6-data libqt6dbus6 qt6-qpa-plugins \
-  libgl-dev libvulkan-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
+  libgl-dev libvulkan-dev libxcb1-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
 
 HOST_BUILD := $(BUILD)/host
 HOST_GEN := $(BUILD)/host-gen

@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "x11_focus.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -31,6 +33,18 @@ MainWindow::MainWindow(QWebEnginePage *page, QWidget *parent) : QWidget(parent),
     resize(1280, 800);
     m_dragTimer.setInterval(8);
     connect(&m_dragTimer, &QTimer::timeout, this, &MainWindow::followPointer);
+    // The engine blurs a page whose window is minimized or hidden, and does not
+    // take the focus back by itself when the window returns while Qt still counts
+    // it as active: hand the focus over again once the window is back.
+    m_refocusTimer.setSingleShot(true);
+    m_refocusTimer.setInterval(150);
+    connect(&m_refocusTimer, &QTimer::timeout, this, [this] {
+        if (!isActiveWindow() || isMinimized() || !isVisible()) return;
+        m_view->clearFocus();
+        m_view->setFocus(Qt::ActiveWindowFocusReason);
+    });
+    m_activationTimer.setInterval(50);
+    connect(&m_activationTimer, &QTimer::timeout, this, &MainWindow::retryActivation);
 }
 
 MainWindow::~MainWindow() { delete m_devtools; }
@@ -60,6 +74,34 @@ void MainWindow::showMainWindow() {
     raise();
     activateWindow();
     m_view->setFocus();
+    // Restoring a minimized window maps it asynchronously, and a window manager
+    // may drop an activation request that arrives before the map completes: ask
+    // again a few times until the window has the focus.
+    m_activationRetries = 20;
+    m_activationTimer.start();
+    m_refocusTimer.start();
+}
+
+void MainWindow::retryActivation() {
+    if (!isVisible() || isActiveWindow() || --m_activationRetries <= 0) {
+        m_activationTimer.stop();
+        return;
+    }
+    // The window manager's late report of the earlier minimize can still arrive
+    // here; the restore that follows it is what the next rounds wait for.
+    if (isMinimized()) return;
+    // Qt can hold the window as its focus window while the widget layer has
+    // dropped it as the active window; a repeated activation is then ignored as
+    // "no change", so the widget layer is told directly.
+    if (QGuiApplication::focusWindow() == windowHandle()) {
+        QApplication::setActiveWindow(this);
+        return;
+    }
+    raise();
+    activateWindow();
+    // Halfway through, repair the case where the X focus is ours already but Qt
+    // missed the activation; asking the window manager again changes nothing then.
+    if (m_activationRetries == 10) redeliverX11Focus(windowHandle());
 }
 
 void MainWindow::toggleMaximize() {
@@ -100,9 +142,17 @@ void MainWindow::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
         updateBorder();
+        if (!isMinimized()) m_refocusTimer.start();
         emit resized(size(), isMaximized());
     } else if (event->type() == QEvent::ActivationChange) {
         const bool focused = isActiveWindow();
+        // The web view is the window's only content: it takes the keyboard focus
+        // whenever the window becomes active, so the page knows it has the focus.
+        if (focused) {
+            m_view->clearFocus();
+            m_view->setFocus(Qt::ActiveWindowFocusReason);
+            m_refocusTimer.start();
+        }
         if (focused != m_focused) {
             m_focused = focused;
             emit focusChanged(focused);

@@ -56,10 +56,14 @@ private:
     Qt::Edges edgesAt(QPoint pos) const;
     void updateBorder();
     void followPointer();
+    void retryActivation();
 
     QWebEngineView *m_view;
     QPointer<QWebEngineView> m_devtools;
     bool m_focused = false;
+    QTimer m_activationTimer;
+    QTimer m_refocusTimer;
+    int m_activationRetries = 0;
     // Manual resize/move when the window manager offers neither.
     Qt::Edges m_resizeEdges;
     QPoint m_pressGlobal;

@@ -15,6 +15,7 @@ import { registerMessages } from './routes/messages.js';
 import { registerSocial } from './routes/social.js';
 import { registerMisc } from './routes/misc.js';
 import { registerCommunity } from './routes/community.js';
+import { registerDiscovery } from './routes/discovery.js';
 import { registerTestControls } from './routes/testControls.js';
 
 export type { DevServiceOptions } from './context.js';
@@ -76,6 +77,7 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
   registerSocial(app, ctx);
   registerMisc(app, ctx);
   registerCommunity(app, ctx);
+  registerDiscovery(app, ctx);
   if (opts.testControls) registerTestControls(app, ctx, () => reseed());
 
   app.server.on('upgrade', (req, socket, head) => {

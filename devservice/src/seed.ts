@@ -223,5 +223,11 @@ export function seedDemo(ctx: Context) {
   note({ userId: deniz.id, type: 'friend_request_received', actorId: john.id, friendshipId: incoming.id });
   note({ userId: deniz.id, type: 'message_reacted', actorId: john.id, serverId: lounge.serverId, channelId: general.id, messageId: welcome.id, body: welcome.content, isRead: true, readAt: at(minute) });
 
-  void gaming;
+  // Two servers listed in the discovery directory, each with a permanent invite as its join code.
+  const list = (serverId: string, owner: User, code: string, category: string, description: string, tags: string[]) => {
+    w.invites.set(code, { id: id(12), code, serverId, creatorId: owner.id, createdAt: at(-60 * 24 * 10), expiresAt: null, maxUses: null, uses: 0 });
+    w.directory.set(serverId, { serverId, category, description, tags, status: 'Approved', reviewNote: null, canResubmitAt: null, submittedAt: at(-60 * 24 * 10), inviteCode: code });
+  };
+  list(gaming.serverId, mert, 'gamenight', 'oyun', 'Weekly game nights, squads and clips.', ['fps', 'coop']);
+  list(kulup.serverId, ayse, 'kodkulubu', 'yazilim', 'Kod yazan herkese açık yardımlaşma kulübü.', ['typescript', 'yardım']);
 }

@@ -36,8 +36,11 @@ export class World {
   lastSend = new Map<string, number>();
   channelPrefs = new Map<string, { level: string; mutedUntil: string | null }>();
   emojis = new Map<string, CustomEmoji>();
+  reactionRoles = new Map<string, { id: string; serverId: string; channelId: string; messageId: string; emojiKey: string; roleId: string; createdAt: string }>();
+  directory = new Map<string, { serverId: string; category: string; description: string; tags: string[]; status: 'Pending' | 'Approved' | 'Rejected' | 'Delisted'; reviewNote: string | null; canResubmitAt: string | null; submittedAt: string; inviteCode: string }>();
   /** Stage, forum, media, event and preference state of the community routes (made on first use). */
   community: unknown = undefined;
+  discovery: unknown = undefined;
 
   newId(): string {
     return randomUUID();

@@ -5,6 +5,7 @@ import type { Context } from '../context.js';
 import { badRequest, conflict, forbidden, notFound, tooMany } from '../errors.js';
 import { obj, str, nullableStr, bool, id, ids, list, params, qInt, enumOf, uploadBody } from '../schema.js';
 import { stickerOf } from './community.js';
+import { applyReactionRoles } from './discovery.js';
 import { channelMessageRecord, conversationMessageRecord, reactionRecords } from '../views.js';
 import { createUploadSession, finishedUpload, publicUrl } from '../storage.js';
 import { readSnapshot } from './servers.js';
@@ -296,6 +297,7 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
       const target = reactionTarget(w, req.userId, req.body as { unicodeEmoji?: string; customEmojiId?: string }, add ? c.serverId : null);
       if (toggleReaction(m, target, req.userId, add)) {
         broadcastReactions(c, m);
+        applyReactionRoles(ctx, c.serverId, m.id, target.key, req.userId, add);
         if (add && m.authorId !== req.userId && w.member(c.serverId, m.authorId) && !w.isBlocked(m.authorId, req.userId)) {
           ctx.notify({ userId: m.authorId, type: 'message_reacted', actorId: req.userId, serverId: c.serverId, channelId: c.id, messageId: m.id, body: target.unicodeEmoji ?? `:${w.emojis.get(target.customEmojiId!)?.name ?? 'emoji'}:` });
         }

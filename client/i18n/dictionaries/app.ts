@@ -84,6 +84,8 @@ export const app: PairTable = {
   'app.titleBar.maximize': ['Büyüt', 'Büyüt'],
   'app.titleBar.restore': ['Eski boyuta getir', 'Eski boyuta getir'],
   'app.titleBar.close': ['Kapat', 'Kapat'],
+  'app.titleBar.language.en': ['English', 'English'],
+  'app.titleBar.language.tr': ['Türkçe', 'Türkçe'],
 
   'app.updater.startupChecking': ['Checking for a new release...', 'Yeni sürüm denetleniyor...'],
   'app.updater.skip': ['Skip and continue to the app', 'Atla ve uygulamaya devam et'],

@@ -1,0 +1,34 @@
+// Asks before a hand-off link that arrived while signed in replaces the current account: any web
+// page can open a desktop link, so accounts never swap silently.
+import { useState } from 'react';
+import { useAuthStore } from '../../stores/authStore';
+import { authText } from '../auth/texts';
+import { ConfirmDialog } from '../ui';
+
+export function HandoffPrompt() {
+  const pending = useAuthStore((state) => state.pendingHandoff);
+  const name = useAuthStore((state) => state.user?.displayName || state.user?.username || '');
+  const [busy, setBusy] = useState(false);
+  if (!pending) return null;
+  const confirm = async () => {
+    setBusy(true);
+    try {
+      await useAuthStore.getState().confirmHandoff();
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <ConfirmDialog
+      open
+      className="handoff-prompt"
+      title={authText('handoffTitle')}
+      description={authText('handoffBody', { name })}
+      confirmLabel={authText('handoffConfirm')}
+      cancelLabel={authText('handoffDismiss')}
+      busy={busy}
+      onConfirm={() => void confirm()}
+      onCancel={() => useAuthStore.getState().dismissHandoff()}
+    />
+  );
+}

@@ -24,4 +24,5 @@ host-configure:
 	fi
 
 test-host: host-build
+	node --test tools/gen-asset-table.test.mjs
 	cd $(HOST_BUILD) && ctest --output-on-failure

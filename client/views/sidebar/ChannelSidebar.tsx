@@ -22,6 +22,7 @@ import { badgeText } from '../ui/Badge';
 import { Dialog } from '../ui/Dialog';
 import { Button } from '../ui/Button';
 import { CreateDialog, DeleteDialog, SettingsDialog, type CreateRequest, type EntityTarget } from './ChannelDialogs';
+import { ChannelIcon } from './ChannelIcon';
 import { InviteDialog } from './InviteDialog';
 import { buildTree, endTarget, moveLayoutItem, UNPLACED_POSITION, type Layout, type LayoutTarget } from './layout';
 import { PermissionsDialog } from './PermissionsDialog';
@@ -76,12 +77,6 @@ export interface ChannelSidebarProps {
   channelTagCounts?: Readonly<Record<string, number>>;
   /** Forwarded to the user panel under the column. */
   userPanel?: UserPanelProps | false;
-}
-
-const CHANNEL_SYMBOL: Record<string, string> = { voice: '◉', stage: '◎', announcement: '📣', forum: '▤' };
-
-export function channelSymbol(type: ChannelType | string): string {
-  return CHANNEL_SYMBOL[type] ?? '#';
 }
 
 type MenuState =
@@ -503,7 +498,7 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
                     kind: 'layout',
                     item: { kind: 'channel', id: channel.id },
                     label: channel.name,
-                    symbol: channelSymbol(channel.type),
+                    symbol: channel.type,
                     previewKey: isVoiceLikeChannel(channel) ? 'channelSidebar.preview.moveVoiceChannel' : 'channelSidebar.preview.moveTextChannel',
                   })
               : undefined
@@ -511,7 +506,7 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
           onContextMenu={(event) => openMenuAt(event, { kind: 'channel', channel, x: event.clientX, y: event.clientY, anchor: event.currentTarget })}
         >
           <span className="channel-row__icon" aria-hidden="true">
-            {channelSymbol(channel.type)}
+            <ChannelIcon type={channel.type} />
           </span>
           <span className="channel-row__name">{channel.name}</span>
           {connected && !active ? <span className="channel-row__live">{t('channelSidebar.voice.connected')}</span> : null}
@@ -682,7 +677,7 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
         <div className="drag-preview" style={{ left: drag.view.x + 14, top: drag.view.y + 10 }} aria-hidden="true">
           {drag.view.subject.kind === 'layout' ? (
             <>
-              <span className="drag-preview__symbol">{drag.view.subject.symbol}</span>
+              <span className="drag-preview__symbol">{drag.view.subject.item.kind === 'channel' ? <ChannelIcon type={drag.view.subject.symbol} /> : '≡'}</span>
               <span className="drag-preview__name">{drag.view.subject.label}</span>
               <span className="drag-preview__hint">{t(drag.view.subject.previewKey)}</span>
             </>

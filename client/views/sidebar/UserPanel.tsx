@@ -48,10 +48,17 @@ export function UserPanel({ presenceControl, voiceControls, onOpenUserSettings }
   const activeServerId = useServerStore((s) => s.activeServerId);
   const workspace = useWorkspaceStore((s) => s.activeWorkspace);
   const openProfile = useProfileStore((s) => s.openProfile);
+  // The service's view of the user's presence, as pushed into the member lists; the session
+  // record's status otherwise.
+  const memberStatus = useServerStore((s) => {
+    if (!user || !s.activeServerId) return null;
+    return s.members[s.activeServerId]?.find((member) => member.userId === user.id)?.status ?? null;
+  });
   if (!user) return null;
 
   const name = user.displayName || user.username;
-  const presence = (PRESENCE_DOTS.includes(user.status) ? user.status : 'offline') as PresenceDot;
+  const ownStatus = memberStatus ?? user.status;
+  const presence = (PRESENCE_DOTS.includes(ownStatus) ? ownStatus : 'offline') as PresenceDot;
   const presenceLabel = t(`presence.${presence}`);
   const signal = latencySignal(status, latencyMs, t);
 

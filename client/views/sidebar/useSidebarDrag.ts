@@ -9,7 +9,7 @@ import type { LayoutItem, LayoutTarget } from './layout';
 export const DRAG_THRESHOLD_PX = 6;
 
 export type DragSubject =
-  | { kind: 'layout'; item: LayoutItem; label: string; symbol: string; previewKey: string }
+  | { kind: 'layout'; item: LayoutItem; label: string; /** The channel type, or '≡' for a category. */ symbol: string; previewKey: string }
   | { kind: 'voice-member'; userId: string; fromChannelId: string; label: string };
 
 export type DropTarget = { kind: 'layout'; target: LayoutTarget; rowId: string; place: 'before' | 'after' | 'into' } | { kind: 'voice'; channelId: string };

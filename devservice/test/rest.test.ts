@@ -70,7 +70,7 @@ test('unknown ids, other users\' resources and bad input answer clear errors', a
     ['POST', '/notifications/read', { channelId: ids.general, markAll: true }, 400, 'messages.request_invalid'],
     ['POST', '/friends/requests', { targetUserId: 'ghost' }, 404, 'invites.target_user_not_found'],
     ['GET', '/forums/nothing', undefined, 404, 'devservice.not_implemented'],
-    ['GET', `/servers/${ids.lounge}/onboarding`, undefined, 404, 'devservice.not_implemented'],
+    ['GET', `/servers/${ids.lounge}/webhooks`, undefined, 404, 'devservice.not_implemented'],
   ];
   for (const [method, path, body, status, code] of cases) {
     const r = await api(method, path, body);

@@ -2,7 +2,9 @@
 import type { FastifyRequest } from 'fastify';
 import { World } from './state.js';
 import { TokenSigner, newOpaqueToken, hashToken } from './tokens.js';
-import { unauthorized } from './errors.js';
+import { unauthorized, forbidden } from './errors.js';
+
+export const platformBanned = () => forbidden('auth.platform_banned', 'This account is restricted platform-wide.');
 import type { Hub, HubConnection } from './hub.js';
 import { userRecord, notificationRecord, channelMessageRecord, conversationMessageRecord, type Presence } from './views.js';
 import type { Channel, Conversation, Message, Notification, Session } from './model.js';
@@ -146,6 +148,7 @@ export class Context implements Presence {
     const token = this.bearer(req);
     const userId = this.userFromToken(token);
     if (!userId) throw unauthorized();
+    if (this.world.users.get(userId)?.platformBanned) throw platformBanned();
     return userId;
   }
 

@@ -64,6 +64,7 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
       const q = req.query as Record<string, string>;
       const userId = ctx.userFromToken(ctx.bearer(req) ?? q.access_token ?? null);
       if (!userId) return reply.code(401).send({ code: 'auth.authentication_required', message: 'Unauthorized' });
+      if (ctx.world.users.get(userId)?.platformBanned) return reply.code(403).send({ code: 'auth.platform_banned', message: 'This account is restricted platform-wide.' });
       if (hub === ctx.hub) ctx.counters.negotiates++;
       return hub.negotiate(userId);
     });

@@ -34,6 +34,8 @@ export interface User {
   isPlatformAdmin: boolean;
   isBot: boolean;
   allowDirectMessagesFromNonFriends: boolean;
+  /** Barred from the whole platform: every signed-in request answers 403. */
+  platformBanned?: boolean;
   /** Raised to invalidate every access token issued before. */
   accessGeneration: number;
   createdAt: string;

@@ -140,3 +140,19 @@ test('the request log never holds secrets', async () => {
     ['POST', '/api/auth/login', false], ['POST', '/api/auth/refresh', false], ['GET', '/api/users/me', true],
   ]);
 });
+
+test('a platform ban answers 403 with the platform-wide text everywhere until lifted', async () => {
+  const s = await login(svc, 'john');
+  await call(svc.url, 'POST', `/__test/users/${s.user.id}/revoke`, { body: { access: false, platform: true } });
+  for (const r of [
+    await call(svc.url, 'GET', '/api/servers', { token: s.accessToken }),
+    await call(svc.url, 'POST', '/api/auth/login', { body: { identifier: 'john', password: PASSWORD } }),
+    await call(svc.url, 'POST', '/hubs/chat/negotiate?negotiateVersion=1', { token: s.accessToken }),
+  ]) {
+    assert.equal(r.status, 403);
+    assert.equal(r.body.code, 'auth.platform_banned');
+    assert.match(r.body.message, /platform-wide/);
+  }
+  await call(svc.url, 'POST', `/__test/users/${s.user.id}/revoke`, { body: { access: false, platform: false } });
+  assert.equal((await call(svc.url, 'GET', '/api/servers', { token: s.accessToken })).status, 200);
+});

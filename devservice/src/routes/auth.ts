@@ -1,7 +1,7 @@
 // Sign-in, registration, refresh with rotation, hand-off codes, sign-out and sessions; legal catalogue.
 import type { FastifyInstance } from 'fastify';
 import { randomBytes } from 'node:crypto';
-import type { Context } from '../context.js';
+import { platformBanned, type Context } from '../context.js';
 import { badRequest, conflict, notFound, unauthorized } from '../errors.js';
 import { hashPassword, hashToken, verifyPassword } from '../tokens.js';
 import { obj, str, list, params } from '../schema.js';
@@ -81,6 +81,7 @@ export function registerAuth(app: FastifyInstance, ctx: Context) {
     const user = w.findUserByIdentifier(b.identifier);
     // The same answer for an unknown user and a wrong password, so accounts cannot be probed.
     if (!user || !verifyPassword(b.password, user.passwordHash)) throw unauthorized('auth.invalid_credentials', 'The username or password is incorrect.');
+    if (user.platformBanned) throw platformBanned();
     ctx.counters.logins++;
     return ctx.issueSession(user.id, req);
   });

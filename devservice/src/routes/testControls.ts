@@ -55,7 +55,11 @@ export function registerTestControls(app: FastifyInstance, ctx: Context, reset: 
     const b = req.body as { access?: boolean; refresh?: boolean; platform?: boolean };
     if (b.access ?? true) u.accessGeneration++;
     if (b.refresh) for (const s of w.sessions.values()) if (s.userId === u.id) s.revoked = true;
-    if (b.platform) ctx.toUser(u.id, 'PlatformAccessRevoked', {});
+    if (b.platform !== undefined) u.platformBanned = b.platform;
+    if (b.platform) {
+      ctx.toUser(u.id, 'PlatformAccessRevoked', {});
+      ctx.hub.closeConnections((c) => c.userId === u.id, 'Platform access revoked.', false);
+    }
     return reply.code(204).send();
   });
 

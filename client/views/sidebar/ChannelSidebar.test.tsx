@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { CategoryRecord, ChannelRecord, ServerRecord } from '../../api/types';
+import type { CategoryRecord, ChannelRecord, MemberRecord, RoleRecord, ServerRecord } from '../../api/types';
 import { reloadStoredSession } from '../../session/tokenStorage';
 import { installFetch, json, empty, makeToken, settle, type RecordedRequest } from '../../session/testFetch';
 import { useAuthStore } from '../../stores/authStore';
@@ -8,6 +8,7 @@ import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useReadStateStore } from '../../stores/readStateStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useToastStore } from '../../stores/toastStore';
+import { useVoiceStore, type VoiceParticipant } from '../../stores/voiceStore';
 import { ChannelSidebar } from './ChannelSidebar';
 
 const ME = 'u-me';
@@ -363,5 +364,105 @@ describe('creating and inviting', () => {
     await act(() => settle());
     expect(writeText).toHaveBeenCalledWith('AbC123');
     expect(screen.getByRole('button', { name: 'Copied' })).toBeTruthy();
+  });
+});
+
+describe('voice participants', () => {
+  const member = (userId: string, roleIds: string[], extra: Partial<MemberRecord> = {}): MemberRecord => ({
+    userId,
+    username: userId,
+    displayName: userId.toUpperCase(),
+    avatarUrl: null,
+    nickname: null,
+    roleIds,
+    status: 'online',
+    customStatusText: null,
+    customStatusEmoji: null,
+    isMuted: false,
+    isTextMuted: false,
+    timedOutUntil: null,
+    mentionsEnabled: true,
+    isBot: false,
+    joinedAt: '2026-01-01T00:00:00Z',
+    ...extra,
+  });
+  const roles: RoleRecord[] = [
+    { id: 'r-high', name: 'High', colorHex: null, permissions: [], position: 5, displaySeparately: false, mentionable: false },
+    { id: 'r-mid', name: 'Mid', colorHex: null, permissions: [], position: 3, displaySeparately: false, mentionable: false },
+    { id: 'r-low', name: 'Low', colorHex: null, permissions: [], position: 1, displaySeparately: false, mentionable: false },
+  ];
+  const participant = (userId: string, extra: Partial<VoiceParticipant> = {}): VoiceParticipant => ({
+    userId,
+    displayName: userId.toUpperCase(),
+    avatarUrl: null,
+    isMuted: false,
+    isSpeaking: false,
+    isScreenSharing: false,
+    screenShareLabel: null,
+    ...extra,
+  });
+
+  function seatPeople(permissions: string[]) {
+    useServerStore.getState().setMembers('s1', [
+      member(ME, ['r-mid']),
+      member('peer', ['r-mid']),
+      member('junior', ['r-low'], { isMuted: true }),
+      member('boss', ['r-high']),
+      member('bot', [], { isBot: true }),
+    ]);
+    useServerStore.getState().setRoles('s1', roles);
+    useVoiceStore.getState().setChannelParticipantsSnapshot(['lounge'], {
+      lounge: [participant(ME), participant('peer', { isSpeaking: true }), participant('junior', { isSpeaking: true }), participant('boss'), participant('bot')],
+    });
+    return showSidebar(permissions);
+  }
+
+  const personRow = (userId: string) => document.querySelector<HTMLElement>(`.voice-participant[data-user-id="${userId}"]`)!;
+
+  afterEach(() => useVoiceStore.getState().resetAll());
+
+  it('shows the roster with its count; live state only for the channel the user is in', () => {
+    seatPeople([]);
+    expect(row('lounge').querySelector('.channel-row__count')?.textContent).toBe('5');
+    expect(personRow('bot').querySelector('.bot-badge')?.textContent).toBe('BOT');
+    expect(document.querySelectorAll('.voice-participant.is-speaking')).toHaveLength(0);
+    expect(personRow('junior').querySelector('[aria-label="Muted by the server"]')).toBeNull();
+
+    act(() => {
+      const voice = useVoiceStore.getState();
+      voice.setActiveChannel('lounge');
+      voice.setParticipants([participant(ME), participant('peer', { isSpeaking: true }), participant('junior', { isSpeaking: true, isMuted: true })]);
+    });
+    useVoiceStore.setState({ activeScope: 'channel' });
+    expect(row('lounge').className).toContain('is-connected');
+    expect(row('lounge').querySelector('.channel-row__live')?.textContent).toBe('Connected');
+    expect(row('lounge').querySelector('.channel-row__count')?.textContent).toBe('3');
+    expect(personRow('peer').className).toContain('is-speaking');
+    // A muted speaker is not shown as speaking; the server mute wins over the own microphone icon.
+    expect(personRow('junior').className).not.toContain('is-speaking');
+    expect(personRow('junior').querySelector('[aria-label="Muted by the server"]')).not.toBeNull();
+  });
+
+  it('with the move right only people ranked below the user, and the user, can be dragged', () => {
+    seatPeople(['MoveMembers']);
+    expect(personRow(ME).className).toContain('is-draggable');
+    expect(personRow('junior').className).toContain('is-draggable');
+    expect(personRow('peer').className).not.toContain('is-draggable');
+    expect(personRow('boss').className).not.toContain('is-draggable');
+  });
+
+  it('without the move right nobody can be dragged', () => {
+    seatPeople([]);
+    expect(document.querySelectorAll('.voice-participant.is-draggable')).toHaveLength(0);
+  });
+
+  it('dropping a person on another voice channel asks the service to move them', async () => {
+    const { service } = seatPeople(['MoveMembers']);
+    act(() => useServerStore.getState().setChannels('s1', [...CHANNELS, channel('den', 'k-voice', 1, 'voice')]));
+    dragOnto(personRow('junior'), row('den'));
+    await act(() => settle());
+    const move = service.requests.find((r) => r.path === '/servers/s1/members/junior/voice-channel');
+    expect(move).toMatchObject({ method: 'PUT', body: { channelId: 'den' } });
+    expect(service.requests.some((r) => r.path.endsWith('/channels/layout'))).toBe(false);
   });
 });

@@ -47,10 +47,19 @@ if (!window.corvane) {
     }
   };
 
+  // The transport normally exists when this script runs; if it is late, wait
+  // for it a while, and then fail the waiting calls instead of leaving them hanging.
+  var connectDeadline = Date.now() + 10000;
   var connect = function () {
     var transport = window.qt && window.qt.webChannelTransport;
     if (!transport) {
-      setTimeout(connect, 5);
+      if (Date.now() < connectDeadline) {
+        setTimeout(connect, 5);
+        return;
+      }
+      var stranded = queue;
+      queue = [];
+      stranded.forEach(function (send) { send(); });
       return;
     }
     new QWebChannel(transport, function (channel) {
@@ -84,8 +93,15 @@ if (!window.corvane) {
       }
       var id = String(nextCallId++);
       pending.set(id, { resolve: resolve, reject: reject });
-      var send = function () { bridge.invoke(id, name, argsJson); };
-      if (bridge) send();
+      var send = function () {
+        if (bridge) {
+          bridge.invoke(id, name, argsJson);
+        } else {
+          pending.delete(id);
+          reject('the desktop host bridge is not connected');
+        }
+      };
+      if (bridge || Date.now() >= connectDeadline) send();
       else queue.push(send);
     });
   };

@@ -1,6 +1,7 @@
 // Shown while a user is signed in, until the workspace takes this place: who is signed in and the
 // way out, plus the confirmation a hand-off link needs before it may replace this account.
 import { useState } from 'react';
+import { useTranslation } from '../../i18n';
 import { useAuthStore } from '../../stores/authStore';
 import { authText } from './texts';
 import { Button, ConfirmDialog } from '../ui';
@@ -24,6 +25,7 @@ function HandoffPrompt() {
 }
 
 export function SignedInPlaceholder() {
+  const { t } = useTranslation();
   const user = useAuthStore((state) => state.user);
   const [leaving, setLeaving] = useState(false);
   const name = user?.displayName || user?.username || '';
@@ -48,7 +50,7 @@ export function SignedInPlaceholder() {
         </h1>
         {user?.username ? <p className="signed-in__username">@{user.username}</p> : null}
         <Button variant="secondary" className="signed-in__signout" onClick={() => void signOut()} busy={leaving} busyLabel={authText('signingOut')}>
-          {authText('signOut')}
+          {t('channelSidebar.userPanel.signOut')}
         </Button>
       </section>
       <HandoffPrompt />

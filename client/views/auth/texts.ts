@@ -1,5 +1,5 @@
 // Texts of the sign-in page and the signed-in placeholder that the shared dictionaries do not hold
-// yet (field rule messages, sign-out, the hand-off confirmation), in both interface languages.
+// yet (field rule messages, the hand-off confirmation), in both interface languages.
 // They move into the dictionaries with the application shell.
 import { currentLocale } from '../../i18n';
 
@@ -9,7 +9,6 @@ const TEXTS = {
   displayNameLength: ['Display names are at most 64 characters long.', 'Görünen ad en fazla 64 karakter olabilir.'],
   passwordLength: ['Passwords have at least 8 characters.', 'Şifre en az 8 karakter olmalı.'],
   signedInAs: ['Signed in as', 'Giriş yapan hesap'],
-  signOut: ['Sign out', 'Çıkış yap'],
   signingOut: ['Signing out...', 'Çıkış yapılıyor...'],
   handoffTitle: ['Switch account?', 'Hesap değiştirilsin mi?'],
   handoffBody: [

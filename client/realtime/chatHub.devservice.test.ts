@@ -342,6 +342,14 @@ describe('the chat hub', () => {
 
     await leaveChannel(ids.general);
     expect(hubGroupState()).toMatchObject({ desiredChannelId: ids.random, joinedChannelId: ids.random });
+
+    // A group the service refuses stays unjoined; the call itself does not fail.
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    await expect(joinChannel('no-such-channel')).resolves.toBeUndefined();
+    expect(hubGroupState()).toMatchObject({ desiredChannelId: 'no-such-channel', joinedChannelId: null });
+    expect(useConnectionStore.getState().status).toBe('connected');
+    await joinChannel(ids.random);
+    expect(hubGroupState().joinedChannelId).toBe(ids.random);
     await leaveChannel(ids.random);
     expect(hubGroupState()).toMatchObject({ desiredChannelId: null, joinedChannelId: null });
 

@@ -407,6 +407,8 @@ export async function restartSignalR(): Promise<void> {
 // ---------------------------------------------------------------------------------------------
 // Join and leave
 
+// The join and leave operations never reject: a refused invocation leaves that group as it was,
+// and the next pass (join, reconnect or restart) tries again.
 async function honourWish(): Promise<void> {
   if (!hasStoredSession()) return;
   const connection = state.connection;
@@ -414,7 +416,7 @@ async function honourWish(): Promise<void> {
     void startSignalR();
     return;
   }
-  await reconcileJoins();
+  await reconcileQuietly();
 }
 
 export async function joinServer(serverId: string): Promise<void> {
@@ -429,7 +431,7 @@ export async function leaveServer(serverId: string): Promise<void> {
     state.joinedServerIds.delete(serverId);
     return;
   }
-  await reconcileJoins();
+  await reconcileQuietly();
 }
 
 export async function joinChannel(channelId: string): Promise<void> {
@@ -439,7 +441,7 @@ export async function joinChannel(channelId: string): Promise<void> {
 
 export async function leaveChannel(channelId: string): Promise<void> {
   if (state.desiredChannelId === channelId) state.desiredChannelId = null;
-  if (state.joinedChannelId === channelId) await reconcileJoins();
+  if (state.joinedChannelId === channelId) await reconcileQuietly();
 }
 
 export async function joinConversation(conversationId: string): Promise<void> {
@@ -449,7 +451,7 @@ export async function joinConversation(conversationId: string): Promise<void> {
 
 export async function leaveConversation(conversationId: string): Promise<void> {
   if (state.desiredConversationId === conversationId) state.desiredConversationId = null;
-  if (state.joinedConversationId === conversationId) await reconcileJoins();
+  if (state.joinedConversationId === conversationId) await reconcileQuietly();
 }
 
 // ---------------------------------------------------------------------------------------------

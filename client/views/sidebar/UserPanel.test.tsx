@@ -1,13 +1,13 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { translateIn } from '../../i18n';
+import { translateIn, type TranslationParams } from '../../i18n';
 import { useAuthStore } from '../../stores/authStore';
 import { useConnectionStore, type ConnectionStatus } from '../../stores/connectionStore';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useProfileStore } from '../../stores/profileStore';
 import { latencySignal, UserPanel } from './UserPanel';
 
-const t = (key: string, params?: Record<string, string | number>) => translateIn('en', key, params);
+const t = (key: string, params?: TranslationParams) => translateIn('en', key, params);
 
 beforeEach(() => {
   usePreferencesStore.getState().setLocalePreference('en');

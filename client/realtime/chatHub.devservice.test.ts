@@ -385,8 +385,19 @@ describe('the chat hub', () => {
     expect(useAuthStore.getState().isAuthenticated).toBe(true);
 
     // A restart keeps the wishes and joins them on the new connection.
+    expect(useConnectionStore.getState().hasConnectedOnce).toBe(true);
     await restartSignalR();
     expect(useConnectionStore.getState().status).toBe('connected');
     expect(hubGroupState().joinedServerIds).toEqual([ids.lounge]);
+  });
+
+  it('a refused token whose refresh is refused too leaves the hub disconnected, never having connected', async () => {
+    const me = await signInWithForm('ayse');
+    await control('POST', `/__test/users/${me.id}/revoke`, { access: true, refresh: true });
+    const refreshesBefore = service.context.counters.refreshes;
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    await startSignalR();
+    expect(useConnectionStore.getState()).toMatchObject({ status: 'disconnected', hasConnectedOnce: false, latencyMs: null });
+    expect(service.context.counters.refreshes - refreshesBefore).toBe(1);
   });
 });

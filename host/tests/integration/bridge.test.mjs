@@ -256,27 +256,61 @@ describe('page, bridge and tray menu', { timeout: 120000 }, () => {
   });
 
   test('choosing tray entries emits corvane://tray-action to listeners in the page', async () => {
+    const tray = session.trayItem;
     await evaluate(`(async () => {
       window.__trayActions = [];
       window.__unlistenTray = await window.corvane.listen('corvane://tray-action', (event) => window.__trayActions.push(event));
     })()`);
+    const actionCount = () => evaluate('window.__trayActions.length');
+
     await evaluate("window.corvane.invoke('sync_tray_menu_state', { isAuthenticated: true, presencePreference: 'online' })");
+    await tray.click(LOGOUT);
+    await waitFor('the logout action', async () => (await actionCount()) === 1);
+    assert.deepEqual(await evaluate('window.__trayActions[0]'), {
+      event: 'corvane://tray-action',
+      payload: { kind: 'logout', presence: null },
+    });
 
-    await session.trayItem.click('Meşgul');
-    const [dnd] = await waitFor('the setPresence action', () => evaluate('window.__trayActions.length === 1 && window.__trayActions'));
-    assert.deepEqual(dnd, { event: 'corvane://tray-action', payload: { kind: 'setPresence', presence: 'dnd' } });
-    // The menu shows the choice at once, before the client has acted.
-    assert.deepEqual((await menuState(session.trayItem)).checked, [PRESENCE_LABELS.dnd]);
-
-    await evaluate("window.corvane.invoke('sync_tray_menu_state', { isAuthenticated: true, presencePreference: 'dnd' })");
-    await session.trayItem.click(LOGOUT);
-    const actions = await waitFor('the logout action', () => evaluate('window.__trayActions.length === 2 && window.__trayActions'));
-    assert.deepEqual(actions[1], { event: 'corvane://tray-action', payload: { kind: 'logout', presence: null } });
+    // The host checks the chosen item itself, at once, before the page hears of
+    // it; the client may sync the menu again afterwards. The menu's change
+    // signals show the order in which it happened.
+    await evaluate("window.corvane.invoke('sync_tray_menu_state', { isAuthenticated: true, presencePreference: 'online' })");
+    const checks = Object.fromEntries(
+      (await tray.entry(SUBMENU)).children.map((c) => [c.id, { label: c.label, checked: c.toggleState === 1 }]),
+    );
+    const mark = await tray.markUpdates();
+    await tray.click(PRESENCE_LABELS.dnd);
+    await waitFor('the setPresence action', async () => (await actionCount()) === 2);
+    assert.deepEqual(await evaluate('window.__trayActions[1]'), {
+      event: 'corvane://tray-action',
+      payload: { kind: 'setPresence', presence: 'dnd' },
+    });
+    const onlyDnd = () =>
+      Object.values(checks)
+        .filter((c) => c.checked)
+        .map((c) => c.label);
+    await waitFor('the menu to check only "Meşgul"', () => {
+      for (const update of tray.updatesSince(mark)) {
+        if (update.toggleState === undefined || !checks[update.id]) continue;
+        checks[update.id].checked = update.toggleState === 1;
+        const checked = onlyDnd();
+        if (checked.length === 1 && checked[0] === PRESENCE_LABELS.dnd) return true;
+      }
+      return false;
+    });
+    const first = tray.updatesSince(mark).find((u) => u.toggleState !== undefined);
+    assert.deepEqual(first && { label: checks[first.id].label, toggleState: first.toggleState }, {
+      label: PRESENCE_LABELS.dnd,
+      toggleState: 1,
+    });
 
     // After unlistening nothing more arrives.
     await evaluate('window.__unlistenTray()');
-    await session.trayItem.click('Dışarıda');
-    await waitFor('the menu to check the new choice', async () => (await menuState(session.trayItem)).checked[0] === PRESENCE_LABELS.idle);
+    const beforeIdle = await tray.markUpdates();
+    await tray.click(PRESENCE_LABELS.idle);
+    await waitFor('the host to check "Dışarıda"', () =>
+      tray.updatesSince(beforeIdle).some((u) => checks[u.id]?.label === PRESENCE_LABELS.idle && u.toggleState === 1),
+    );
     assert.equal(await evaluate('new Promise((r) => setTimeout(() => r(window.__trayActions.length), 200))'), 2);
   });
 });

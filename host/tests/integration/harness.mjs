@@ -231,7 +231,8 @@ export class Desktop {
     await mkdir(runtime, { recursive: true, mode: 0o700 });
 
     // Xvfb picks a free display itself and writes its number to fd 3.
-    const xvfb = this.#spawn('Xvfb', 'Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    // -noreset: the server must not regenerate when its last client leaves.
+    const xvfb = this.#spawn('Xvfb', 'Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset'], {
       stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
       env: { PATH: process.env.PATH },
     });
@@ -252,6 +253,14 @@ export class Desktop {
       });
     });
     this.display = `:${displayNumber}`;
+    await waitFor(`the display ${this.display} to accept clients`, async () => {
+      if (!xvfb.running) {
+        const error = new Error(`Xvfb ended: ${xvfb.output}`);
+        error.fatal = true;
+        throw error;
+      }
+      return (await run('xdpyinfo', ['-display', this.display], { PATH: process.env.PATH })).code === 0;
+    });
 
     const busSocket = path.join(this.dir, 'bus');
     const busConfigPath = path.join(this.dir, 'bus.conf');
@@ -488,6 +497,35 @@ export class TrayItem {
       new dbus.Variant('i', 0),
       timestamp,
     ]);
+  }
+
+  /**
+   * Starts recording the menu's ItemsPropertiesUpdated signals (once) and
+   * returns the number recorded so far, as a mark for `updatesSince`. Each
+   * update is { id, label, enabled, toggleState } with the keys it carried.
+   */
+  async markUpdates() {
+    if (!this.updates) {
+      this.updates = [];
+      const rule = `type='signal',sender='${this.service}',interface='${MENU_INTERFACE}',member='ItemsPropertiesUpdated'`;
+      await this.#call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus', 'AddMatch', 's', [rule]);
+      this.bus.on('message', (message) => {
+        if (message.type !== dbus.MessageType.SIGNAL || message.member !== 'ItemsPropertiesUpdated') return;
+        if (message.sender !== this.service || message.interface !== MENU_INTERFACE) return;
+        for (const [id, props] of message.body[0]) {
+          const update = { id };
+          if (props.label) update.label = props.label.value;
+          if (props.enabled) update.enabled = props.enabled.value;
+          if (props['toggle-state']) update.toggleState = props['toggle-state'].value;
+          this.updates.push(update);
+        }
+      });
+    }
+    return this.updates.length;
+  }
+
+  updatesSince(mark) {
+    return this.updates.slice(mark);
   }
 
   /** A left click on the icon. */

@@ -19,7 +19,7 @@ Tray::Tray(MainWindow *window, HostBridge *bridge, QIcon icon, QObject *parent)
     : QObject(parent), m_window(window), m_bridge(bridge), m_icon(std::move(icon)) {}
 
 Tray::~Tray() {
-    if (m_icon_item) m_icon_item->hide();
+    if (m_trayIcon) m_trayIcon->hide();
 }
 
 bool Tray::available() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
@@ -61,12 +61,12 @@ Expected<void> Tray::setup() {
     state.logout = logout;
     addItem(m_menu.get(), tray_text::kQuitId, tray_text::kQuitLabel);
 
-    m_icon_item = new QSystemTrayIcon(m_icon, this);
-    m_icon_item->setObjectName(QStringLiteral("main"));
-    m_icon_item->setToolTip(qs(tray_text::kTooltip));
-    m_icon_item->setContextMenu(m_menu.get());
-    connect(m_icon_item, &QSystemTrayIcon::activated, this, &Tray::onActivated);
-    m_icon_item->show();
+    m_trayIcon = new QSystemTrayIcon(m_icon, this);
+    m_trayIcon->setObjectName(QStringLiteral("main"));
+    m_trayIcon->setToolTip(qs(tray_text::kTooltip));
+    m_trayIcon->setContextMenu(m_menu.get());
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &Tray::onActivated);
+    m_trayIcon->show();
     m_state = state;
     return {};
 }

@@ -58,7 +58,7 @@ private:
     QPointer<HostBridge> m_bridge;
     QIcon m_icon;
     std::unique_ptr<QMenu> m_menu;
-    QSystemTrayIcon *m_icon_item = nullptr;
+    QSystemTrayIcon *m_trayIcon = nullptr;
     std::optional<TrayMenuState> m_state;
 };
 

@@ -165,6 +165,11 @@ export const channelSidebar: PairTable = {
   'channelSidebar.insertMenuAria': ['Add to the channel list', 'Kanal listesine ekle'],
   'channelSidebar.mentionBadge': [plural('{count} mention', '{count} mentions'), counted('{count} etiket')],
   'channelSidebar.participantCount': [plural('{count} person in the channel', '{count} people in the channel'), counted('Kanalda {count} kişi')],
+  'channelSidebar.invite.sendTitle': ['Send to a friend', 'Bir arkadaşına gönder'],
+  'channelSidebar.invite.send': ['Send', 'Gönder'],
+  'channelSidebar.invite.sending': ['Sending...', 'Gönderiliyor...'],
+  'channelSidebar.invite.noFriends': ['All of your friends are already in this server.', 'Tüm arkadaşların zaten bu sunucuda.'],
+  'channelSidebar.invite.friendsLoadFailed': ['Your friends could not be loaded.', 'Arkadaşların yüklenemedi.'],
   'channelSidebar.invite.copyFailed': ['The text could not be copied to the clipboard.', 'Metin panoya kopyalanamadı.'],
   'channelSidebar.settingsPlaceholder.title': ['Server settings', 'Sunucu ayarları'],
   'channelSidebar.settingsPlaceholder.body': [

@@ -52,6 +52,10 @@ function installService(options: { refuseLayout?: boolean; server: ServerRecord 
     }
     if (method === 'POST' && path === '/servers/s1/invites') return json({ id: 'i1', code: 'AbC123', expiresAt: '2030-01-02T10:30:00Z', maxUses: null });
     if (method === 'PUT' && path.startsWith('/channels/')) return json({});
+    if (method === 'GET' && path === '/friends') {
+      const friend = (userId: string, displayName: string) => ({ userId, username: userId, displayName, avatarUrl: null, status: 'online', directConversationId: null, friendsSince: '2026-01-01T00:00:00Z' });
+      return json({ friends: [friend('f-in', 'Already Here'), friend('f-out', 'Not Yet')], incomingRequests: [], outgoingRequests: [], blockedUsers: [], blockedByUsers: [] });
+    }
     return json({});
   });
 }
@@ -364,6 +368,33 @@ describe('creating and inviting', () => {
     await act(() => settle());
     expect(writeText).toHaveBeenCalledWith('AbC123');
     expect(screen.getByRole('button', { name: 'Copied' })).toBeTruthy();
+  });
+});
+
+describe('sending an invite to a friend', () => {
+  it('lists friends who are not members yet and hands the chosen one to the workspace', async () => {
+    const sent: string[] = [];
+    const onInviteToServer = vi.fn(async (person: { userId: string }, target: ServerRecord) => {
+      sent.push(`${person.userId}@${target.id}`);
+    });
+    const server = serverWith(['CreateInvites']);
+    installService({ server });
+    const store = useServerStore.getState();
+    store.setServers([server]);
+    store.setCategories('s1', CATEGORIES);
+    store.setChannels('s1', CHANNELS);
+    store.setActiveServer('s1');
+    store.setMembers('s1', [{ userId: 'f-in', username: 'f-in', displayName: 'Already Here', avatarUrl: null, nickname: null, roleIds: [], status: 'online', customStatusText: null, customStatusEmoji: null, isMuted: false, isTextMuted: false, timedOutUntil: null, mentionsEnabled: true, isBot: false, joinedAt: '2026-01-01T00:00:00Z' }]);
+    render(<ChannelSidebar userPanel={false} onInviteToServer={onInviteToServer} />);
+    fireEvent.click(screen.getByRole('button', { name: /Night Owls/ }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Create invite' }));
+    await act(() => settle());
+    const friends = screen.getByRole('region', { name: 'Send to a friend' });
+    expect(within(friends).queryByText('Already Here')).toBeNull();
+    fireEvent.click(within(friends).getByRole('button', { name: 'Send' }));
+    await act(() => settle());
+    expect(sent).toEqual(['f-out@s1']);
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 });
 

@@ -740,7 +740,19 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
       case 'delete':
         return <DeleteDialog serverId={serverId} target={dialog.target} onDeleted={afterChange} onClose={close} />;
       case 'invite':
-        return <InviteDialog server={server} canCreate={rights.createInvites} canManage={rights.manageInvites} onClose={close} />;
+        return (
+          <InviteDialog
+            server={server}
+            canCreate={rights.createInvites}
+            canManage={rights.manageInvites}
+            onSendToFriend={
+              props.onInviteToServer
+                ? (friend) => props.onInviteToServer!({ userId: friend.userId, username: friend.username, displayName: friend.displayName, avatarUrl: friend.avatarUrl, isBot: false }, server)
+                : undefined
+            }
+            onClose={close}
+          />
+        );
       case 'server-settings':
         return <ServerSettingsPlaceholder rights={rights} onClose={close} />;
       case 'server-manage':

@@ -1,11 +1,14 @@
 // The quick invite dialog: creates an invite when it opens (and again when the permanent toggle
 // changes), shows the code, its expiry and the shareable link, and copies either to the clipboard.
 import { useEffect, useRef, useState } from 'react';
+import { friendsApi } from '../../api/people';
 import { serverApi } from '../../api/servers';
-import type { InviteRecord, ServerRecord } from '../../api/types';
+import type { FriendEntry, InviteRecord, ServerRecord } from '../../api/types';
 import { formatDateTime, useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
 import { buildInviteLink } from '../../session/inviteLinks';
+import { useServerStore } from '../../stores/serverStore';
+import { Avatar } from '../ui/Avatar';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
 
@@ -17,6 +20,8 @@ export interface InviteDialogProps {
   server: ServerRecord;
   canCreate: boolean;
   canManage: boolean;
+  /** Sends the server's invite to a friend in a direct message; rejects when it fails. */
+  onSendToFriend?: (friend: FriendEntry) => Promise<void>;
   onClose: () => void;
 }
 
@@ -38,7 +43,7 @@ async function copyText(text: string): Promise<void> {
   if (!copied) throw new Error('copy refused');
 }
 
-export function InviteDialog({ server, canCreate, canManage, onClose }: InviteDialogProps) {
+export function InviteDialog({ server, canCreate, canManage, onSendToFriend, onClose }: InviteDialogProps) {
   const { t, locale } = useTranslation();
   const [permanent, setPermanent] = useState(false);
   const [invite, setInvite] = useState<InviteRecord | null>(null);
@@ -168,8 +173,81 @@ export function InviteDialog({ server, canCreate, canManage, onClose }: InviteDi
               ) : null}
             </>
           )}
+          {onSendToFriend ? <FriendInvites serverId={server.id} onSend={onSendToFriend} onSent={onClose} /> : null}
         </div>
       )}
     </Dialog>
+  );
+}
+
+/** Friends who are not in the server yet, each with a button that sends them the invite. */
+function FriendInvites({ serverId, onSend, onSent }: { serverId: string; onSend: (friend: FriendEntry) => Promise<void>; onSent: () => void }) {
+  const { t } = useTranslation();
+  const members = useServerStore((s) => s.members[serverId]);
+  const [friends, setFriends] = useState<FriendEntry[] | null>(null);
+  const [failed, setFailed] = useState(false);
+  const [sending, setSending] = useState<string | null>(null);
+
+  useEffect(() => {
+    let live = true;
+    friendsApi.getOverview().then(
+      (overview) => {
+        if (live) setFriends(Array.isArray(overview?.friends) ? overview.friends : []);
+      },
+      () => {
+        if (live) setFailed(true);
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const memberIds = new Set((members ?? []).map((member) => member.userId));
+  const candidates = (friends ?? []).filter((friend) => !memberIds.has(friend.userId));
+
+  const send = async (friend: FriendEntry) => {
+    if (sending) return;
+    setSending(friend.userId);
+    try {
+      await onSend(friend);
+      onSent();
+    } catch {
+      // The workspace reported the failure; another try is possible.
+      setSending(null);
+    }
+  };
+
+  return (
+    <section className="invite-friends" aria-label={t('channelSidebar.invite.sendTitle')}>
+      <h3 className="ui-field__label">{t('channelSidebar.invite.sendTitle')}</h3>
+      {failed ? (
+        <p className="invite-dialog__error">{t('channelSidebar.invite.friendsLoadFailed')}</p>
+      ) : friends === null ? (
+        <p className="invite-friends__note">{t('common.loading')}</p>
+      ) : candidates.length === 0 ? (
+        <p className="invite-friends__note">{t('channelSidebar.invite.noFriends')}</p>
+      ) : (
+        <ul className="invite-friends__list">
+          {candidates.map((friend) => (
+            <li key={friend.userId} className="invite-friends__item">
+              <Avatar name={friend.displayName || friend.username} imageUrl={friend.avatarUrl} size={28} />
+              <span className="invite-friends__name">{friend.displayName || friend.username}</span>
+              <Button
+                size="s"
+                variant="secondary"
+                busy={sending === friend.userId}
+                busyLabel={t('channelSidebar.invite.sending')}
+                disabled={sending !== null && sending !== friend.userId}
+                onClick={() => void send(friend)}
+                data-friend={friend.username}
+              >
+                {t('channelSidebar.invite.send')}
+              </Button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
   );
 }

@@ -5,6 +5,7 @@ import { useTranslation } from '../../i18n';
 import type { ChannelRecord } from '../../api/types';
 import { isTextLikeChannel, useServerStore } from '../../stores/serverStore';
 import { useVoiceStore } from '../../stores/voiceStore';
+import { ChannelIcon } from './ChannelIcon';
 
 export type CentreView = 'screen-share' | 'stage' | 'voice' | 'forum' | 'channel' | 'waiting';
 
@@ -29,8 +30,6 @@ export function focusText(channels: readonly ChannelRecord[], fallback: string):
   const withTopic = channels.find((channel) => isTextLikeChannel(channel) && typeof channel.topic === 'string' && channel.topic.trim() !== '');
   return withTopic?.topic?.trim() || fallback;
 }
-
-const SYMBOL: Record<string, string> = { voice: '◉', stage: '◎', announcement: '📣', forum: '▤' };
 
 export function ChannelCentre({ serverId }: { serverId: string }) {
   const { t } = useTranslation();
@@ -65,9 +64,7 @@ export function ChannelCentre({ serverId }: { serverId: string }) {
   return (
     <section className={`channel-centre is-${view}`} data-channel-id={channel.id}>
       <header className="channel-centre__header">
-        <span className="channel-centre__symbol" aria-hidden="true">
-          {SYMBOL[channel.type] ?? '#'}
-        </span>
+        <ChannelIcon type={channel.type} className="channel-centre__symbol" />
         <h1 className="channel-centre__name">{channel.name}</h1>
         {channel.topic ? <p className="channel-centre__topic">{channel.topic}</p> : null}
       </header>

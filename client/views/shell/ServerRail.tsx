@@ -16,7 +16,7 @@ import { selectHome, selectServer } from './navigation';
 import { ServerExitDialog } from './ServerExitDialog';
 import { useShellData } from './shellData';
 import { useShellPanels } from './shellPanels';
-import mark from '../../../assets/icons/icon-128.png';
+import mark from '../../../assets/icons/corvane-mark.svg';
 
 /** The home badge: notification center unread plus every positive channel unread count. */
 export function homeBadgeCount(notificationUnread: number, channelCounts: Record<string, number>): number {
@@ -77,19 +77,17 @@ export function ServerRail() {
 
   return (
     <nav className="server-rail" aria-label={t('serverSidebar.dockLabel')}>
-      <Tooltip text="Corvane" side="right">
-        <button
-          type="button"
-          className={`server-rail__home${workspace === 'friends' ? ' is-active' : ''}`}
-          title="Corvane"
-          aria-label={t('serverSidebar.homeAria')}
-          aria-current={workspace === 'friends' ? 'page' : undefined}
-          onClick={selectHome}
-        >
-          <img src={mark} alt="" draggable={false} />
-          <Badge count={badge} className="server-rail__badge" />
-        </button>
-      </Tooltip>
+      <button
+        type="button"
+        className={`server-rail__home${workspace === 'friends' ? ' is-active' : ''}`}
+        title="Corvane"
+        aria-label={t('serverSidebar.homeAria')}
+        aria-current={workspace === 'friends' ? 'page' : undefined}
+        onClick={selectHome}
+      >
+        <img src={mark} alt="" draggable={false} />
+        <Badge count={badge} className="server-rail__badge" />
+      </button>
       <div className="server-rail__divider" role="separator" />
       <ul className="server-rail__list">
         {servers.map((server) => {

@@ -4,7 +4,7 @@
 // a native window drag; a double-click toggles maximize. In a browser the bar is drawn without
 // window controls.
 import { useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
-import mark from '../../../assets/icons/icon-128.png';
+import mark from '../../../assets/icons/corvane-mark.svg';
 import {
   closeWindow,
   isDesktopHost,

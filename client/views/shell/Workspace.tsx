@@ -118,7 +118,7 @@ export function Workspace() {
           <div className="empty-panel load-error-card" role="alert">
             <span className="empty-panel__kicker">{t('app.page.loadError.kicker')}</span>
             <h2 className="empty-panel__title">{t('app.page.loadError.title')}</h2>
-            <p className="empty-panel__body">{loadError}</p>
+            {loadError && loadError !== t('app.page.serversLoadFailed') ? <p className="empty-panel__body load-error-card__reason">{loadError}</p> : null}
             <p className="empty-panel__body">{t('app.page.loadError.body')}</p>
             <Button variant="primary" className="load-error-card__retry" onClick={() => void runFirstLoad()}>
               {t('common.retry')}

@@ -90,7 +90,7 @@ describe('first load', () => {
   });
 
   it('shows why the server list failed, offers a retry and does not start the hub', async () => {
-    await svc.call('POST', '/__test/failures', { method: 'GET', path: '/api/servers', status: 503, code: 'common.service_unavailable', count: 1 });
+    await svc.call('POST', '/__test/failures', { method: 'GET', path: '/api/servers', drop: true, count: 1 });
     render(<Workspace />);
     const card = await screen.findByRole('alert', {}, { timeout: 5000 });
     expect(card.className).toContain('load-error-card');

@@ -172,3 +172,24 @@ describe('ContextMenu', () => {
     expect(placeMenu(50, 50, { width: 100, height: 60 }, { right: 212, bottom: 96 })).toEqual({ left: 0, top: 0 });
   });
 });
+
+describe('Tooltip', () => {
+  it('shows on hover beside its child, hides on a press, and describes the child', async () => {
+    const { Tooltip, tooltipPoint } = await import('./Tooltip');
+    render(
+      <Tooltip text="Add server" side="right">
+        <button>+</button>
+      </Tooltip>,
+    );
+    const button = screen.getByRole('button', { name: '+' });
+    const tip = screen.getByRole('tooltip', { hidden: true });
+    expect(button.getAttribute('aria-describedby')).toBe(tip.id);
+    expect(tip.className).not.toContain('is-shown');
+    fireEvent.mouseEnter(button.parentElement!);
+    expect(tip.className).toContain('is-shown');
+    fireEvent.mouseDown(button);
+    expect(tip.className).not.toContain('is-shown');
+    expect(tooltipPoint({ left: 10, top: 20, width: 48, height: 40 }, 'right')).toEqual({ x: 68, y: 40 });
+    expect(tooltipPoint({ left: 10, top: 20, width: 48, height: 40 }, 'top')).toEqual({ x: 34, y: 10 });
+  });
+});

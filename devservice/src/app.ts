@@ -42,6 +42,9 @@ export function createApp(ctx: Context): FastifyInstance {
     ajv: { customOptions: { coerceTypes: false, removeAdditional: true, useDefaults: false, allErrors: false } },
   });
   app.decorateRequest('userId', '');
+  app.addHook('onRoute', (route) => {
+    for (const method of [route.method].flat()) if (method !== 'HEAD') ctx.routes.push({ method, url: route.url });
+  });
 
   // JSON bodies: an empty body counts as none (the client sends the JSON content type on every request).
   app.removeContentTypeParser('application/json');

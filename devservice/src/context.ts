@@ -91,6 +91,8 @@ export class Context implements Presence {
   counters = { refreshes: 0, logins: 0, negotiates: 0 };
   requestLog: LoggedRequest[] = [];
   failures: InjectedFailure[] = [];
+  /** Every registered route, for the robustness tests. */
+  routes: { method: string; url: string }[] = [];
   /** Called when a user leaves a voice room (the game leaves its room with it). */
   onVoiceLeft: (roomKey: string, userId: string) => void = () => undefined;
 

@@ -233,4 +233,17 @@ export const chat: PairTable = {
     'Bu cihazda sesli mesaj desteklenmiyor.',
   ],
   'chat.voiceMessage.permissionDenied': ['Microphone permission denied.', 'Mikrofon izni reddedildi.'],
+
+  'chat.timeline.newMessagesBar': ['New messages below', 'Aşağıda yeni mesajlar var'],
+  'chat.timeline.jumpToPresent': ['Jump to present', 'En yeniye git'],
+  'chat.timeline.today': ['Today', 'Bugün'],
+  'chat.timeline.yesterday': ['Yesterday', 'Dün'],
+  'chat.timeline.loadFailed': ['Messages could not be loaded.', 'Mesajlar yüklenemedi.'],
+  'chat.action.copy': ['Copy text', 'Metni kopyala'],
+  'chat.actionsLabel': ['Message actions', 'Mesaj işlemleri'],
+  'chat.copied': ['Copied to the clipboard', 'Panoya kopyalandı'],
+  'chat.copyFailed': ['The text could not be copied.', 'Metin kopyalanamadı.'],
+  'chat.deleteFailed': ['The message could not be deleted.', 'Mesaj silinemedi.'],
+  'chat.deleting': ['Deleting...', 'Siliniyor...'],
+  'chat.saveImage': ['Save image', 'Görseli kaydet'],
 };

@@ -103,7 +103,7 @@ export function createApp(ctx: Context): FastifyInstance {
         at: new Date().toISOString(),
         method: req.method,
         path,
-        query: { ...(req.query as Record<string, string>) },
+        query: redact({ ...(req.query as Record<string, string>) }) as Record<string, string>,
         body: redact(req.body),
         hasBearer: !!ctx.bearer(req),
         status: reply.statusCode,

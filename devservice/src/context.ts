@@ -72,7 +72,7 @@ export interface InjectedFailure {
   remaining: number | null;
 }
 
-const REDACTED_FIELDS = new Set(['password', 'token', 'refreshToken', 'accessToken', 'code']);
+const REDACTED_FIELDS = new Set(['password', 'token', 'refreshToken', 'accessToken', 'access_token', 'code', 'policy']);
 
 /** A copy of a request body fit for the log: secrets never leave the request. */
 export function redact(body: unknown): unknown {
@@ -164,7 +164,8 @@ export class Context implements Presence {
   // ---- presence
   shownStatus(userId: string): string {
     const u = this.world.users.get(userId);
-    if (!u || !this.hub?.isOnline(userId)) return 'offline';
+    if (!u) return 'offline';
+    if (!this.hub?.isOnline(userId)) return u.simulatedStatus ?? 'offline';
     if (u.manualStatus === 'invisible') return 'offline';
     if (u.manualStatus) return u.manualStatus;
     return u.isIdle ? 'idle' : 'online';

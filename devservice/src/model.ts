@@ -34,6 +34,8 @@ export interface User {
   isPlatformAdmin: boolean;
   isBot: boolean;
   allowDirectMessagesFromNonFriends: boolean;
+  /** Demo users who look present while no client of theirs is connected. */
+  simulatedStatus?: 'online' | 'idle' | 'dnd';
   /** Barred from the whole platform: every signed-in request answers 403. */
   platformBanned?: boolean;
   /** Raised to invalidate every access token issued before. */

@@ -86,6 +86,9 @@ export function seedDemo(ctx: Context) {
   }));
   users.forEach((u) => w.users.set(u.id, u));
   const [deniz, mert, ayse, john, emma, oliver] = users;
+  // Two demo users look present even without a client, so the workspace is not all offline.
+  mert.simulatedStatus = 'online';
+  emma.simulatedStatus = 'idle';
 
   let minute = 0;
   const makeServer = (name: string, owner: User, memberUsers: User[], layout: { category: string; channels: [string, ChannelType, string | null][] }[]) => {

@@ -1,6 +1,6 @@
 // Create, settings and delete dialogs for channels and categories. Each dialog runs one request at
 // a time, stays open after a failure (with the error toast) and closes after success.
-import { useState } from 'react';
+import { useId, useState } from 'react';
 import { serverApi } from '../../api/servers';
 import type { CategoryRecord, ChannelRecord, ChannelType } from '../../api/types';
 import { useTranslation, type TranslationParams } from '../../i18n';
@@ -155,6 +155,7 @@ export function SettingsDialog({ serverId, target, onSaved, onClose }: SettingsD
   const [topic, setTopic] = useState(isChannel ? (target.channel.topic ?? '') : '');
   const [slowmode, setSlowmode] = useState(isChannel ? target.channel.slowmodeSeconds ?? 0 : 0);
   const [busy, setBusy] = useState(false);
+  const slowmodeId = useId();
   const blank = name.trim() === '';
   const slowmodeChoices: number[] = [...SLOWMODE_CHOICES];
   if (!slowmodeChoices.includes(slowmode)) slowmodeChoices.push(slowmode);
@@ -222,17 +223,21 @@ export function SettingsDialog({ serverId, target, onSaved, onClose }: SettingsD
           />
         ) : null}
         {target.kind === 'channel' && target.channel.type === 'text' ? (
-          <label className="sidebar-form__select">
-            <span className="ui-field__label">{t('channelSidebar.modal.slowmodeLabel')}</span>
-            <select value={slowmode} onChange={(event) => setSlowmode(Number(event.target.value))} disabled={busy} name="slowmode">
+          <div className="sidebar-form__select">
+            <label className="ui-field__label" htmlFor={slowmodeId}>
+              {t('channelSidebar.modal.slowmodeLabel')}
+            </label>
+            <select id={slowmodeId} value={slowmode} onChange={(event) => setSlowmode(Number(event.target.value))} disabled={busy} name="slowmode" aria-describedby={`${slowmodeId}-hint`}>
               {slowmodeChoices.map((seconds) => (
                 <option key={seconds} value={seconds}>
                   {slowmodeLabel(seconds, t)}
                 </option>
               ))}
             </select>
-            <span className="ui-field__hint">{t('channelSidebar.modal.slowmodeHint')}</span>
-          </label>
+            <span id={`${slowmodeId}-hint`} className="ui-field__hint">
+              {t('channelSidebar.modal.slowmodeHint')}
+            </span>
+          </div>
         ) : null}
         <button type="submit" hidden />
       </form>

@@ -497,3 +497,98 @@ describe('voice participants', () => {
     expect(service.requests.some((r) => r.path.endsWith('/channels/layout'))).toBe(false);
   });
 });
+
+describe('channel dialogs', () => {
+  it('settings send the trimmed name, the topic and the slow mode of a text channel, then reload', async () => {
+    const { service } = showSidebar(['EditChannels']);
+    fireEvent.contextMenu(row('random'));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Settings' }));
+    const dialog = screen.getByRole('dialog');
+    fireEvent.change(within(dialog).getByLabelText('Name'), { target: { value: ' random-talk ' } });
+    fireEvent.change(within(dialog).getByLabelText('Topic'), { target: { value: '   ' } });
+    fireEvent.change(within(dialog).getByLabelText('Slow mode'), { target: { value: '120' } });
+    expect(within(dialog).getByRole('option', { name: '2 min' })).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Save' }));
+    await act(() => settle(40));
+    expect(service.requests.find((r) => r.method === 'PATCH')).toMatchObject({ path: '/servers/s1/channels/random', body: { name: 'random-talk', topic: null, slowmodeSeconds: 120 } });
+    expect(service.requests.some((r) => r.method === 'GET' && r.path === '/servers/s1/channels')).toBe(true);
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('a refused delete keeps the dialog open with the error toast', async () => {
+    const server = serverWith(['DeleteChannels']);
+    installFetch((request) => (request.method === 'DELETE' ? json({ code: 'servers.forbidden', message: 'No.' }, 403) : json({})));
+    const store = useServerStore.getState();
+    store.setServers([server]);
+    store.setCategories('s1', CATEGORIES);
+    store.setChannels('s1', CHANNELS);
+    store.setActiveServer('s1');
+    render(<ChannelSidebar userPanel={false} />);
+    fireEvent.contextMenu(row('k-chat'));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Delete' }));
+    const dialog = screen.getByRole('alertdialog');
+    expect(within(dialog).getByText('When the category is deleted, its channels are kept and moved to the main list.')).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Delete' }));
+    await act(() => settle());
+    expect(screen.getByRole('alertdialog')).toBeTruthy();
+    expect(useToastStore.getState().toasts.map((toast) => toast.type)).toEqual(['error']);
+    expect((within(dialog).getByRole('button', { name: 'Delete' }) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it('the permissions editor starts with @everyone, adds a role rule once, and saves only rules that set something', async () => {
+    const server = serverWith(['EditChannels']);
+    const { requests } = installFetch((request) => {
+      if (request.method === 'GET' && request.path === '/servers/s1/channels/random/permissions') {
+        return json([{ id: 'o1', targetType: 'Member', targetRoleId: null, targetUserId: 'u-gone', allowPermissions: [], denyPermissions: ['SendMessages'] }]);
+      }
+      return empty();
+    });
+    const store = useServerStore.getState();
+    store.setServers([server]);
+    store.setCategories('s1', CATEGORIES);
+    store.setChannels('s1', CHANNELS);
+    store.setRoles('s1', [{ id: 'r-mod', name: 'Moderator', colorHex: null, permissions: [], position: 2, displaySeparately: false, mentionable: false }]);
+    store.setActiveServer('s1');
+    render(<ChannelSidebar userPanel={false} />);
+    fireEvent.contextMenu(row('random'));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Permissions' }));
+    await act(() => settle());
+    const dialog = screen.getByRole('dialog');
+    const rules = () => Array.from(dialog.querySelectorAll<HTMLElement>('.permission-rule')).map((element) => element.dataset.rule);
+    expect(rules()).toEqual(['everyone', 'member:u-gone']);
+    // A rule for a member who is not in the list still shows, under the generic label.
+    expect(within(dialog).getByText('Member')).toBeTruthy();
+
+    fireEvent.change(within(dialog).getByLabelText('Add role rule'), { target: { value: 'r-mod' } });
+    fireEvent.change(within(dialog).getByLabelText('Add role rule'), { target: { value: 'r-mod' } });
+    expect(rules()).toEqual(['everyone', 'member:u-gone', 'role:r-mod']);
+
+    const modRule = dialog.querySelector<HTMLElement>('[data-rule="role:r-mod"]')!;
+    const allow = within(modRule.querySelector<HTMLElement>('.is-allow')!);
+    const deny = within(modRule.querySelector<HTMLElement>('.is-deny')!);
+    fireEvent.click(allow.getByRole('button', { name: 'Send messages' }));
+    fireEvent.click(deny.getByRole('button', { name: 'Send messages' }));
+    expect(allow.getByRole('button', { name: 'Send messages' }).getAttribute('aria-pressed')).toBe('false');
+    expect(deny.getByRole('button', { name: 'Send messages' }).getAttribute('aria-pressed')).toBe('true');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Save' }));
+    await act(() => settle());
+
+    const save = requests.find((r) => r.method === 'PUT')!;
+    expect(save.path).toBe('/servers/s1/channels/random/permissions');
+    expect(save.body).toEqual({
+      overrides: [
+        { targetType: 'Member', targetRoleId: null, targetUserId: 'u-gone', allowPermissions: [], denyPermissions: ['SendMessages'] },
+        { targetType: 'Role', targetRoleId: 'r-mod', targetUserId: null, allowPermissions: [], denyPermissions: ['SendMessages'] },
+      ],
+    });
+    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['Permissions updated']);
+  });
+
+  it('right-clicking empty tree space offers creating at the end of the list', () => {
+    showSidebar(['CreateChannels']);
+    fireEvent.contextMenu(document.querySelector('.channel-tree__end')!);
+    expect(menuItems()).toEqual(['create-channel', 'create-category']);
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Create category' }));
+    expect(screen.getByRole('dialog').textContent).toContain('Categories group related channels together.');
+  });
+});

@@ -199,6 +199,21 @@ describe('joining servers', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
+  it('opens a server joined from the directory with its channels loaded', async () => {
+    const gameNight = await svc.serverNamed(token, 'Game Night');
+    await svc.call('DELETE', `/api/servers/${gameNight.id}/membership`, undefined, token);
+    await renderLoaded();
+    fireEvent.click(screen.getByRole('button', { name: 'Discover servers' }));
+    const dialog = await screen.findByRole('dialog');
+    const card = (await within(dialog).findByText('Game Night', {}, { timeout: 3000 })).closest('li')!;
+    fireEvent.click(within(card).getByRole('button', { name: 'Join' }));
+    await waitFor(() => expect(useServerStore.getState().activeServerId).toBe(gameNight.id));
+    await waitFor(() => expect(useServerStore.getState().channels[gameNight.id]?.length).toBeGreaterThan(0));
+    expect(useServerStore.getState().activeTextChannelId).not.toBeNull();
+    expect(hub.joinServer).toHaveBeenCalledWith(gameNight.id);
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
   it('shows an invalid invite inline and keeps the dialog', async () => {
     await renderLoaded();
     fireEvent.click(screen.getByRole('button', { name: 'Add server' }));

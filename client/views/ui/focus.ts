@@ -29,7 +29,14 @@ export function focusableElements(container: HTMLElement): HTMLElement[] {
   });
 }
 
-/** Keeps focus inside `ref` while `active`; Escape calls `onEscape`. */
+/** The open modals, innermost last: keys go to the innermost one only. */
+const openModals: HTMLElement[] = [];
+
+/**
+ * Keeps focus inside `ref` while `active`; Escape calls `onEscape`. The keys are watched on the
+ * whole document, so they still work when the focused element went away (a button that turned
+ * busy, a removed row) and focus fell back to the page.
+ */
 export function useModalFocus(ref: RefObject<HTMLElement | null>, active: boolean, onEscape: () => void, initialFocus?: RefObject<HTMLElement | null>): void {
   const escapeRef = useRef(onEscape);
   escapeRef.current = onEscape;
@@ -69,9 +76,17 @@ export function useModalFocus(ref: RefObject<HTMLElement | null>, active: boolea
         first.focus();
       }
     };
-    container.addEventListener('keydown', onKeyDown);
+    const onDocumentKeyDown = (event: KeyboardEvent) => {
+      if (openModals[openModals.length - 1] !== container) return;
+      onKeyDown(event);
+    };
+    openModals.push(container);
+    const doc = container.ownerDocument;
+    doc.addEventListener('keydown', onDocumentKeyDown);
     return () => {
-      container.removeEventListener('keydown', onKeyDown);
+      doc.removeEventListener('keydown', onDocumentKeyDown);
+      const index = openModals.lastIndexOf(container);
+      if (index !== -1) openModals.splice(index, 1);
       if (previous && typeof previous.focus === 'function' && previous.isConnected) previous.focus();
     };
     // The container and initial focus are read once per opening.

@@ -81,6 +81,26 @@ describe('Dialog focus handling', () => {
     expect(document.activeElement).toBe(opener);
   });
 
+  it('still closes on Escape, innermost dialog first, after the focused element went away', () => {
+    const outer = vi.fn();
+    const inner = vi.fn();
+    render(
+      <>
+        <Dialog open onClose={outer} title="Outer">
+          <button>outer button</button>
+        </Dialog>
+        <Dialog open onClose={inner} title="Inner">
+          <button>inner button</button>
+        </Dialog>
+      </>,
+    );
+    (document.activeElement as HTMLElement).blur();
+    expect(document.activeElement).toBe(document.body);
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect(inner).toHaveBeenCalledTimes(1);
+    expect(outer).not.toHaveBeenCalled();
+  });
+
   it('focuses the dialog itself when nothing inside can take focus, and a backdrop press closes it unless locked', () => {
     const onClose = vi.fn();
     const { rerender } = render(

@@ -100,7 +100,7 @@ describe('main window visibility', { timeout: 120000 }, () => {
     },
   );
 
-  test('a left click on the tray icon hides a shown window and shows a hidden one', async () => {
+  test('a left click on the tray icon hides a shown window and shows a hidden or minimized one', async () => {
     await waitShown();
     await session.trayItem.activate();
     await waitHidden();
@@ -108,6 +108,13 @@ describe('main window visibility', { timeout: 120000 }, () => {
     await session.trayItem.activate();
     await waitShown();
     assert.equal(await bridge('window.isVisible'), true);
+
+    // A minimized window counts as not shown: the click restores it.
+    await bridge('window.minimize');
+    await waitHidden();
+    await session.trayItem.activate();
+    await waitFor('the window to be restored', async () => (await bridge('window.isMinimized')) === false);
+    await waitShown();
     await assertPageUnchanged();
   });
 });

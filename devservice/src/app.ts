@@ -40,6 +40,10 @@ export function createApp(ctx: Context): FastifyInstance {
     logger: false,
     bodyLimit: ctx.opts.bodyLimit,
     ajv: { customOptions: { coerceTypes: false, removeAdditional: true, useDefaults: false, allErrors: false } },
+    // Malformed addresses (bad percent-encoding) answer in the service's error shape too.
+    frameworkErrors: (error, _req, reply) => {
+      (reply as unknown as FastifyReply).code(400).send({ code: 'common.request_invalid', message: error.message });
+    },
   });
   app.decorateRequest('userId', '');
   app.addHook('onRoute', (route) => {

@@ -138,8 +138,8 @@ export function registerStorage(app: FastifyInstance, ctx: Context) {
   });
 
   app.get('/storage/objects/*', { config: { public: true } }, async (req, reply) => {
-    const rest = (req.params as { '*': string })['*'];
-    const key = rest.split('/').map((s) => decodeURIComponent(s)).join('/');
+    // The router has already decoded the path once; the key is that text.
+    const key = (req.params as { '*': string })['*'];
     const upload = ctx.world.uploads.get(key);
     if (!upload || !upload.bytes || upload.forcedStatus === 404) throw storageError(404, 'storage.not_found', 'No such object.');
     reply.header('Content-Type', upload.contentType);

@@ -18,7 +18,7 @@ const HOSTILE_BODIES: (string | undefined)[] = [
   JSON.stringify({ content: 'x'.repeat(200_000), name: 'y'.repeat(5000) }),
   JSON.stringify(Object.fromEntries(Array.from({ length: 50 }, (_, i) => [`k${i}`, { deep: [[[[null]]]] }]))),
 ];
-const HOSTILE_IDS = ['__proto__', '..%2F..%2Fetc%00' + 'a'.repeat(200)];
+const HOSTILE_IDS = ['__proto__', '..%2F..%2Fetc%00' + 'a'.repeat(200), '%E0%A4%A', 'a%25b'];
 // Routes that end the test's own session are left out: they would only make the rest answer 401.
 const SKIP = new Set(['/api/auth/logout', '/api/auth/sessions/revoke-others']);
 
@@ -27,13 +27,14 @@ test('no route answers 500 or an unshaped error to hostile bodies and ids', asyn
   assert.ok(routes.length > 150, `routes found: ${routes.length}`);
   let requests = 0;
   for (const r of routes) {
-    for (const idValue of HOSTILE_IDS) {
+    for (const [n, idValue] of HOSTILE_IDS.entries()) {
       const path = r.url.replace(/:[A-Za-z]+/g, idValue).replace('*', idValue);
-      for (const raw of r.method === 'GET' || r.method === 'OPTIONS' ? [undefined] : HOSTILE_BODIES) {
+      // Every body with the first id; the other ids with an empty body only.
+      for (const raw of r.method === 'GET' || r.method === 'OPTIONS' || n > 0 ? [undefined] : HOSTILE_BODIES) {
         const res = await call(svc.url, r.method, path, { token: s.accessToken, raw });
         requests++;
         assert.ok(res.status < 500, `${r.method} ${path} ${String(raw).slice(0, 40)} -> ${res.status} ${JSON.stringify(res.body).slice(0, 200)}`);
-        if (res.status >= 400) assert.equal(typeof res.body?.code, 'string', `${r.method} ${path} -> ${JSON.stringify(res.body).slice(0, 200)}`);
+        if (res.status >= 400) assert.match(String(res.body?.code), /^[a-z_]+\.[a-z_]+$/, `${r.method} ${path} -> ${JSON.stringify(res.body).slice(0, 200)}`);
       }
     }
   }

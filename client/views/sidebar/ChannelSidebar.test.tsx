@@ -305,6 +305,20 @@ describe('reordering', () => {
     expect(service.requests.some((r) => r.path === '/servers/s1/channels/layout')).toBe(false);
   });
 
+  it('Alt+Shift+Arrow moves the focused row within its list', async () => {
+    const { service } = showSidebar(['ManageChannelOrder']);
+    fireEvent.keyDown(row('general'), { key: 'ArrowUp', altKey: true, shiftKey: true });
+    fireEvent.keyDown(row('general'), { key: 'ArrowDown', shiftKey: true });
+    expect(service.requests).toHaveLength(0);
+    fireEvent.keyDown(row('general'), { key: 'ArrowDown', altKey: true, shiftKey: true });
+    expect(order()).toEqual(['k-chat', 'random', 'general', 'ideas', 'k-voice', 'lounge']);
+    await act(() => settle());
+    fireEvent.keyDown(row('k-voice'), { key: 'ArrowUp', altKey: true, shiftKey: true });
+    expect(order()).toEqual(['k-voice', 'lounge', 'k-chat', 'random', 'general', 'ideas']);
+    await act(() => settle());
+    expect(service.requests.filter((r) => r.path === '/servers/s1/channels/layout')).toHaveLength(2);
+  });
+
   it('a press that moves less than the threshold is a plain click', () => {
     const { service } = showSidebar(['ManageChannelOrder']);
     fireEvent.pointerDown(row('random'), { button: 0, buttons: 1, clientX: 10, clientY: 10 });

@@ -212,6 +212,18 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
     [dropLayout, moveVoiceMember],
   );
 
+  /** Alt+Shift+Arrow moves a focused row one slot up or down inside its own list. */
+  const onRowKeyDown = (event: React.KeyboardEvent<HTMLElement>, item: { kind: 'category' | 'channel'; id: string }, list: string, index: number) => {
+    if (!rights.manageChannelOrder || !event.altKey || !event.shiftKey) return;
+    if (event.key !== 'ArrowUp' && event.key !== 'ArrowDown') return;
+    event.preventDefault();
+    const slot = event.key === 'ArrowUp' ? index - 1 : index + 2;
+    if (slot < 0) return;
+    dropLayout(item, list === 'top' ? { scope: 'top-level', index: slot } : { scope: 'category', categoryId: list, index: slot });
+    const focusId = item.id;
+    requestAnimationFrame(() => document.querySelector<HTMLElement>(`[data-row-id="${CSS.escape(focusId)}"]`)?.focus());
+  };
+
   const drag = useSidebarDrag({ canStart: () => !savingRef.current && !movingRef.current, onDrop });
 
   // ---- creating -----------------------------------------------------------------------------
@@ -491,6 +503,8 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
           aria-current={active ? 'page' : undefined}
           title={channel.topic ?? undefined}
           onClick={() => onChannelClick(channel)}
+          onKeyDown={(event) => onRowKeyDown(event, { kind: 'channel', id: channel.id }, list, index)}
+          aria-keyshortcuts={rights.manageChannelOrder ? 'Alt+Shift+ArrowUp Alt+Shift+ArrowDown' : undefined}
           onPointerDown={
             rights.manageChannelOrder
               ? (event) =>
@@ -644,6 +658,8 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
                   data-index={index}
                   data-child-count={entry.channels.length}
                   onClick={() => toggleCategory(category.id)}
+                  onKeyDown={(event) => onRowKeyDown(event, { kind: 'category', id: category.id }, 'top', index)}
+                  aria-keyshortcuts={rights.manageChannelOrder ? 'Alt+Shift+ArrowUp Alt+Shift+ArrowDown' : undefined}
                   onPointerDown={
                     rights.manageChannelOrder
                       ? (event) => drag.begin(event, { kind: 'layout', item: { kind: 'category', id: category.id }, label: category.name, symbol: '≡', previewKey: 'channelSidebar.preview.moveCategory' })

@@ -112,7 +112,7 @@ export function SidebarMenu({ x, y, entries, onClose, label, className, edge = {
               {entry.label}
             </div>
           );
-        const role = entry.checked === undefined ? 'menuitem' : 'menuitemradio';
+        const role = entry.checked === undefined ? 'menuitem' : 'menuitemcheckbox';
         return (
           <button
             key={entry.id}

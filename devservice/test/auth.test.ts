@@ -139,6 +139,15 @@ test('the request log never holds secrets', async () => {
   assert.deepEqual(log.body.map((e: { method: string; path: string; hasBearer: boolean }) => [e.method, e.path, e.hasBearer]), [
     ['POST', '/api/auth/login', false], ['POST', '/api/auth/refresh', false], ['GET', '/api/users/me', true],
   ]);
+  // An upload is logged by its size, not its bytes or its signed fields.
+  const session = await call(svc.url, 'POST', '/api/users/me/avatar/upload-session', { token: s.accessToken, body: { fileName: 'a.png', contentType: 'image/png', size: 3 } });
+  const form = new FormData();
+  for (const [k, v] of Object.entries(session.body.fields as Record<string, string>)) form.append(k, v);
+  form.append('file', new Blob([Buffer.from('abc')]), 'a.png');
+  assert.equal((await fetch(session.body.uploadUrl, { method: 'POST', body: form })).status, 204);
+  const upload = (await call(svc.url, 'GET', '/__test/requests')).body.at(-1);
+  assert.equal(upload.path, '/storage/upload');
+  assert.match(upload.body, /^\[\d+ bytes\]$/);
 });
 
 test('a platform ban answers 403 with the platform-wide text everywhere until lifted', async () => {

@@ -20,8 +20,7 @@ import { installSignedInShortcuts } from './globalKeys';
 import { exitServerVoiceFirst, inviteToServer, openDirectMessage, openInvite, selectChannel, updateBlockedUser } from './navigation';
 import { OnboardingPrompt } from './OnboardingDialog';
 import { ServerRail } from './ServerRail';
-import { sortConversations, useShellData } from './shellData';
-import { useShellPanels } from './shellPanels';
+import { fittedConversationSelection, sortConversations, useShellData } from './shellData';
 
 /** Loads, once per server, the member list of servers where the user can create invites. */
 function useInviteMemberPreload(servers: readonly ServerRecord[], userId: string | null) {
@@ -45,6 +44,21 @@ function useInviteMemberPreload(servers: readonly ServerRecord[], userId: string
   }, [servers, userId]);
 }
 
+/** Keeps the home workspace's conversation selection on a conversation that exists. */
+function useHomeSelection(active: boolean) {
+  const conversations = useShellData((state) => state.conversations);
+  const selectedConversationId = useWorkspaceStore((state) => state.selectedConversationId);
+  const selectedFriendId = useWorkspaceStore((state) => state.selectedFriendId);
+  const selectedDirectContact = useWorkspaceStore((state) => state.selectedDirectContact);
+  useEffect(() => {
+    if (!active) return;
+    const next = fittedConversationSelection(conversations, { selectedConversationId, selectedFriendId, selectedDirectContact });
+    if (next === undefined || next === selectedConversationId) return;
+    if (selectedDirectContact && next !== null) useWorkspaceStore.getState().updateSelectedDirectConversationId(selectedDirectContact.userId, next);
+    else useWorkspaceStore.getState().setSelectedConversationId(next);
+  }, [active, conversations, selectedConversationId, selectedFriendId, selectedDirectContact]);
+}
+
 export function Workspace() {
   const { t } = useTranslation();
   const workspace = useWorkspaceStore((state) => state.activeWorkspace);
@@ -56,7 +70,6 @@ export function Workspace() {
   const tagCounts = useShellData((state) => state.channelTagCounts);
   const blockedUserIds = useShellData(useShallow((state) => state.friends.blockedUsers.map((entry) => entry.userId)));
   const userId = useAuthStore((state) => state.user?.id ?? null);
-  const openServerPanel = useShellPanels((state) => state.openServerPanel);
 
   useEffect(() => {
     void runFirstLoad();
@@ -72,6 +85,7 @@ export function Workspace() {
   }, []);
 
   useInviteMemberPreload(servers, userId);
+  useHomeSelection(workspace === 'friends');
 
   let side;
   let centre;
@@ -96,7 +110,6 @@ export function Workspace() {
         blockedUserIds={blockedUserIds}
         channelTagCounts={tagCounts}
         beforeServerRemoved={(server) => exitServerVoiceFirst(server.id)}
-        onOpenServerSettings={(server) => openServerPanel(server.id, 'settings')}
       />
     );
     centre = <ChannelCentre serverId={activeServer.id} />;

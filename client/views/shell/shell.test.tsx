@@ -2,7 +2,7 @@
 // view choice, onboarding choices, the delete confirmation, the banner and the toast stack.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import type { ChannelRecord } from '../../api/types';
+import type { ChannelRecord, ConversationSummary } from '../../api/types';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useConnectionStore } from '../../stores/connectionStore';
 import { TOAST_LIFETIME_MS, toast, useToastStore } from '../../stores/toastStore';
@@ -11,6 +11,7 @@ import { ConnectionBanner } from './ConnectionBanner';
 import { extractInviteCode } from './CreateJoinDialog';
 import { allowsNativeContextMenu, installSignedInShortcuts, isSuppressedKey, shortcutFor, useShellOverlays } from './globalKeys';
 import { toggleOption, type OnboardingQuestion } from './OnboardingDialog';
+import { fittedConversationSelection } from './shellData';
 import { namesServer } from './ServerExitDialog';
 import { homeBadgeCount } from './ServerRail';
 import { ToastStack } from './ToastStack';
@@ -197,5 +198,36 @@ describe('ToastStack', () => {
     expect(screen.getAllByRole('button').map((card) => card.textContent)).toEqual(['OKsaved', 'inote']);
     act(() => vi.advanceTimersByTime(TOAST_LIFETIME_MS));
     expect(screen.queryAllByRole('button')).toEqual([]);
+  });
+});
+
+describe('home conversation selection', () => {
+  const conversation = (id: string, lastMessageAt: string | null, updatedAt: string): ConversationSummary => ({
+    id,
+    type: 'direct',
+    name: null,
+    members: [],
+    lastMessage: null,
+    lastMessageAt,
+    updatedAt,
+  });
+  const list = [
+    conversation('old', '2026-01-01T10:00:00Z', '2026-01-01T10:00:00Z'),
+    conversation('new', null, '2026-03-01T10:00:00Z'),
+    conversation('mid', '2026-02-01T10:00:00Z', '2026-01-01T00:00:00Z'),
+  ];
+  const none = { selectedConversationId: null, selectedFriendId: null, selectedDirectContact: null };
+
+  it.each([
+    ['nothing selected takes the newest', list, none, 'new'],
+    ['a vanished selection takes the newest', list, { ...none, selectedConversationId: 'gone' }, 'new'],
+    ['a listed selection stays', list, { ...none, selectedConversationId: 'old' }, undefined],
+    ['no conversations clear the selection', [], { ...none, selectedConversationId: 'old' }, null],
+    ['no conversations and nothing selected change nothing', [], none, undefined],
+    ['a draft with a conversation opens it', list, { ...none, selectedDirectContact: { directConversationId: 'mid' } }, 'mid'],
+    ['a draft without one stays a draft', list, { ...none, selectedDirectContact: { directConversationId: null } }, undefined],
+    ['a chosen friend stays', list, { ...none, selectedFriendId: 'u1' }, undefined],
+  ])('%s', (_name, conversations: ConversationSummary[], selection, expected) => {
+    expect(fittedConversationSelection(conversations, selection)).toBe(expected);
   });
 });

@@ -59,6 +59,24 @@ export function sortConversations(conversations: readonly ConversationSummary[])
   return [...conversations].sort((a, b) => when(b) - when(a));
 }
 
+/**
+ * The conversation the home workspace should show: a draft contact with a conversation opens it;
+ * without a draft or a chosen friend, an empty or vanished selection moves to the newest
+ * conversation (none when there are none). Undefined means the selection stays as it is.
+ */
+export function fittedConversationSelection(
+  conversations: readonly ConversationSummary[],
+  selection: { selectedConversationId: string | null; selectedFriendId: string | null; selectedDirectContact: { directConversationId: string | null } | null },
+): string | null | undefined {
+  const draft = selection.selectedDirectContact;
+  if (draft) return draft.directConversationId ?? undefined;
+  if (selection.selectedFriendId !== null) return undefined;
+  if (conversations.length === 0) return selection.selectedConversationId === null ? undefined : null;
+  const current = selection.selectedConversationId;
+  if (current !== null && conversations.some((conversation) => conversation.id === current)) return undefined;
+  return sortConversations(conversations)[0].id;
+}
+
 export const useShellData = create<ShellDataState>()((set) => ({
   ...initialShellData(),
 

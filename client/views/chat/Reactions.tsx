@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import type { ReactionRecord } from '../../api/types';
 import { useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
+import { useAuthStore } from '../../stores/authStore';
 import { error as errorToast } from '../../stores/toastStore';
 import { Avatar, Button, Dialog } from '../ui';
 import {
@@ -258,12 +259,28 @@ interface DetailsUser {
   isCurrentUser: boolean;
 }
 
-function usersOf(answer: unknown, key: string): DetailsUser[] {
+/**
+ * The people behind one reaction. The answer lists reactions each with their `users`, or (for a
+ * request that names one emoji) the users themselves.
+ */
+function usersOf(answer: unknown, key: string, currentUserId: string | null): DetailsUser[] {
   const list = (answer as { reactions?: unknown })?.reactions;
   if (!Array.isArray(list)) return [];
-  const entry = list.find((item) => item && typeof item === 'object' && (item as { key?: string }).key === key) ?? (list.length === 1 ? list[0] : null);
-  const users = (entry as { users?: unknown } | null)?.users;
-  return Array.isArray(users) ? (users as DetailsUser[]) : [];
+  const records = list.filter((item): item is Record<string, unknown> => !!item && typeof item === 'object');
+  let users: Record<string, unknown>[];
+  if (records.some((item) => Array.isArray(item.users))) {
+    const entry = records.find((item) => item.key === key) ?? (records.length === 1 ? records[0] : null);
+    users = Array.isArray(entry?.users) ? (entry.users as Record<string, unknown>[]) : [];
+  } else {
+    users = records.filter((item) => typeof item.userId === 'string');
+  }
+  return users.map((user) => ({
+    userId: String(user.userId),
+    displayName: typeof user.displayName === 'string' ? user.displayName : String(user.username ?? ''),
+    username: typeof user.username === 'string' ? user.username : '',
+    avatarUrl: typeof user.avatarUrl === 'string' ? user.avatarUrl : null,
+    isCurrentUser: typeof user.isCurrentUser === 'boolean' ? user.isCurrentUser : user.userId === currentUserId,
+  }));
 }
 
 function ReactionDetailsDialog({
@@ -297,7 +314,7 @@ function ReactionDetailsDialog({
     setUsers(null);
     setLoadError(null);
     loadReactionDetails(scope, messageId, target).then(
-      (answer) => live && setUsers(usersOf(answer, reaction.key)),
+      (answer) => live && setUsers(usersOf(answer, reaction.key, useAuthStore.getState().user?.id ?? null)),
       (failure) => live && setLoadError(describeApiError(failure, 'chat.reactionUsersLoadFailed')),
     );
     return () => {

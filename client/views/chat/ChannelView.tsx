@@ -1,0 +1,165 @@
+// A text-like channel: the header with search, pins and the member count; the timeline with the
+// typing line and the composer below it; the pins and search panels over the body; and the
+// confirmation that guards every outside link.
+import { useEffect, useMemo, useState } from 'react';
+import type { ChannelRecord, ServerRecord } from '../../api/types';
+import { useTranslation } from '../../i18n';
+import { hasChannelPermission, hasPermission } from '../../permissions';
+import { joinChannel, leaveChannel } from '../../realtime/chatHub';
+import { useAuthStore } from '../../stores/authStore';
+import { useConnectionStore, type TypingEntry } from '../../stores/connectionStore';
+import { useServerStore } from '../../stores/serverStore';
+import { IconButton } from '../ui';
+import { Composer } from '../composer/Composer';
+import { ExternalLinkDialog } from './ExternalLinkDialog';
+import { PinsPanel, SearchPanel } from './Panels';
+import { Timeline } from './Timeline';
+import './chat.css';
+
+export interface ChannelViewProps {
+  channel: ChannelRecord;
+  /** Shown under the name when the channel has no topic. */
+  focusText?: string;
+  memberCount?: number;
+}
+
+/** What the signed-in user may do with the messages of a channel. */
+export function channelMessageFlags(server: ServerRecord | null, channel: ChannelRecord, userId: string | null) {
+  const list = Array.isArray(channel.currentUserPermissions) ? channel.currentUserPermissions : server?.currentUserPermissions;
+  return {
+    canManageMessages: hasPermission(list, 'ManageMessages') || hasPermission(server?.currentUserPermissions, 'ManageMessages'),
+    canReact: hasChannelPermission(server, channel, 'AddReactions', userId),
+    canManageReactions: hasChannelPermission(server, channel, 'ManageReactions', userId),
+  };
+}
+
+const NO_TYPING: TypingEntry[] = [];
+
+export function TypingLine({ channelId }: { channelId: string }) {
+  const { t } = useTranslation();
+  const typing = useConnectionStore((state) => state.typing[channelId] ?? NO_TYPING);
+  const me = useAuthStore((state) => state.user?.id ?? null);
+  const others = typing.filter((entry) => entry.userId !== me);
+  const name = (entry: TypingEntry) => entry.displayName || entry.username;
+  const text =
+    others.length === 0
+      ? ''
+      : others.length === 1
+        ? t('typing.one', { name: name(others[0]) })
+        : others.length === 2
+          ? t('typing.two', { first: name(others[0]), second: name(others[1]) })
+          : t('typing.many', { count: others.length });
+  return (
+    <div className="typing-line" aria-live="polite">
+      {text ? (
+        <>
+          <span className="typing-line__dots" aria-hidden="true">
+            <i />
+            <i />
+            <i />
+          </span>
+          <span>{text}</span>
+        </>
+      ) : null}
+    </div>
+  );
+}
+
+export function ChannelView({ channel, focusText, memberCount }: ChannelViewProps) {
+  const { t } = useTranslation();
+  const server = useServerStore((state) => state.servers.find((candidate) => candidate.id === channel.serverId) ?? null);
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  const [pinsOpen, setPinsOpen] = useState(false);
+  const [pinsRevision, setPinsRevision] = useState(0);
+  const [query, setQuery] = useState('');
+  const [authorId, setAuthorId] = useState<string | null>(null);
+  const flags = useMemo(() => channelMessageFlags(server, channel, userId), [server, channel, userId]);
+
+  useEffect(() => {
+    setPinsOpen(false);
+    setQuery('');
+    setAuthorId(null);
+    void joinChannel(channel.id).catch(() => undefined);
+    return () => {
+      void leaveChannel(channel.id).catch(() => undefined);
+    };
+  }, [channel.id]);
+
+  const searching = query.trim() !== '' || authorId !== null;
+  const members = memberCount ?? server?.memberCount ?? 0;
+
+  return (
+    <section className="channel-view" data-channel-id={channel.id}>
+      <header className="channel-view__header">
+        <span className="channel-view__symbol" aria-hidden="true">
+          #
+        </span>
+        <div className="channel-view__titles">
+          <h1 className="channel-view__name">{channel.name}</h1>
+          <p className="channel-view__topic">{channel.topic?.trim() || focusText || ''}</p>
+        </div>
+        <div className="channel-view__tools">
+          <div className="channel-search">
+            <input
+              type="search"
+              className="channel-search__input"
+              value={query}
+              placeholder={t('chat.search.placeholder')}
+              aria-label={t('chat.search.placeholder')}
+              onChange={(event) => setQuery(event.target.value)}
+              onKeyDown={(event) => {
+                if (event.key === 'Escape') {
+                  setQuery('');
+                  setAuthorId(null);
+                }
+              }}
+            />
+            {query !== '' ? (
+              <button
+                type="button"
+                className="channel-search__clear"
+                aria-label={t('chat.search.clear')}
+                title={t('chat.search.clear')}
+                onClick={() => {
+                  setQuery('');
+                  setAuthorId(null);
+                }}
+              >
+                ✕
+              </button>
+            ) : null}
+          </div>
+          <IconButton label={t('chat.pins.title')} active={pinsOpen} aria-pressed={pinsOpen} onClick={() => setPinsOpen((open) => !open)}>
+            📌
+          </IconButton>
+          <span className="channel-view__members">{t('common.membersCount', { count: members })}</span>
+        </div>
+      </header>
+      <div className="channel-view__body">
+        <Timeline
+          channelId={channel.id}
+          serverId={channel.serverId}
+          {...flags}
+          onPinChanged={() => setPinsRevision((revision) => revision + 1)}
+        />
+        <TypingLine channelId={channel.id} />
+        <Composer channelId={channel.id} serverId={channel.serverId} />
+        {pinsOpen ? <PinsPanel channelId={channel.id} serverId={channel.serverId} revision={pinsRevision} onClose={() => setPinsOpen(false)} /> : null}
+        {searching ? (
+          <SearchPanel
+            channelId={channel.id}
+            serverId={channel.serverId}
+            query={query}
+            authorId={authorId}
+            onAuthorChange={setAuthorId}
+            onClose={() => {
+              setQuery('');
+              setAuthorId(null);
+            }}
+          />
+        ) : null}
+      </div>
+      <ExternalLinkDialog />
+    </section>
+  );
+}

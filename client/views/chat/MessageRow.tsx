@@ -1,0 +1,309 @@
+// One message of the timeline: the author header (or the time of a continuation row), the bubble
+// with pin badge, reply preview, forward banner, text, poll, link preview, attachments, sticker and
+// reactions, the hover actions and, for the user's own messages, inline editing.
+import { memo, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { messageApi } from '../../api';
+import type { ChannelMessage } from '../../api/types';
+import { formatTime, useTranslation } from '../../i18n';
+import { getMemberLabel } from '../../permissions';
+import { describeApiError } from '../../session/describeApiError';
+import { useMessageStore } from '../../stores/messageStore';
+import { anchorRectOf, usePopoutStore } from '../../stores/popoutStore';
+import { markMessageUnread } from '../../stores/readStateStore';
+import { error as errorToast, success as successToast } from '../../stores/toastStore';
+import { Avatar } from '../ui';
+import { decodeMentions as decodeForEditing, encodeMentions, labelsFrom, shiftMentions, type MentionDraft } from '../composer/mentionModel';
+import { AttachmentList, LinkPreviewCard, MediaEmbed, type ViewerItem } from './Attachments';
+import { cutText, decodeMentions } from './content';
+import { DeleteMessageDialog, EditHistoryDialog, ForwardDialog, ReportDialog } from './MessageDialogs';
+import { MessageContent, useMentionDirectory } from './MessageContent';
+import { PollView } from './PollView';
+import { ReactionTray } from './Reactions';
+import { contentIsPreviewUrl, isMediaEmbed } from './timelineModel';
+
+export interface MessageFlags {
+  canManageMessages: boolean;
+  canReact: boolean;
+  canManageReactions: boolean;
+}
+
+export interface MessageRowProps extends MessageFlags {
+  message: ChannelMessage;
+  showHeader: boolean;
+  isHighlighted: boolean;
+  isUnreadRecent: boolean;
+  serverId: string | null;
+  currentUserId: string | null;
+  onPinChanged?: () => void;
+  onView: (item: ViewerItem) => void;
+}
+
+type OpenDialog = 'delete' | 'report' | 'forward' | 'history' | null;
+
+const TIME: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
+
+interface ForwardOrigin {
+  channelName?: string;
+  authorDisplayName?: string;
+}
+
+interface StickerRecord {
+  url?: string;
+  imageUrl?: string;
+  name?: string;
+  description?: string | null;
+}
+
+function MessageRowView(props: MessageRowProps) {
+  const { message, showHeader, isHighlighted, isUnreadRecent, serverId, currentUserId, canManageMessages, canReact, canManageReactions } = props;
+  const { t } = useTranslation();
+  const { members, roles } = useMentionDirectory(serverId);
+  const openPopout = usePopoutStore((state) => state.openPopout);
+  const [dialog, setDialog] = useState<OpenDialog>(null);
+  const [pickerOpen, setPickerOpen] = useState(false);
+  const [editing, setEditing] = useState<MentionDraft | null>(null);
+  const [savingEdit, setSavingEdit] = useState(false);
+  const [pinBusy, setPinBusy] = useState(false);
+  const [unreadBusy, setUnreadBusy] = useState(false);
+  const editRef = useRef<HTMLTextAreaElement>(null);
+
+  const own = currentUserId !== null && message.authorId === currentUserId;
+  const deleted = message.isDeleted;
+  const content = message.content ?? '';
+  const showText = content.trim() !== '' && !contentIsPreviewUrl(message);
+  const labels = useMemo(() => labelsFrom(members, roles, t('mentions.labelFallback'), t('mentions.roleFallback')), [members, roles, t]);
+  const forwarded = message.forwardedFrom as ForwardOrigin | null;
+  const sticker = message.sticker as StickerRecord | null;
+  const reply = message.replyTo as (ChannelMessage['replyTo'] & { isDeleted?: boolean }) | null;
+
+  const openAuthor = (element: HTMLElement) => {
+    if (serverId) openPopout({ serverId, userId: message.authorId, anchorRect: anchorRectOf(element), source: 'message-author' });
+  };
+
+  const replyText = () => {
+    if (!reply) return '';
+    if (reply.isDeleted) return t('chat.deletedMessage');
+    const raw = reply.content ?? reply.excerpt ?? '';
+    const decoded = decodeMentions(
+      raw,
+      (id) => {
+        const member = members.find((candidate) => candidate.userId === id);
+        return member ? getMemberLabel(member) : t('mentions.labelFallback');
+      },
+      (id) => roles.find((role) => role.id === id)?.name ?? t('mentions.roleFallback'),
+    );
+    return cutText(decoded, 72);
+  };
+
+  const togglePin = async () => {
+    if (pinBusy) return;
+    setPinBusy(true);
+    const pinning = !message.pinnedAt;
+    try {
+      const answer = pinning ? await messageApi.pin(message.channelId, message.id) : await messageApi.unpin(message.channelId, message.id);
+      const updated = answer && typeof answer === 'object' && 'id' in answer ? answer : { ...message, pinnedAt: pinning ? new Date().toISOString() : null };
+      useMessageStore.getState().updateMessage(updated);
+      props.onPinChanged?.();
+      successToast(t(pinning ? 'chat.pinned' : 'chat.unpinned'));
+    } catch (failure) {
+      errorToast(describeApiError(failure, 'chat.pinUpdateFailed'));
+    } finally {
+      setPinBusy(false);
+    }
+  };
+
+  const copy = async () => {
+    try {
+      await navigator.clipboard.writeText(decodeForEditing(content, labels).value);
+      successToast(t('chat.copied'));
+    } catch {
+      errorToast(t('chat.copyFailed'));
+    }
+  };
+
+  const markUnread = async () => {
+    if (unreadBusy) return;
+    setUnreadBusy(true);
+    try {
+      await markMessageUnread(message.channelId, message.id);
+    } finally {
+      setUnreadBusy(false);
+    }
+  };
+
+  const startEdit = () => {
+    setEditing(decodeForEditing(content, labels));
+    requestAnimationFrame(() => {
+      const area = editRef.current;
+      if (area) {
+        area.focus();
+        area.setSelectionRange(area.value.length, area.value.length);
+      }
+    });
+  };
+
+  const saveEdit = async () => {
+    if (!editing || savingEdit) return;
+    const next = encodeMentions(editing.value, editing.mentions).trim();
+    if (next === content.trim()) {
+      setEditing(null);
+      return;
+    }
+    setSavingEdit(true);
+    try {
+      const updated = await messageApi.edit(message.channelId, message.id, next);
+      useMessageStore.getState().updateMessage(updated);
+      setEditing(null);
+    } catch (failure) {
+      errorToast(describeApiError(failure, 'chat.editFailed'));
+    } finally {
+      setSavingEdit(false);
+    }
+  };
+
+  const onEditKey = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key === 'Enter' && !event.shiftKey) {
+      event.preventDefault();
+      void saveEdit();
+    } else if (event.key === 'Escape') {
+      event.preventDefault();
+      event.stopPropagation();
+      setEditing(null);
+    }
+  };
+
+  const classes = [
+    'message-row',
+    own ? 'is-own' : '',
+    showHeader ? 'has-header' : 'is-continuation',
+    isHighlighted ? 'is-highlighted' : '',
+    isUnreadRecent ? 'is-unread-recent' : '',
+    editing ? 'is-editing' : '',
+  ]
+    .filter(Boolean)
+    .join(' ');
+
+  const actions: { id: string; label: string; icon: string; run: () => void; danger?: boolean; busy?: boolean }[] = [];
+  if (!editing) {
+    actions.push({ id: 'reply', label: t('chat.action.reply'), icon: '↩', run: () => useMessageStore.getState().setReplyTarget(message.channelId, message) });
+    if (canReact && !deleted) actions.push({ id: 'react', label: t('chat.action.react'), icon: '☺', run: () => setPickerOpen((open) => !open) });
+    if (canManageMessages) actions.push({ id: 'pin', label: t(message.pinnedAt ? 'chat.action.unpin' : 'chat.action.pin'), icon: '📌', run: () => void togglePin(), busy: pinBusy });
+    if (content.trim() !== '' && !deleted) actions.push({ id: 'copy', label: t('chat.action.copy'), icon: '⧉', run: () => void copy() });
+    if (!deleted) actions.push({ id: 'forward', label: t('chat.action.forward'), icon: '↪', run: () => setDialog('forward') });
+    if (!deleted) actions.push({ id: 'unread', label: t('notificationPrefs.markUnread'), icon: '◉', run: () => void markUnread(), busy: unreadBusy });
+    if (!own && !deleted) actions.push({ id: 'report', label: t('chat.action.report'), icon: '⚑', run: () => setDialog('report') });
+    if (own) actions.push({ id: 'edit', label: t('chat.action.edit'), icon: '✎', run: startEdit });
+    if (own) actions.push({ id: 'delete', label: t('chat.action.delete'), icon: '🗑', run: () => setDialog('delete'), danger: true });
+  }
+
+  return (
+    <div className={classes} data-message-id={message.id}>
+      <div className="message-row__gutter">
+        {showHeader ? (
+          <button type="button" className="message-row__avatar" aria-label={message.authorDisplayName} onClick={(event) => openAuthor(event.currentTarget)}>
+            <Avatar name={message.authorDisplayName} imageUrl={message.authorAvatarUrl} size={38} />
+          </button>
+        ) : (
+          <time className="message-row__hover-time" dateTime={message.createdAt}>
+            {formatTime(message.createdAt, TIME)}
+          </time>
+        )}
+      </div>
+      <div className="message-row__main">
+        {showHeader ? (
+          <div className="message-row__header">
+            <button type="button" className="message-row__author" onClick={(event) => openAuthor(event.currentTarget)}>
+              {message.authorDisplayName}
+            </button>
+            <time className="message-row__time" dateTime={message.createdAt}>
+              {formatTime(message.createdAt, TIME)}
+            </time>
+          </div>
+        ) : null}
+        <div className="message-row__bubble">
+          {message.pinnedAt ? <span className="message-row__pinned">📌 {t('chat.pinnedBadge')}</span> : null}
+          {reply ? (
+            <div className="message-reply-preview">
+              <span className="message-reply-preview__author">{reply.authorDisplayName}</span>
+              <span className="message-reply-preview__text">{replyText()}</span>
+            </div>
+          ) : null}
+          {forwarded ? (
+            <div className="message-forward-banner">{t('chat.forward.banner', { channel: forwarded.channelName ?? '', author: forwarded.authorDisplayName ?? '' })}</div>
+          ) : null}
+          {editing ? (
+            <div className="message-edit">
+              <textarea
+                ref={editRef}
+                className="message-edit__input"
+                value={editing.value}
+                disabled={savingEdit}
+                rows={Math.min(8, editing.value.split('\n').length + 1)}
+                onChange={(event) => {
+                  const value = event.target.value;
+                  setEditing((draft) => (draft ? { value, mentions: shiftMentions(draft.value, value, draft.mentions) } : draft));
+                }}
+                onKeyDown={onEditKey}
+              />
+              <span className="message-edit__hint">{t('chat.editHint')}</span>
+            </div>
+          ) : showText ? (
+            <div className="message-row__content">
+              <MessageContent content={content} serverId={serverId} />
+              {message.editedAt ? (
+                <button type="button" className="message-row__edited" onClick={() => setDialog('history')}>
+                  ({t('chat.edited')})
+                </button>
+              ) : null}
+            </div>
+          ) : null}
+          {message.poll ? <PollView channelId={message.channelId} messageId={message.id} poll={message.poll} /> : null}
+          {message.linkPreview ? (
+            isMediaEmbed(message.linkPreview) ? <MediaEmbed preview={message.linkPreview} onView={props.onView} /> : <LinkPreviewCard preview={message.linkPreview} />
+          ) : null}
+          {message.attachments?.length ? <AttachmentList channelId={message.channelId} messageId={message.id} attachments={message.attachments} onView={props.onView} /> : null}
+          {sticker && (sticker.url || sticker.imageUrl) ? (
+            <img className="message-sticker" src={sticker.url ?? sticker.imageUrl} alt={sticker.description || sticker.name || ''} title={sticker.name} draggable={false} />
+          ) : null}
+          {!deleted && (canReact || (message.reactions?.length ?? 0) > 0) ? (
+            <ReactionTray
+              scope={{ kind: 'channel', channelId: message.channelId, serverId }}
+              messageId={message.id}
+              reactions={message.reactions ?? []}
+              canReact={canReact}
+              canManageReactions={canManageReactions}
+              emojiSource={serverId ? { kind: 'server', serverId } : null}
+              showInlineAddButtonWhenEmpty={false}
+              pickerOpen={pickerOpen}
+              onPickerOpenChange={setPickerOpen}
+            />
+          ) : null}
+        </div>
+      </div>
+      {actions.length > 0 ? (
+        <div className="message-actions" role="toolbar" aria-label={t('chat.actionsLabel')}>
+          {actions.map((action) => (
+            <button
+              key={action.id}
+              type="button"
+              className={['message-actions__button', action.danger ? 'is-danger' : ''].filter(Boolean).join(' ')}
+              aria-label={action.label}
+              title={action.label}
+              data-action={action.id}
+              disabled={action.busy}
+              onClick={action.run}
+            >
+              <span aria-hidden="true">{action.icon}</span>
+            </button>
+          ))}
+        </div>
+      ) : null}
+      {dialog === 'delete' ? <DeleteMessageDialog message={message} onClose={() => setDialog(null)} /> : null}
+      {dialog === 'report' ? <ReportDialog message={message} onClose={() => setDialog(null)} /> : null}
+      {dialog === 'forward' ? <ForwardDialog message={message} onClose={() => setDialog(null)} /> : null}
+      {dialog === 'history' ? <EditHistoryDialog message={message} onClose={() => setDialog(null)} /> : null}
+    </div>
+  );
+}
+
+export const MessageRow = memo(MessageRowView);

@@ -1,0 +1,285 @@
+// The scrolling message list of one channel (or thread): loads the newest page or the context of a
+// jump, pages older messages in while keeping the visible message in place, follows new messages
+// when the user is at the end (otherwise offers a "new messages" bar), shows day and unread
+// dividers, highlights a jumped-to message and reports what was read.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import type { ChannelMessage } from '../../api/types';
+import { formatDate, useTranslation } from '../../i18n';
+import { describeApiError } from '../../session/describeApiError';
+import { useAuthStore } from '../../stores/authStore';
+import { highlightShown, isRecentUnread, loadOlderMessages, openChannelTimeline, unreadDividerIds, useMessageStore, type UnreadMarkerContext } from '../../stores/messageStore';
+import { createReadReporter, useReadStateStore, type ReadReporter } from '../../stores/readStateStore';
+import { useServerStore } from '../../stores/serverStore';
+import { error as errorToast } from '../../stores/toastStore';
+import { Button } from '../ui';
+import { MediaViewer, type ViewerItem } from './Attachments';
+import { MessageRow, type MessageFlags } from './MessageRow';
+import { isAtBottom, layoutRows, scrollTopAfterPrepend, TOP_THRESHOLD_PX } from './timelineModel';
+
+export interface TimelineProps extends MessageFlags {
+  channelId: string;
+  /** The server whose members, roles and emoji the messages use. */
+  serverId: string | null;
+  onPinChanged?: () => void;
+}
+
+const EMPTY: ChannelMessage[] = [];
+const SKELETON: { name: number; lines: number[] }[] = [
+  { name: 58, lines: [82, 46] },
+  { name: 44, lines: [64] },
+  { name: 72, lines: [91, 73, 38] },
+  { name: 51, lines: [57] },
+  { name: 66, lines: [88, 42] },
+];
+
+interface SavedPosition {
+  top: number;
+  height: number;
+  firstId: string | null;
+}
+
+function dayLabel(iso: string, t: (key: string) => string): string {
+  const date = new Date(iso);
+  const today = new Date();
+  const startOf = (value: Date) => new Date(value.getFullYear(), value.getMonth(), value.getDate()).getTime();
+  const days = Math.round((startOf(today) - startOf(date)) / 86_400_000);
+  if (days === 0) return t('chat.timeline.today');
+  if (days === 1) return t('chat.timeline.yesterday');
+  return formatDate(date, { day: 'numeric', month: 'long', year: 'numeric' });
+}
+
+/**
+ * Where the unread part starts, as known when the channel opened or marked unread later: reading
+ * the channel clears the store's marker, but the divider stays until the user leaves.
+ */
+function useUnreadMarker(channelId: string, serverId: string | null, currentUserId: string | null): UnreadMarkerContext {
+  const firstId = useReadStateStore((state) => state.firstUnreadMessageId[channelId] ?? null);
+  const firstAt = useReadStateStore((state) => state.firstUnreadAt[channelId] ?? null);
+  const joinedAt = useServerStore((state) => (serverId && currentUserId ? state.members[serverId]?.find((member) => member.userId === currentUserId)?.joinedAt ?? null : null));
+  const kept = useRef<{ channelId: string; firstId: string | null; firstAt: string | null }>({ channelId, firstId, firstAt });
+  if (kept.current.channelId !== channelId) kept.current = { channelId, firstId, firstAt };
+  else if (firstId !== null || firstAt !== null) {
+    if (firstId !== kept.current.firstId || firstAt !== kept.current.firstAt) kept.current = { channelId, firstId, firstAt };
+  }
+  const { firstId: keptId, firstAt: keptAt } = kept.current;
+  return useMemo(() => ({ currentUserId, joinedAt, firstUnreadMessageId: keptId, firstUnreadAt: keptAt }), [currentUserId, joinedAt, keptId, keptAt]);
+}
+
+export function Timeline({ channelId, serverId, canManageMessages, canReact, canManageReactions, onPinChanged }: TimelineProps) {
+  const { t } = useTranslation();
+  const messages = useMessageStore((state) => state.messages[channelId] ?? EMPTY);
+  const loading = useMessageStore((state) => state.loading[channelId] === true);
+  const hasMore = useMessageStore((state) => state.hasMore[channelId] === true);
+  const highlightedId = useMessageStore((state) => state.highlightedMessageId);
+  const jumpPending = useMessageStore((state) => (state.pendingJumpTarget?.channelId === channelId ? state.pendingJumpTarget : null));
+  const currentUserId = useAuthStore((state) => state.user?.id ?? null);
+  const marker = useUnreadMarker(channelId, serverId, currentUserId);
+
+  const scroller = useRef<HTMLDivElement>(null);
+  const atBottom = useRef(true);
+  const initialScroll = useRef(true);
+  const saved = useRef<SavedPosition | null>(null);
+  const seenCount = useRef(0);
+  const reporter = useRef<ReadReporter | null>(null);
+  const [showNewBar, setShowNewBar] = useState(false);
+  const [viewer, setViewer] = useState<ViewerItem | null>(null);
+
+  // Opening the channel, and again when a jump into it is queued (not when that jump is consumed).
+  const jumpKey = jumpPending ? `${jumpPending.messageId}:${jumpPending.source}` : null;
+  const openedChannel = useRef<string | null>(null);
+  useEffect(() => {
+    if (openedChannel.current === channelId && jumpKey === null) return;
+    openedChannel.current = channelId;
+    initialScroll.current = true;
+    atBottom.current = true;
+    saved.current = null;
+    seenCount.current = 0;
+    setShowNewBar(false);
+    let live = true;
+    void openChannelTimeline(channelId).then((result) => {
+      if (live && result.status === 'failed') errorToast(describeApiError(result.error, 'chat.timeline.loadFailed'));
+    });
+    return () => {
+      live = false;
+    };
+  }, [channelId, jumpKey]);
+
+  // Read reporting belongs to one channel.
+  useEffect(() => {
+    const created = createReadReporter({ channelId });
+    reporter.current = created;
+    return () => {
+      created.dispose();
+      reporter.current = null;
+      useReadStateStore.getState().setViewportState(null, false);
+    };
+  }, [channelId]);
+
+  const scrollToBottom = useCallback((smooth: boolean) => {
+    const element = scroller.current;
+    if (!element) return;
+    if (smooth && typeof element.scrollTo === 'function') element.scrollTo({ top: element.scrollHeight, behavior: 'smooth' });
+    else element.scrollTop = element.scrollHeight;
+  }, []);
+
+  // Keeps the position after older messages, or follows the end, before the frame is painted.
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    const pending = saved.current;
+    if (pending && messages.length > 0 && messages[0].id !== pending.firstId) {
+      saved.current = null;
+      element.scrollTop = scrollTopAfterPrepend(pending.top, pending.height, element.scrollHeight);
+      seenCount.current = messages.length;
+      return;
+    }
+    if (initialScroll.current) {
+      if (loading || messages.length === 0) return;
+      initialScroll.current = false;
+      seenCount.current = messages.length;
+      if (highlightedId === null) {
+        scrollToBottom(false);
+        atBottom.current = true;
+      }
+      return;
+    }
+    if (messages.length !== seenCount.current) {
+      const grew = messages.length > seenCount.current;
+      if (highlightedId === null && atBottom.current) {
+        seenCount.current = messages.length;
+        scrollToBottom(true);
+      } else if (grew && !atBottom.current) {
+        setShowNewBar(true);
+      } else {
+        seenCount.current = messages.length;
+      }
+    }
+  }, [messages, loading, highlightedId, scrollToBottom]);
+
+  // The jumped-to message goes to the middle; its highlight ends 2600 ms after.
+  useEffect(() => {
+    if (highlightedId === null) {
+      useMessageStore.getState().setJumpLoading(false);
+      return;
+    }
+    if (!messages.some((message) => message.id === highlightedId)) return;
+    const row = scroller.current?.querySelector<HTMLElement>(`[data-message-id="${CSS.escape(highlightedId)}"]`);
+    row?.scrollIntoView?.({ block: 'center', behavior: 'smooth' });
+    highlightShown(highlightedId);
+  }, [highlightedId, messages]);
+
+  // After every change of the list, the highlight or the channel: report reading on the next frame.
+  useEffect(() => {
+    const frame = requestAnimationFrame(() => reporter.current?.check({ messages, atBottom: atBottom.current }));
+    return () => cancelAnimationFrame(frame);
+  }, [messages, highlightedId, channelId]);
+
+  const loadOlder = useCallback(() => {
+    const element = scroller.current;
+    const state = useMessageStore.getState();
+    if (!element || state.loading[channelId] || !state.hasMore[channelId] || !state.oldestId[channelId] || saved.current) return;
+    saved.current = { top: element.scrollTop, height: element.scrollHeight, firstId: messages[0]?.id ?? null };
+    void loadOlderMessages(channelId).then((added) => {
+      if (!added) saved.current = null;
+    });
+  }, [channelId, messages]);
+
+  const onScroll = () => {
+    const element = scroller.current;
+    if (!element) return;
+    const bottom = isAtBottom(element);
+    atBottom.current = bottom;
+    useReadStateStore.getState().setViewportState(channelId, bottom);
+    if (bottom) {
+      seenCount.current = messages.length;
+      if (showNewBar) setShowNewBar(false);
+      reporter.current?.check({ messages, atBottom: true, scrolled: true });
+    }
+    if (element.scrollTop < TOP_THRESHOLD_PX) loadOlder();
+  };
+
+  const unreadIds = useMemo(() => unreadDividerIds(messages, marker), [messages, marker]);
+  const rows = useMemo(() => layoutRows(messages, unreadIds), [messages, unreadIds]);
+  const flags = { canManageMessages, canReact, canManageReactions };
+
+  return (
+    <div className="timeline">
+      <div className="timeline-scroller" ref={scroller} onScroll={onScroll} data-channel-id={channelId} tabIndex={-1}>
+        {hasMore && messages.length > 0 ? (
+          <div className="timeline-load-more">
+            {loading ? (
+              <span className="timeline-chip">{t('common.loading')}</span>
+            ) : (
+              <Button size="s" variant="ghost" onClick={loadOlder}>
+                {t('common.loadMore')}
+              </Button>
+            )}
+          </div>
+        ) : null}
+        {messages.length === 0 && loading ? (
+          <div className="timeline-skeleton" aria-busy="true" aria-label={t('common.loading')}>
+            {SKELETON.map((row, index) => (
+              <div key={index} className="timeline-skeleton__row">
+                <span className="timeline-skeleton__avatar" />
+                <span className="timeline-skeleton__lines">
+                  <span className="timeline-skeleton__name" style={{ width: row.name }} />
+                  {row.lines.map((width, line) => (
+                    <span key={line} className="timeline-skeleton__line" style={{ width: `${width}%` }} />
+                  ))}
+                </span>
+              </div>
+            ))}
+          </div>
+        ) : messages.length === 0 ? (
+          <div className="timeline-empty">
+            <span className="timeline-empty__kicker">{t('chat.empty.kicker')}</span>
+            <h2 className="timeline-empty__title">{t('chat.empty.title')}</h2>
+            <p className="timeline-empty__body">{t('chat.empty.body')}</p>
+          </div>
+        ) : (
+          <div className="timeline-list" role="log" aria-live="polite">
+            {rows.map((row) => (
+              <div key={row.message.id} className="timeline-item">
+                {row.dayDivider ? (
+                  <div className="timeline-day-divider" role="separator">
+                    <span>{dayLabel(row.message.createdAt, t)}</span>
+                  </div>
+                ) : null}
+                {row.unreadDivider ? (
+                  <div className="timeline-unread-divider" role="separator">
+                    <span>{t('chat.unreadDivider')}</span>
+                  </div>
+                ) : null}
+                <MessageRow
+                  message={row.message}
+                  showHeader={row.showHeader}
+                  isHighlighted={row.message.id === highlightedId}
+                  isUnreadRecent={isRecentUnread(row.message, marker)}
+                  serverId={serverId}
+                  currentUserId={currentUserId}
+                  onPinChanged={onPinChanged}
+                  onView={setViewer}
+                  {...flags}
+                />
+              </div>
+            ))}
+          </div>
+        )}
+      </div>
+      {showNewBar ? (
+        <button
+          type="button"
+          className="timeline-new-bar"
+          onClick={() => {
+            setShowNewBar(false);
+            scrollToBottom(true);
+          }}
+        >
+          <span>{t('chat.timeline.newMessagesBar')}</span>
+          <strong>{t('chat.timeline.jumpToPresent')} ↓</strong>
+        </button>
+      ) : null}
+      <MediaViewer item={viewer} onClose={() => setViewer(null)} />
+    </div>
+  );
+}

@@ -1,0 +1,211 @@
+// View tests of the timeline against the local service: paging keeps the position (with a measured
+// fake for the layout happy-dom does not do), a refused delete keeps the message, reactions follow
+// the permission gates, and every link waits for the confirmation.
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ChannelMessage, ChannelRecord, ReadStateSnapshot, ServerRecord } from '../../api/types';
+import { useMessageStore } from '../../stores/messageStore';
+import { useReadStateStore } from '../../stores/readStateStore';
+import { useToastStore } from '../../stores/toastStore';
+import { usePendingLinkStore } from '../../transfers';
+import { startTestService, type TestService } from '../shell/testService';
+import { ExternalLinkDialog } from './ExternalLinkDialog';
+import { MessageContent } from './MessageContent';
+import { Timeline } from './Timeline';
+
+// The service runs in this process on a shared machine: answers can take a few seconds.
+configure({ asyncUtilTimeout: 8000 });
+
+let svc: TestService;
+let token: string;
+let lounge: ServerRecord;
+let channels: ChannelRecord[];
+
+const ALL_FLAGS = { canManageMessages: true, canReact: true, canManageReactions: true };
+
+function channelNamed(name: string): ChannelRecord {
+  const found = channels.find((channel) => channel.name === name);
+  if (!found) throw new Error(`no channel ${name}`);
+  return found;
+}
+
+function rows(): HTMLElement[] {
+  return Array.from(document.querySelectorAll<HTMLElement>('.message-row'));
+}
+
+function toasts(): string[] {
+  return useToastStore.getState().toasts.map((toast) => `${toast.type}: ${toast.message}`);
+}
+
+beforeAll(async () => {
+  svc = await startTestService();
+});
+
+afterAll(async () => {
+  await svc.close();
+});
+
+beforeEach(async () => {
+  await svc.call('POST', '/__test/reset');
+  token = await svc.signIn('deniz');
+  lounge = await svc.serverNamed(token, 'Corvane Lounge');
+  channels = (await svc.call('GET', `/api/servers/${lounge.id}/channels`, undefined, token)).data as ChannelRecord[];
+});
+
+afterEach(() => {
+  cleanup();
+  useMessageStore.getState().reset();
+  useReadStateStore.getState().reset();
+  usePendingLinkStore.getState().reset();
+  useToastStore.setState({ toasts: [] });
+  vi.restoreAllMocks();
+});
+
+describe('timeline', () => {
+  it('pages older messages in and keeps the message that was on screen in place', async () => {
+    const random = channelNamed('random');
+    for (let index = 0; index < 70; index++) {
+      await svc.call('POST', `/api/channels/${random.id}/messages`, { content: `filler ${index}`, replyToMessageId: null, attachments: [] }, token);
+    }
+    render(<Timeline channelId={random.id} serverId={lounge.id} {...ALL_FLAGS} />);
+    await waitFor(() => expect(rows()).toHaveLength(50));
+
+    // A measured fake: every row is 40 pixels high, the viewport 400.
+    const scroller = document.querySelector<HTMLElement>('.timeline-scroller')!;
+    const rowHeight = 40;
+    Object.defineProperty(scroller, 'scrollHeight', { configurable: true, get: () => rows().length * rowHeight });
+    Object.defineProperty(scroller, 'clientHeight', { configurable: true, get: () => 400 });
+    scroller.scrollTop = 160;
+    const anchored = rows()[4].dataset.messageId;
+
+    fireEvent.click(screen.getByRole('button', { name: 'Load more' }));
+    await waitFor(() => expect(rows().length).toBeGreaterThan(50));
+    const added = rows().length - 50;
+    expect(scroller.scrollTop).toBe(160 + added * rowHeight);
+    // The row that was at the top of the viewport is still there.
+    const index = rows().findIndex((row) => row.dataset.messageId === anchored);
+    expect(index * rowHeight).toBe(scroller.scrollTop);
+  });
+
+  it('groups messages under their author and dates, and shows the unread divider before the first unread one', async () => {
+    const general = channelNamed('general');
+    const answer = await svc.call('GET', `/api/channels/${general.id}/read-state`, undefined, token);
+    useReadStateStore.getState().applySnapshot({ ...(answer.data as ReadStateSnapshot), channelId: general.id });
+    render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
+    await waitFor(() => expect(rows().length).toBeGreaterThan(10));
+    expect(document.querySelectorAll('.timeline-day-divider').length).toBeGreaterThan(0);
+    expect(rows()[0].classList.contains('has-header')).toBe(true);
+    const unread = document.querySelectorAll('.message-row.is-unread-recent');
+    expect(unread.length).toBeGreaterThan(0);
+    const divider = document.querySelector('.timeline-unread-divider');
+    expect(divider?.textContent).toBe('New');
+    expect(divider?.parentElement?.querySelector('.message-row')).toBe(unread[0]);
+  });
+
+  it('a delete the service refuses keeps the message and says why', async () => {
+    const general = channelNamed('general');
+    render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
+    await waitFor(() => expect(screen.getByText('Yes, Friday at 20:00.')).toBeTruthy());
+    const row = screen.getByText('Yes, Friday at 20:00.').closest<HTMLElement>('.message-row')!;
+    const messageId = row.dataset.messageId!;
+    await svc.call('POST', '/__test/failures', { method: 'DELETE', path: `/api/channels/${general.id}/messages/${messageId}`, status: 403, code: 'messages.operation_forbidden', message: 'no' });
+
+    fireEvent.click(within(row).getByRole('button', { name: 'Delete' }));
+    const dialog = await screen.findByRole('alertdialog');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Delete' }));
+    await waitFor(() => expect(toasts()).toEqual(['error: You do not have permission for this action.']));
+    expect(document.querySelector(`[data-message-id="${messageId}"]`)).not.toBeNull();
+    expect(useMessageStore.getState().messages[general.id].some((message) => message.id === messageId)).toBe(true);
+    expect(screen.getByRole('alertdialog')).toBeTruthy();
+
+    // Without the failure the same action removes it.
+    await svc.call('DELETE', '/__test/failures');
+    fireEvent.click(within(screen.getByRole('alertdialog')).getByRole('button', { name: 'Delete' }));
+    await waitFor(() => expect(document.querySelector(`[data-message-id="${messageId}"]`)).toBeNull());
+  });
+});
+
+describe('reactions', () => {
+  async function renderGeneral(flags: typeof ALL_FLAGS) {
+    const general = channelNamed('general');
+    render(<Timeline channelId={general.id} serverId={lounge.id} {...flags} />);
+    await waitFor(() => expect(screen.getByText('Yes, Friday at 20:00.')).toBeTruthy());
+    const row = screen.getByText('Yes, Friday at 20:00.').closest<HTMLElement>('.message-row')!;
+    return { general, row, messageId: row.dataset.messageId! };
+  }
+
+  it('without the right to react the pills are disabled and nothing can be added', async () => {
+    const { row } = await renderGeneral({ canManageMessages: false, canReact: false, canManageReactions: false });
+    const pill = within(row).getByRole('button', { name: '🎉 ile tepki verildi, 2 kişi' }) as HTMLButtonElement;
+    expect(pill.disabled).toBe(true);
+    expect(within(row).queryByRole('button', { name: 'Add reaction' })).toBeNull();
+  });
+
+  it('a pill click adds the reaction, the picker adds another, and a moderator clears them all', async () => {
+    const { general, row, messageId } = await renderGeneral(ALL_FLAGS);
+    fireEvent.click(within(row).getByRole('button', { name: '🎉 ile tepki verildi, 2 kişi' }));
+    await waitFor(() => expect(within(row).getByRole('button', { name: '🎉 ile tepki verildi, 3 kişi' }).classList.contains('is-current-user')).toBe(true));
+
+    const picker = within(row).getAllByRole('button', { name: 'Add reaction' });
+    fireEvent.click(picker[picker.length - 1]);
+    fireEvent.click(await within(row).findByRole('button', { name: 'React with 🚀' }));
+    await waitFor(() => expect(within(row).getByRole('button', { name: '🚀 ile tepki verildi, 1 kişi' })).toBeTruthy());
+    expect(within(row).queryByRole('dialog', { name: 'Pick a reaction' })).toBeNull();
+
+    fireEvent.click(within(row).getByRole('button', { name: '🎉 tepkisini görüntüle' }));
+    const dialog = await screen.findByRole('dialog');
+    await waitFor(() => expect(within(dialog).getByText('@john')).toBeTruthy());
+    expect(within(dialog).getAllByRole('button', { name: 'Remove' }).length).toBe(3);
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Clear all reactions' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(within(row).queryByRole('button', { name: /ile tepki verildi/ })).toBeNull();
+    const stored = useMessageStore.getState().messages[general.id].find((message: ChannelMessage) => message.id === messageId)!;
+    expect(stored.reactions).toEqual([]);
+  });
+
+  it('a member without the moderation right sees only their own removal', async () => {
+    const { row } = await renderGeneral({ canManageMessages: false, canReact: true, canManageReactions: false });
+    fireEvent.click(within(row).getByRole('button', { name: '🎉 tepkisini görüntüle' }));
+    const dialog = await screen.findByRole('dialog');
+    await waitFor(() => expect(within(dialog).getByText('@emma')).toBeTruthy());
+    expect(within(dialog).queryByRole('button', { name: 'Clear all reactions' })).toBeNull();
+    expect(within(dialog).queryByRole('button', { name: 'Remove' })).toBeNull();
+  });
+});
+
+describe('external links', () => {
+  function renderLink() {
+    render(
+      <>
+        <MessageContent content="read https://www.example.com/guide." serverId={null} />
+        <ExternalLinkDialog />
+      </>,
+    );
+    return screen.getByRole('link', { name: 'https://www.example.com/guide' });
+  }
+
+  it('a click only asks; confirming opens a tab cut off from the page and closes the dialog', async () => {
+    const before = window.location.href;
+    const tab = { opener: window } as unknown as Window;
+    const open = vi.spyOn(window, 'open').mockReturnValue(tab);
+    fireEvent.click(renderLink());
+    const dialog = screen.getByRole('dialog', { name: 'You are leaving Corvane' });
+    expect(within(dialog).getByText('example.com')).toBeTruthy();
+    expect(open).not.toHaveBeenCalled();
+    await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Open link' })));
+    expect(open).toHaveBeenCalledWith('https://www.example.com/guide', '_blank');
+    expect(tab.opener).toBeNull();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(toasts()).toEqual([]);
+    expect(window.location.href).toBe(before);
+  });
+
+  it('a blocked tab keeps the dialog with the error; Cancel dismisses it', async () => {
+    vi.spyOn(window, 'open').mockReturnValue(null);
+    fireEvent.click(renderLink());
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Open link' })));
+    expect(toasts()).toEqual(['error: The link could not be opened.']);
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});

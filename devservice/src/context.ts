@@ -77,6 +77,7 @@ const REDACTED_FIELDS = new Set(['password', 'token', 'refreshToken', 'accessTok
 /** A copy of a request body fit for the log: secrets never leave the request. */
 export function redact(body: unknown): unknown {
   if (Buffer.isBuffer(body)) return `[${body.length} bytes]`;
+  if (typeof body === 'string' && body.length > 2000) return `${body.slice(0, 2000)}… [${body.length} characters]`;
   if (Array.isArray(body)) return body.map(redact);
   if (!body || typeof body !== 'object') return body;
   const out: Record<string, unknown> = {};

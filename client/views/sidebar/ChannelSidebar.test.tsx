@@ -5,6 +5,7 @@ import { reloadStoredSession } from '../../session/tokenStorage';
 import { installFetch, json, empty, makeToken, settle, type RecordedRequest } from '../../session/testFetch';
 import { useAuthStore } from '../../stores/authStore';
 import { usePreferencesStore } from '../../stores/preferencesStore';
+import { usePopoutStore } from '../../stores/popoutStore';
 import { useReadStateStore } from '../../stores/readStateStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useToastStore } from '../../stores/toastStore';
@@ -499,6 +500,37 @@ describe('voice participants', () => {
   it('without the move right nobody can be dragged', () => {
     seatPeople([]);
     expect(document.querySelectorAll('.voice-participant.is-draggable')).toHaveLength(0);
+  });
+
+  it('the voice member menu offers people actions only for others, and the local mute is remembered per server', () => {
+    useServerStore.getState().setMembers('s1', [member(ME, []), member('peer', []), member('bot', [], { isBot: true })]);
+    useVoiceStore.getState().setChannelParticipantsSnapshot(['lounge'], { lounge: [participant(ME), participant('peer'), participant('bot')] });
+    const server = serverWith([]);
+    installService({ server });
+    const store = useServerStore.getState();
+    store.setServers([server]);
+    store.setCategories('s1', CATEGORIES);
+    store.setChannels('s1', CHANNELS);
+    store.setActiveServer('s1');
+    render(<ChannelSidebar userPanel={false} onOpenDirectMessage={() => {}} onUpdateBlockedUser={async () => {}} />);
+
+    fireEvent.contextMenu(personRow(ME));
+    expect(menuItems()).toEqual(['open-profile']);
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Open profile' }));
+    expect(usePopoutStore.getState().popout).toMatchObject({ serverId: 's1', userId: ME, source: 'member-list' });
+
+    fireEvent.contextMenu(personRow('bot'));
+    expect(menuItems()).toEqual(['open-profile', 'local-mute']);
+    fireEvent.mouseDown(document.body);
+
+    fireEvent.contextMenu(personRow('peer'));
+    expect(menuItems()).toEqual(['open-profile', 'message', 'block', 'local-mute']);
+    fireEvent.click(screen.getByRole('menuitemcheckbox', { name: 'Mute only for me' }));
+    expect(usePreferencesStore.getState().localMutedUsersByServer.s1).toEqual(['peer']);
+    expect(useToastStore.getState().toasts.at(-1)?.message).toBe('PEER is now muted only for you');
+    fireEvent.contextMenu(personRow('peer'));
+    expect(screen.getByRole('menuitemcheckbox', { name: 'Mute only for me' }).getAttribute('aria-checked')).toBe('true');
+    usePreferencesStore.getState().setMemberLocallyMuted('s1', 'peer', false);
   });
 
   it('dropping a person on another voice channel asks the service to move them', async () => {

@@ -11,7 +11,6 @@ import { describeApiError } from '../../session/describeApiError';
 import { useAuthStore } from '../../stores/authStore';
 import { anchorRectOf, usePopoutStore } from '../../stores/popoutStore';
 import { usePreferencesStore } from '../../stores/preferencesStore';
-import { useProfileStore } from '../../stores/profileStore';
 import { useReadStateStore } from '../../stores/readStateStore';
 import { isTextLikeChannel, isVoiceLikeChannel, reloadServerStructure, reorderChannelLayout, selectChannel, useServerStore } from '../../stores/serverStore';
 import { error as errorToast, info as infoToast, success as successToast } from '../../stores/toastStore';
@@ -384,7 +383,7 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
       })
       .sort((a, b) => a.name.localeCompare(b.name));
 
-  const voiceMemberEntries = (row: VoiceRowPerson): MenuEntry[] => {
+  const voiceMemberEntries = (row: VoiceRowPerson, anchor: HTMLElement | null): MenuEntry[] => {
     const person = personOf(row);
     const isSelf = person.userId === userId;
     const entries: MenuEntry[] = [
@@ -392,14 +391,20 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
         kind: 'item',
         id: 'open-profile',
         label: t('channelSidebar.voice.openProfile'),
-        onSelect: () => useProfileStore.getState().openProfile(person.userId, serverId),
+        onSelect: () =>
+          usePopoutStore.getState().openPopout({
+            serverId,
+            userId: person.userId,
+            anchorRect: anchor && anchor.isConnected ? anchorRectOf(anchor) : { x: menuPoint.current.x, y: menuPoint.current.y, width: 0, height: 0 },
+            source: 'member-list',
+          }),
       },
     ];
     if (!isSelf && !person.isBot) {
       if (props.onOpenDirectMessage) entries.push({ kind: 'item', id: 'message', label: t('social.actions.message'), onSelect: () => props.onOpenDirectMessage!(person) });
       if (props.onInviteToServer) {
         const targets = inviteServers(person);
-        entries.push({ kind: 'heading', id: 'invite', label: t('channelSidebar.voice.inviteToServer') });
+        entries.push({ kind: 'heading', id: 'invite', label: t('channelSidebar.voice.inviteToServer'), hint: t('channelSidebar.voice.inviteHint') });
         if (targets.length === 0) entries.push({ kind: 'item', id: 'invite-none', label: t('channelSidebar.voice.inviteEmpty'), disabled: true, onSelect: () => {} });
         for (const target of targets) {
           entries.push({
@@ -446,9 +451,11 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
     return entries;
   };
 
+  const menuPoint = useRef({ x: 0, y: 0 });
   const openMenuAt = (event: React.MouseEvent, state: MenuState) => {
     event.preventDefault();
     event.stopPropagation();
+    menuPoint.current = { x: state.x, y: state.y };
     setMenu(state);
   };
 
@@ -734,7 +741,7 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
                   ? categoryMenuEntries(menu.category)
                   : menu.kind === 'insert'
                     ? insertMenuEntries(menu.target, menu.category)
-                    : voiceMemberEntries(menu.person)
+                    : voiceMemberEntries(menu.person, menu.anchor)
           }
         />
       ) : null}

@@ -6,7 +6,7 @@ import { createPortal } from 'react-dom';
 
 export type MenuEntry =
   | { kind: 'item'; id: string; label: string; onSelect: () => void; disabled?: boolean; danger?: boolean; checked?: boolean; icon?: ReactNode }
-  | { kind: 'heading'; id: string; label: string }
+  | { kind: 'heading'; id: string; label: string; hint?: string }
   | { kind: 'separator'; id: string };
 
 export interface SidebarMenuProps {
@@ -108,8 +108,9 @@ export function SidebarMenu({ x, y, entries, onClose, label, className, edge = {
         if (entry.kind === 'separator') return <div key={entry.id} role="separator" className="sidebar-menu__separator" />;
         if (entry.kind === 'heading')
           return (
-            <div key={entry.id} className="sidebar-menu__heading" role="presentation">
+            <div key={entry.id} className="sidebar-menu__heading" role="presentation" title={entry.hint}>
               {entry.label}
+              {entry.hint ? <span className="sidebar-menu__hint">{entry.hint}</span> : null}
             </div>
           );
         const role = entry.checked === undefined ? 'menuitem' : 'menuitemcheckbox';

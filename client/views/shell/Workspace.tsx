@@ -72,10 +72,14 @@ export function Workspace() {
   const userId = useAuthStore((state) => state.user?.id ?? null);
 
   useEffect(() => {
-    void runFirstLoad();
+    let mounted = true;
+    // Invites wait for the first load, so the first server it opens does not replace theirs.
+    void runFirstLoad().finally(() => {
+      if (mounted) setInviteOpener((code) => openInvite(code).then(() => undefined));
+    });
     const removeShortcuts = installSignedInShortcuts();
-    setInviteOpener((code) => openInvite(code).then(() => undefined));
     return () => {
+      mounted = false;
       removeShortcuts();
       setInviteOpener(null);
       abandonFirstLoad();

@@ -3,6 +3,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import type { ChannelRecord } from '../../api/types';
+import { useAuthStore } from '../../stores/authStore';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { loadServer, useServerStore } from '../../stores/serverStore';
 import { useReadStateStore } from '../../stores/readStateStore';
@@ -212,6 +213,18 @@ describe('joining servers', () => {
     expect(useServerStore.getState().activeTextChannelId).not.toBeNull();
     expect(hub.joinServer).toHaveBeenCalledWith(gameNight.id);
     expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('joins an invite that waited for sign-in after the first load, and leaves its server open', async () => {
+    const { code, serverId } = await inviteFromMert('Game Night');
+    await svc.call('DELETE', `/api/servers/${serverId}/membership`, undefined, token);
+    useAuthStore.setState({ pendingInviteCode: code });
+    render(<Workspace />);
+    await waitFor(() => expect(toastTexts()).toContain('Invite accepted'), { timeout: 5000 });
+    await waitFor(() => expect(useServerStore.getState().channels[serverId]?.length).toBeGreaterThan(0));
+    expect(useServerStore.getState().activeServerId).toBe(serverId);
+    expect(useAuthStore.getState().pendingInviteCode).toBeNull();
+    expect(useShellData.getState().phase).toBe('ready');
   });
 
   it('shows an invalid invite inline and keeps the dialog', async () => {

@@ -18,7 +18,10 @@
 #include "core/args.h"
 #include "core/static_context.h"
 #include "main_window.h"
+#include "platform/linux/browser_launcher.h"
+#include "platform/linux/save_dialog.h"
 #include "platform/services.h"
+#include "transfers/transfer_commands.h"
 #include "tray.h"
 #include "web_page.h"
 #include "window_operations.h"
@@ -59,6 +62,9 @@ public:
             if (!result) reply(result.error());
             else reply(nlohmann::json(nullptr));
         });
+        registerTransferCommands(m_bridge->router().commands(), m_bridge.get(),
+                                 std::make_shared<platform::QtSaveDialog>(m_window.get()),
+                                 std::make_shared<platform::XdgBrowserLauncher>());
         QObject::connect(m_window.get(), &MainWindow::resized, m_bridge.get(), [this](QSize size, bool maximized) {
             const double scale = m_window->devicePixelRatioF();
             const nlohmann::json payload{{"width", qRound(size.width() * scale)},

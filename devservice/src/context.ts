@@ -13,8 +13,8 @@ export interface DevServiceOptions {
   /** 0 picks a free port. */
   port?: number;
   testControls?: boolean;
-  /** 'demo' (default) loads the demo workspace; 'empty' starts with no data. */
-  seed?: 'demo' | 'empty';
+  /** 'demo' or true (default) loads the demo workspace; 'empty' or false starts with no data. */
+  seed?: 'demo' | 'empty' | boolean;
   tokenKey?: string;
   accessTokenSeconds?: number;
   demoPassword?: string;

@@ -34,7 +34,7 @@ export function resolveOptions(o: DevServiceOptions = {}): ResolvedOptions {
   return {
     port: o.port ?? 8787,
     testControls: o.testControls ?? false,
-    seed: o.seed ?? 'demo',
+    seed: o.seed === false || o.seed === 'empty' ? 'empty' : 'demo',
     accessTokenSeconds: o.accessTokenSeconds ?? 15 * 60,
     demoPassword: o.demoPassword ?? DEFAULT_DEMO_PASSWORD,
     pingIntervalMs: o.pingIntervalMs ?? 15_000,

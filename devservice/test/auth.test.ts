@@ -165,3 +165,15 @@ test('a platform ban answers 403 with the platform-wide text everywhere until li
   await call(svc.url, 'POST', `/__test/users/${s.user.id}/revoke`, { body: { access: false, platform: false } });
   assert.equal((await call(svc.url, 'GET', '/api/servers', { token: s.accessToken })).status, 200);
 });
+
+test('an empty start has no users until someone registers', async () => {
+  const empty = await start({ seed: false });
+  try {
+    assert.equal((await call(empty.url, 'POST', '/api/auth/login', { body: { identifier: 'deniz', password: PASSWORD } })).status, 401);
+    const reg = await call(empty.url, 'POST', '/api/auth/register', { body: { username: 'first', email: 'first@x.io', password: 'longenough', acceptedLegalDocuments: legal } });
+    assert.equal(reg.status, 201);
+    assert.deepEqual((await call(empty.url, 'GET', '/api/servers', { token: reg.body.accessToken })).body, []);
+  } finally {
+    await empty.close();
+  }
+});

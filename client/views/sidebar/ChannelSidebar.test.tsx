@@ -386,6 +386,45 @@ describe('creating and inviting', () => {
   });
 });
 
+describe('invite preparation', () => {
+  it('keeps the close button disabled while preparing, yet Escape still leaves a request that never settles', async () => {
+    const server = serverWith(['CreateInvites']);
+    installFetch(() => new Promise<Response>(() => {}));
+    const store = useServerStore.getState();
+    store.setServers([server]);
+    store.setCategories('s1', CATEGORIES);
+    store.setChannels('s1', CHANNELS);
+    store.setActiveServer('s1');
+    render(<ChannelSidebar userPanel={false} />);
+    fireEvent.click(screen.getByRole('button', { name: /Night Owls/ }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Create invite' }));
+    await act(() => settle());
+    const dialog = screen.getByRole('dialog');
+    expect(within(dialog).getByText('Preparing code...')).toBeTruthy();
+    expect((within(dialog).getByRole('button', { name: 'Close' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.keyDown(dialog, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('a refused invite shows the reason inline', async () => {
+    const server = serverWith(['CreateInvites']);
+    installFetch(() => json({ code: 'invites.rate_limited', message: 'Slow down.' }, 500));
+    const store = useServerStore.getState();
+    store.setServers([server]);
+    store.setCategories('s1', CATEGORIES);
+    store.setChannels('s1', CHANNELS);
+    store.setActiveServer('s1');
+    render(<ChannelSidebar userPanel={false} />);
+    fireEvent.click(screen.getByRole('button', { name: /Night Owls/ }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Create invite' }));
+    await act(() => settle(40));
+    const dialog = screen.getByRole('dialog');
+    expect(within(dialog).getByRole('alert').textContent).not.toBe('');
+    expect((within(dialog).getByRole('button', { name: 'Close' }) as HTMLButtonElement).disabled).toBe(false);
+    expect(within(dialog).queryByRole('button', { name: 'Copy link' })).toBeNull();
+  });
+});
+
 describe('sending an invite to a friend', () => {
   it('lists friends who are not members yet and hands the chosen one to the workspace', async () => {
     const sent: string[] = [];

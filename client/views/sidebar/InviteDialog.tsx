@@ -103,7 +103,8 @@ export function InviteDialog({ server, canCreate, canManage, onSendToFriend, onC
     <Dialog
       open
       onClose={onClose}
-      locked={preparing}
+      // Escape and a press outside still close it while the invite is prepared, so a request
+      // that never settles cannot hold the window.
       className="sidebar-dialog invite-dialog"
       kicker={t('inviteModal.kicker')}
       title={t('channelSidebar.serverMenu.invite')}

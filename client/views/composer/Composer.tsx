@@ -111,7 +111,8 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
   const now = Date.now();
   const timedOut = Number.isFinite(timedOutUntil) && timedOutUntil > now;
   const textMuted = me?.isTextMuted === true;
-  const noPermission = !threadId && channel !== null && server !== null && !hasChannelPermission(server, channel, 'SendMessages', meId);
+  // The channel's own list decides; the server record (for the owner rule) may not be loaded yet.
+  const noPermission = !threadId && channel !== null && !hasChannelPermission(server ?? {}, channel, 'SendMessages', meId);
   const slowmodeSeconds = !threadId && channel && channel.slowmodeSeconds > 0 && !canManageChannelMessages(server, channel) ? channel.slowmodeSeconds : 0;
   const slowmodeLeft = slowmodeUntil > now ? Math.ceil((slowmodeUntil - now) / 1000) : 0;
   const coolingDown = slowmodeLeft > 0;

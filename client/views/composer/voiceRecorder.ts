@@ -150,6 +150,7 @@ export class VoiceRecorder {
     }
     // The microphone goes at once, whatever the recorder does next.
     if (this.stream) stopTracks(this.stream);
+    this.stream = null;
     if (!stopping) this.finish();
   }
 

@@ -1,10 +1,12 @@
 // The centre of a server workspace: which view fills it follows the active channel (and a
-// watched screen share). The channel, forum, voice and stage views are mounted here as they
-// arrive; until then this column shows the channel's header and topic.
+// watched screen share). Text-like channels show the channel view; the forum, voice, stage and
+// screen-share views are mounted here as they arrive, until then the column shows the channel's
+// header and topic.
 import { useTranslation } from '../../i18n';
 import type { ChannelRecord } from '../../api/types';
 import { isTextLikeChannel, useServerStore } from '../../stores/serverStore';
 import { useVoiceStore } from '../../stores/voiceStore';
+import { ChannelView } from '../chat/ChannelView';
 import { ChannelIcon } from './ChannelIcon';
 
 export type CentreView = 'screen-share' | 'stage' | 'voice' | 'forum' | 'channel' | 'waiting';
@@ -57,6 +59,14 @@ export function ChannelCentre({ serverId }: { serverId: string }) {
           <p className="empty-panel__body">{t('app.page.channelContent.noActiveChannel')}</p>
           <p className="empty-panel__focus">{focusText(list, t('app.page.serverFocusDefault'))}</p>
         </div>
+      </section>
+    );
+  }
+
+  if (view === 'channel') {
+    return (
+      <section className="channel-centre is-channel" data-channel-id={channel.id}>
+        <ChannelView key={channel.id} channel={channel} focusText={focusText(list, t('app.page.serverFocusDefault'))} />
       </section>
     );
   }

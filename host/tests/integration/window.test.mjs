@@ -15,6 +15,12 @@ describe('main window visibility', { timeout: 120000 }, () => {
   const waitShown = () => waitFor('the main window to be shown', visible);
   const waitHidden = () => waitFor('the main window to be hidden', async () => !(await visible()));
   const bridge = (name) => session.page.evaluate(`window.corvane.invoke(${JSON.stringify(name)}, {})`);
+  // A person minimizes a window they are looking at: wait until the shown window
+  // has the focus (the host's activation after a show has finished) first.
+  const minimize = async () => {
+    await waitFor('the window to have the focus before minimizing', async () => (await bridge('window.isFocused')) === true);
+    await bridge('window.minimize');
+  };
 
   before(async () => {
     session = await startHost();
@@ -67,7 +73,7 @@ describe('main window visibility', { timeout: 120000 }, () => {
   });
 
   const minimizeThenShow = async () => {
-    await bridge('window.minimize');
+    await minimize();
     await waitFor('the window to be minimized', async () => (await bridge('window.isMinimized')) === true);
     // Minimizing is a request to the window manager: wait until it has iconified the window.
     await waitHidden();
@@ -82,23 +88,14 @@ describe('main window visibility', { timeout: 120000 }, () => {
     await assertPageUnchanged();
   });
 
-  test(
-    '"show" gives a window restored from minimized the focus',
-    {
-      skip:
-        'host bug (intermittent, about every other run): when "show" restores the window less than about a second ' +
-        'after the window manager iconified it, the X input focus and _NET_ACTIVE_WINDOW are on the window but Qt ' +
-        'keeps it inactive (window.isFocused and document.hasFocus() stay false)',
-    },
-    async () => {
-      await minimizeThenShow();
-      await waitFor('the restored window to have the focus', async () => (await bridge('window.isFocused')) === true, {
-        timeoutMs: 5000,
-      });
-      assert.equal(await session.desktop.activeWindow(), windowId);
-      assert.equal(await session.page.evaluate('document.hasFocus()'), true);
-    },
-  );
+  test('"show" gives a window restored from minimized the focus, right after it was iconified', async () => {
+    await minimizeThenShow();
+    await waitFor('the restored window to have the focus', async () => (await bridge('window.isFocused')) === true, {
+      timeoutMs: 5000,
+    });
+    assert.equal(await session.desktop.activeWindow(), windowId);
+    assert.equal(await session.page.evaluate('document.hasFocus()'), true);
+  });
 
   test('a left click on the tray icon hides a shown window and shows a hidden or minimized one', async () => {
     await waitShown();
@@ -110,7 +107,7 @@ describe('main window visibility', { timeout: 120000 }, () => {
     assert.equal(await bridge('window.isVisible'), true);
 
     // A minimized window counts as not shown: the click restores it.
-    await bridge('window.minimize');
+    await minimize();
     await waitHidden();
     await session.trayItem.activate();
     await waitFor('the window to be restored', async () => (await bridge('window.isMinimized')) === false);

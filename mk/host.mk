@@ -26,3 +26,6 @@ host-configure:
 test-host: host-build
 	node --test tools/gen-asset-table.test.mjs
 	cd $(HOST_BUILD) && ctest --output-on-failure
+	@$(MAKE) --no-print-directory fuzz-host
+
+include mk/hostfuzz.mk

@@ -96,9 +96,11 @@ describe('attachment transfer and external links', { timeout: 240000 }, () => {
     return json;
   };
 
-  async function launch(env) {
+  /** Starts a host in the shared desktop; `seams: false` leaves the real save dialog and opener in place. */
+  async function launch(env, { seams = true } = {}) {
     Object.assign(desktop.env, { CORVANE_TEST_SEAMS: '1', CORVANE_TEST_BROWSER: recorder, RECORD_FILE: recordFile }, env);
     for (const key of ['CORVANE_TEST_SAVE_PATH', 'CORVANE_TEST_SAVE_CANCEL']) if (!(key in env)) delete desktop.env[key];
+    if (!seams) delete desktop.env.CORVANE_TEST_SEAMS;
     return launchHost(desktop);
   }
 
@@ -311,6 +313,55 @@ describe('attachment transfer and external links', { timeout: 240000 }, () => {
         assert.deepEqual(calls, [[normalized]], url);
       }
     });
+  });
+
+  test('the real save dialog suggests the cleaned name, saves where chosen, and Escape cancels without a request', async () => {
+    // The save path would be answered by the seam if seams were on: it must be ignored.
+    const session = await launch({ CORVANE_TEST_SAVE_PATH: path.join(dir, 'seam-only.bin') }, { seams: false });
+    try {
+      const bytes = Buffer.from('saved through the dialog\n');
+      const upload = await uploadSession('dialog.png', 'image/png', bytes.length);
+      const put = await invoke(session.page, 'upload_presigned_post', {
+        url: upload.uploadUrl, fields: upload.fields, fileName: 'dialog.png', fileBytes: [...bytes],
+      });
+      assert.deepEqual(put, { ok: true, value: null });
+      const target = path.join(dir, 'chosen');
+      await mkdir(target);
+
+      const start = (fileName) =>
+        session.page.evaluate(
+          `(window.__download = window.corvane.invoke('download_attachment_to_path', ${JSON.stringify({ url: upload.publicUrl, fileName })})
+            .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error })), true)`,
+        );
+      const dialog = () => waitFor('the save dialog', async () => (await desktop.visibleWindows('Save As'))[0]);
+
+      await clearRequests();
+      await start('  ..-report?v2.png. ');
+      const id = await dialog();
+      assert.deepEqual((await requests()).filter((r) => r.path.startsWith('/storage/')), [], 'nothing is requested before the choice');
+      // The name field holds the cleaned suggestion; put the chosen folder in front of it.
+      await desktop.xdotool('windowactivate', '--sync', id);
+      await desktop.xdotool('key', '--clearmodifiers', 'Home');
+      await desktop.xdotool('type', '--delay', '10', `${target}/`);
+      await desktop.xdotool('key', 'Return');
+      const saved = await waitFor('the download to settle', () => session.page.evaluate('window.__download'));
+      assert.deepEqual(saved, { ok: true, value: path.join(target, 'report_v2.png') });
+      assert.deepEqual(await readFile(path.join(target, 'report_v2.png')), bytes);
+
+      await clearRequests();
+      await start('other.png');
+      const second = await dialog();
+      await desktop.xdotool('windowactivate', '--sync', second);
+      await desktop.xdotool('key', 'Escape');
+      const cancelled = await waitFor('the cancelled download to settle', () => session.page.evaluate('window.__download'));
+      assert.deepEqual(cancelled, { ok: true, value: null });
+      assert.deepEqual(await requests(), []);
+      assert.deepEqual(await readdir(target), ['report_v2.png']);
+      assert.equal(existsSync(path.join(dir, 'seam-only.bin')), false, 'the seam is off without CORVANE_TEST_SEAMS');
+    } finally {
+      session.page.close();
+      await session.host.stop();
+    }
   });
 
   test('a cancelled save dialog resolves null and requests nothing', async () => {

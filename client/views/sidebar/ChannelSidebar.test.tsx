@@ -184,6 +184,29 @@ describe('permission-gated menus', () => {
     expect(document.querySelectorAll('.is-draggable').length > 0).toBe(owner === true || permissions.includes('Administrator'));
   });
 
+  it('the server header toggles its menu, and a press elsewhere, a scroll or a resize closes it', () => {
+    showSidebar([]);
+    const trigger = screen.getByRole('button', { name: /Night Owls/ });
+    const press = () => {
+      fireEvent.mouseDown(trigger);
+      fireEvent.click(trigger);
+    };
+    press();
+    expect(trigger.getAttribute('aria-expanded')).toBe('true');
+    press();
+    expect(screen.queryByRole('menu')).toBeNull();
+    press();
+    fireEvent.scroll(document.querySelector('.channel-tree')!);
+    expect(screen.queryByRole('menu')).toBeNull();
+    press();
+    act(() => {
+      window.dispatchEvent(new Event('resize'));
+    });
+    expect(screen.queryByRole('menu')).toBeNull();
+    fireEvent.contextMenu(trigger);
+    expect(menuItems()).toEqual(['leave-server']);
+  });
+
   it('a member without rights can set the notification level and mute a channel', async () => {
     const { service } = showSidebar([]);
     fireEvent.contextMenu(row('random'));

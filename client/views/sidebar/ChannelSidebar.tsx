@@ -596,10 +596,6 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
             const rect = event.currentTarget.getBoundingClientRect();
             setMenu({ kind: 'server', x: rect.left + 8, y: rect.bottom + 4, anchor: event.currentTarget });
           }}
-          onMouseDown={(event) => {
-            // The menu's outside-press handler must not close and reopen it on the same press.
-            if (menu?.kind === 'server') event.stopPropagation();
-          }}
           onContextMenu={(event) => {
             if (hasHeaderMenu) openMenuAt(event, { kind: 'server', x: event.clientX, y: event.clientY, anchor: event.currentTarget });
           }}

@@ -35,6 +35,8 @@ export function SidebarMenu({ x, y, entries, onClose, label, className, edge = {
   const [place, setPlace] = useState(() => clampMenuPoint(x, y, edge));
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
+  const anchorRef = useRef(returnFocus ?? null);
+  anchorRef.current = returnFocus ?? null;
 
   useLayoutEffect(() => {
     const menu = ref.current;
@@ -51,6 +53,8 @@ export function SidebarMenu({ x, y, entries, onClose, label, className, edge = {
     const close = () => closeRef.current();
     const onPress = (event: MouseEvent) => {
       if (ref.current && event.target instanceof Node && ref.current.contains(event.target)) return;
+      // A press on the element that opened the menu is left to that element (a trigger toggles).
+      if (anchorRef.current && event.target instanceof Node && anchorRef.current.contains(event.target)) return;
       close();
     };
     const onScroll = (event: Event) => {

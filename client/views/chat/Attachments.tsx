@@ -6,6 +6,7 @@ import type { Attachment, LinkPreview } from '../../api/types';
 import { useTranslation } from '../../i18n';
 import { mediaFileName, requestLinkOpen, saveButtonLabelKey, saveWithToasts } from '../../transfers';
 import { Button, ContextMenu, Dialog } from '../ui';
+import { ChatIcon } from './Icons';
 import { formatFileSize } from './timelineModel';
 
 type SizedAttachment = Attachment & { sizeBytes?: number; size?: number };
@@ -101,8 +102,8 @@ export function AttachmentList({ channelId, messageId, attachments, onView }: { 
         const busy = saving.has(attachment.id);
         return (
           <div key={attachment.id} className="message-attachment is-file">
-            <span className="message-attachment__icon" aria-hidden="true">
-              📄
+            <span className="message-attachment__icon">
+              <ChatIcon name="file" size={26} />
             </span>
             <span className="message-attachment__meta">
               <span className="message-attachment__name">{attachment.fileName}</span>
@@ -176,7 +177,7 @@ export function LinkPreviewCard({ preview, loading = false, onDismiss }: { previ
       {preview.imageUrl && !loading ? <img className="link-preview-card__image" src={preview.imageUrl} alt="" loading="lazy" draggable={false} /> : null}
       {onDismiss ? (
         <button type="button" className="link-preview-card__dismiss" aria-label={t('chat.linkPreview.dismiss')} title={t('chat.linkPreview.dismiss')} onClick={onDismiss}>
-          ✕
+          <ChatIcon name="close" size={14} />
         </button>
       ) : null}
     </div>

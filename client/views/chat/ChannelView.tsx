@@ -12,6 +12,7 @@ import { useServerStore } from '../../stores/serverStore';
 import { IconButton } from '../ui';
 import { Composer } from '../composer/Composer';
 import { ExternalLinkDialog } from './ExternalLinkDialog';
+import { ChatIcon } from './Icons';
 import { PinsPanel, SearchPanel } from './Panels';
 import { Timeline } from './Timeline';
 import './chat.css';
@@ -125,12 +126,12 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
                   setAuthorId(null);
                 }}
               >
-                ✕
+                <ChatIcon name="close" size={14} />
               </button>
             ) : null}
           </div>
           <IconButton label={t('chat.pins.title')} active={pinsOpen} aria-pressed={pinsOpen} onClick={() => setPinsOpen((open) => !open)}>
-            📌
+            <ChatIcon name="pin" />
           </IconButton>
           <span className="channel-view__members">{t('common.membersCount', { count: members })}</span>
         </div>

@@ -13,6 +13,7 @@ import { markMessageUnread } from '../../stores/readStateStore';
 import { error as errorToast, success as successToast } from '../../stores/toastStore';
 import { Avatar } from '../ui';
 import { decodeMentions as decodeForEditing, encodeMentions, labelsFrom, shiftMentions, type MentionDraft } from '../composer/mentionModel';
+import { ChatIcon, type ChatIconName } from './Icons';
 import { AttachmentList, LinkPreviewCard, MediaEmbed, type ViewerItem } from './Attachments';
 import { cutText, decodeMentions } from './content';
 import { DeleteMessageDialog, EditHistoryDialog, ForwardDialog, ReportDialog } from './MessageDialogs';
@@ -183,17 +184,17 @@ function MessageRowView(props: MessageRowProps) {
     .filter(Boolean)
     .join(' ');
 
-  const actions: { id: string; label: string; icon: string; run: () => void; danger?: boolean; busy?: boolean }[] = [];
+  const actions: { id: string; label: string; icon: ChatIconName; run: () => void; danger?: boolean; busy?: boolean }[] = [];
   if (!editing) {
-    actions.push({ id: 'reply', label: t('chat.action.reply'), icon: '↩', run: () => useMessageStore.getState().setReplyTarget(message.channelId, message) });
-    if (canReact && !deleted) actions.push({ id: 'react', label: t('chat.action.react'), icon: '☺', run: () => setPickerOpen((open) => !open) });
-    if (canManageMessages) actions.push({ id: 'pin', label: t(message.pinnedAt ? 'chat.action.unpin' : 'chat.action.pin'), icon: '📌', run: () => void togglePin(), busy: pinBusy });
-    if (content.trim() !== '' && !deleted) actions.push({ id: 'copy', label: t('chat.action.copy'), icon: '⧉', run: () => void copy() });
-    if (!deleted) actions.push({ id: 'forward', label: t('chat.action.forward'), icon: '↪', run: () => setDialog('forward') });
-    if (!deleted) actions.push({ id: 'unread', label: t('notificationPrefs.markUnread'), icon: '◉', run: () => void markUnread(), busy: unreadBusy });
-    if (!own && !deleted) actions.push({ id: 'report', label: t('chat.action.report'), icon: '⚑', run: () => setDialog('report') });
-    if (own) actions.push({ id: 'edit', label: t('chat.action.edit'), icon: '✎', run: startEdit });
-    if (own) actions.push({ id: 'delete', label: t('chat.action.delete'), icon: '🗑', run: () => setDialog('delete'), danger: true });
+    actions.push({ id: 'reply', label: t('chat.action.reply'), icon: 'reply', run: () => useMessageStore.getState().setReplyTarget(message.channelId, message) });
+    if (canReact && !deleted) actions.push({ id: 'react', label: t('chat.action.react'), icon: 'react', run: () => setPickerOpen((open) => !open) });
+    if (canManageMessages) actions.push({ id: 'pin', label: t(message.pinnedAt ? 'chat.action.unpin' : 'chat.action.pin'), icon: 'pin', run: () => void togglePin(), busy: pinBusy });
+    if (content.trim() !== '' && !deleted) actions.push({ id: 'copy', label: t('chat.action.copy'), icon: 'copy', run: () => void copy() });
+    if (!deleted) actions.push({ id: 'forward', label: t('chat.action.forward'), icon: 'forward', run: () => setDialog('forward') });
+    if (!deleted) actions.push({ id: 'unread', label: t('notificationPrefs.markUnread'), icon: 'unread', run: () => void markUnread(), busy: unreadBusy });
+    if (!own && !deleted) actions.push({ id: 'report', label: t('chat.action.report'), icon: 'report', run: () => setDialog('report') });
+    if (own) actions.push({ id: 'edit', label: t('chat.action.edit'), icon: 'edit', run: startEdit });
+    if (own) actions.push({ id: 'delete', label: t('chat.action.delete'), icon: 'delete', run: () => setDialog('delete'), danger: true });
   }
 
   return (
@@ -221,7 +222,11 @@ function MessageRowView(props: MessageRowProps) {
           </div>
         ) : null}
         <div className="message-row__bubble">
-          {message.pinnedAt ? <span className="message-row__pinned">📌 {t('chat.pinnedBadge')}</span> : null}
+          {message.pinnedAt ? (
+            <span className="message-row__pinned">
+              <ChatIcon name="pin" size={12} /> {t('chat.pinnedBadge')}
+            </span>
+          ) : null}
           {reply ? (
             <div className="message-reply-preview">
               <span className="message-reply-preview__author">{reply.authorDisplayName}</span>
@@ -293,7 +298,7 @@ function MessageRowView(props: MessageRowProps) {
               disabled={action.busy}
               onClick={action.run}
             >
-              <span aria-hidden="true">{action.icon}</span>
+              <ChatIcon name={action.icon} />
             </button>
           ))}
         </div>

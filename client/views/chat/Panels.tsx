@@ -10,6 +10,7 @@ import { useMessageStore } from '../../stores/messageStore';
 import { useServerStore } from '../../stores/serverStore';
 import { error as errorToast } from '../../stores/toastStore';
 import { Button, IconButton } from '../ui';
+import { ChatIcon } from './Icons';
 
 const PIN_TIME: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'short', hour: '2-digit', minute: '2-digit' };
 
@@ -62,7 +63,7 @@ export function PinsPanel({ channelId, serverId, revision, onClose }: { channelI
         <h3 className="chat-panel__title">{t('chat.pins.panelTitle')}</h3>
         <span className="chat-panel__count">{pins ? t('chat.pins.count', { count: pins.length }) : t('common.loading')}</span>
         <IconButton label={t('chat.pins.closeAria')} className="chat-panel__close" onClick={onClose}>
-          ✕
+          <ChatIcon name="close" />
         </IconButton>
       </header>
       <div className="chat-panel__body">
@@ -169,7 +170,7 @@ export function SearchPanel({
         <h3 className="chat-panel__title">{t('chat.search.panelTitle')}</h3>
         {hits ? <span className="chat-panel__count">{t('chat.search.resultsCount', { count: hits.length })}</span> : null}
         <IconButton label={t('chat.search.closeAria')} className="chat-panel__close" onClick={onClose}>
-          ✕
+          <ChatIcon name="close" />
         </IconButton>
       </header>
       <label className="chat-field search-panel__author">

@@ -23,6 +23,7 @@ import {
   type PickerEmoji,
   type ReactionScope,
 } from './reactions';
+import { ChatIcon } from './Icons';
 import { detailsGates, trayGates } from './timelineModel';
 
 export interface ReactionTrayProps {
@@ -114,7 +115,7 @@ export function ReactionTray({
                   aria-label={`${label} tepkisini görüntüle`}
                   onClick={() => setDetailsKey(reaction.key)}
                 >
-                  ⋯
+                  <ChatIcon name="details" size={14} />
                 </button>
               </span>
             );
@@ -128,7 +129,8 @@ export function ReactionTray({
               aria-expanded={pickerOpen}
               onClick={() => onPickerOpenChange(!pickerOpen)}
             >
-              ☺+
+              <ChatIcon name="react" size={16} />
+              <span aria-hidden="true">+</span>
             </button>
           ) : null}
         </div>
@@ -425,7 +427,7 @@ function ReactionDetailsDialog({
                 </Button>
               ) : gates.removeOthers ? (
                 <button type="button" className="reaction-details__remove" aria-label={t('chat.reaction.remove')} title={t('chat.reaction.remove')} disabled={busy} onClick={() => void removeUser(user.userId)}>
-                  ✕
+                  <ChatIcon name="close" size={14} />
                 </button>
               ) : null}
             </li>

@@ -8,7 +8,7 @@ import { useMessageStore } from '../../stores/messageStore';
 import { useReadStateStore } from '../../stores/readStateStore';
 import { useToastStore } from '../../stores/toastStore';
 import { usePendingLinkStore } from '../../transfers';
-import { startTestService, type TestService } from '../shell/testService';
+import { DEMO_PASSWORD, startTestService, type TestService } from '../shell/testService';
 import { ExternalLinkDialog } from './ExternalLinkDialog';
 import { MessageContent } from './MessageContent';
 import { Timeline } from './Timeline';
@@ -64,8 +64,14 @@ afterEach(() => {
 describe('timeline', () => {
   it('pages older messages in and keeps the message that was on screen in place', async () => {
     const random = channelNamed('random');
+    // From several people: the service limits how fast one person may post.
+    const writers: string[] = [];
+    for (const name of ['mert', 'ayse', 'john', 'emma', 'oliver']) {
+      const answer = await svc.call('POST', '/api/auth/login', { identifier: name, password: DEMO_PASSWORD });
+      writers.push((answer.data as { accessToken: string }).accessToken);
+    }
     for (let index = 0; index < 70; index++) {
-      await svc.call('POST', `/api/channels/${random.id}/messages`, { content: `filler ${index}`, replyToMessageId: null, attachments: [] }, token);
+      await svc.call('POST', `/api/channels/${random.id}/messages`, { content: `filler ${index}`, replyToMessageId: null, attachments: [] }, writers[index % writers.length]);
     }
     render(<Timeline channelId={random.id} serverId={lounge.id} {...ALL_FLAGS} />);
     await waitFor(() => expect(rows()).toHaveLength(50));
@@ -85,7 +91,7 @@ describe('timeline', () => {
     // The row that was at the top of the viewport is still there.
     const index = rows().findIndex((row) => row.dataset.messageId === anchored);
     expect(index * rowHeight).toBe(scroller.scrollTop);
-  });
+  }, 60_000);
 
   it('groups messages under their author and dates, and shows the unread divider before the first unread one', async () => {
     const general = channelNamed('general');

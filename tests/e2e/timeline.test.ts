@@ -1,0 +1,196 @@
+// The message timeline in the browser build against the local service: grouped messages with day
+// dividers, replies and mentions; paging older messages without moving what is on screen; a
+// reaction another user adds arriving live; a refused delete keeping the message with the
+// service's reason; and a link that asks first and never moves the page away.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
+import type { DevService } from '../../devservice/src/index.ts';
+import { launchBrowser } from './support/browser.ts';
+import { startServiceForBrowser } from './support/devService.ts';
+import { openSignedIn, serviceCall, signInDemo, testControl, type DemoSession } from './support/session.ts';
+import { serveBundle, type StaticServer } from './support/staticServer.ts';
+
+const bundleDir = path.resolve(process.env.CORVANE_BUNDLE_DIR ?? path.resolve(import.meta.dirname, '../../build/client'));
+const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
+
+let service: DevService;
+let server: StaticServer;
+let browser: Browser;
+let context: BrowserContext;
+let page: Page;
+let deniz: DemoSession;
+let mert: DemoSession;
+let channelIds: Record<string, string> = {};
+const pageErrors: string[] = [];
+
+async function json<T>(response: Response): Promise<T> {
+  if (!response.ok) throw new Error(`${response.status} ${await response.text()}`);
+  return (await response.json()) as T;
+}
+
+async function post(session: DemoSession, channel: string, content: string): Promise<{ id: string }> {
+  return json(await serviceCall(session, 'POST', `/channels/${channelIds[channel]}/messages`, { content, replyToMessageId: null, attachments: [] }));
+}
+
+const channelRow = (name: string): Locator => page.locator(`.channel-sidebar [data-channel-name="${name}"]`);
+const messageRow = (id: string): Locator => page.locator(`.channel-view .message-row[data-message-id="${id}"]`);
+
+async function openChannel(name: string): Promise<void> {
+  await channelRow(name).click();
+  await page.locator(`.channel-view[data-channel-id="${channelIds[name]}"] .message-row`).first().waitFor({ timeout: 15_000 });
+}
+
+before(async () => {
+  service = await startServiceForBrowser();
+  server = await serveBundle(bundleDir);
+  browser = await launchBrowser();
+  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
+  page = await context.newPage();
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  await mkdir(screenshotDir, { recursive: true });
+
+  mert = await signInDemo('mert');
+  const servers = await json<{ id: string; name: string }[]>(await serviceCall(mert, 'GET', '/servers'));
+  const loungeId = servers.find((entry) => entry.name === 'Corvane Lounge')!.id;
+  const channels = await json<{ id: string; name: string }[]>(await serviceCall(mert, 'GET', `/servers/${loungeId}/channels`));
+  channelIds = Object.fromEntries(channels.map((channel) => [channel.name, channel.id]));
+  // Enough history in #random for more than one page, from several people (the service limits
+  // how fast one person may post).
+  const writers = [mert, ...(await Promise.all(['ayse', 'john', 'emma', 'oliver'].map((name) => signInDemo(name))))];
+  for (let index = 1; index <= 70; index++) await post(writers[index % writers.length], 'random', `History line ${index}`);
+
+  deniz = await openSignedIn(page, server.url + '/', 'deniz');
+  await channelRow('general').waitFor({ timeout: 20_000 });
+  await page.evaluate(() => document.fonts.ready);
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  await service?.close();
+});
+
+test('messages show under their author and date, with replies and mentions', async () => {
+  const first = await post(mert, 'general', 'Two quick notes:');
+  const second = await post(mert, 'general', 'the second one joins the first.');
+  await openChannel('general');
+  await messageRow(second.id).waitFor({ timeout: 10_000 });
+
+  assert.match((await messageRow(first.id).getAttribute('class'))!, /has-header/);
+  assert.match((await messageRow(second.id).getAttribute('class'))!, /is-continuation/);
+  assert.equal(await messageRow(second.id).locator('.message-row__author').count(), 0);
+  assert.ok((await page.locator('.channel-view .timeline-day-divider').count()) >= 1, 'the first day has its divider');
+
+  const reply = page.locator('.channel-view .message-row', { hasText: 'Yes, Friday at 20:00.' });
+  assert.match(await reply.locator('.message-reply-preview').innerText(), /Is the stage event still on for Friday\?/);
+  const welcome = page.locator('.channel-view .message-row', { hasText: 'Welcome to the lounge!' });
+  const pills = await welcome.locator('.message-mention-pill').allInnerTexts();
+  assert.equal(pills.length, 2);
+  for (const pill of pills) assert.match(pill, /^@\S/);
+  assert.ok(!pills.some((pill) => pill.includes('<@')), 'tokens never show raw');
+  await page.screenshot({ path: path.join(screenshotDir, 'timeline-1280x800-en.png') });
+});
+
+test('loading older messages keeps the message on screen where it was', async () => {
+  await openChannel('random');
+  const rows = page.locator('.channel-view .message-row');
+  await page.waitForFunction(() => document.querySelectorAll('.channel-view .message-row').length === 50, null, { timeout: 10_000 });
+  // Scroll up near the top: the row at the viewport's top is the one to watch.
+  const watched = await page.evaluate(() => {
+    const scroller = document.querySelector<HTMLElement>('.channel-view .timeline-scroller')!;
+    scroller.scrollTop = 0;
+    scroller.scrollTop = 60;
+    const top = scroller.getBoundingClientRect().top;
+    const row = Array.from(scroller.querySelectorAll<HTMLElement>('.message-row')).find((element) => element.getBoundingClientRect().bottom > top + 1)!;
+    return { id: row.dataset.messageId!, offset: row.getBoundingClientRect().top - top };
+  });
+  await page.waitForFunction(() => document.querySelectorAll('.channel-view .message-row').length > 50, null, { timeout: 10_000 });
+  await page.waitForTimeout(150);
+  const offsetAfter = await page.evaluate((id) => {
+    const scroller = document.querySelector<HTMLElement>('.channel-view .timeline-scroller')!;
+    const row = scroller.querySelector<HTMLElement>(`.message-row[data-message-id="${id}"]`)!;
+    return row.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
+  }, watched.id);
+  assert.ok(Math.abs(offsetAfter - watched.offset) <= 1, `the watched row moved from ${watched.offset} to ${offsetAfter}`);
+  assert.ok((await rows.count()) > 50);
+});
+
+test("a reaction another user adds appears without reloading", async () => {
+  await openChannel('random');
+  const target = await post(mert, 'random', 'React to this one');
+  await messageRow(target.id).waitFor({ timeout: 10_000 });
+  await json(await serviceCall(mert, 'PUT', `/channels/${channelIds.random}/messages/${target.id}/reactions/me`, { unicodeEmoji: '🔥' }));
+  const pill = messageRow(target.id).getByRole('button', { name: '🔥 ile tepki verildi, 1 kişi' });
+  await pill.waitFor({ timeout: 10_000 });
+  assert.doesNotMatch((await pill.getAttribute('class'))!, /is-current-user/);
+});
+
+test('a delete the service refuses keeps the message and shows why', async () => {
+  await openChannel('random');
+  const own = await post(deniz, 'random', 'Delete me if you can');
+  await messageRow(own.id).waitFor({ timeout: 10_000 });
+  await testControl('POST', '/failures', { method: 'DELETE', path: `/api/channels/${channelIds.random}/messages/${own.id}`, status: 403, code: 'messages.operation_forbidden', message: 'refused' });
+  try {
+    await messageRow(own.id).hover();
+    await messageRow(own.id).getByRole('button', { name: 'Delete' }).click();
+    const confirm = page.getByRole('alertdialog');
+    await confirm.getByRole('button', { name: 'Delete' }).click();
+    await page.locator('.toast-card.is-error', { hasText: 'You do not have permission for this action.' }).waitFor({ timeout: 10_000 });
+    assert.equal(await messageRow(own.id).count(), 1, 'the message stays');
+    await confirm.getByRole('button', { name: 'Cancel' }).click();
+    const stored = await json<{ messages: { id: string }[] }>(await serviceCall(deniz, 'GET', `/channels/${channelIds.random}/messages?limit=5`));
+    assert.ok(stored.messages.some((message) => message.id === own.id));
+  } finally {
+    await testControl('DELETE', '/failures');
+  }
+});
+
+test('a link asks for confirmation and opens in a new tab, never in the page', async () => {
+  await openChannel('random');
+  const startUrl = page.url();
+  const withLink = await post(deniz, 'random', 'Read the guide at https://example.com/guide.');
+  await messageRow(withLink.id).waitFor({ timeout: 10_000 });
+  const link = messageRow(withLink.id).locator('.message-inline-link');
+  assert.equal(await link.innerText(), 'https://example.com/guide');
+  await link.click();
+  const dialog = page.getByRole('dialog', { name: 'You are leaving Corvane' });
+  await dialog.waitFor();
+  assert.ok((await dialog.innerText()).includes('example.com'));
+  await page.screenshot({ path: path.join(screenshotDir, 'timeline-link-1280x800-en.png') });
+  assert.equal(page.url(), startUrl);
+  assert.equal(context.pages().length, 1, 'nothing opened before confirming');
+
+  // The outside address is answered here, so the test never leaves the machine.
+  await context.route('https://example.com/**', (route) => route.fulfill({ status: 200, contentType: 'text/html', body: '<title>Guide</title>' }));
+  const opened = context.waitForEvent('page');
+  await dialog.getByRole('button', { name: 'Open link' }).click();
+  const tab = await opened;
+  await tab.waitForURL('https://example.com/guide');
+  assert.equal(await tab.evaluate(() => window.opener), null);
+  await tab.close();
+  await dialog.waitFor({ state: 'detached' });
+  assert.equal(page.url(), startUrl);
+  assert.equal(await page.locator('.toast-card.is-error').count(), 0);
+  assert.deepEqual(pageErrors, []);
+});
+
+test('screenshots in English and Turkish at two sizes', async () => {
+  for (const [locale, width, height] of [
+    ['en-US', 900, 600],
+    ['tr-TR', 1280, 800],
+    ['tr-TR', 900, 600],
+  ] as const) {
+    const other = await browser.newContext({ viewport: { width, height }, locale });
+    const view = await other.newPage();
+    await openSignedIn(view, server.url + '/', 'deniz');
+    await view.locator('.channel-sidebar [data-channel-name="general"]').click();
+    await view.locator('.channel-view .message-row').first().waitFor({ timeout: 15_000 });
+    await view.evaluate(() => document.fonts.ready);
+    await view.waitForTimeout(300);
+    await view.screenshot({ path: path.join(screenshotDir, `timeline-${width}x${height}-${locale.slice(0, 2)}.png`) });
+    await other.close();
+  }
+});

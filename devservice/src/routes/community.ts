@@ -3,7 +3,7 @@
 import type { FastifyInstance, FastifyRequest } from 'fastify';
 import type { Context } from '../context.js';
 import { badRequest, forbidden, notFound } from '../errors.js';
-import { obj, str, nullableStr, bool, int, id, ids, enumOf, list, params, qBool, qInt, uploadBody } from '../schema.js';
+import { obj, str, nullableStr, bool, int, id, ids, enumOf, params, qBool, qInt, uploadBody } from '../schema.js';
 import { channelMessageRecord } from '../views.js';
 import { createUploadSession, finishedUpload, publicUrl } from '../storage.js';
 import { PERMISSIONS, isTextLike, type Channel, type CustomEmoji, type Message, type Permission } from '../model.js';
@@ -474,5 +474,4 @@ export function registerCommunity(app: FastifyInstance, ctx: Context) {
     return next;
   });
 
-  void list;
 }

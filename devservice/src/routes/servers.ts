@@ -4,7 +4,7 @@ import { randomBytes } from 'node:crypto';
 import type { Context } from '../context.js';
 import { badRequest, conflict, forbidden, notFound } from '../errors.js';
 import { obj, str, nullableStr, bool, int, nullableInt, id, ids, enumOf, list, params, qInt, uploadBody } from '../schema.js';
-import { serverRecord, categoryRecord, channelRecord, roleRecord, memberRecord, publicUser, conversationSummary } from '../views.js';
+import { serverRecord, categoryRecord, channelRecord, roleRecord, memberRecord } from '../views.js';
 import { createUploadSession, finishedUpload, publicUrl } from '../storage.js';
 import { PERMISSIONS, CHANNEL_TYPES, isTextLike, type Permission, type Override, type Channel, type Role, type Member, type Server, type ChannelType } from '../model.js';
 
@@ -697,8 +697,6 @@ export function registerServers(app: FastifyInstance, ctx: Context) {
     return serverRecord(w, server, req.userId);
   });
 
-  void publicUser;
-  void conversationSummary;
 }
 
 /** Read-state snapshot of one channel for one user. */

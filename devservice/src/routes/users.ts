@@ -2,7 +2,7 @@
 import type { FastifyInstance } from 'fastify';
 import type { Context } from '../context.js';
 import { badRequest, notFound } from '../errors.js';
-import { obj, str, nullableStr, bool, enumOf, int, params, uploadBody } from '../schema.js';
+import { obj, str, nullableStr, bool, int, params, uploadBody } from '../schema.js';
 import { userRecord, publicUser } from '../views.js';
 import { createUploadSession, finishedUpload, publicUrl } from '../storage.js';
 import type { ManualStatus } from '../model.js';
@@ -178,5 +178,4 @@ export function registerUsers(app: FastifyInstance, ctx: Context) {
     return reply.code(204).send();
   });
 
-  void enumOf;
 }

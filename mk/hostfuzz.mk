@@ -5,7 +5,7 @@
 DEB_PACKAGES += clang libclang-rt-14-dev xdg-utils
 
 HOST_FUZZ_BUILD := $(BUILD)/host-fuzz
-HOST_FUZZ_TARGETS := sanitize_file_name transfer_url
+HOST_FUZZ_TARGETS := sanitize_file_name transfer_url multipart
 FUZZ_SECONDS ?= 20
 
 .PHONY: fuzz-host

@@ -17,6 +17,9 @@ beforeEach(async () => {
 after(async () => svc.close());
 
 test('the nine requests that load a server answer the records the client reads', async () => {
+  const listed = (await call(svc.url, 'GET', '/__test/servers')).body.find((x: { name: string }) => x.name === 'Corvane Lounge');
+  assert.equal(listed.id, ids.lounge);
+  assert.equal(listed.channels.find((c: { name: string }) => c.name === 'mod-room').id, ids.modRoomId);
   const api = client(svc, member);
   const paths = ['', '/channels/categories', '/channels', '/members', '/members/directory?limit=120', '/read-states', '/roles', '/commands', '/voice-state'];
   const answers = await Promise.all(paths.map((p) => api('GET', `/servers/${ids.lounge}${p}`)));

@@ -42,6 +42,16 @@ export function registerTestControls(app: FastifyInstance, ctx: Context, reset: 
   });
 
   app.get('/__test/users', cfg, async () => [...w.users.values()].map((u) => ({ id: u.id, username: u.username, displayName: u.displayName, email: u.email })));
+  app.get('/__test/servers', cfg, async () =>
+    [...w.servers.values()].map((s) => ({
+      id: s.id,
+      name: s.name,
+      ownerId: s.ownerId,
+      channels: w.serverChannels(s.id).map((c) => ({ id: c.id, name: c.name, type: c.type })),
+      roles: w.serverRoles(s.id).map((r) => ({ id: r.id, name: r.name })),
+      memberIds: [...(w.members.get(s.id)?.keys() ?? [])],
+    })));
+  app.get('/__test/conversations', cfg, async () => [...w.conversations.values()].map((c) => ({ id: c.id, type: c.type, name: c.name, memberIds: [...c.memberIds] })));
   app.get('/__test/demo', cfg, async () => ({ usernames: DEMO_USERS.map((u) => u.username), password: ctx.opts.demoPassword }));
 
   const userByParam = (userId: string) => {

@@ -6,6 +6,9 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
+import { createServer as createTlsServer } from 'node:https';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { chmod, mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
@@ -294,6 +297,35 @@ describe('attachment transfer and external links', { timeout: 240000 }, () => {
         assert.deepEqual(result, { ok: false, error: message }, what);
         assert.deepEqual(await readFile(savePath), bytes, `${what} leaves the saved file as it was`);
         assert.deepEqual(await readdir(path.join(dir, 'downloads')), ['saved.bin'], `${what} leaves no temporary file`);
+      }
+    });
+
+    test('a loopback server with a self-signed certificate is not trusted', async () => {
+      const key = path.join(dir, 'tls-key.pem');
+      const cert = path.join(dir, 'tls-cert.pem');
+      await promisify(execFile)('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', key, '-out', cert,
+        '-days', '1', '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1,DNS:localhost']);
+      let served = 0;
+      const server = createTlsServer({ key: await readFile(key), cert: await readFile(cert) }, (req, res) => {
+        served += 1;
+        req.resume();
+        res.writeHead(200).end('secret');
+      });
+      await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+      const before = await readFile(savePath).catch(() => null);
+      try {
+        const base = `https://127.0.0.1:${server.address().port}`;
+        const upload = await invoke(session.page, 'upload_presigned_post', {
+          url: `${base}/upload`, fields: {}, fileName: 'a', fileBytes: [1],
+        });
+        assert.deepEqual(upload, { ok: false, error: 'Dosya depolama servisine güvenli bağlantı kurulamadı.' });
+        const download = await invoke(session.page, 'download_attachment_to_path', { url: `${base}/a.bin`, fileName: 'a.bin' });
+        assert.deepEqual(download, { ok: false, error: 'Dosya indirilemedi.' });
+        assert.equal(served, 0, 'no request got past the handshake');
+        assert.deepEqual(await readFile(savePath).catch(() => null), before);
+      } finally {
+        server.closeAllConnections?.();
+        await new Promise((resolve) => server.close(resolve));
       }
     });
 

@@ -91,7 +91,7 @@ export function PollDialog({ open, channelId, onClose, onSent, canSend }: PollDi
           autoFocus
         />
         <fieldset className="poll-dialog__options">
-          <legend className="poll-dialog__label">{t('chat.poll.composer.optionsLabel')}</legend>
+          <legend className="ui-field__label poll-dialog__legend">{t('chat.poll.composer.optionsLabel')}</legend>
           {form.options.map((option, index) => (
             <div className="poll-dialog__option" key={index}>
               <input
@@ -130,7 +130,7 @@ export function PollDialog({ open, channelId, onClose, onSent, canSend }: PollDi
           {t('chat.poll.composer.multipleChoice')}
         </label>
         <label className="poll-dialog__field">
-          <span className="poll-dialog__label">{t('chat.poll.composer.durationLabel')}</span>
+          <span className="ui-field__label">{t('chat.poll.composer.durationLabel')}</span>
           <select
             className="ui-field__input"
             value={form.durationHours === null ? 'none' : String(form.durationHours)}

@@ -1,7 +1,7 @@
 // What the signed-in user may do in the sidebar of one server, read from the permission list the
 // service sent with the server record.
 import type { ServerRecord } from '../../api/types';
-import { hasServerPermission, type ServerPermission } from '../../permissions';
+import { hasServerPermission, isServerOwner, type ServerPermission } from '../../permissions';
 
 export interface SidebarRights {
   isOwner: boolean;
@@ -35,7 +35,7 @@ const SETTINGS_SECTION_PERMISSIONS = [
 export function sidebarRights(server: ServerRecord | null | undefined, userId: string | null): SidebarRights {
   const has = (permission: ServerPermission) => hasServerPermission(server ?? null, permission, userId);
   return {
-    isOwner: !!server && userId !== null && server.ownerId === userId,
+    isOwner: isServerOwner(server, userId),
     manageServerSettings: has('ManageServerSettings'),
     manageRoles: has('ManageRoles'),
     createChannels: has('CreateChannels'),

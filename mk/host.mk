@@ -28,4 +28,9 @@ test-host: host-build
 	cd $(HOST_BUILD) && ctest --output-on-failure
 	@$(MAKE) --no-print-directory fuzz-host
 
+# Platform services: X11 key grabs, the Secret Service through QtKeychain (which
+# loads libsecret at run time); the integration tests start a keyring daemon and
+# read it back with secret-tool.
+DEB_PACKAGES += libx11-dev qtkeychain-qt6-dev libsecret-1-0 gnome-keyring libsecret-tools
+
 include mk/hostfuzz.mk

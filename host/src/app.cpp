@@ -17,6 +17,7 @@
 #include "build_settings.h"
 #include "core/args.h"
 #include "core/static_context.h"
+#include "platform/linux/services_linux.h"
 #include "main_window.h"
 #include "platform/linux/browser_launcher.h"
 #include "platform/linux/save_dialog.h"
@@ -44,8 +45,9 @@ QIcon applicationIcon() {
 // its web view, then the page, then the profile the page belongs to.
 class Host {
 public:
-    Host(const StaticContext &context, const QIcon &icon)
-        : m_profile(std::make_unique<QWebEngineProfile>(QStringLiteral("corvane"))),
+    Host(const StaticContext &context, const QIcon &icon, platform::PlatformServices &services)
+        : m_credentials(platform::createLinuxCredentialStore(std::string(context.identity.identifier))),
+          m_profile(std::make_unique<QWebEngineProfile>(QStringLiteral("corvane"))),
           m_schemeHandler(context) {
         m_profile->installUrlSchemeHandler(QByteArray(kAssetScheme.data(), qsizetype(kAssetScheme.size())),
                                            &m_schemeHandler);
@@ -57,6 +59,7 @@ public:
         m_tray = std::make_unique<Tray>(m_window.get(), m_bridge.get(), icon);
 
         registerShellOperations(*m_bridge, *m_window, context.identity);
+        platform::registerPlatformOperations(*m_bridge, *m_window, services, *m_credentials);
         m_bridge->router().commands().on<SyncTrayMenuState>([this](const SyncTrayMenuState &cmd, CommandReply reply) {
             auto result = m_tray->syncMenuState(cmd.isAuthenticated, cmd.presencePreference);
             if (!result) reply(result.error());
@@ -93,6 +96,7 @@ public:
     Tray &tray() { return *m_tray; }
 
 private:
+    std::unique_ptr<platform::CredentialStore> m_credentials;
     std::unique_ptr<QWebEngineProfile> m_profile;
     AssetSchemeHandler m_schemeHandler;
     std::unique_ptr<AppPage> m_page;
@@ -106,15 +110,7 @@ private:
 int run(int argc, char **argv) {
     const std::vector<std::string> args(argv, argv + argc);
 
-    // 1. Platform services, in their fixed order.
-    platform::PlatformServices services;
-    if (auto registered = platform::registerPlatformServices(services); !registered) {
-        std::fprintf(stderr, "corvane: cannot register the platform services: %s\n",
-                     registered.error().message.c_str());
-        return 1;
-    }
-
-    // 2. The static application context: identity, settings, asset table, policy.
+    // The static application context: identity, settings, asset table, policy.
     auto context = buildStaticContext(generated::kIdentity, generated::kProfiles, generated::kActiveProfile,
                                       generated::bundledAssets());
     if (!context) {
@@ -138,7 +134,19 @@ int run(int argc, char **argv) {
     const QIcon icon = applicationIcon();
     QApplication::setWindowIcon(icon);
 
-    Host host(*context, icon);
+    // Platform services, in their fixed order, before any window exists. A
+    // launch while another instance runs hands its arguments over and ends.
+    platform::PlatformServices services;
+    auto registered = platform::registerLinuxPlatformServices(
+        services, args, {std::string(context->identity.identifier), std::string(context->identity.productName)});
+    if (!registered) {
+        std::fprintf(stderr, "corvane: cannot register the platform services: %s\n",
+                     registered.error().message.c_str());
+        return 1;
+    }
+    if (!*registered) return 0;
+
+    Host host(*context, icon, services);
     host.window().show();
     host.window().activateWindow();
 

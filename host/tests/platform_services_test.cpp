@@ -30,7 +30,19 @@ TEST(PlatformServices, RegisterInTheFixedOrderOnly) {
     EXPECT_EQ(services.find(ServiceKind::StartAtLogin), nullptr);
 }
 
-TEST(PlatformServices, TheHostRegistersWithoutError) {
+TEST(PlatformServices, RegistersTheGivenServicesAndStopsAtOneOutOfOrder) {
     PlatformServices services;
-    EXPECT_TRUE(registerPlatformServices(services));
+    std::vector<std::unique_ptr<PlatformService>> inOrder;
+    inOrder.push_back(std::make_unique<FakeService>(ServiceKind::DeepLinks));
+    inOrder.push_back(std::make_unique<FakeService>(ServiceKind::Notifications));
+    inOrder.push_back(std::make_unique<FakeService>(ServiceKind::StartAtLogin));
+    EXPECT_TRUE(registerPlatformServices(services, std::move(inOrder)));
+    EXPECT_NE(services.find(ServiceKind::StartAtLogin), nullptr);
+
+    PlatformServices other;
+    std::vector<std::unique_ptr<PlatformService>> swapped;
+    swapped.push_back(std::make_unique<FakeService>(ServiceKind::GlobalShortcuts));
+    swapped.push_back(std::make_unique<FakeService>(ServiceKind::DeepLinks));
+    EXPECT_FALSE(registerPlatformServices(other, std::move(swapped)));
+    EXPECT_EQ(other.find(ServiceKind::DeepLinks), nullptr);
 }

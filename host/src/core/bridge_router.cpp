@@ -5,6 +5,12 @@
 namespace corvane {
 
 bool BridgeRouter::onShell(std::string_view name, ShellHandler handler) {
+    return onShellAsync(name, [handler = std::move(handler)](const nlohmann::json &args, CommandReply reply) {
+        reply(handler(args));
+    });
+}
+
+bool BridgeRouter::onShellAsync(std::string_view name, AsyncShellHandler handler) {
     for (const auto &op : knownOperations()) {
         if (op.name == name && op.area != OperationArea::HostCommand) {
             m_shell[std::string(name)] = std::move(handler);
@@ -50,7 +56,7 @@ void BridgeRouter::call(std::string_view windowLabel, std::string_view name, std
         return;
     }
     try {
-        reply(it->second(args.is_null() ? nlohmann::json::object() : args));
+        it->second(args.is_null() ? nlohmann::json::object() : args, reply);
     } catch (const std::exception &e) {
         // A handler reading a mistyped argument throws from the JSON library; that is
         // bad input from the page, answered as an error rather than ending the host.

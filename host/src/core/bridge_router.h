@@ -16,6 +16,8 @@
 namespace corvane {
 
 using ShellHandler = std::function<Expected<nlohmann::json>(const nlohmann::json &args)>;
+// A shell operation that answers later (it calls the reply exactly once).
+using AsyncShellHandler = std::function<void(const nlohmann::json &args, CommandReply reply)>;
 
 class BridgeRouter {
 public:
@@ -25,6 +27,7 @@ public:
     // not a host command; registering anything else is a programming error and
     // returns false.
     bool onShell(std::string_view name, ShellHandler handler);
+    bool onShellAsync(std::string_view name, AsyncShellHandler handler);
 
     // argsJson is the call's argument object as JSON text (empty means {}).
     void call(std::string_view windowLabel, std::string_view name, std::string_view argsJson,
@@ -32,7 +35,7 @@ public:
 
 private:
     HostCommandHandlers m_commands;
-    std::map<std::string, ShellHandler, std::less<>> m_shell;
+    std::map<std::string, AsyncShellHandler, std::less<>> m_shell;
 };
 
 }  // namespace corvane

@@ -129,6 +129,11 @@ constexpr OperationInfo kOperations[] = {
     {"globalShortcut.unregister", A::GlobalShortcut, true},
     {"globalShortcut.isRegistered", A::GlobalShortcut, true},
     {"globalShortcut.unregisterAll", A::GlobalShortcut, false},
+
+    // The session's three values in the operating system's credential store.
+    {"credentials.get", A::Credentials, true},
+    {"credentials.set", A::Credentials, true},
+    {"credentials.delete", A::Credentials, true},
 };
 
 }  // namespace

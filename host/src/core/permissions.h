@@ -20,6 +20,7 @@ enum class OperationArea {
     Autostart,
     DeepLink,
     GlobalShortcut,
+    Credentials,
 };
 
 struct OperationInfo {

@@ -39,9 +39,11 @@ PlatformService *PlatformServices::find(ServiceKind kind) const {
     return nullptr;
 }
 
-Expected<void> registerPlatformServices(PlatformServices &) {
-    // The services are added here, in kServiceOrder, as their implementations
-    // land. None exists yet: their bridge operations answer "unknown command".
+Expected<void> registerPlatformServices(PlatformServices &services,
+                                        std::vector<std::unique_ptr<PlatformService>> available) {
+    for (auto &service : available) {
+        if (auto added = services.add(std::move(service)); !added) return added;
+    }
     return {};
 }
 

@@ -36,7 +36,9 @@ private:
     std::vector<std::unique_ptr<PlatformService>> m_services;
 };
 
-// Registers every platform service that exists on this platform, in order.
-Expected<void> registerPlatformServices(PlatformServices &services);
+// Registers the services this platform provides (given in their fixed order);
+// fails, registering nothing more, at the first one out of order.
+Expected<void> registerPlatformServices(PlatformServices &services,
+                                        std::vector<std::unique_ptr<PlatformService>> available);
 
 }  // namespace corvane::platform

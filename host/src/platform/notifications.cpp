@@ -1,0 +1,150 @@
+#include "platform/notifications.h"
+
+#include <cstdint>
+
+namespace corvane::platform {
+
+namespace {
+
+using json = nlohmann::json;
+
+// Splits UTF-8 text into code points, each kept as its own valid UTF-8 bytes;
+// an invalid or truncated sequence becomes U+FFFD.
+std::vector<std::string> codePoints(std::string_view text) {
+    static const std::string kReplacement = "\xEF\xBF\xBD";
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        std::size_t len = 0;
+        std::uint32_t min = 0;
+        if (b < 0x80) len = 1;
+        else if ((b & 0xE0) == 0xC0) len = 2, min = 0x80;
+        else if ((b & 0xF0) == 0xE0) len = 3, min = 0x800;
+        else if ((b & 0xF8) == 0xF0) len = 4, min = 0x10000;
+        if (len == 0 || i + len > text.size()) {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        std::uint32_t cp = len == 1 ? b : (b & (0xFF >> (len + 1)));
+        bool ok = true;
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        out.emplace_back(text.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+bool isSpace(const std::string &cp) { return cp == " " || cp == "\t" || cp == "\n" || cp == "\r" || cp == "\f" || cp == "\v"; }
+
+std::optional<std::string> optionalString(const json &args, const char *key, std::string &error) {
+    const auto it = args.find(key);
+    if (it == args.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) {
+        error = std::string(key) + " must be a string";
+        return std::nullopt;
+    }
+    return it->get<std::string>();
+}
+
+}  // namespace
+
+std::string limitNotificationText(std::string_view text, std::size_t limit) {
+    auto points = codePoints(text);
+    std::string out;
+    if (points.size() <= limit) {
+        for (const auto &p : points) out += p;
+        return out;
+    }
+    if (limit == 0) return out;
+    points.resize(limit - 1);
+    while (!points.empty() && isSpace(points.back())) points.pop_back();
+    for (const auto &p : points) out += p;
+    out += "\xE2\x80\xA6";  // …
+    return out;
+}
+
+std::string escapeNotificationMarkup(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+Expected<NotificationRequest> parseNotificationRequest(const json &args) {
+    if (!args.is_object()) return makeError(ErrorKind::Invalid, "the notification must be an object");
+    NotificationRequest request;
+    std::string error;
+    if (const auto it = args.find("id"); it != args.end() && !it->is_null()) {
+        if (!it->is_number_integer()) return makeError(ErrorKind::Invalid, "id must be an integer");
+        const auto id = it->get<std::int64_t>();
+        if (id < INT32_MIN || id > INT32_MAX) return makeError(ErrorKind::Invalid, "id is out of range");
+        request.id = int(id);
+    }
+    const auto title = optionalString(args, "title", error);
+    if (!error.empty()) return makeError(ErrorKind::Invalid, error);
+    if (!title || title->empty()) return makeError(ErrorKind::Invalid, "title must be a non-empty string");
+    request.title = *title;
+    const auto body = optionalString(args, "body", error);
+    if (!error.empty()) return makeError(ErrorKind::Invalid, error);
+    request.body = body.value_or("");
+    if (const auto it = args.find("autoCancel"); it != args.end() && !it->is_null()) {
+        if (!it->is_boolean()) return makeError(ErrorKind::Invalid, "autoCancel must be a boolean");
+        request.autoCancel = it->get<bool>();
+    }
+    if (const auto it = args.find("extra"); it != args.end() && !it->is_null()) {
+        if (!it->is_object()) return makeError(ErrorKind::Invalid, "extra must be an object");
+        request.extra = *it;
+    }
+    request.actionTypeId = optionalString(args, "actionTypeId", error);
+    if (!error.empty()) return makeError(ErrorKind::Invalid, error);
+    return request;
+}
+
+Expected<std::vector<NotificationActionType>> parseNotificationActionTypes(const json &args) {
+    const auto it = args.find("types");
+    if (it == args.end() || !it->is_array()) return makeError(ErrorKind::Invalid, "types must be an array");
+    std::vector<NotificationActionType> types;
+    for (const auto &t : *it) {
+        if (!t.is_object() || !t.contains("id") || !t["id"].is_string() || t["id"].get<std::string>().empty())
+            return makeError(ErrorKind::Invalid, "every action type needs an id");
+        NotificationActionType type{t["id"].get<std::string>(), {}};
+        if (t.contains("actions")) {
+            if (!t["actions"].is_array()) return makeError(ErrorKind::Invalid, "actions must be an array");
+            for (const auto &a : t["actions"]) {
+                if (!a.is_object() || !a.contains("id") || !a["id"].is_string() || a["id"].get<std::string>().empty() ||
+                    a["id"] == "default")
+                    return makeError(ErrorKind::Invalid, "every action needs an id other than \"default\"");
+                const std::string title = a.contains("title") && a["title"].is_string() ? a["title"].get<std::string>()
+                                                                                       : a["id"].get<std::string>();
+                type.actions.push_back({a["id"].get<std::string>(), limitNotificationText(title, 40)});
+            }
+        }
+        types.push_back(std::move(type));
+    }
+    return types;
+}
+
+}  // namespace corvane::platform

@@ -455,3 +455,61 @@ describe('voice messages', () => {
     expect(document.querySelectorAll('.composer-attachment')).toHaveLength(1);
   });
 });
+
+describe('tool buttons', () => {
+  async function addSticker(name: string): Promise<string> {
+    const bytes = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]);
+    const session = (await svc.call('POST', `/api/servers/${lounge.id}/stickers/upload-session`, { fileName: `${name}.png`, contentType: 'image/png', size: bytes.length }, ownerToken))
+      .data as { uploadUrl: string; fields: Record<string, string>; objectKey: string };
+    const form = new FormData();
+    for (const [field, value] of Object.entries(session.fields)) form.append(field, value);
+    form.append('file', new Blob([bytes], { type: 'image/png' }), `${name}.png`);
+    const stored = await fetch(session.uploadUrl.replace(/^http:\/\/127\.0\.0\.1:\d+/, svc.service.url), { method: 'POST', body: form });
+    expect(stored.ok).toBe(true);
+    const sticker = (await svc.call('POST', `/api/servers/${lounge.id}/stickers`, { objectKey: session.objectKey, name }, ownerToken)).data as { id: string };
+    return sticker.id;
+  }
+
+  it('the sticker picker says when the server has none, and a picked sticker is sent with the reply target', async () => {
+    const general = channelNamed('general');
+    const view = render(<Composer channelId={general.id} serverId={lounge.id} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Stickers' }));
+    await screen.findByText('No stickers on this server yet.');
+    fireEvent.keyDown(document, { key: 'Escape' });
+    expect(screen.queryByText('No stickers on this server yet.')).toBeNull();
+    view.unmount();
+
+    const stickerId = await addSticker('wave');
+    const page = (await svc.call('GET', `/api/channels/${general.id}/messages?limit=1`, undefined, ownerToken)).data as { messages: ChannelMessage[] };
+    act(() => useMessageStore.getState().setReplyTarget(general.id, page.messages[0]!));
+    render(<Composer channelId={general.id} serverId={lounge.id} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Stickers' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'wave' }));
+    await waitFor(async () => expect(await sentMessages(general.id)).toHaveLength(1));
+    expect((await sentMessages(general.id))[0]!.body).toEqual({ content: '', replyToMessageId: page.messages[0]!.id, attachments: [], stickerId });
+    await waitFor(() => expect(useMessageStore.getState().replyTargets[general.id] ?? null).toBeNull());
+  });
+
+  it('without a GIF provider the GIF button only says so', async () => {
+    const general = channelNamed('general');
+    render(<Composer channelId={general.id} serverId={lounge.id} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Add GIF' }));
+    await waitFor(() => expect(toasts()).toContain('info: GIF picker coming soon.'));
+    expect(document.querySelector('.gif-picker')).toBeNull();
+  });
+
+  it('an emoji goes in at the caret and the caret follows it', async () => {
+    const general = channelNamed('general');
+    render(<Composer channelId={general.id} serverId={lounge.id} />);
+    type('see you');
+    const box = textBox();
+    box.focus();
+    box.setSelectionRange(3, 3);
+    fireEvent.click(screen.getByRole('button', { name: 'Emoji' }));
+    fireEvent.click(screen.getByRole('button', { name: '🎉' }));
+    expect(textBox().value).toBe('see🎉 you');
+    await waitFor(() => expect(textBox().selectionStart).toBe(3 + '🎉'.length));
+    expect(document.activeElement).toBe(textBox());
+    expect(document.querySelector('.emoji-popover')).toBeNull();
+  });
+});

@@ -1,7 +1,7 @@
 // The message composer under a channel's or thread's timeline: text with mention and command
 // suggestions, a reply target, up to five attachments, a preview of the first link, polls,
 // stickers, GIFs, voice messages, typing notifications, slow mode and the muted states.
-import { useCallback, useEffect, useId, useMemo, useRef, useState, type ClipboardEvent } from 'react';
+import { useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type ClipboardEvent } from 'react';
 import './composer.css';
 import { useShallow } from 'zustand/react/shallow';
 import { getGifConfig } from '../../api/direct';
@@ -143,6 +143,14 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
     },
   });
   const { value, encodedValue, resetComposer, resetDraft, textareaRef } = editor;
+
+  // The text area starts one row high and grows with its text (up to the cap in the style sheet).
+  useLayoutEffect(() => {
+    const area = textareaRef.current;
+    if (!area) return;
+    area.style.height = 'auto';
+    if (area.scrollHeight > 0) area.style.height = `${area.scrollHeight}px`;
+  }, [value, textareaRef]);
 
   // ---- drafts per channel and what is dropped on leaving it -------------------------------------
   const loadedTarget = useRef<string | null>(null);

@@ -1,8 +1,8 @@
 // The editing model without a view: mention spans over edits, tokens, suggestion lists, slash
 // commands, poll rules and GIF answers.
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { MemberRecord, RoleRecord } from '../../api/types';
-import { GIF_PAGE_SIZE, gifRequestUrl, parseGifPage } from './gif';
+import { fetchGifPage, GIF_PAGE_SIZE, GifRequestError, gifRequestUrl, parseGifPage } from './gif';
 import { applyMention, decodeMentions, encodeMentions, findMentionQuery, labelsFrom, mentionSuggestions, shiftMentions, type MentionSpan } from './mentionModel';
 import { emptyPollForm, pollDraftFrom, pollProblem } from './poll';
 import { applyCommand, commandSuggestions, commandUsage, findSlashContext, resolveCommand, type ComposerCommand } from './slashCommands';
@@ -195,5 +195,20 @@ describe('GIF provider answers', () => {
       ['3', 'http://g/3xs.gif', 'http://g/3hd.gif'],
     ]);
     expect(page).toMatchObject({ page: 2, hasNext: true });
+  });
+
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  it.each([
+    [429, 'rateLimited'],
+    [500, 'loadFailed'],
+    [0, 'loadFailed'],
+  ])('an answer with status %s fails as %s', async (status, reason) => {
+    vi.stubGlobal('fetch', vi.fn(async () => (status === 0 ? Promise.reject(new TypeError('Failed to fetch')) : new Response('{}', { status }))));
+    const failure = await fetchGifPage(config, 'cat', 1, 'en').catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(GifRequestError);
+    expect((failure as GifRequestError).reason).toBe(reason);
   });
 });

@@ -94,7 +94,15 @@ export class World {
   }
 
   threadsOf(parentChannelId: string): Channel[] {
-    return [...this.channels.values()].filter((c) => c.parentChannelId === parentChannelId);
+    const threads = [...this.channels.values()].filter((c) => c.parentChannelId === parentChannelId);
+    threads.forEach((t) => this.settleArchive(t));
+    return threads;
+  }
+
+  /** A thread archives itself once it has been quiet for its auto-archive time. */
+  settleArchive(t: Channel) {
+    const info = t.thread;
+    if (info && !info.isArchived && Date.parse(info.lastActivityAt) + info.autoArchiveMinutes * 60_000 <= Date.now()) info.isArchived = true;
   }
 
   serverCategories(serverId: string): Category[] {
@@ -146,6 +154,7 @@ export class World {
       const parent = this.channels.get(channel.parentChannelId);
       if (!parent) return new Set();
       const perms = this.channelPermissions(parent, userId);
+      this.settleArchive(channel);
       if (channel.thread?.isArchived || (channel.thread?.isLocked && !perms.has('ManageMessages'))) {
         perms.delete('SendMessages');
         perms.delete('AddReactions');

@@ -57,6 +57,11 @@ test('threads behave as channels of their parent; archived and locked threads re
   assert.equal((await client(svc, mod)('POST', `/channels/${t}/messages`, { content: 'archived' })).status, 403, 'an archived thread takes no messages at all');
   assert.equal((await asMember('GET', `/channels/${ids.general}/threads?archived=true`)).body.threads.length, 1);
   assert.equal((await asMember('DELETE', `/threads/${t}`)).status, 403);
+  // A quiet thread archives itself after its auto-archive time; unarchiving opens it again.
+  await asMember('POST', `/threads/${t}/unarchive`);
+  svc.context.world.channels.get(t)!.thread!.lastActivityAt = new Date(Date.now() - 25 * 3_600_000).toISOString();
+  assert.equal((await asMember('GET', `/threads/${t}`)).body.isArchived, true);
+  assert.equal((await asMember('POST', `/channels/${t}/messages`, { content: 'too late' })).status, 403);
   assert.equal((await client(svc, mod)('DELETE', `/threads/${t}`)).status, 204);
   assert.equal((await asMember('GET', `/threads/${t}`)).status, 404);
 });

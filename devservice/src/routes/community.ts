@@ -110,6 +110,7 @@ export function registerCommunity(app: FastifyInstance, ctx: Context) {
 
   // ---- threads (channels under a parent) and forum posts
   const threadRecord = (t: Channel, viewer: string) => {
+    w.settleArchive(t);
     const eff = w.channelPermissions(t, viewer);
     return {
       id: t.id, parentChannelId: t.parentChannelId!, serverId: t.serverId, name: t.name, ownerId: t.thread!.ownerId, rootMessageId: t.thread!.rootMessageId,
@@ -188,6 +189,8 @@ export function registerCommunity(app: FastifyInstance, ctx: Context) {
       const t = threadOf(req);
       mayManageThread(t, req.userId, true);
       t.thread!.isArchived = archived;
+      // Unarchiving counts as activity, so the thread does not archive itself again at once.
+      if (!archived) t.thread!.lastActivityAt = new Date().toISOString();
       emitThread('ThreadUpdated', t);
       return threadRecord(t, req.userId);
     });

@@ -44,7 +44,7 @@ export interface CreateDialogProps {
 }
 
 export function CreateDialog({ request, onCreate, onClose }: CreateDialogProps) {
-  const { t } = useTranslation();
+  const { t, locale } = useTranslation();
   const [name, setName] = useState('');
   const [type, setType] = useState<ChannelType>('text');
   const [topic, setTopic] = useState('');
@@ -90,6 +90,7 @@ export function CreateDialog({ request, onCreate, onClose }: CreateDialogProps) 
       }
     >
       <form
+        lang={locale}
         className="sidebar-form"
         onSubmit={(event) => {
           event.preventDefault();
@@ -149,7 +150,7 @@ export interface SettingsDialogProps {
 }
 
 export function SettingsDialog({ serverId, target, onSaved, onClose }: SettingsDialogProps) {
-  const { t } = useTranslation();
+  const { t, locale } = useTranslation();
   const isChannel = target.kind === 'channel';
   const [name, setName] = useState(isChannel ? target.channel.name : target.category.name);
   const [topic, setTopic] = useState(isChannel ? (target.channel.topic ?? '') : '');
@@ -202,6 +203,7 @@ export function SettingsDialog({ serverId, target, onSaved, onClose }: SettingsD
       }
     >
       <form
+        lang={locale}
         className="sidebar-form"
         onSubmit={(event) => {
           event.preventDefault();

@@ -101,11 +101,13 @@ const EMPTY_LIST: string[] = [];
 const EMPTY_COUNTS: Readonly<Record<string, number>> = Object.freeze({});
 
 export function ChannelSidebar(props: ChannelSidebarProps) {
+  const { locale } = useTranslation();
   const activeServerId = useServerStore((s) => s.activeServerId);
   const storeServer = useServerStore((s) => s.servers.find((candidate) => candidate.id === s.activeServerId) ?? null);
   const server = props.server === undefined ? storeServer : props.server;
   return (
-    <aside className="channel-sidebar" data-server-id={server?.id ?? activeServerId ?? ''}>
+    // The language tag lets upper-casing and speech follow the interface language (Turkish dotted İ).
+    <aside className="channel-sidebar" lang={locale} data-server-id={server?.id ?? activeServerId ?? ''}>
       {server ? <ServerColumn key={server.id} {...props} server={server} /> : <div className="channel-sidebar__empty" />}
       {props.userPanel === false ? null : <UserPanel {...(props.userPanel ?? {})} />}
     </aside>

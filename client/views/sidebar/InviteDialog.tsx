@@ -118,7 +118,7 @@ export function InviteDialog({ server, canCreate, canManage, onSendToFriend, onC
       {!canCreate ? (
         <p className="invite-dialog__note">{t('inviteModal.noPermission')}</p>
       ) : (
-        <div className="invite-dialog__content">
+        <div className="invite-dialog__content" lang={locale}>
           {allowPermanent ? (
             <label className="invite-dialog__toggle">
               <input type="checkbox" checked={permanent} disabled={preparing} onChange={(event) => setPermanent(event.target.checked)} name="permanent" />

@@ -63,7 +63,7 @@ export interface PermissionsDialogProps {
 }
 
 export function PermissionsDialog({ serverId, target, roles, members, onSaved, onClose }: PermissionsDialogProps) {
-  const { t } = useTranslation();
+  const { t, locale } = useTranslation();
   const [rules, setRules] = useState<EditableRule[] | null>(null);
   const [loadFailed, setLoadFailed] = useState(false);
   const [busy, setBusy] = useState(false);
@@ -156,7 +156,7 @@ export function PermissionsDialog({ serverId, target, roles, members, onSaved, o
     >
       {loadFailed ? <p className="sidebar-dialog__error" role="alert">{t('serverSettings.permissionsLoadFailed')}</p> : null}
       {rules !== null ? (
-        <div className="permission-editor">
+        <div className="permission-editor" lang={locale}>
           <div className="permission-editor__add">
             <label>
               <span className="ui-field__label">{t('channelSidebar.permissions.addRoleRule')}</span>

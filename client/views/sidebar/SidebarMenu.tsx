@@ -3,6 +3,7 @@
 // resize, a window blur, any scroll or Escape.
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { useTranslation } from '../../i18n';
 
 export type MenuEntry =
   | { kind: 'item'; id: string; label: string; onSelect: () => void; disabled?: boolean; danger?: boolean; checked?: boolean; icon?: ReactNode }
@@ -31,6 +32,7 @@ export function clampMenuPoint(x: number, y: number, edge: { right: number; bott
 }
 
 export function SidebarMenu({ x, y, entries, onClose, label, className, edge = { right: 196, bottom: 96 }, returnFocus }: SidebarMenuProps) {
+  const { locale } = useTranslation();
   const ref = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState(() => clampMenuPoint(x, y, edge));
   const closeRef = useRef(onClose);
@@ -102,6 +104,7 @@ export function SidebarMenu({ x, y, entries, onClose, label, className, edge = {
     <div
       ref={ref}
       role="menu"
+      lang={locale}
       aria-label={label}
       className={['sidebar-menu', className ?? ''].filter(Boolean).join(' ')}
       style={{ left: place.left, top: place.top }}

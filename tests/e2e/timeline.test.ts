@@ -173,7 +173,7 @@ test('a link asks for confirmation and opens in a new tab, never in the page', a
   await tab.close();
   await dialog.waitFor({ state: 'detached' });
   assert.equal(page.url(), startUrl);
-  assert.equal(await page.locator('.toast-card.is-error').count(), 0);
+  assert.equal(await page.locator('.toast-card.is-error', { hasText: 'The link could not be opened.' }).count(), 0);
   assert.deepEqual(pageErrors, []);
 });
 

@@ -270,7 +270,7 @@ function MessageRowView(props: MessageRowProps) {
           {sticker && (sticker.url || sticker.imageUrl) ? (
             <img className="message-sticker" src={sticker.url ?? sticker.imageUrl} alt={sticker.description || sticker.name || ''} title={sticker.name} draggable={false} />
           ) : null}
-          {!deleted && (canReact || (message.reactions?.length ?? 0) > 0) ? (
+          {!deleted && (pickerOpen || (message.reactions ?? []).some((reaction) => reaction.count > 0)) ? (
             <ReactionTray
               scope={{ kind: 'channel', channelId: message.channelId, serverId }}
               messageId={message.id}

@@ -156,6 +156,21 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
     }
   }, [messages, loading, highlightedId, scrollToBottom]);
 
+  // Content that grows after it was laid out (images, previews) or a viewport that shrinks (a taller
+  // composer) would push the newest message out of sight: a user at the end stays at the end.
+  const listRef = useRef<HTMLDivElement>(null);
+  const hasList = messages.length > 0;
+  useEffect(() => {
+    const element = scroller.current;
+    if (!element || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(() => {
+      if (atBottom.current && !saved.current && useMessageStore.getState().highlightedMessageId === null) element.scrollTop = element.scrollHeight;
+    });
+    observer.observe(element);
+    if (listRef.current) observer.observe(listRef.current);
+    return () => observer.disconnect();
+  }, [channelId, hasList]);
+
   // The jumped-to message goes to the middle; its highlight ends 2600 ms after.
   useEffect(() => {
     if (highlightedId === null) {
@@ -237,7 +252,7 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
             <p className="timeline-empty__body">{t('chat.empty.body')}</p>
           </div>
         ) : (
-          <div className="timeline-list" role="log" aria-live="polite">
+          <div className="timeline-list" ref={listRef} role="log" aria-live="polite">
             {rows.map((row) => (
               <div key={row.message.id} className="timeline-item">
                 {row.dayDivider ? (

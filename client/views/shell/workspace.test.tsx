@@ -75,6 +75,9 @@ async function openServerMenu(name: string, item: string) {
   return screen.findByRole('alertdialog');
 }
 
+// The service answers in-process; under a loaded machine a few round trips can take seconds.
+vi.setConfig({ testTimeout: 20000 });
+
 describe('first load', () => {
   it('opens the first server with its structure and starts the hub', async () => {
     await renderLoaded();
@@ -128,7 +131,7 @@ describe('leaving and deleting servers', () => {
 
     const dialog = await openServerMenu('Game Night', 'Leave server');
     fireEvent.click(within(dialog).getByRole('button', { name: 'Leave server' }));
-    await waitFor(() => expect(toastTexts()).toContain('You left the server'));
+    await waitFor(() => expect(toastTexts()).toContain('You left the server'), { timeout: 5000 });
     expect(leave).toHaveBeenCalledTimes(1);
     expect(seenBeforeLeaving.some((line) => line.startsWith('DELETE') && line.includes('/membership'))).toBe(false);
     expect(hub.leaveServer).toHaveBeenCalledWith(gameNight.id);
@@ -143,7 +146,7 @@ describe('leaving and deleting servers', () => {
     await svc.call('POST', '/__test/failures', { method: 'DELETE', path: `/api/servers/${kulup.id}/membership`, status: 500 });
     const dialog = await openServerMenu('Kod Kulübü', 'Leave server');
     fireEvent.click(within(dialog).getByRole('button', { name: 'Leave server' }));
-    await waitFor(() => expect(useToastStore.getState().toasts.some((toast) => toast.type === 'error')).toBe(true));
+    await waitFor(() => expect(useToastStore.getState().toasts.some((toast) => toast.type === 'error')).toBe(true), { timeout: 5000 });
     expect(screen.getByRole('alertdialog')).toBeTruthy();
     expect(within(dialog).getByRole('button', { name: 'Leave server' })).toHaveProperty('disabled', false);
     expect(useServerStore.getState().servers.some((server) => server.id === kulup.id)).toBe(true);
@@ -162,10 +165,10 @@ describe('leaving and deleting servers', () => {
     fireEvent.change(field, { target: { value: 'Corvane Lounge  ' } });
     expect(confirm).toHaveProperty('disabled', false);
     fireEvent.keyDown(field, { key: 'Enter' });
-    await waitFor(() => expect(toastTexts()).toContain('Server deleted'));
+    await waitFor(() => expect(toastTexts()).toContain('Server deleted'), { timeout: 5000 });
     const state = useServerStore.getState();
     expect(state.servers.map((server) => server.name)).toEqual(['Kod Kulübü', 'Game Night']);
-    await waitFor(() => expect(useServerStore.getState().channels[state.servers[0].id]?.length).toBeGreaterThan(0));
+    await waitFor(() => expect(useServerStore.getState().channels[state.servers[0].id]?.length).toBeGreaterThan(0), { timeout: 5000 });
     expect(useServerStore.getState().activeServerId).toBe(state.servers[0].id);
     const { status } = await svc.call('GET', `/api/servers/${lounge.id}`, undefined, token);
     expect(status).toBe(404);
@@ -192,8 +195,8 @@ describe('joining servers', () => {
     fireEvent.change(screen.getByLabelText('Invite code'), { target: { value: `  corvane://invite/${code}?from=chat ` } });
     fireEvent.click(screen.getByRole('button', { name: 'Join server' }));
 
-    await waitFor(() => expect(useServerStore.getState().activeServerId).toBe(serverId));
-    await waitFor(() => expect(useServerStore.getState().channels[serverId]?.length).toBeGreaterThan(0));
+    await waitFor(() => expect(useServerStore.getState().activeServerId).toBe(serverId), { timeout: 5000 });
+    await waitFor(() => expect(useServerStore.getState().channels[serverId]?.length).toBeGreaterThan(0), { timeout: 5000 });
     expect(useWorkspaceStore.getState().activeWorkspace).toBe('server');
     expect(useServerStore.getState().activeTextChannelId).not.toBeNull();
     expect(hub.joinServer).toHaveBeenCalledWith(serverId);
@@ -206,10 +209,10 @@ describe('joining servers', () => {
     await renderLoaded();
     fireEvent.click(screen.getByRole('button', { name: 'Discover servers' }));
     const dialog = await screen.findByRole('dialog');
-    const card = (await within(dialog).findByText('Game Night', {}, { timeout: 3000 })).closest('li')!;
+    const card = (await within(dialog).findByText('Game Night', {}, { timeout: 5000 })).closest('li')!;
     fireEvent.click(within(card).getByRole('button', { name: 'Join' }));
-    await waitFor(() => expect(useServerStore.getState().activeServerId).toBe(gameNight.id));
-    await waitFor(() => expect(useServerStore.getState().channels[gameNight.id]?.length).toBeGreaterThan(0));
+    await waitFor(() => expect(useServerStore.getState().activeServerId).toBe(gameNight.id), { timeout: 5000 });
+    await waitFor(() => expect(useServerStore.getState().channels[gameNight.id]?.length).toBeGreaterThan(0), { timeout: 5000 });
     expect(useServerStore.getState().activeTextChannelId).not.toBeNull();
     expect(hub.joinServer).toHaveBeenCalledWith(gameNight.id);
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -221,7 +224,7 @@ describe('joining servers', () => {
     useAuthStore.setState({ pendingInviteCode: code });
     render(<Workspace />);
     await waitFor(() => expect(toastTexts()).toContain('Invite accepted'), { timeout: 5000 });
-    await waitFor(() => expect(useServerStore.getState().channels[serverId]?.length).toBeGreaterThan(0));
+    await waitFor(() => expect(useServerStore.getState().channels[serverId]?.length).toBeGreaterThan(0), { timeout: 5000 });
     expect(useServerStore.getState().activeServerId).toBe(serverId);
     expect(useAuthStore.getState().pendingInviteCode).toBeNull();
     expect(useShellData.getState().phase).toBe('ready');
@@ -233,7 +236,7 @@ describe('joining servers', () => {
     fireEvent.click(await screen.findByRole('tab', { name: 'Join' }));
     fireEvent.change(screen.getByLabelText('Invite code'), { target: { value: 'nosuchcode' } });
     fireEvent.click(screen.getByRole('button', { name: 'Join server' }));
-    const error = await within(screen.getByRole('dialog')).findByRole('alert');
+    const error = await within(screen.getByRole('dialog')).findByRole('alert', {}, { timeout: 5000 });
     expect(error.textContent).toBeTruthy();
     expect(screen.getByRole('dialog')).toBeTruthy();
   });

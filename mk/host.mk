@@ -30,7 +30,7 @@ test-host: host-build
 
 # Platform services: X11 key grabs, the Secret Service through QtKeychain (which
 # loads libsecret at run time); the integration tests start a keyring daemon and
-# read it back with secret-tool.
-DEB_PACKAGES += libx11-dev qtkeychain-qt6-dev libsecret-1-0 gnome-keyring libsecret-tools
+# read it back with secret-tool; xset sets the key repeat rate.
+DEB_PACKAGES += libx11-dev qtkeychain-qt6-dev libsecret-1-0 gnome-keyring libsecret-tools x11-xserver-utils
 
 include mk/hostfuzz.mk

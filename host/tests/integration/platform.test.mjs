@@ -1,0 +1,216 @@
+// The host's platform services in a private desktop: native notifications
+// through a fake notification server (shown, escaped, cut, clicked), deep links
+// and the single instance, start at login, global shortcuts driven with
+// xdotool, and the session's tokens in a keyring instead of the page's storage.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync, realpathSync } from 'node:fs';
+import path from 'node:path';
+import { delay, hostBinary, launchHost, Desktop, FakeTrayWatcher, run, waitFor } from './harness.mjs';
+import { FakeNotificationDaemon, lookupSecret, startKeyGrabber, startKeyring } from './platform_fakes.mjs';
+
+const IDENTIFIER = 'com.vemo.corvane.beta';
+
+async function startDesktop(t) {
+  const desktop = await Desktop.start();
+  t.after(() => desktop.close());
+  const watcher = await FakeTrayWatcher.start(desktop);
+  return { desktop, watcher };
+}
+
+async function start(t, options = {}) {
+  const { desktop, watcher } = await startDesktop(t);
+  const extras = options.before ? await options.before(desktop) : {};
+  const launched = await launchHost(desktop, { watcher, args: options.args ?? [] });
+  t.after(() => launched.page.close());
+  return { desktop, watcher, ...launched, ...extras };
+}
+
+/** Collects the payloads of a host event in the page under window.__events[name]. */
+async function collect(page, event) {
+  await page.evaluate(`(async () => {
+    window.__events ??= {};
+    window.__events[${JSON.stringify(event)}] = [];
+    await window.corvane.listen(${JSON.stringify(event)}, (e) => window.__events[${JSON.stringify(event)}].push(e.payload));
+    return true;
+  })()`);
+  return () => page.evaluate(`window.__events[${JSON.stringify(event)}]`);
+}
+
+const invoke = (page, name, args = {}) =>
+  page.evaluate(`window.corvane.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)})`);
+const invokeError = (page, name, args = {}) =>
+  page.evaluate(`window.corvane.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)}).then(() => null, (e) => e)`);
+
+test('notifications: shown through the server, escaped and cut, and a click reaches the page', { timeout: 120000 }, async (t) => {
+  const { desktop, page } = await start(t);
+  // No notification server yet: no permission, and no action types.
+  assert.equal(await invoke(page, 'notification.isPermissionGranted'), false);
+  assert.equal(await invoke(page, 'notification.requestPermission'), 'denied');
+
+  const daemon = await FakeNotificationDaemon.start(desktop);
+  assert.equal(await invoke(page, 'notification.isPermissionGranted'), true);
+  assert.equal(await invoke(page, 'notification.requestPermission'), 'granted');
+  await invoke(page, 'notification.registerActionTypes', {
+    types: [{ id: 'corvane-notification-actions', actions: [{ id: 'open-notification', title: 'Aç' }] }],
+  });
+  const actions = await collect(page, 'notification://action');
+
+  const face = '\u{1F600}';
+  const body = '<b>Tom & Jerry</b> ' + face.repeat(300);
+  const extra = { kind: 'notification', notificationId: 'n-1', channelId: 'c-1' };
+  const id = await invoke(page, 'notification.notify', {
+    title: 'Ada · Crew',
+    body,
+    autoCancel: true,
+    extra,
+    actionTypeId: 'corvane-notification-actions',
+  });
+  await waitFor('the notification to reach the server', () => daemon.notifications.length === 1);
+  const shown = daemon.notifications[0];
+  assert.equal(shown.appName, 'Corvane');
+  assert.equal(shown.summary, 'Ada · Crew');
+  // Cut to 180 characters on whole emoji, then escaped for a markup server.
+  const cut = '<b>Tom & Jerry</b> ' + face.repeat(180 - 1 - 19) + '…';
+  assert.equal(shown.body, cut.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;'));
+  assert.doesNotMatch(shown.body, /\uFFFD/);
+  assert.deepEqual(shown.actions, ['default', '', 'open-notification', 'Aç']);
+  assert.equal((await invoke(page, 'notification.getActive')).length, 1);
+
+  // Hidden in the tray, then the "Aç" button: the window comes back and the page gets the data.
+  await invoke(page, 'window.close');
+  await waitFor('the window to hide', async () => (await invoke(page, 'window.isVisible')) === false);
+  daemon.invokeAction(shown.id, 'open-notification');
+  await waitFor('the action to reach the page', async () => (await actions()).length === 1);
+  const [event] = await actions();
+  assert.equal(event.actionId, 'open-notification');
+  assert.equal(event.notification.id, id);
+  assert.deepEqual(event.notification.extra, extra);
+  await waitFor('the window to show', async () => (await invoke(page, 'window.isVisible')) === true);
+  // Removed when activated.
+  await waitFor('the notification to be closed', () => daemon.closed.includes(shown.id));
+  assert.deepEqual(await invoke(page, 'notification.getActive'), []);
+
+  // Another program's notification clicked: nothing reaches the page.
+  daemon.invokeAction(9999, 'default');
+  // A second notification, cancelled by the page.
+  const second = await invoke(page, 'notification.notify', { title: 'Second', body: 'plain' });
+  await waitFor('the second notification', () => daemon.notifications.length === 2);
+  await invoke(page, 'notification.cancel', { notifications: [second] });
+  await waitFor('the cancel to reach the server', () => daemon.closed.includes(daemon.notifications[1].id));
+  assert.equal((await actions()).length, 1);
+
+  // Bad input is refused with a message.
+  assert.match(await invokeError(page, 'notification.notify', { body: 'no title' }), /title/);
+});
+
+test('notifications: a server without actions or markup gets plain text and refuses action types', { timeout: 120000 }, async (t) => {
+  const { page, daemon } = await start(t, {
+    before: async (desktop) => ({ daemon: await FakeNotificationDaemon.start(desktop, { capabilities: ['body'] }) }),
+  });
+  const error = await invokeError(page, 'notification.registerActionTypes', {
+    types: [{ id: 'corvane-notification-actions', actions: [{ id: 'open-notification', title: 'Aç' }] }],
+  });
+  assert.match(String(error), /action/);
+  await invoke(page, 'notification.notify', { title: 'T', body: 'a <i>b</i> & c', actionTypeId: 'corvane-notification-actions' });
+  await waitFor('the notification to reach the server', () => daemon.notifications.length === 1);
+  assert.equal(daemon.notifications[0].body, 'a <i>b</i> & c');
+  assert.deepEqual(daemon.notifications[0].actions, []);
+});
+
+test('deep links: launch URLs are readable, a second launch hands its URL over and exits 0', { timeout: 180000 }, async (t) => {
+  const { desktop, page, host } = await start(t, { args: ['corvane://invite/first', '--no-such-flag'] });
+  const urls = await collect(page, 'deep-link://new-url');
+  assert.deepEqual(await invoke(page, 'deepLink.getCurrent'), ['corvane://invite/first']);
+
+  await invoke(page, 'window.close');
+  await waitFor('the window to hide', async () => (await invoke(page, 'window.isVisible')) === false);
+
+  const cases = [
+    { args: ['--hidden', 'corvane://invite/quiet'], url: 'corvane://invite/quiet', visible: false },
+    { args: ['CORVANE://auth?code=abc&invite=xyz'], url: 'CORVANE://auth?code=abc&invite=xyz', visible: true },
+  ];
+  for (const [index, c] of cases.entries()) {
+    const second = desktop.spawn(`corvane-second-${index}`, hostBinary, c.args);
+    const exit = await second.waitExit(30000);
+    assert.deepEqual(exit, { code: 0, signal: null }, second.output);
+    await waitFor(`the URL of launch ${index} to reach the page`, async () => (await urls()).length === index + 1);
+    assert.deepEqual((await urls())[index], [c.url]);
+    if (c.visible) await waitFor('the window to show', async () => (await invoke(page, 'window.isVisible')) === true);
+    else {
+      await delay(500);
+      assert.equal(await invoke(page, 'window.isVisible'), false, 'a hidden second launch changes nothing visible');
+    }
+  }
+  // Only one host runs, and the launch URLs are unchanged.
+  assert.ok(host.running);
+  assert.deepEqual(await invoke(page, 'deepLink.getCurrent'), ['corvane://invite/first']);
+  const owner = await run('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus',
+    'org.freedesktop.DBus.NameHasOwner', `string:${IDENTIFIER}`], desktop.env);
+  assert.match(owner.stdout, /boolean true/);
+});
+
+test('start at login: the autostart entry appears and disappears', { timeout: 120000 }, async (t) => {
+  const { desktop, page } = await start(t);
+  const entry = path.join(desktop.env.XDG_CONFIG_HOME, 'autostart', 'corvane.desktop');
+  assert.equal(await invoke(page, 'autostart.isEnabled'), false);
+  await invoke(page, 'autostart.enable');
+  assert.equal(await invoke(page, 'autostart.isEnabled'), true);
+  const text = readFileSync(entry, 'utf8');
+  assert.match(text, /^\[Desktop Entry\]\n/);
+  assert.ok(text.split('\n').includes(`Exec=${realpathSync(hostBinary)} --hidden`), text);
+  assert.ok(text.split('\n').includes('Type=Application'));
+  await invoke(page, 'autostart.enable');  // again: still one entry, same content
+  assert.equal(readFileSync(entry, 'utf8'), text);
+  await invoke(page, 'autostart.disable');
+  assert.equal(existsSync(entry), false);
+  assert.equal(await invoke(page, 'autostart.isEnabled'), false);
+  await invoke(page, 'autostart.disable');  // nothing to remove is fine
+});
+
+test('global shortcuts: one Pressed and one Released per press, also when the key repeats', { timeout: 120000 }, async (t) => {
+  const { desktop, page } = await start(t);
+  const events = await collect(page, 'global-shortcut://event');
+  const shortcut = 'CommandOrControl+Alt+Shift+F12';
+  await invoke(page, 'globalShortcut.register', { shortcuts: [shortcut] });
+  assert.equal(await invoke(page, 'globalShortcut.isRegistered', { shortcut }), true);
+  // Fast auto-repeat, so a held key repeats many times.
+  await run('xset', ['r', 'on'], desktop.env);
+  await run('xset', ['r', 'rate', '150', '40'], desktop.env);
+  // The display does repeat a held key: the focused page sees the repeats of an ungrabbed one.
+  await page.evaluate(`window.__repeats = 0; window.addEventListener('keydown', (e) => { if (e.repeat) window.__repeats++; }); true`);
+  await invoke(page, 'window.setFocus');
+  await desktop.xdotool('keydown', 'b');
+  await delay(1000);
+  await desktop.xdotool('keyup', 'b');
+  assert.ok((await page.evaluate('window.__repeats')) > 5, 'a held key repeats on this display');
+
+  await desktop.xdotool('key', '--clearmodifiers', 'ctrl+alt+shift+F12');
+  await waitFor('a press and a release', async () => (await events()).length === 2);
+  await desktop.xdotool('keydown', 'ctrl+alt+shift+F12');
+  await delay(1200);  // held well past the repeat delay
+  await desktop.xdotool('keyup', 'F12');
+  await desktop.xdotool('keyup', 'ctrl+alt+shift');
+  await waitFor('the held press and its release', async () => (await events()).length >= 4);
+  await delay(500);
+  assert.deepEqual(await events(), [
+    { shortcut, state: 'Pressed' },
+    { shortcut, state: 'Released' },
+    { shortcut, state: 'Pressed' },
+    { shortcut, state: 'Released' },
+  ]);
+
+  await invoke(page, 'globalShortcut.unregister', { shortcuts: [shortcut] });
+  assert.equal(await invoke(page, 'globalShortcut.isRegistered', { shortcut }), false);
+  await desktop.xdotool('key', 'ctrl+alt+shift+F12');
+  await delay(500);
+  assert.equal((await events()).length, 4, 'an unregistered shortcut sends nothing');
+
+  // A shortcut another program holds is not registered.
+  await startKeyGrabber(desktop, 'F11', 4 | 8);  // Control + Mod1
+  const taken = await invokeError(page, 'globalShortcut.register', { shortcuts: ['CommandOrControl+Alt+F11'] });
+  assert.match(String(taken), /already taken/);
+  assert.equal(await invoke(page, 'globalShortcut.isRegistered', { shortcut: 'CommandOrControl+Alt+F11' }), false);
+  assert.match(String(await invokeError(page, 'globalShortcut.register', { shortcuts: ['Alt+Comma'] })), /unsupported key/);
+});

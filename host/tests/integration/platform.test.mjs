@@ -6,6 +6,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, realpathSync } from 'node:fs';
+import { chmod, copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { delay, hostBinary, launchHost, Desktop, FakeTrayWatcher, run, waitFor } from './harness.mjs';
 import { FakeNotificationDaemon, lookupSecret, startKeyGrabber, startKeyring } from './platform_fakes.mjs';
@@ -213,4 +215,40 @@ test('global shortcuts: one Pressed and one Released per press, also when the ke
   assert.match(String(taken), /already taken/);
   assert.equal(await invoke(page, 'globalShortcut.isRegistered', { shortcut: 'CommandOrControl+Alt+F11' }), false);
   assert.match(String(await invokeError(page, 'globalShortcut.register', { shortcuts: ['Alt+Comma'] })), /unsupported key/);
+});
+
+test('desktop entry installer: declares the corvane scheme for the user and --remove undoes it', { timeout: 60000 }, async (t) => {
+  const home = await mkdtemp(path.join(tmpdir(), 'corvane-entry-'));
+  t.after(() => rm(home, { recursive: true, force: true }));
+  const env = { PATH: process.env.PATH, HOME: home };
+  const script = path.join(path.dirname(hostBinary), '../../tools/install-desktop-entry.sh');
+  const entry = path.join(home, '.local/share/applications/corvane.desktop');
+  const mimeapps = path.join(home, '.config/mimeapps.list');
+  // Someone else's associations stay as they are.
+  await mkdir(path.dirname(mimeapps), { recursive: true });
+  await writeFile(mimeapps, '[Default Applications]\ntext/html=firefox.desktop\n');
+
+  const odd = path.join(home, 'my apps', 'cor$vane');
+  await mkdir(path.dirname(odd), { recursive: true });
+  await copyFile(hostBinary, odd);
+  await chmod(odd, 0o755);
+  const cases = [
+    { args: [], exec: `Exec=${realpathSync(hostBinary)} %u` },
+    { args: ['--binary', odd], exec: `Exec="${odd.replace('$', '\\\\$')}" %u` },
+  ];
+  for (const c of cases) {
+    const result = await run(script, c.args, env);
+    assert.equal(result.code, 0, result.stderr);
+    const lines = (await readFile(entry, 'utf8')).split('\n');
+    assert.ok(lines.includes(c.exec), lines.join('\n'));
+    assert.ok(lines.includes('MimeType=x-scheme-handler/corvane;'));
+    const associations = (await readFile(mimeapps, 'utf8')).split('\n');
+    assert.equal(associations.filter((l) => l === 'x-scheme-handler/corvane=corvane.desktop').length, 1);
+    assert.ok(associations.includes('text/html=firefox.desktop'));
+  }
+  const removed = await run(script, ['--remove'], env);
+  assert.equal(removed.code, 0, removed.stderr);
+  assert.equal(existsSync(entry), false);
+  assert.equal(await readFile(mimeapps, 'utf8'), '[Default Applications]\ntext/html=firefox.desktop\n');
+  assert.notEqual((await run(script, ['--binary', path.join(home, 'missing')], env)).code, 0);
 });

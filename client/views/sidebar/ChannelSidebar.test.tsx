@@ -10,6 +10,7 @@ import { useReadStateStore } from '../../stores/readStateStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useToastStore } from '../../stores/toastStore';
 import { useVoiceStore, type VoiceParticipant } from '../../stores/voiceStore';
+import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { ChannelSidebar } from './ChannelSidebar';
 
 const ME = 'u-me';
@@ -103,6 +104,7 @@ afterEach(() => {
   useServerStore.getState().reset();
   useReadStateStore.getState().reset();
   useToastStore.setState({ toasts: [] });
+  useWorkspaceStore.getState().reset();
   vi.unstubAllGlobals();
 });
 
@@ -234,6 +236,28 @@ describe('permission-gated menus', () => {
     const dialog = screen.getByRole('dialog');
     expect(within(dialog).getByText(/not part of this build yet/)).toBeTruthy();
     expect(within(dialog).getByText('Create invites')).toBeTruthy();
+  });
+});
+
+describe('deleting the server from its header', () => {
+  it('needs the exact name (surrounding spaces aside), then removes the server and goes home', async () => {
+    const { service } = showSidebar([], { ownerId: ME });
+    useWorkspaceStore.getState().setActiveWorkspace('server');
+    fireEvent.click(screen.getByRole('button', { name: /Night Owls/ }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Delete server' }));
+    const dialog = screen.getByRole('alertdialog');
+    const confirm = () => within(dialog).getByRole('button', { name: 'Delete server' }) as HTMLButtonElement;
+    const field = within(dialog).getByLabelText('Type the server name to confirm');
+    for (const [typed, ready] of [['night owls', false], ['Night Owl', false], ['  Night Owls ', true]] as const) {
+      fireEvent.change(field, { target: { value: typed } });
+      expect(confirm().disabled).toBe(!ready);
+    }
+    fireEvent.click(confirm());
+    await act(() => settle());
+    expect(service.requests.find((r) => r.method === 'DELETE')?.path).toBe('/servers/s1');
+    expect(useServerStore.getState().servers).toEqual([]);
+    expect(useWorkspaceStore.getState().activeWorkspace).toBe('friends');
+    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['Server deleted']);
   });
 });
 

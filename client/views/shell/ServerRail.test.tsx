@@ -1,0 +1,92 @@
+// The server rail without a service: buttons in store order with initials, the active server,
+// the home badge, and the server menu's entries by ownership and permissions.
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import type { ServerRecord } from '../../api/types';
+import { normalizeUser, useAuthStore } from '../../stores/authStore';
+import { usePreferencesStore } from '../../stores/preferencesStore';
+import { useReadStateStore } from '../../stores/readStateStore';
+import { useServerStore } from '../../stores/serverStore';
+import { useWorkspaceStore } from '../../stores/workspaceStore';
+import { ServerRail } from './ServerRail';
+import { useShellData } from './shellData';
+import { useShellPanels } from './shellPanels';
+
+usePreferencesStore.getState().setLocalePreference('en');
+
+const server = (id: string, name: string, ownerId: string, currentUserPermissions: string[] = []): ServerRecord => ({
+  id,
+  name,
+  iconUrl: null,
+  backgroundUrl: null,
+  ownerId,
+  vanityCode: null,
+  memberCount: 3,
+  currentUserPermissions,
+});
+
+beforeEach(() => {
+  useAuthStore.setState({ user: normalizeUser({ id: 'me', username: 'me' }), isAuthenticated: true });
+  useServerStore.getState().reset();
+  useServerStore.getState().setServers([
+    server('s1', 'Night Owls Club', 'me'),
+    server('s2', 'kod kulübü', 'other', ['ManageRoles']),
+    server('s3', 'Plain', 'other', ['SendMessages']),
+  ]);
+  useWorkspaceStore.getState().reset();
+  useShellData.getState().reset();
+  useReadStateStore.getState().reset();
+  useShellPanels.getState().closeServerPanel();
+});
+
+afterEach(cleanup);
+
+function menuItems(serverName: string): string[] {
+  fireEvent.contextMenu(screen.getByRole('button', { name: serverName }), { clientX: 30, clientY: 200 });
+  const items = within(screen.getByRole('menu')).getAllByRole('menuitem').map((item) => item.textContent ?? '');
+  fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+  return items;
+}
+
+describe('ServerRail', () => {
+  it('lists the servers in store order with the initials of their first two words, and marks the active one', () => {
+    useServerStore.getState().setActiveServer('s2');
+    render(<ServerRail />);
+    const buttons = within(screen.getByRole('list')).getAllByRole('button');
+    expect(buttons.map((button) => [button.getAttribute('aria-label'), button.textContent])).toEqual([
+      ['Night Owls Club', 'NO'],
+      ['kod kulübü', 'KK'],
+      ['Plain', 'P'],
+    ]);
+    expect(buttons.map((button) => button.getAttribute('aria-current'))).toEqual([null, 'page', null]);
+    act(() => useWorkspaceStore.getState().setActiveWorkspace('friends'));
+    expect(screen.getByRole('button', { name: 'kod kulübü' }).getAttribute('aria-current')).toBeNull();
+    expect(screen.getByRole('button', { name: 'Home' }).getAttribute('aria-current')).toBe('page');
+  });
+
+  it('counts notifications and positive channel unread counts on the home badge', () => {
+    render(<ServerRail />);
+    const home = screen.getByRole('button', { name: 'Home' });
+    expect(home.querySelector('.ui-badge')).toBeNull();
+    act(() => {
+      useShellData.getState().applyNotificationSnapshot({ notifications: [], unreadCount: 2, channelTagCounts: {} });
+      useReadStateStore.setState({ counts: { a: 3, b: 0, c: 95 } });
+    });
+    expect(home.querySelector('.ui-badge')?.textContent).toBe('99+');
+  });
+
+  it('offers settings to owners and managers, delete to the owner and leave to everyone else', () => {
+    render(<ServerRail />);
+    expect(menuItems('Night Owls Club')).toEqual(['Server settings', 'Notification settings', 'Events', 'Delete server']);
+    expect(menuItems('kod kulübü')).toEqual(['Server settings', 'Notification settings', 'Events', 'Leave server']);
+    expect(menuItems('Plain')).toEqual(['Notification settings', 'Events', 'Leave server']);
+  });
+
+  it('asks for the server settings view of the chosen server', () => {
+    render(<ServerRail />);
+    fireEvent.contextMenu(screen.getByRole('button', { name: 'Plain' }), { clientX: 30, clientY: 200 });
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Events' }));
+    expect(useShellPanels.getState().serverPanel).toEqual({ serverId: 's3', panel: 'events' });
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+});

@@ -389,7 +389,7 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
         ? t('chat.composer.timedOut', { time: formatTime(new Date(timedOutUntil), undefined, locale) })
         : t('chat.composer.noPermission');
     return (
-      <div className="composer composer--blocked" role="status">
+      <div className="composer composer--blocked" role="status" lang={locale}>
         <p className="composer__blocked-note">{note}</p>
       </div>
     );
@@ -404,7 +404,7 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
   const canSendNow = !sending && !coolingDown && (value.trim() !== '' || attachments.length > 0);
 
   return (
-    <div className={`composer${sending ? ' is-sending' : ''}`}>
+    <div className={`composer${sending ? ' is-sending' : ''}`} lang={locale}>
       {replyTarget ? (
         <div className="composer__reply">
           <span className="composer__reply-label">{t('chat.replying')}</span>

@@ -2,7 +2,7 @@
 // entry jumps to that message in the timeline.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { messageApi } from '../../api';
-import type { ChannelMessage, MemberRecord, SearchHit } from '../../api/types';
+import type { ChannelMessage, MemberRecord, RoleRecord, SearchHit } from '../../api/types';
 import { compareText, formatDate, useTranslation } from '../../i18n';
 import { getMemberLabel } from '../../permissions';
 import { describeApiError } from '../../session/describeApiError';
@@ -10,13 +10,20 @@ import { useMessageStore } from '../../stores/messageStore';
 import { useServerStore } from '../../stores/serverStore';
 import { error as errorToast } from '../../stores/toastStore';
 import { Button, IconButton } from '../ui';
+import { decodeMentions } from './content';
 import { ChatIcon } from './Icons';
 
+const EMPTY_MEMBERS: MemberRecord[] = [];
 const PIN_TIME: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'short', hour: '2-digit', minute: '2-digit' };
 
+type Translate = (key: string, params?: Record<string, string | number>) => string;
+/** Message text with mention tokens as "@label". */
+type Decode = (content: string) => string;
+const asIs: Decode = (content) => content;
+
 /** One line standing for a pinned message. */
-export function pinSummary(message: ChannelMessage, t: (key: string, params?: Record<string, string | number>) => string): string {
-  const content = (message.content ?? '').trim();
+export function pinSummary(message: ChannelMessage, t: Translate, decode: Decode = asIs): string {
+  const content = decode(message.content ?? '').trim();
   const preview = message.linkPreview;
   if (preview && content === preview.url) {
     if (preview.siteName === 'KLIPY') return preview.title?.trim() || t('chat.gif.shortLabel');
@@ -28,12 +35,33 @@ export function pinSummary(message: ChannelMessage, t: (key: string, params?: Re
 }
 
 /** The excerpt of a search hit. */
-export function searchExcerpt(hit: SearchHit, t: (key: string, params?: Record<string, string | number>) => string): string {
-  if (hit.excerpt && hit.excerpt.trim() !== '') return hit.excerpt;
-  const content = (hit.message.content ?? '').trim();
+export function searchExcerpt(hit: SearchHit, t: Translate, decode: Decode = asIs): string {
+  if (hit.excerpt && hit.excerpt.trim() !== '') return decode(hit.excerpt);
+  const content = decode(hit.message.content ?? '').trim();
   if (content !== '') return content.length > 180 ? content.slice(0, 177) + '...' : content;
   if (hit.message.attachments?.length) return t('chat.attachmentCount', { count: hit.message.attachments.length });
   return t('chat.contentUnavailable');
+}
+
+const NO_ROLES: RoleRecord[] = [];
+
+/** Turns mention tokens into "@label" with the server's members and roles. */
+function useDecoder(serverId: string | null): Decode {
+  const { t } = useTranslation();
+  const members = useServerStore((state) => (serverId ? state.members[serverId] ?? EMPTY_MEMBERS : EMPTY_MEMBERS));
+  const roles = useServerStore((state) => (serverId ? state.roles[serverId] ?? NO_ROLES : NO_ROLES));
+  return useMemo(
+    () => (content: string) =>
+      decodeMentions(
+        content,
+        (id) => {
+          const member = members.find((candidate) => candidate.userId === id);
+          return member ? getMemberLabel(member) : t('mentions.labelFallback');
+        },
+        (id) => roles.find((role) => role.id === id)?.name ?? t('mentions.roleFallback'),
+      ),
+    [members, roles, t],
+  );
 }
 
 function jumpTo(channelId: string, messageId: string, serverId: string | null) {
@@ -42,6 +70,7 @@ function jumpTo(channelId: string, messageId: string, serverId: string | null) {
 
 export function PinsPanel({ channelId, serverId, revision, onClose }: { channelId: string; serverId: string | null; revision: number; onClose: () => void }) {
   const { t } = useTranslation();
+  const decode = useDecoder(serverId);
   const [pins, setPins] = useState<ChannelMessage[] | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   useEffect(() => {
@@ -92,7 +121,7 @@ export function PinsPanel({ channelId, serverId, revision, onClose }: { channelI
                     <strong>{message.authorDisplayName}</strong>
                     <time>{formatDate(message.pinnedAt ?? message.createdAt, PIN_TIME)}</time>
                   </span>
-                  <span className="chat-panel__entry-text">{pinSummary(message, t)}</span>
+                  <span className="chat-panel__entry-text">{pinSummary(message, t, decode)}</span>
                 </button>
               </li>
             ))}
@@ -102,8 +131,6 @@ export function PinsPanel({ channelId, serverId, revision, onClose }: { channelI
     </aside>
   );
 }
-
-const EMPTY_MEMBERS: MemberRecord[] = [];
 
 export function SearchPanel({
   channelId,
@@ -123,6 +150,7 @@ export function SearchPanel({
   const { t } = useTranslation();
   const members = useServerStore((state) => (serverId ? state.members[serverId] ?? EMPTY_MEMBERS : EMPTY_MEMBERS));
   const sorted = useMemo(() => members.slice().sort((a, b) => compareText(a.displayName, b.displayName)), [members]);
+  const decode = useDecoder(serverId);
   const trimmed = query.trim();
   const [hits, setHits] = useState<SearchHit[] | null>(null);
   const [cursor, setCursor] = useState<string | null>(null);
@@ -216,7 +244,7 @@ export function SearchPanel({
                       <strong>{hit.message.authorDisplayName}</strong>
                       <time>{formatDate(hit.message.createdAt, PIN_TIME)}</time>
                     </span>
-                    <span className="chat-panel__entry-text">{searchExcerpt(hit, t)}</span>
+                    <span className="chat-panel__entry-text">{searchExcerpt(hit, t, decode)}</span>
                   </button>
                 </li>
               ))}

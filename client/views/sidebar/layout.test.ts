@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { CategoryRecord, ChannelRecord } from '../../api/types';
-import { buildTree, endTarget, layoutRequest, moveLayoutItem, UNPLACED_POSITION, type LayoutItem, type LayoutTarget } from './layout';
+import { buildTree, endTarget, moveLayoutItem, UNPLACED_POSITION, type LayoutItem, type LayoutTarget } from './layout';
 
 const cat = (id: string, position: number): CategoryRecord => ({ id, serverId: 's1', name: id, position });
 const ch = (id: string, categoryId: string | null, position: number, type: ChannelRecord['type'] = 'text'): ChannelRecord => ({
@@ -61,7 +61,10 @@ describe('layout move', () => {
 
   it('renumbers every list from 0 and clears the category of top-level channels', () => {
     const layout = moveLayoutItem(categories, channels, { kind: 'channel', id: 'b1' }, { scope: 'top-level', index: 0 })!;
-    expect(layoutRequest(layout)).toEqual({
+    expect({
+      categories: layout.categories.map(({ id, position }) => ({ id, position })),
+      channels: layout.channels.map(({ id, categoryId, position }) => ({ id, categoryId, position })),
+    }).toEqual({
       categories: [
         { id: 'A', position: 2 },
         { id: 'B', position: 3 },

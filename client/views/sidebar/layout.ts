@@ -1,6 +1,6 @@
 // The channel tree of a server: ordering, the tree the sidebar draws, and the layout move that
 // reordering and creation apply before saving the whole layout.
-import type { CategoryRecord, ChannelLayout, ChannelRecord } from '../../api/types';
+import type { CategoryRecord, ChannelRecord } from '../../api/types';
 import { compareText } from '../../i18n';
 
 export type LayoutItem = { kind: 'category'; id: string } | { kind: 'channel'; id: string };
@@ -139,14 +139,6 @@ export function moveLayoutItem(
     }
   });
   return { categories: nextCategories, channels: nextChannels };
-}
-
-/** The body of the layout save: every category and channel with its place. */
-export function layoutRequest(layout: Layout): ChannelLayout {
-  return {
-    categories: layout.categories.map((category) => ({ id: category.id, position: category.position })),
-    channels: layout.channels.map((channel) => ({ id: channel.id, categoryId: channel.categoryId, position: channel.position })),
-  };
 }
 
 /** The slot at the end of the top level, or of a category. */

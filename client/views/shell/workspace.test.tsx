@@ -10,7 +10,7 @@ import { useReadStateStore } from '../../stores/readStateStore';
 import { useToastStore } from '../../stores/toastStore';
 import { useVoiceStore } from '../../stores/voiceStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
-import { forgetOpenedInvites, joinInvite, openInvite } from './navigation';
+import { forgetOpenedInvites, joinInvite, leaveVoiceFromView as onLeaveVoiceChannel, openInvite, selectChannel as onSelectChannel } from './navigation';
 import { useShellData } from './shellData';
 import { startTestService, type TestService } from './testService';
 import { setShellVoiceControls } from './voiceControls';
@@ -22,6 +22,9 @@ const hub = vi.hoisted(() => ({
   restartSignalR: vi.fn(async () => {}),
   joinServer: vi.fn(async (_serverId: string) => {}),
   leaveServer: vi.fn(async (_serverId: string) => {}),
+  joinChannel: vi.fn(async (_channelId: string) => {}),
+  leaveChannel: vi.fn(async (_channelId: string) => {}),
+  sendTyping: vi.fn(),
 }));
 vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...hub }));
 
@@ -111,6 +114,35 @@ describe('first load', () => {
     expect(railButton('Game Night')).toBeTruthy();
     expect(hub.startSignalR).toHaveBeenCalledTimes(1);
     expect(useServerStore.getState().channels[useServerStore.getState().servers[0].id]?.length).toBeGreaterThan(0);
+  });
+});
+
+describe('selecting channels', () => {
+  it('opens a text channel with its unread count and notifications cleared, and joins a voice channel without losing the text channel', async () => {
+    await renderLoaded();
+    const serverId = useServerStore.getState().activeServerId!;
+    const channels = useServerStore.getState().channels[serverId]!;
+    const text = channels.filter((channel) => channel.type === 'text')[1];
+    const voice = channels.find((channel) => channel.type === 'voice')!;
+    const join = vi.fn();
+    setShellVoiceControls({ joinVoiceChannel: join, joinConversationVoice: vi.fn(), leaveVoiceChannel: vi.fn(), readResumableSession: () => null });
+    useReadStateStore.setState({ counts: { ...useReadStateStore.getState().counts, [text.id]: 4 } });
+    await svc.call('DELETE', '/__test/requests');
+
+    onSelectChannel(text);
+    expect(useReadStateStore.getState().counts[text.id]).toBe(0);
+    expect(useServerStore.getState()).toMatchObject({ activeChannelId: text.id, activeTextChannelId: text.id });
+    await waitFor(async () => {
+      const { data } = await svc.call('GET', '/__test/requests');
+      const log = data as { method: string; path: string; body?: { channelId?: string } }[];
+      expect(log.some((entry) => entry.method === 'POST' && entry.path === '/api/notifications/read' && entry.body?.channelId === text.id)).toBe(true);
+    }, { timeout: 5000 });
+
+    onSelectChannel(voice);
+    expect(join).toHaveBeenCalledWith(voice.id);
+    expect(useServerStore.getState()).toMatchObject({ activeChannelId: voice.id, activeTextChannelId: text.id });
+    await onLeaveVoiceChannel();
+    expect(useServerStore.getState().activeChannelId).toBe(text.id);
   });
 });
 

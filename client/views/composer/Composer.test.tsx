@@ -122,11 +122,14 @@ describe('writing and sending', () => {
     expect(screen.queryByRole('listbox')).toBeNull();
 
     type('hi @Mert Kaya  welcome');
-    press('Enter');
+    const sendButton = screen.getByRole('button', { name: 'Send' });
+    sendButton.focus();
+    fireEvent.click(sendButton);
     await waitFor(async () => expect(await sentMessages(general.id)).toHaveLength(1));
     const mert = useServerStore.getState().members[lounge.id]!.find((m) => m.username === 'mert')!;
     expect((await sentMessages(general.id))[0]!.body).toMatchObject({ content: `hi <@${mert.userId}>  welcome`, replyToMessageId: null, attachments: [] });
     await waitFor(() => expect(textBox().value).toBe(''));
+    await waitFor(() => expect(document.activeElement).toBe(textBox()));
   });
 
   it('editing inside a mention sends it as plain text', async () => {

@@ -225,6 +225,14 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
     setSendCount((n) => n - 1);
   }, []);
 
+  // After a send the text area (disabled while sending) takes the focus back once it is enabled.
+  const refocus = useRef(false);
+  useEffect(() => {
+    if (sending || !refocus.current) return;
+    refocus.current = false;
+    textareaRef.current?.focus();
+  }, [sending, textareaRef]);
+
   const blocked = textMuted || timedOut || noPermission;
   const mayStartSend = useCallback(() => sendingRef.current === 0 && !blocked && !coolingDown, [blocked, coolingDown]);
 
@@ -308,12 +316,12 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
       noteSlowmodeRefusal(failure);
       errorToast(describeApiError(failure, 'chat.sendFailed'));
     } finally {
+      refocus.current = true;
       endSend();
-      queueMicrotask(() => textareaRef.current?.focus());
     }
   }, [
     mayStartSend, value, target, editor.commandAmbiguous, editor.resolvedCommand, t, beginSend, endSend, resetDraft, encodedValue,
-    shownPreview, address, dismissedUrl, resetComposer, startSlowmode, noteSlowmodeRefusal, textareaRef,
+    shownPreview, address, dismissedUrl, resetComposer, startSlowmode, noteSlowmodeRefusal,
   ]);
   sendRef.current = () => void send();
 

@@ -345,12 +345,22 @@ describe('reordering', () => {
     expect(order()).toEqual(['k-chat', 'general', 'random', 'ideas', 'k-voice', 'lounge']);
   });
 
-  it('a category dropped on a channel inside a category does nothing', async () => {
+  it('a category dropped among the channels of another category lands after that category, never inside it', async () => {
     const { service } = showSidebar(['ManageChannelOrder']);
     dragOnto(row('k-voice'), row('random'));
     await act(() => settle());
     expect(order()).toEqual(['k-chat', 'general', 'random', 'ideas', 'k-voice', 'lounge']);
     expect(service.requests.some((r) => r.path === '/servers/s1/channels/layout')).toBe(false);
+
+    dragOnto(row('k-chat'), row('lounge'));
+    expect(order()).toEqual(['k-voice', 'lounge', 'k-chat', 'general', 'random', 'ideas']);
+    await act(() => settle());
+    const save = service.requests.find((r) => r.path === '/servers/s1/channels/layout')!;
+    expect((save.body as { categories: unknown[] }).categories).toEqual([
+      { id: 'k-voice', position: 0 },
+      { id: 'k-chat', position: 1 },
+    ]);
+    expect((save.body as { channels: { id: string; categoryId: string | null }[] }).channels.find((c) => c.id === 'lounge')?.categoryId).toBe('k-voice');
   });
 
   it('Alt+Shift+Arrow moves the focused row within its list', async () => {

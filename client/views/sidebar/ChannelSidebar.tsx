@@ -478,6 +478,12 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
     return drop.place === 'into' ? 'is-drop-into' : drop.place === 'after' ? 'is-drop-after' : 'is-drop-before';
   };
 
+  /** A category is being dropped right after this category (below its channels). */
+  const dropAfterCategory = (categoryId: string) => {
+    const drop = drag.view?.drop;
+    return drop?.kind === 'layout' && drop.rowId === categoryId && drop.place === 'after' && drag.view?.subject.kind === 'layout' && drag.view.subject.item.kind === 'category';
+  };
+
   const renderChannel = (channel: ChannelRecord, list: string, index: number): ReactNode => {
     const active = channel.id === activeChannelId;
     const connected = voiceScope === 'channel' && voiceChannelId === channel.id;
@@ -652,10 +658,10 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
             const { category } = entry;
             const isCollapsed = collapsed.has(category.id);
             return (
-              <li key={category.id} className={`category-item${isCollapsed ? ' is-collapsed' : ''}`}>
+              <li key={category.id} className={['category-item', isCollapsed ? 'is-collapsed' : '', dropAfterCategory(category.id) ? 'is-drop-after' : ''].filter(Boolean).join(' ')}>
                 <button
                   type="button"
-                  className={['category-row', rights.manageChannelOrder ? 'is-draggable' : '', dropClass(category.id)].filter(Boolean).join(' ')}
+                  className={['category-row', rights.manageChannelOrder ? 'is-draggable' : '', dropAfterCategory(category.id) ? '' : dropClass(category.id)].filter(Boolean).join(' ')}
                   aria-expanded={!isCollapsed}
                   data-row-id={category.id}
                   data-row-kind="category"
@@ -682,7 +688,7 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
                   <span className="category-row__name">{category.name}</span>
                 </button>
                 {isCollapsed ? null : (
-                  <ul className="category-item__channels" data-category-end={category.id} data-child-count={entry.channels.length}>
+                  <ul className="category-item__channels" data-category-end={category.id} data-child-count={entry.channels.length} data-top-index={index}>
                     {entry.channels.map((channel, childIndex) => renderChannel(channel, category.id, childIndex))}
                     {entry.channels.length === 0 ? <li className="category-item__empty" aria-hidden="true" /> : null}
                   </ul>

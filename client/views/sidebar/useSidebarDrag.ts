@@ -34,23 +34,32 @@ export function dropTargetAt(element: Element | null, subject: DragSubject, clie
   const end = element.closest<HTMLElement>('[data-category-end]');
   const row = element.closest<HTMLElement>('[data-row-id]');
   if (row && row.dataset.rowId === subject.item.id) return null;
+  // A category dragged over the channels of another category lands after that whole category:
+  // categories only go to top-level slots.
+  const afterCategory = (area: HTMLElement): DropTarget | null => {
+    const categoryId = area.dataset.categoryEnd!;
+    if (categoryId === subject.item.id) return null;
+    return { kind: 'layout', target: { scope: 'top-level', index: Number(area.dataset.topIndex ?? '0') + 1 }, rowId: categoryId, place: 'after' };
+  };
   if (row) {
     const list = row.dataset.list ?? 'top';
     const index = Number(row.dataset.index ?? '0');
     const rect = row.getBoundingClientRect();
     const after = rect.height > 0 ? clientY >= rect.top + rect.height / 2 : false;
     const place = after ? 'after' : 'before';
-    if (row.dataset.rowKind === 'category' && !isCategory) {
-      // A category's own row stands for the end of that category.
+    if (row.dataset.rowKind === 'category') {
       const categoryId = row.dataset.rowId!;
-      return { kind: 'layout', target: { scope: 'category', categoryId, index: Number(row.dataset.childCount ?? '0') }, rowId: categoryId, place: 'into' };
+      // For a channel a category's own row stands for the end of that category; a category
+      // goes before it (after it is the category's own lower edge, below its channels).
+      if (!isCategory) return { kind: 'layout', target: { scope: 'category', categoryId, index: Number(row.dataset.childCount ?? '0') }, rowId: categoryId, place: 'into' };
+      return { kind: 'layout', target: { scope: 'top-level', index }, rowId: categoryId, place: 'before' };
     }
     if (list === 'top') return { kind: 'layout', target: { scope: 'top-level', index: after ? index + 1 : index }, rowId: row.dataset.rowId!, place };
-    if (isCategory) return null;
+    if (isCategory) return end ? afterCategory(end) : null;
     return { kind: 'layout', target: { scope: 'category', categoryId: list, index: after ? index + 1 : index }, rowId: row.dataset.rowId!, place };
   }
   if (end) {
-    if (isCategory) return null;
+    if (isCategory) return afterCategory(end);
     const categoryId = end.dataset.categoryEnd!;
     return { kind: 'layout', target: { scope: 'category', categoryId, index: Number(end.dataset.childCount ?? '0') }, rowId: categoryId, place: 'into' };
   }

@@ -1,7 +1,7 @@
 // One message of the timeline: the author header (or the time of a continuation row), the bubble
 // with pin badge, reply preview, forward banner, text, poll, link preview, attachments, sticker and
 // reactions, the hover actions and, for the user's own messages, inline editing.
-import { memo, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { memo, useEffect, useId, useMemo, useState } from 'react';
 import { messageApi } from '../../api';
 import type { ChannelMessage } from '../../api/types';
 import { formatTime, useTranslation } from '../../i18n';
@@ -12,7 +12,9 @@ import { anchorRectOf, usePopoutStore } from '../../stores/popoutStore';
 import { markMessageUnread } from '../../stores/readStateStore';
 import { error as errorToast, success as successToast } from '../../stores/toastStore';
 import { Avatar } from '../ui';
-import { decodeMentions as decodeForEditing, encodeMentions, labelsFrom, shiftMentions, type MentionDraft } from '../composer/mentionModel';
+import { decodeMentions as decodeForCopy, labelsFrom } from '../composer/mentionModel';
+import { MentionSuggestionList } from '../composer/Suggestions';
+import { useMentionEditor } from '../composer/useMentionEditor';
 import { ChatIcon, type ChatIconName } from './Icons';
 import { AttachmentList, LinkPreviewCard, MediaEmbed, type ViewerItem } from './Attachments';
 import { cutText, decodeMentions } from './content';
@@ -62,11 +64,9 @@ function MessageRowView(props: MessageRowProps) {
   const openPopout = usePopoutStore((state) => state.openPopout);
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [pickerOpen, setPickerOpen] = useState(false);
-  const [editing, setEditing] = useState<MentionDraft | null>(null);
-  const [savingEdit, setSavingEdit] = useState(false);
+  const [editing, setEditing] = useState(false);
   const [pinBusy, setPinBusy] = useState(false);
   const [unreadBusy, setUnreadBusy] = useState(false);
-  const editRef = useRef<HTMLTextAreaElement>(null);
 
   const own = currentUserId !== null && message.authorId === currentUserId;
   const deleted = message.isDeleted;
@@ -115,7 +115,7 @@ function MessageRowView(props: MessageRowProps) {
 
   const copy = async () => {
     try {
-      await navigator.clipboard.writeText(decodeForEditing(content, labels).value);
+      await navigator.clipboard.writeText(decodeForCopy(content, labels).value);
       successToast(t('chat.copied'));
     } catch {
       errorToast(t('chat.copyFailed'));
@@ -129,47 +129,6 @@ function MessageRowView(props: MessageRowProps) {
       await markMessageUnread(message.channelId, message.id);
     } finally {
       setUnreadBusy(false);
-    }
-  };
-
-  const startEdit = () => {
-    setEditing(decodeForEditing(content, labels));
-    requestAnimationFrame(() => {
-      const area = editRef.current;
-      if (area) {
-        area.focus();
-        area.setSelectionRange(area.value.length, area.value.length);
-      }
-    });
-  };
-
-  const saveEdit = async () => {
-    if (!editing || savingEdit) return;
-    const next = encodeMentions(editing.value, editing.mentions).trim();
-    if (next === content.trim()) {
-      setEditing(null);
-      return;
-    }
-    setSavingEdit(true);
-    try {
-      const updated = await messageApi.edit(message.channelId, message.id, next);
-      useMessageStore.getState().updateMessage(updated);
-      setEditing(null);
-    } catch (failure) {
-      errorToast(describeApiError(failure, 'chat.editFailed'));
-    } finally {
-      setSavingEdit(false);
-    }
-  };
-
-  const onEditKey = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-    if (event.key === 'Enter' && !event.shiftKey) {
-      event.preventDefault();
-      void saveEdit();
-    } else if (event.key === 'Escape') {
-      event.preventDefault();
-      event.stopPropagation();
-      setEditing(null);
     }
   };
 
@@ -193,7 +152,7 @@ function MessageRowView(props: MessageRowProps) {
     if (!deleted) actions.push({ id: 'forward', label: t('chat.action.forward'), icon: 'forward', run: () => setDialog('forward') });
     if (!deleted) actions.push({ id: 'unread', label: t('notificationPrefs.markUnread'), icon: 'unread', run: () => void markUnread(), busy: unreadBusy });
     if (!own && !deleted) actions.push({ id: 'report', label: t('chat.action.report'), icon: 'report', run: () => setDialog('report') });
-    if (own) actions.push({ id: 'edit', label: t('chat.action.edit'), icon: 'edit', run: startEdit });
+    if (own) actions.push({ id: 'edit', label: t('chat.action.edit'), icon: 'edit', run: () => setEditing(true) });
     if (own) actions.push({ id: 'delete', label: t('chat.action.delete'), icon: 'delete', run: () => setDialog('delete'), danger: true });
   }
 
@@ -237,21 +196,7 @@ function MessageRowView(props: MessageRowProps) {
             <div className="message-forward-banner">{t('chat.forward.banner', { channel: forwarded.channelName ?? '', author: forwarded.authorDisplayName ?? '' })}</div>
           ) : null}
           {editing ? (
-            <div className="message-edit">
-              <textarea
-                ref={editRef}
-                className="message-edit__input"
-                value={editing.value}
-                disabled={savingEdit}
-                rows={Math.min(8, editing.value.split('\n').length + 1)}
-                onChange={(event) => {
-                  const value = event.target.value;
-                  setEditing((draft) => (draft ? { value, mentions: shiftMentions(draft.value, value, draft.mentions) } : draft));
-                }}
-                onKeyDown={onEditKey}
-              />
-              <span className="message-edit__hint">{t('chat.editHint')}</span>
-            </div>
+            <MessageEditBox message={message} serverId={serverId} onDone={() => setEditing(false)} />
           ) : showText ? (
             <div className="message-row__content">
               <MessageContent content={content} serverId={serverId} />
@@ -307,6 +252,72 @@ function MessageRowView(props: MessageRowProps) {
       {dialog === 'report' ? <ReportDialog message={message} onClose={() => setDialog(null)} /> : null}
       {dialog === 'forward' ? <ForwardDialog message={message} onClose={() => setDialog(null)} /> : null}
       {dialog === 'history' ? <EditHistoryDialog message={message} onClose={() => setDialog(null)} /> : null}
+    </div>
+  );
+}
+
+/**
+ * The text area that replaces an own message's bubble while it is edited: mentions show as
+ * "@name" with suggestions while typing, Enter saves, Shift+Enter adds a line, Escape cancels.
+ */
+function MessageEditBox({ message, serverId, onDone }: { message: ChannelMessage; serverId: string | null; onDone: () => void }) {
+  const { t } = useTranslation();
+  const listId = useId();
+  const [saving, setSaving] = useState(false);
+  const original = (message.content ?? '').trim();
+  const editor = useMentionEditor({
+    serverId,
+    initialContent: message.content ?? '',
+    onSubmit: () => void save(),
+    onCancel: onDone,
+  });
+
+  async function save() {
+    if (saving) return;
+    const next = editor.encodedValue.trim();
+    if (next === original) {
+      onDone();
+      return;
+    }
+    setSaving(true);
+    try {
+      const updated = await messageApi.edit(message.channelId, message.id, next);
+      useMessageStore.getState().updateMessage(updated);
+      onDone();
+    } catch (failure) {
+      errorToast(describeApiError(failure, 'chat.editFailed'));
+    } finally {
+      setSaving(false);
+    }
+  }
+
+  useEffect(() => {
+    const area = editor.textareaRef.current;
+    if (!area) return;
+    area.focus();
+    area.setSelectionRange(area.value.length, area.value.length);
+    // Only when the box opens.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  return (
+    <div className="message-edit">
+      {editor.suggestions.length > 0 ? <MentionSuggestionList id={listId} items={editor.suggestions} activeIndex={editor.activeIndex} onPick={editor.applySuggestion} /> : null}
+      <textarea
+        ref={editor.textareaRef}
+        className="message-edit__input"
+        value={editor.value}
+        disabled={saving}
+        aria-label={t('chat.action.edit')}
+        rows={Math.min(8, editor.value.split('\n').length + 1)}
+        onChange={editor.handleChange}
+        onSelect={editor.handleSelect}
+        onKeyDown={(event) => {
+          if (event.key === 'Escape') event.stopPropagation();
+          editor.handleKeyDown(event);
+        }}
+      />
+      <span className="message-edit__hint">{t('chat.editHint')}</span>
     </div>
   );
 }

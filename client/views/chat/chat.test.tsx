@@ -131,6 +131,42 @@ describe('timeline', () => {
   });
 });
 
+describe('message actions', () => {
+  it('editing an own message: Escape keeps it, Enter saves the new text and marks it edited', async () => {
+    const general = channelNamed('general');
+    render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
+    const row = (await screen.findByText('Yes, Friday at 20:00.')).closest<HTMLElement>('.message-row')!;
+    fireEvent.click(within(row).getByRole('button', { name: 'Edit' }));
+    const box = within(row).getByRole('textbox', { name: 'Edit' }) as HTMLTextAreaElement;
+    expect(box.value).toBe('Yes, Friday at 20:00.');
+    fireEvent.change(box, { target: { value: 'Changed my mind' } });
+    fireEvent.keyDown(box, { key: 'Escape' });
+    expect(within(row).queryByRole('textbox')).toBeNull();
+    expect(within(row).getByText('Yes, Friday at 20:00.')).toBeTruthy();
+
+    fireEvent.click(within(row).getByRole('button', { name: 'Edit' }));
+    const again = within(row).getByRole('textbox', { name: 'Edit' });
+    fireEvent.change(again, { target: { value: '  Yes, Saturday at 20:00.  ' } });
+    fireEvent.keyDown(again, { key: 'Enter' });
+    await waitFor(() => expect(row.querySelector('.message-row__content')?.textContent).toBe('Yes, Saturday at 20:00.(Edited)'));
+    expect(within(row).getByRole('button', { name: '(Edited)' })).toBeTruthy();
+    const log = (await svc.call('GET', '/__test/requests')).data as { method: string; path: string; body: unknown }[];
+    expect(log.filter((entry) => entry.method === 'PATCH').map((entry) => entry.body)).toEqual([{ content: 'Yes, Saturday at 20:00.' }]);
+  });
+
+  it('a jump loads the context around the message and highlights it', async () => {
+    const general = channelNamed('general');
+    const page = (await svc.call('GET', `/api/channels/${general.id}/messages?limit=50`, undefined, token)).data as { messages: ChannelMessage[] };
+    const oldest = page.messages[0];
+    render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
+    await waitFor(() => expect(rows().length).toBeGreaterThan(10));
+    act(() => useMessageStore.getState().queueJumpTarget({ channelId: general.id, messageId: oldest.id, source: 'reply' }));
+    await waitFor(() => expect(document.querySelector(`.message-row.is-highlighted[data-message-id="${oldest.id}"]`)).not.toBeNull());
+    const log = (await svc.call('GET', '/__test/requests')).data as { method: string; path: string }[];
+    expect(log.some((entry) => entry.path === `/api/channels/${general.id}/messages/${oldest.id}/context`)).toBe(true);
+  });
+});
+
 describe('reactions', () => {
   async function renderGeneral(flags: typeof ALL_FLAGS) {
     const general = channelNamed('general');

@@ -19,7 +19,8 @@ fuzz-host: $(APT_STAMP)
 	  corpus=$(HOST_FUZZ_BUILD)/corpus/$$target; log=$(HOST_FUZZ_BUILD)/$$target.log; \
 	  mkdir -p $$corpus; \
 	  echo "fuzzing $$target for $(FUZZ_SECONDS) s"; \
-	  if ! $(HOST_FUZZ_BUILD)/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  dict=; if [ -f host/fuzz/$$target.dict ]; then dict=-dict=host/fuzz/$$target.dict; fi; \
+	  if ! $(HOST_FUZZ_BUILD)/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$dict \
 	      -artifact_prefix=$(HOST_FUZZ_BUILD)/$$target- $$corpus host/fuzz/seeds/$$target > $$log 2>&1; then \
 	    tail -n 40 $$log; echo "fuzz_$$target failed; the crashing input is in $(HOST_FUZZ_BUILD)/" >&2; exit 1; \
 	  fi; \

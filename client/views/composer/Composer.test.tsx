@@ -283,6 +283,24 @@ describe('attachments', () => {
     expect((screen.getByRole('menuitem', { name: 'Create poll' }) as HTMLButtonElement).disabled).toBe(true);
   });
 
+  it('a pasted file joins the attachments; at five the paste is left to the text area', async () => {
+    const general = channelNamed('general');
+    render(<Composer channelId={general.id} serverId={lounge.id} />);
+    const paste = (files: File[]) => {
+      const event = new Event('paste', { bubbles: true, cancelable: true });
+      Object.defineProperty(event, 'clipboardData', { value: { files, getData: () => '' } });
+      act(() => {
+        textBox().dispatchEvent(event);
+      });
+      return event.defaultPrevented;
+    };
+    expect(paste([file('shot.png', 10, 'image/png')])).toBe(true);
+    expect(rows()).toEqual(['shot.png']);
+    pick([file('b', 1), file('c', 1), file('d', 1), file('e', 1)]);
+    expect(paste([file('sixth.png', 10, 'image/png')])).toBe(false);
+    expect(rows()).toHaveLength(5);
+  });
+
   it('uploads each file to storage and sends the keys; a refused upload marks the file, keeps the text and the uploaded keys', async () => {
     const general = channelNamed('general');
     render(<Composer channelId={general.id} serverId={lounge.id} />);

@@ -1,13 +1,14 @@
 // A text-like channel: the header with search, pins and the member count; the timeline with the
 // typing line and the composer below it; the pins and search panels over the body; and the
 // confirmation that guards every outside link.
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 import type { ChannelRecord, ServerRecord } from '../../api/types';
 import { useTranslation } from '../../i18n';
 import { hasChannelPermission, hasPermission } from '../../permissions';
 import { joinChannel, leaveChannel } from '../../realtime/chatHub';
 import { useAuthStore } from '../../stores/authStore';
 import { useConnectionStore, type TypingEntry } from '../../stores/connectionStore';
+import { addComposerFiles } from '../../stores/draftStore';
 import { useServerStore } from '../../stores/serverStore';
 import { IconButton } from '../ui';
 import { Composer } from '../composer/Composer';
@@ -35,6 +36,11 @@ export function channelMessageFlags(server: ServerRecord | null, channel: Channe
 }
 
 const NO_TYPING: TypingEntry[] = [];
+
+/** Only drags that carry files count as attachments. */
+function carriesFiles(event: DragEvent): boolean {
+  return Array.from(event.dataTransfer?.types ?? []).includes('Files');
+}
 
 export function TypingLine({ channelId }: { channelId: string }) {
   const { t } = useTranslation();
@@ -75,11 +81,16 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
   const [query, setQuery] = useState('');
   const [authorId, setAuthorId] = useState<string | null>(null);
   const flags = useMemo(() => channelMessageFlags(server, channel, userId), [server, channel, userId]);
+  // Nested elements fire enter and leave in pairs: a counter tells when the drag left the view.
+  const dragDepth = useRef(0);
+  const [dragging, setDragging] = useState(false);
 
   useEffect(() => {
     setPinsOpen(false);
     setQuery('');
     setAuthorId(null);
+    dragDepth.current = 0;
+    setDragging(false);
     void joinChannel(channel.id).catch(() => undefined);
     return () => {
       void leaveChannel(channel.id).catch(() => undefined);
@@ -90,7 +101,34 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
   const members = memberCount ?? server?.memberCount ?? 0;
 
   return (
-    <section className="channel-view" data-channel-id={channel.id}>
+    <section
+      className="channel-view"
+      data-channel-id={channel.id}
+      onDragEnter={(event) => {
+        if (!carriesFiles(event)) return;
+        event.preventDefault();
+        dragDepth.current += 1;
+        setDragging(true);
+      }}
+      onDragOver={(event) => {
+        if (!carriesFiles(event)) return;
+        event.preventDefault();
+        event.dataTransfer.dropEffect = 'copy';
+      }}
+      onDragLeave={(event) => {
+        if (!carriesFiles(event)) return;
+        dragDepth.current = Math.max(0, dragDepth.current - 1);
+        if (dragDepth.current === 0) setDragging(false);
+      }}
+      onDrop={(event) => {
+        if (!carriesFiles(event)) return;
+        event.preventDefault();
+        dragDepth.current = 0;
+        setDragging(false);
+        const files = Array.from(event.dataTransfer.files ?? []);
+        if (files.length > 0) addComposerFiles(channel.id, files);
+      }}
+    >
       <header className="channel-view__header">
         <span className="channel-view__symbol" aria-hidden="true">
           #
@@ -160,6 +198,14 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
           />
         ) : null}
       </div>
+      {dragging ? (
+        <div className="channel-drop-overlay" aria-hidden="true">
+          <div className="channel-drop-overlay__card">
+            <strong>{t('chat.drop.title')}</strong>
+            <span>{t('chat.drop.body')}</span>
+          </div>
+        </div>
+      ) : null}
       <ExternalLinkDialog />
     </section>
   );

@@ -1,0 +1,71 @@
+import { cleanup, createEvent, fireEvent, render, screen } from '@testing-library/react';
+import { afterAll, afterEach, beforeAll, expect, it, vi } from 'vitest';
+import type { ChannelRecord, ServerRecord } from '../../api/types';
+import { useDraftStore } from '../../stores/draftStore';
+import { useMessageStore } from '../../stores/messageStore';
+import { useServerStore } from '../../stores/serverStore';
+import { startTestService, type TestService } from '../shell/testService';
+import { ChannelView } from './ChannelView';
+
+// The hub connection has its own tests; here only the group joins are watched.
+const hub = vi.hoisted(() => ({ joinChannel: vi.fn(async () => {}), leaveChannel: vi.fn(async () => {}) }));
+vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...hub }));
+
+let svc: TestService;
+let lounge: ServerRecord;
+let general: ChannelRecord;
+
+beforeAll(async () => {
+  svc = await startTestService();
+  const token = await svc.signIn('deniz');
+  lounge = await svc.serverNamed(token, 'Corvane Lounge');
+  const channels = (await svc.call('GET', `/api/servers/${lounge.id}/channels`, undefined, token)).data as ChannelRecord[];
+  general = channels.find((channel) => channel.name === 'general')!;
+  useServerStore.getState().setServers([lounge]);
+  useServerStore.getState().setChannels(lounge.id, channels);
+});
+
+afterAll(async () => {
+  await svc.close();
+});
+
+afterEach(() => {
+  cleanup();
+  useMessageStore.getState().reset();
+  useDraftStore.getState().reset();
+});
+
+function drag(type: 'dragEnter' | 'dragLeave' | 'drop', target: Element, types: string[], files: File[] = []) {
+  const event = createEvent[type](target);
+  Object.defineProperty(event, 'dataTransfer', { value: { types, files, dropEffect: 'none' } });
+  fireEvent(target, event);
+}
+
+it('joins the channel group while open and leaves it after', () => {
+  const { unmount } = render(<ChannelView channel={general} />);
+  expect(hub.joinChannel).toHaveBeenCalledWith(general.id);
+  unmount();
+  expect(hub.leaveChannel).toHaveBeenCalledWith(general.id);
+});
+
+it('file drags show the drop overlay through nested enters and leaves; a drop hands the files to the composer', () => {
+  render(<ChannelView channel={general} />);
+  const view = document.querySelector('.channel-view')!;
+  const inner = document.querySelector('.channel-view__header')!;
+
+  drag('dragEnter', view, ['text/plain']);
+  expect(screen.queryByText('Drop files')).toBeNull();
+
+  drag('dragEnter', view, ['Files']);
+  drag('dragEnter', inner, ['Files']);
+  drag('dragLeave', inner, ['Files']);
+  expect(screen.getByText('Drop files')).toBeTruthy();
+  drag('dragLeave', view, ['Files']);
+  expect(screen.queryByText('Drop files')).toBeNull();
+
+  drag('dragEnter', view, ['Files']);
+  const file = new File(['hello'], 'notes.txt', { type: 'text/plain' });
+  drag('drop', inner, ['Files'], [file]);
+  expect(screen.queryByText('Drop files')).toBeNull();
+  expect(useDraftStore.getState().attachments[general.id]?.map((attachment) => attachment.file.name)).toEqual(['notes.txt']);
+});

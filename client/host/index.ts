@@ -10,4 +10,18 @@ export {
   toggleMaximizeWindow,
 } from './window';
 export { listenTrayActions, syncTrayMenu, toTrayPresence } from './tray';
+export {
+  activeNotifications,
+  isNotificationPermissionGranted,
+  onNotificationAction,
+  registerNotificationActionTypes,
+  removeAllNotifications,
+  removeNotifications,
+  requestNotificationPermission,
+  sendNativeNotification,
+} from './notifications';
+export { getCurrentDeepLinks, listenDeepLinks } from './deepLinks';
+export { isAutostartEnabled, setAutostartEnabled } from './autostart';
+export { isGlobalShortcutRegistered, registerGlobalShortcut, unregisterGlobalShortcut } from './globalShortcuts';
+export { hostCredentialBackend, installHostCredentialStore } from './credentials';
 export type * from './types';

@@ -34,6 +34,50 @@ export interface WindowResizedPayload {
   maximized: boolean;
 }
 
+/** Data a notification carries back when it is clicked (any JSON object). */
+export type NotificationExtra = Record<string, unknown>;
+
+/** A notification as the host shows it. */
+export interface NativeNotificationOptions {
+  /** The page's own id; the host picks one when omitted. */
+  id?: number;
+  title: string;
+  body?: string;
+  /** Removed from the screen once clicked (default true). */
+  autoCancel?: boolean;
+  extra?: NotificationExtra;
+  /** A registered action type whose buttons the notification shows. */
+  actionTypeId?: string;
+}
+
+export interface ActiveNotification {
+  id: number;
+  title: string;
+  body: string;
+  extra: NotificationExtra;
+  actionTypeId: string | null;
+}
+
+export interface NotificationActionType {
+  id: string;
+  actions: Array<{ id: string; title: string }>;
+}
+
+/** Payload of "notification://action": "default" is a click on the notification itself. */
+export interface NotificationActionPayload {
+  actionId: string;
+  notification: ActiveNotification;
+}
+
+/** Payload of "global-shortcut://event": one per press and one per release. */
+export interface GlobalShortcutEventPayload {
+  shortcut: string;
+  state: 'Pressed' | 'Released';
+}
+
+/** The session values the credential store keeps. */
+export type CredentialKey = 'accessToken' | 'refreshToken' | 'user';
+
 /** Host commands: name -> arguments and result. */
 export interface HostCommandMap {
   sync_tray_menu_state: { args: { isAuthenticated: boolean; presencePreference: string }; result: null };
@@ -58,6 +102,10 @@ export interface HostEventMap {
   'window://resized': WindowResizedPayload;
   /** true when the main window gains the input focus, false when it loses it. */
   'window://focus-changed': boolean;
+  'notification://action': NotificationActionPayload;
+  /** The URLs of a later launch ("corvane:" links), in their order. */
+  'deep-link://new-url': string[];
+  'global-shortcut://event': GlobalShortcutEventPayload;
 }
 
 export type HostEventName = keyof HostEventMap;
@@ -74,6 +122,28 @@ export interface ShellOperationMap {
   'window.isFocused': { args: Record<string, never>; result: boolean };
   'window.isVisible': { args: Record<string, never>; result: boolean };
   'app.getVersion': { args: Record<string, never>; result: string };
+  'window.isMinimized': { args: Record<string, never>; result: boolean };
+  'window.unminimize': { args: Record<string, never>; result: null };
+  'window.requestUserAttention': { args: { kind: 'critical' | 'informational' | null }; result: null };
+  'notification.isPermissionGranted': { args: Record<string, never>; result: boolean };
+  'notification.requestPermission': { args: Record<string, never>; result: 'granted' | 'denied' };
+  'notification.notify': { args: NativeNotificationOptions; result: number };
+  'notification.registerActionTypes': { args: { types: NotificationActionType[] }; result: null };
+  'notification.getActive': { args: Record<string, never>; result: ActiveNotification[] };
+  'notification.cancel': { args: { notifications: number[] }; result: null };
+  'notification.cancelAll': { args: Record<string, never>; result: null };
+  'notification.removeActive': { args: { notifications: number[] }; result: null };
+  'notification.removeAllActive': { args: Record<string, never>; result: null };
+  'deepLink.getCurrent': { args: Record<string, never>; result: string[] | null };
+  'autostart.enable': { args: Record<string, never>; result: null };
+  'autostart.disable': { args: Record<string, never>; result: null };
+  'autostart.isEnabled': { args: Record<string, never>; result: boolean };
+  'globalShortcut.register': { args: { shortcuts: string[] }; result: null };
+  'globalShortcut.unregister': { args: { shortcuts: string[] }; result: null };
+  'globalShortcut.isRegistered': { args: { shortcut: string }; result: boolean };
+  'credentials.get': { args: { key: CredentialKey }; result: string | null };
+  'credentials.set': { args: { key: CredentialKey; value: string }; result: null };
+  'credentials.delete': { args: { key: CredentialKey }; result: null };
 }
 
 export type ShellOperationName = keyof ShellOperationMap;

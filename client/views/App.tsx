@@ -1,8 +1,12 @@
-// The root view: applies the appearance, restores the session once, takes a hand-off or invite code
-// from the start address, and shows the sign-in page or the signed-in placeholder.
+// The root view: applies the appearance, restores the session once (inside the desktop host from the
+// credential store), takes a hand-off or invite code from the start address and from deep links, and
+// shows the sign-in page or the signed-in placeholder.
 import { useEffect, useState } from 'react';
 import { useAppearanceSync } from '../theme/appearance';
-import { takeStartupLink, useAuthStore } from '../stores/authStore';
+import { findSignInLink, reportDeepLinkFailure, takeStartupLink, useAuthStore } from '../stores/authStore';
+import { installHostCredentialStore } from '../host/credentials';
+import { listenDeepLinks } from '../host/deepLinks';
+import { setUpNativeNotifications } from '../notifications';
 import { LoginView } from './auth/LoginView';
 import { SignedInPlaceholder } from './auth/SignedInPlaceholder';
 import { registerSignedInStoreResets } from './auth/storeResets';
@@ -16,11 +20,32 @@ export function App() {
   const isAuthenticated = useAuthStore((state) => state.isAuthenticated);
 
   useEffect(() => {
-    const auth = useAuthStore.getState();
-    auth.initFromStorage();
-    const link = takeStartupLink(window.location, window.history);
-    if (link) void auth.receiveSignInLink(link);
-    setRestored(true);
+    let active = true;
+    let stopDeepLinks: (() => void) | null = null;
+    void setUpNativeNotifications();
+    void (async () => {
+      await installHostCredentialStore();
+      if (!active) return;
+      const auth = useAuthStore.getState();
+      auth.initFromStorage();
+      const link = takeStartupLink(window.location, window.history);
+      if (link) void auth.receiveSignInLink(link);
+      setRestored(true);
+      try {
+        const stop = await listenDeepLinks((urls) => {
+          const found = findSignInLink(urls);
+          if (found) void useAuthStore.getState().receiveSignInLink(found);
+        });
+        if (active) stopDeepLinks = stop;
+        else stop();
+      } catch (error) {
+        if (active) reportDeepLinkFailure(error);
+      }
+    })();
+    return () => {
+      active = false;
+      stopDeepLinks?.();
+    };
   }, []);
 
   if (!restored) return <StartScreen />;

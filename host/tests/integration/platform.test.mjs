@@ -252,3 +252,79 @@ test('desktop entry installer: declares the corvane scheme for the user and --re
   assert.equal(await readFile(mimeapps, 'utf8'), '[Default Applications]\ntext/html=firefox.desktop\n');
   assert.notEqual((await run(script, ['--binary', path.join(home, 'missing')], env)).code, 0);
 });
+
+const SESSION = {
+  // A JWT whose exp lies in 2100, so the client counts the session as present.
+  accessToken: 'eyJhbGciOiJIUzI1NiJ9.eyJleHAiOjQxMDI0NDQ4MDAsInN1YiI6InUtMSJ9.c2ln',
+  refreshToken: 'refresh-token-for-the-keyring-test',
+  user: JSON.stringify({ id: 'u-1', username: 'ada', displayName: 'Ada' }),
+};
+
+/** Puts a session where an earlier run kept it (the page's local storage) and reloads the page. */
+async function seedLocalStorageAndReload(page) {
+  await page.evaluate(`(() => {
+    const session = ${JSON.stringify(SESSION)};
+    for (const [key, value] of Object.entries(session)) localStorage.setItem(key, value);
+    location.reload();
+    return true;
+  })()`);
+  await delay(500);
+}
+
+const storedInPage = (page) =>
+  page.evaluate(`['accessToken', 'refreshToken', 'user'].map((key) => localStorage.getItem(key))`);
+const signedIn = (page) => page.evaluate(`document.querySelector('.signed-in__signout') !== null`);
+const signInShown = (page) => page.evaluate(`document.querySelector('form') !== null && document.querySelector('.signed-in__signout') === null`);
+
+test('session tokens live in the keyring, not in the web view storage, and sign-out deletes them', { timeout: 180000 }, async (t) => {
+  const { desktop, watcher } = await startDesktop(t);
+  await startKeyring(desktop);
+  let { host, page } = await launchHost(desktop, { watcher });
+
+  await seedLocalStorageAndReload(page);
+  await waitFor('the restored session to show the signed-in view', () => signedIn(page), { timeoutMs: 30000 });
+  await waitFor('the page storage to be emptied', async () => (await storedInPage(page)).every((v) => v === null));
+  for (const key of ['accessToken', 'refreshToken', 'user']) {
+    assert.equal(await lookupSecret(desktop, IDENTIFIER, key), SESSION[key], `${key} in the keyring`);
+  }
+
+  // The next start signs in from the keyring alone.
+  page.close();
+  await host.stop();
+  ({ host, page } = await launchHost(desktop, { watcher }));
+  t.after(() => page.close());
+  await waitFor('the next start to be signed in', () => signedIn(page), { timeoutMs: 30000 });
+  assert.deepEqual(await storedInPage(page), [null, null, null]);
+
+  // Sign-out removes the secrets.
+  await page.evaluate(`document.querySelector('.signed-in__signout').click(), true`);
+  await waitFor('the sign-in form', () => signInShown(page), { timeoutMs: 30000 });
+  await waitFor('the keyring to be emptied', async () => {
+    for (const key of ['accessToken', 'refreshToken', 'user']) {
+      if ((await lookupSecret(desktop, IDENTIFIER, key)) !== null) return false;
+    }
+    return true;
+  });
+  assert.doesNotMatch(host.output, /credentials/);
+});
+
+test('without a Secret Service the session stays in memory for the run only, said once on stderr', { timeout: 180000 }, async (t) => {
+  const { desktop, watcher } = await startDesktop(t);
+  let { host, page } = await launchHost(desktop, { watcher });
+  await seedLocalStorageAndReload(page);
+  await waitFor('the session to be kept for this run', () => signedIn(page), { timeoutMs: 30000 });
+  assert.deepEqual(await storedInPage(page), [null, null, null]);
+  await page.evaluate('location.reload(), true');
+  await delay(500);
+  await waitFor('the page to load again', () => page.evaluate("document.readyState === 'complete'"));
+  await waitFor('the session to survive a page reload in this run', () => signedIn(page), { timeoutMs: 30000 });
+  const lines = host.output.split('\n').filter((line) => line.includes('no Secret Service'));
+  assert.equal(lines.length, 1, host.output);
+
+  page.close();
+  await host.stop();
+  ({ host, page } = await launchHost(desktop, { watcher }));
+  t.after(() => page.close());
+  await waitFor('the next start to ask for a sign-in', () => signInShown(page), { timeoutMs: 30000 });
+  assert.deepEqual(await storedInPage(page), [null, null, null]);
+});

@@ -15,6 +15,7 @@ import { Timeline } from './Timeline';
 
 // The service runs in this process on a shared machine: answers can take a few seconds.
 configure({ asyncUtilTimeout: 8000 });
+vi.setConfig({ testTimeout: 30_000 });
 
 let svc: TestService;
 let token: string;
@@ -91,7 +92,7 @@ describe('timeline', () => {
     // The row that was at the top of the viewport is still there.
     const index = rows().findIndex((row) => row.dataset.messageId === anchored);
     expect(index * rowHeight).toBe(scroller.scrollTop);
-  }, 60_000);
+  });
 
   it('groups messages under their author and dates, and shows the unread divider before the first unread one', async () => {
     const general = channelNamed('general');
@@ -164,6 +165,68 @@ describe('message actions', () => {
     await waitFor(() => expect(document.querySelector(`.message-row.is-highlighted[data-message-id="${oldest.id}"]`)).not.toBeNull());
     const log = (await svc.call('GET', '/__test/requests')).data as { method: string; path: string }[];
     expect(log.some((entry) => entry.path === `/api/channels/${general.id}/messages/${oldest.id}/context`)).toBe(true);
+  });
+});
+
+describe('message parts', () => {
+  it('a poll shows its mode and shares, and a vote goes out once with the options locked meanwhile', async () => {
+    const general = channelNamed('general');
+    const answer = await svc.call('POST', '/api/auth/login', { identifier: 'mert', password: DEMO_PASSWORD });
+    const mert = (answer.data as { accessToken: string }).accessToken;
+    const poll = (await svc.call('POST', `/api/channels/${general.id}/messages`, { content: '', replyToMessageId: null, attachments: [], poll: { question: 'Pizza or pasta?', options: ['Pizza', 'Pasta'], multipleChoice: false, durationHours: 24 } }, mert)).data as ChannelMessage;
+    render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
+    const row = (await screen.findByText('Pizza or pasta?')).closest<HTMLElement>('.message-row')!;
+    expect(within(row).getByText('Single choice')).toBeTruthy();
+    expect(within(row).getByText('0 voters')).toBeTruthy();
+    const pizza = within(row).getByRole('button', { name: /Pizza/ }) as HTMLButtonElement;
+    expect(pizza.textContent).toContain('0 · 0%');
+    fireEvent.click(pizza);
+    expect(within(row).getAllByRole('button', { name: /Pizza|Pasta/ }).every((button) => (button as HTMLButtonElement).disabled)).toBe(true);
+    fireEvent.click(pizza);
+    await waitFor(() => expect(pizza.disabled).toBe(false));
+    const log = (await svc.call('GET', '/__test/requests')).data as { method: string; path: string; body: unknown }[];
+    const votes = log.filter((entry) => entry.path === `/api/channels/${general.id}/messages/${poll.id}/poll/votes`);
+    expect(votes.map((entry) => entry.body)).toEqual([{ optionId: poll.poll!.options[0].id }]);
+  });
+
+  it('an image attachment opens in the viewer and is saved from a fresh address', async () => {
+    const general = channelNamed('general');
+    const clicked: HTMLAnchorElement[] = [];
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      clicked.push(this);
+    });
+    render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
+    const thumb = (await screen.findByText('corvane-pixel.png')).closest('button')!;
+    expect(thumb.textContent).toContain('70 B');
+    fireEvent.click(thumb);
+    const viewer = await screen.findByRole('dialog', { name: 'corvane-pixel.png' });
+    fireEvent.click(within(viewer).getByRole('button', { name: 'Download' }));
+    await waitFor(() => expect(toasts()).toEqual(['success: Download started']));
+    expect(clicked[0].download).toBe('corvane-pixel.png');
+    const log = (await svc.call('GET', '/__test/requests')).data as { path: string }[];
+    expect(log.filter((entry) => entry.path.endsWith('/access-url')).length).toBeGreaterThanOrEqual(2);
+    fireEvent.click(within(viewer).getByRole('button', { name: 'Close preview' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('pinning marks the message and says so; a second report of the same message is an information', async () => {
+    const general = channelNamed('general');
+    render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
+    const row = (await screen.findByText('Is the stage event still on for Friday?', { selector: '.message-row__content span' })).closest<HTMLElement>('.message-row')!;
+    fireEvent.click(within(row).getByRole('button', { name: 'Pin' }));
+    await waitFor(() => expect(within(row).getByText('Pinned')).toBeTruthy());
+    expect(toasts()).toEqual(['success: Message pinned']);
+    expect(within(row).getByRole('button', { name: 'Unpin' })).toBeTruthy();
+
+    for (const expected of ['success: Message reported', 'info: You already reported this message']) {
+      useToastStore.setState({ toasts: [] });
+      fireEvent.click(within(row).getByRole('button', { name: 'Report' }));
+      const dialog = await screen.findByRole('dialog', { name: 'Report message' });
+      fireEvent.change(within(dialog).getByRole('textbox'), { target: { value: '  spam  ' } });
+      fireEvent.click(within(dialog).getByRole('button', { name: 'Send report' }));
+      await waitFor(() => expect(toasts()).toEqual([expected]));
+      expect(screen.queryByRole('dialog')).toBeNull();
+    }
   });
 });
 

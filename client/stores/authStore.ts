@@ -137,13 +137,17 @@ function yields(link: SignInLink | null): link is SignInLink {
 
 /** The hand-off and invite codes of one deep link; null for any other link. */
 export function parseDeepLink(url: string): SignInLink | null {
+  const text = url.trim();
+  const scheme = /^corvane:\/\//i;
+  if (!scheme.test(text)) return null;
   let parsed: URL;
   try {
-    parsed = new URL(url.trim());
+    // The desktop host's engine (Chromium 102) gives URLs of an unknown scheme no host at all, so
+    // the link is read as the same address under a scheme every engine parses with a host.
+    parsed = new URL(text.replace(scheme, 'https://'));
   } catch {
     return null;
   }
-  if (parsed.protocol.toLowerCase() !== 'corvane:') return null;
   const host = parsed.hostname.toLowerCase();
   if (host === 'auth') {
     const found = { code: param(parsed.searchParams, 'code'), invite: param(parsed.searchParams, 'invite') };

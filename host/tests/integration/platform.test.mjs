@@ -125,6 +125,13 @@ test('deep links: launch URLs are readable, a second launch hands its URL over a
   const { desktop, page, host } = await start(t, { args: ['corvane://invite/first', '--no-such-flag'] });
   const urls = await collect(page, 'deep-link://new-url');
   assert.deepEqual(await invoke(page, 'deepLink.getCurrent'), ['corvane://invite/first']);
+  // The client follows the links: a hand-off code is exchanged with the service at once.
+  const requests = [];
+  page.socket.on('message', (data) => {
+    const message = JSON.parse(data.toString());
+    if (message.method === 'Network.requestWillBeSent') requests.push(message.params.request);
+  });
+  await page.send('Network.enable');
 
   await invoke(page, 'window.close');
   await waitFor('the window to hide', async () => (await invoke(page, 'window.isVisible')) === false);
@@ -145,6 +152,9 @@ test('deep links: launch URLs are readable, a second launch hands its URL over a
       assert.equal(await invoke(page, 'window.isVisible'), false, 'a hidden second launch changes nothing visible');
     }
   }
+  await waitFor('the hand-off code to be exchanged', () =>
+    requests.some((r) => r.method === 'POST' && r.url.endsWith('/api/auth/handoff/exchange') && JSON.parse(r.postData ?? '{}').code === 'abc'),
+  );
   // Only one host runs, and the launch URLs are unchanged.
   assert.ok(host.running);
   assert.deepEqual(await invoke(page, 'deepLink.getCurrent'), ['corvane://invite/first']);

@@ -96,6 +96,14 @@ function MessageRowView(props: MessageRowProps) {
     return cutText(decoded, 72);
   };
 
+  /** The replied message: highlighted where it is loaded, else loaded around it. */
+  const showReplied = () => {
+    if (!reply?.id || reply.isDeleted) return;
+    const store = useMessageStore.getState();
+    if (store.messages[message.channelId]?.some((candidate) => candidate.id === reply.id)) store.setHighlightedMessageId(reply.id);
+    else store.queueJumpTarget({ serverId, channelId: message.channelId, messageId: reply.id, source: 'reply' });
+  };
+
   const togglePin = async () => {
     if (pinBusy) return;
     setPinBusy(true);
@@ -187,10 +195,10 @@ function MessageRowView(props: MessageRowProps) {
             </span>
           ) : null}
           {reply ? (
-            <div className="message-reply-preview">
+            <button type="button" className="message-reply-preview" onClick={showReplied}>
               <span className="message-reply-preview__author">{reply.authorDisplayName}</span>
               <span className="message-reply-preview__text">{replyText()}</span>
-            </div>
+            </button>
           ) : null}
           {forwarded ? (
             <div className="message-forward-banner">{t('chat.forward.banner', { channel: forwarded.channelName ?? '', author: forwarded.authorDisplayName ?? '' })}</div>

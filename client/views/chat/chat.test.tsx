@@ -155,6 +155,16 @@ describe('message actions', () => {
     expect(log.filter((entry) => entry.method === 'PATCH').map((entry) => entry.body)).toEqual([{ content: 'Yes, Saturday at 20:00.' }]);
   });
 
+  it('a click on a reply preview highlights the replied message', async () => {
+    const general = channelNamed('general');
+    render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
+    const row = (await screen.findByText('Yes, Friday at 20:00.')).closest<HTMLElement>('.message-row')!;
+    const question = (await screen.findByText('Is the stage event still on for Friday?', { selector: '.message-row__content span' })).closest<HTMLElement>('.message-row')!;
+    expect(question.classList.contains('is-highlighted')).toBe(false);
+    fireEvent.click(row.querySelector('.message-reply-preview')!);
+    await waitFor(() => expect(question.classList.contains('is-highlighted')).toBe(true));
+  });
+
   it('a jump loads the context around the message and highlights it', async () => {
     const general = channelNamed('general');
     const page = (await svc.call('GET', `/api/channels/${general.id}/messages?limit=50`, undefined, token)).data as { messages: ChannelMessage[] };

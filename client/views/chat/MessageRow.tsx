@@ -205,6 +205,8 @@ function MessageRowView(props: MessageRowProps) {
           ) : null}
           {editing ? (
             <MessageEditBox message={message} serverId={serverId} onDone={() => setEditing(false)} />
+          ) : deleted ? (
+            <div className="message-row__content is-deleted">{t('chat.deletedMessage')}</div>
           ) : showText ? (
             <div className="message-row__content">
               <MessageContent content={content} serverId={serverId} />

@@ -1,11 +1,13 @@
 import { cleanup, createEvent, fireEvent, render, screen } from '@testing-library/react';
 import { afterAll, afterEach, beforeAll, expect, it, vi } from 'vitest';
 import type { ChannelRecord, ServerRecord } from '../../api/types';
+import { useAuthStore } from '../../stores/authStore';
+import { useConnectionStore } from '../../stores/connectionStore';
 import { useDraftStore } from '../../stores/draftStore';
 import { useMessageStore } from '../../stores/messageStore';
 import { useServerStore } from '../../stores/serverStore';
 import { startTestService, type TestService } from '../shell/testService';
-import { ChannelView } from './ChannelView';
+import { ChannelView, TypingLine } from './ChannelView';
 
 // The hub connection has its own tests; here only the group joins are watched.
 const hub = vi.hoisted(() => ({ joinChannel: vi.fn(async () => {}), leaveChannel: vi.fn(async () => {}) }));
@@ -68,4 +70,21 @@ it('file drags show the drop overlay through nested enters and leaves; a drop ha
   drag('drop', inner, ['Files'], [file]);
   expect(screen.queryByText('Drop files')).toBeNull();
   expect(useDraftStore.getState().attachments[general.id]?.map((attachment) => attachment.file.name)).toEqual(['notes.txt']);
+});
+
+it.each([
+  [[], ''],
+  [['Mert'], 'Mert is typing...'],
+  [['Mert', 'Ayşe'], 'Mert and Ayşe are typing...'],
+  [['Mert', 'Ayşe', 'John'], '3 people are typing...'],
+  [['Mert', 'Deniz'], 'Mert is typing...'],
+])('typing line for %j', (names, text) => {
+  const me = useAuthStore.getState().user!;
+  useConnectionStore.getState().reset();
+  for (const name of names) {
+    const userId = name === 'Deniz' ? me.id : `user-${name}`;
+    useConnectionStore.getState().setTyping('room', { userId, username: name.toLowerCase(), displayName: name, channelId: 'room' });
+  }
+  const { container } = render(<TypingLine channelId="room" />);
+  expect(container.querySelector('.typing-line')!.textContent).toBe(text);
 });

@@ -118,6 +118,28 @@ test('loading older messages keeps the message on screen where it was', async ()
   assert.ok((await rows.count()) > 50);
 });
 
+test("away from the end another's message shows the new-messages bar; the user's own brings the view to the end", async () => {
+  await openChannel('random');
+  await page.evaluate(() => {
+    document.querySelector<HTMLElement>('.channel-view .timeline-scroller')!.scrollTop = 400;
+  });
+  await page.waitForTimeout(200);
+  const theirs = await post(mert, 'random', 'Something new while you read');
+  await page.locator('.channel-view .timeline-new-bar', { hasText: 'New messages below' }).waitFor({ timeout: 10_000 });
+  await messageRow(theirs.id).waitFor({ state: 'attached' });
+  const mine = await post(deniz, 'random', 'My own answer');
+  await messageRow(mine.id).waitFor({ timeout: 10_000 });
+  await page.waitForFunction(
+    () => {
+      const scroller = document.querySelector<HTMLElement>('.channel-view .timeline-scroller')!;
+      return scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight < 120;
+    },
+    null,
+    { timeout: 10_000 },
+  );
+  assert.equal(await page.locator('.channel-view .timeline-new-bar').count(), 0);
+});
+
 test("a reaction another user adds appears without reloading", async () => {
   await openChannel('random');
   const target = await post(mert, 'random', 'React to this one');

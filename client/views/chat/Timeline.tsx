@@ -82,14 +82,19 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
   const seenCount = useRef(0);
   const reporter = useRef<ReadReporter | null>(null);
   const [showNewBar, setShowNewBar] = useState(false);
+  const [loadFailed, setLoadFailed] = useState(false);
+  const [attempt, setAttempt] = useState(0);
   const [viewer, setViewer] = useState<ViewerItem | null>(null);
 
   // Opening the channel, and again when a jump into it is queued (not when that jump is consumed).
   const jumpKey = jumpPending ? `${jumpPending.messageId}:${jumpPending.source}` : null;
   const openedChannel = useRef<string | null>(null);
+  const openedAttempt = useRef(0);
   useEffect(() => {
-    if (openedChannel.current === channelId && jumpKey === null) return;
+    if (openedChannel.current === channelId && jumpKey === null && openedAttempt.current === attempt) return;
     openedChannel.current = channelId;
+    openedAttempt.current = attempt;
+    setLoadFailed(false);
     initialScroll.current = true;
     atBottom.current = true;
     saved.current = null;
@@ -97,12 +102,15 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
     setShowNewBar(false);
     let live = true;
     void openChannelTimeline(channelId).then((result) => {
-      if (live && result.status === 'failed') errorToast(describeApiError(result.error, 'chat.timeline.loadFailed'));
+      if (live && result.status === 'failed') {
+        setLoadFailed(true);
+        errorToast(describeApiError(result.error, 'chat.timeline.loadFailed'));
+      }
     });
     return () => {
       live = false;
     };
-  }, [channelId, jumpKey]);
+  }, [channelId, jumpKey, attempt]);
 
   // Read reporting belongs to one channel.
   useEffect(() => {
@@ -145,7 +153,11 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
     }
     if (messages.length !== seenCount.current) {
       const grew = messages.length > seenCount.current;
-      if (highlightedId === null && atBottom.current) {
+      // The user's own new message brings the view to the end, wherever it was.
+      const ownNewest = grew && currentUserId !== null && messages[messages.length - 1]?.authorId === currentUserId;
+      if (highlightedId === null && (atBottom.current || ownNewest)) {
+        atBottom.current = true;
+        setShowNewBar(false);
         seenCount.current = messages.length;
         scrollToBottom(true);
       } else if (grew && !atBottom.current) {
@@ -154,7 +166,7 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
         seenCount.current = messages.length;
       }
     }
-  }, [messages, loading, highlightedId, scrollToBottom]);
+  }, [messages, loading, highlightedId, scrollToBottom, currentUserId]);
 
   // Content that grows after it was laid out (images, previews) or a viewport that shrinks (a taller
   // composer) would push the newest message out of sight: a user at the end stays at the end.
@@ -244,6 +256,13 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
                 </span>
               </div>
             ))}
+          </div>
+        ) : messages.length === 0 && loadFailed ? (
+          <div className="timeline-empty is-error" role="alert">
+            <h2 className="timeline-empty__title">{t('chat.timeline.loadFailed')}</h2>
+            <Button variant="primary" size="s" onClick={() => setAttempt((value) => value + 1)}>
+              {t('common.retry')}
+            </Button>
           </div>
         ) : messages.length === 0 ? (
           <div className="timeline-empty">

@@ -109,6 +109,18 @@ describe('timeline', () => {
     expect(divider?.parentElement?.querySelector('.message-row')).toBe(unread[0]);
   });
 
+  it('a channel that could not be loaded says so and loads again on Retry', async () => {
+    const rules = channelNamed('rules');
+    await svc.call('POST', '/__test/failures', { method: 'GET', path: `/api/channels/${rules.id}/messages`, status: 500, code: 'common.internal_error', message: 'down' });
+    render(<Timeline channelId={rules.id} serverId={lounge.id} {...ALL_FLAGS} />);
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toContain('Messages could not be loaded.');
+    expect(screen.queryByText('There is no trace in this channel yet')).toBeNull();
+    await svc.call('DELETE', '/__test/failures');
+    fireEvent.click(within(alert).getByRole('button', { name: 'Retry' }));
+    await waitFor(() => expect(rows().length).toBeGreaterThan(0));
+  });
+
   it('a delete the service refuses keeps the message and says why', async () => {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);

@@ -1,7 +1,7 @@
 // A text-like channel: the header with search, pins and the member count; the timeline with the
 // typing line and the composer below it; the pins and search panels over the body; and the
 // confirmation that guards every outside link.
-import { useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 import type { ChannelRecord, ServerRecord } from '../../api/types';
 import { useTranslation } from '../../i18n';
 import { hasChannelPermission, hasPermission } from '../../permissions';
@@ -84,6 +84,7 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
   // Nested elements fire enter and leave in pairs: a counter tells when the drag left the view.
   const dragDepth = useRef(0);
   const [dragging, setDragging] = useState(false);
+  const onPinChanged = useCallback(() => setPinsRevision((revision) => revision + 1), []);
 
   useEffect(() => {
     setPinsOpen(false);
@@ -179,7 +180,7 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
           channelId={channel.id}
           serverId={channel.serverId}
           {...flags}
-          onPinChanged={() => setPinsRevision((revision) => revision + 1)}
+          onPinChanged={onPinChanged}
         />
         <TypingLine channelId={channel.id} />
         <Composer channelId={channel.id} serverId={channel.serverId} />

@@ -3,6 +3,7 @@
 // itself never navigates to an outside address.
 import { create } from 'zustand';
 import { invokeHost, isDesktopHost } from '../host';
+import { registerSignOutReset } from '../stores/authStore';
 
 export interface PendingLink {
   title: string | null;
@@ -76,3 +77,6 @@ export async function openExternalLink(url: string): Promise<void> {
     // A cross-origin tab may refuse the assignment; it was opened all the same.
   }
 }
+
+// A link waiting for confirmation belongs to the session that showed it.
+registerSignOutReset('pendingLink', () => usePendingLinkStore.getState().reset());

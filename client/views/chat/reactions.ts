@@ -2,6 +2,7 @@
 // storing the result in the matching store.
 import { conversationApi, messageApi, serverApi, userApi } from '../../api';
 import type { CustomEmoji, ReactionDetails, ReactionRecord, ReactionsAnswer, ReactionTarget } from '../../api/types';
+import { registerSignOutReset } from '../../stores/authStore';
 import { reactionsAfterOwnAction, useMessageStore } from '../../stores/messageStore';
 
 export type ReactionScope = { kind: 'channel'; channelId: string; serverId: string | null } | { kind: 'conversation'; conversationId: string };
@@ -136,3 +137,6 @@ export function loadCustomEmoji(source: Exclude<EmojiSource, null>): Promise<Pic
 export function forgetCustomEmoji(): void {
   emojiCache.clear();
 }
+
+// Another account may see other emoji.
+registerSignOutReset('customEmojiCache', forgetCustomEmoji);

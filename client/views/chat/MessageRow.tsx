@@ -11,7 +11,7 @@ import { useMessageStore } from '../../stores/messageStore';
 import { anchorRectOf, usePopoutStore } from '../../stores/popoutStore';
 import { markMessageUnread } from '../../stores/readStateStore';
 import { error as errorToast, success as successToast } from '../../stores/toastStore';
-import { Avatar } from '../ui';
+import { Avatar, ContextMenu } from '../ui';
 import { decodeMentions as decodeForCopy, labelsFrom } from '../composer/mentionModel';
 import { MentionSuggestionList } from '../composer/Suggestions';
 import { useMentionEditor } from '../composer/useMentionEditor';
@@ -65,6 +65,7 @@ function MessageRowView(props: MessageRowProps) {
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [pickerOpen, setPickerOpen] = useState(false);
   const [editing, setEditing] = useState(false);
+  const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const [pinBusy, setPinBusy] = useState(false);
   const [unreadBusy, setUnreadBusy] = useState(false);
 
@@ -165,7 +166,17 @@ function MessageRowView(props: MessageRowProps) {
   }
 
   return (
-    <div className={classes} data-message-id={message.id}>
+    <div
+      className={classes}
+      data-message-id={message.id}
+      onContextMenu={(event) => {
+        // Links, images and the author keep their own menus.
+        const target = event.target as HTMLElement;
+        if (editing || event.defaultPrevented || target.closest('a, img, textarea, .message-row__author, .message-row__avatar')) return;
+        event.preventDefault();
+        setMenu({ x: event.clientX, y: event.clientY });
+      }}
+    >
       <div className="message-row__gutter">
         {showHeader ? (
           <button type="button" className="message-row__avatar" aria-label={message.authorDisplayName} onClick={(event) => openAuthor(event.currentTarget)}>
@@ -257,6 +268,15 @@ function MessageRowView(props: MessageRowProps) {
             </button>
           ))}
         </div>
+      ) : null}
+      {menu ? (
+        <ContextMenu
+          x={menu.x}
+          y={menu.y}
+          label={t('chat.actionsLabel')}
+          onClose={() => setMenu(null)}
+          entries={actions.map((action) => ({ id: action.id, label: action.label, icon: <ChatIcon name={action.icon} size={16} />, onSelect: action.run, danger: action.danger, disabled: action.busy }))}
+        />
       ) : null}
       {dialog === 'delete' ? <DeleteMessageDialog message={message} onClose={() => setDialog(null)} /> : null}
       {dialog === 'report' ? <ReportDialog message={message} onClose={() => setDialog(null)} /> : null}

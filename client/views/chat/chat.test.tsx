@@ -177,6 +177,17 @@ describe('message actions', () => {
     await waitFor(() => expect(question.classList.contains('is-highlighted')).toBe(true));
   });
 
+  it('a right click on a message offers the same actions in a menu', async () => {
+    const general = channelNamed('general');
+    render(<Timeline channelId={general.id} serverId={lounge.id} {...{ ...ALL_FLAGS, canManageMessages: false }} />);
+    const question = (await screen.findByText('Is the stage event still on for Friday?', { selector: '.message-row__content span' })).closest<HTMLElement>('.message-row')!;
+    fireEvent.contextMenu(question.querySelector('.message-row__content')!);
+    const menu = await screen.findByRole('menu');
+    expect(within(menu).getAllByRole('menuitem').map((item) => item.textContent)).toEqual(['Reply', 'Add reaction', 'Copy text', 'Forward', 'Mark unread from here', 'Report']);
+    fireEvent.click(within(menu).getByRole('menuitem', { name: 'Reply' }));
+    expect(useMessageStore.getState().replyTargets[general.id]?.id).toBe(question.dataset.messageId);
+  });
+
   it('a jump loads the context around the message and highlights it', async () => {
     const general = channelNamed('general');
     const page = (await svc.call('GET', `/api/channels/${general.id}/messages?limit=50`, undefined, token)).data as { messages: ChannelMessage[] };

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/notifications.h"
@@ -64,7 +65,7 @@ public:
                 }
             }
         }
-        const int pageId = request.id.value_or(m_nextId++);
+        const int pageId = request.id ? *request.id : unusedId();
         // Showing again under a page id replaces that notification.
         uint replaces = 0;
         for (const auto &[serverId, shown] : m_shown) {
@@ -146,6 +147,16 @@ private:
                 {"body", s.body},
                 {"extra", s.extra},
                 {"actionTypeId", s.actionTypeId ? nlohmann::json(*s.actionTypeId) : nlohmann::json(nullptr)}};
+    }
+
+    // An id no shown notification has, for a page that chose none.
+    int unusedId() {
+        for (;;) {
+            const int id = m_nextId++;
+            if (m_nextId <= 0) m_nextId = 1;
+            const bool used = std::any_of(m_shown.begin(), m_shown.end(), [id](const auto &e) { return e.second.id == id; });
+            if (!used) return id;
+        }
     }
 
     QStringList capabilities() const {

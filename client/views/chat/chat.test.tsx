@@ -10,6 +10,7 @@ import { useToastStore } from '../../stores/toastStore';
 import { usePendingLinkStore } from '../../transfers';
 import { DEMO_PASSWORD, startTestService, type TestService } from '../shell/testService';
 import { ExternalLinkDialog } from './ExternalLinkDialog';
+import { SearchPanel } from './Panels';
 import { MessageContent } from './MessageContent';
 import { Timeline } from './Timeline';
 
@@ -260,6 +261,53 @@ describe('message parts', () => {
       await waitFor(() => expect(toasts()).toEqual([expected]));
       expect(screen.queryByRole('dialog')).toBeNull();
     }
+  });
+});
+
+describe('more of the timeline', () => {
+  it('a forwarded message carries its banner and a GIF shows as the image without its address', async () => {
+    const general = channelNamed('general');
+    const random = channelNamed('random');
+    const source = (await svc.call('POST', `/api/channels/${general.id}/messages`, { content: 'Worth sharing', replyToMessageId: null, attachments: [] }, token)).data as ChannelMessage;
+    await svc.call('POST', `/api/channels/${general.id}/messages/${source.id}/forward`, { targetChannelIds: [random.id] }, token);
+    const gifUrl = 'https://media.test/party.gif';
+    await svc.call('POST', `/api/channels/${random.id}/messages`, { content: gifUrl, replyToMessageId: null, attachments: [], linkPreview: { url: gifUrl, imageUrl: gifUrl, title: 'Party', description: null, siteName: 'KLIPY' } }, token);
+    render(<Timeline channelId={random.id} serverId={lounge.id} {...ALL_FLAGS} />);
+    const banner = await screen.findByText('↪ Forwarded from #general by Deniz Yılmaz');
+    expect(banner.closest('.message-row')!.textContent).toContain('Worth sharing');
+    const embed = await screen.findByRole('img', { name: 'Party' });
+    const gifRow = embed.closest<HTMLElement>('.message-row')!;
+    expect(gifRow.querySelector('.message-row__content')).toBeNull();
+    expect(gifRow.querySelector('.link-preview-card')).toBeNull();
+  });
+
+  it('reading at the end is reported once for the newest message', async () => {
+    const general = channelNamed('general');
+    await svc.call('DELETE', '/__test/requests');
+    render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
+    await waitFor(() => expect(rows().length).toBeGreaterThan(10));
+    const newest = rows()[rows().length - 1].dataset.messageId;
+    await waitFor(async () => {
+      const log = (await svc.call('GET', '/__test/requests')).data as { method: string; path: string; body: unknown }[];
+      expect(log.filter((entry) => entry.method === 'PUT' && entry.path === `/api/channels/${general.id}/read-state`).map((entry) => entry.body)).toEqual([{ lastReadMessageId: newest }]);
+    });
+  });
+
+  it('search asks for three characters, lists results and jumps to the chosen one', async () => {
+    const general = channelNamed('general');
+    const closed: string[] = [];
+    const { rerender } = render(<SearchPanel channelId={general.id} serverId={lounge.id} query="Fr" authorId={null} onAuthorChange={() => {}} onClose={() => closed.push('closed')} />);
+    expect(screen.getByText('Type at least 3 characters.')).toBeTruthy();
+    rerender(<SearchPanel channelId={general.id} serverId={lounge.id} query=" Friday " authorId={null} onAuthorChange={() => {}} onClose={() => closed.push('closed')} />);
+    await screen.findByText('Yes, Friday at 20:00.');
+    const hit = screen.getByText('Yes, Friday at 20:00.').closest('button')!;
+    fireEvent.click(hit);
+    expect(closed).toEqual(['closed']);
+    const target = useMessageStore.getState().pendingJumpTarget;
+    expect(target?.channelId).toBe(general.id);
+    expect(target?.source).toBe('reply');
+    const log = (await svc.call('GET', '/__test/requests')).data as { path: string; query: Record<string, string> }[];
+    expect(log.filter((entry) => entry.path.endsWith('/messages/search')).map((entry) => entry.query.q)).toEqual(['Friday']);
   });
 });
 

@@ -28,7 +28,7 @@ run: deps client-build host-build
 	@tools/run.sh
 
 test: deps
-	@$(MAKE) --no-print-directory test-client test-devservice test-host test-host-integration test-e2e
+	@$(MAKE) -k --no-print-directory test-client test-devservice test-host test-host-integration test-e2e
 	@echo "all suites passed"
 
 bench: deps client-build host-build

@@ -94,7 +94,10 @@ describe('main window visibility', { timeout: 120000 }, () => {
       timeoutMs: 5000,
     });
     assert.equal(await session.desktop.activeWindow(), windowId);
-    assert.equal(await session.page.evaluate('document.hasFocus()'), true);
+    // The page learns of the focus from the engine a moment after the window has it.
+    await waitFor('the page to have the focus', async () => (await session.page.evaluate('document.hasFocus()')) === true, {
+      timeoutMs: 5000,
+    });
   });
 
   test('a left click on the tray icon hides a shown window and shows a hidden or minimized one', async () => {

@@ -1,7 +1,9 @@
 // The host's platform services in a private desktop: native notifications
 // through a fake notification server (shown, escaped, cut, clicked), deep links
 // and the single instance, start at login, global shortcuts driven with
-// xdotool, and the session's tokens in a keyring instead of the page's storage.
+// xdotool, the desktop entry installer, and the session's tokens in a keyring
+// instead of the page's storage (also after a real hand-off sign-in through the
+// local service on port 8787, where the local build's client looks for it).
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -9,7 +11,7 @@ import { existsSync, readFileSync, realpathSync } from 'node:fs';
 import { chmod, copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { delay, hostBinary, launchHost, Desktop, FakeTrayWatcher, run, waitFor } from './harness.mjs';
+import { delay, hostBinary, launchHost, Desktop, FakeTrayWatcher, repoRoot, run, waitFor } from './harness.mjs';
 import { FakeNotificationDaemon, lookupSecret, startKeyGrabber, startKeyring } from './platform_fakes.mjs';
 
 const IDENTIFIER = 'com.vemo.corvane.beta';
@@ -231,7 +233,7 @@ test('desktop entry installer: declares the corvane scheme for the user and --re
   const home = await mkdtemp(path.join(tmpdir(), 'corvane-entry-'));
   t.after(() => rm(home, { recursive: true, force: true }));
   const env = { PATH: process.env.PATH, HOME: home };
-  const script = path.join(path.dirname(hostBinary), '../../tools/install-desktop-entry.sh');
+  const script = path.join(repoRoot, 'tools/install-desktop-entry.sh');
   const entry = path.join(home, '.local/share/applications/corvane.desktop');
   const mimeapps = path.join(home, '.config/mimeapps.list');
   // Someone else's associations stay as they are.
@@ -337,4 +339,71 @@ test('without a Secret Service the session stays in memory for the run only, sai
   t.after(() => page.close());
   await waitFor('the next start to ask for a sign-in', () => signInShown(page), { timeoutMs: 30000 });
   assert.deepEqual(await storedInPage(page), [null, null, null]);
+});
+
+/** Every file under `dir` whose bytes contain `needle`. */
+async function filesContaining(dir, needle) {
+  const { readdir } = await import('node:fs/promises');
+  const found = [];
+  for (const entry of await readdir(dir, { withFileTypes: true, recursive: true })) {
+    if (!entry.isFile()) continue;
+    const file = path.join(entry.parentPath ?? entry.path, entry.name);
+    try {
+      if (readFileSync(file).includes(needle)) found.push(file);
+    } catch {
+      // vanished meanwhile (lock files, journals)
+    }
+  }
+  return found;
+}
+
+test('a hand-off link signs in through the local service and the tokens never reach the disk in the clear', { timeout: 240000 }, async (t) => {
+  const port = 8787;  // where the local build's client reaches the service
+  const { desktop, watcher } = await startDesktop(t);
+  await startKeyring(desktop);
+  const service = desktop.spawn('devservice', path.join(repoRoot, 'node_modules/.bin/tsx'),
+    [path.join(repoRoot, 'devservice/src/main.ts')],
+    { DEVSERVICE_PORT: String(port), DEVSERVICE_DEMO_PASSWORD: 'platform-test-password' });
+  const api = `http://127.0.0.1:${port}/api`;
+  await waitFor('the local service', async () => {
+    if (!service.running) {
+      const error = new Error(`the local service ended (is port ${port} taken?): ${service.output}`);
+      error.fatal = true;
+      throw error;
+    }
+    return (await fetch(`${api}/auth/login`, { method: 'OPTIONS' }).catch(() => null)) !== null;
+  }, { timeoutMs: 60000 });
+
+  // The web page's side: sign in and ask for a hand-off code for the desktop client.
+  const login = await fetch(`${api}/auth/login`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ identifier: 'deniz', password: 'platform-test-password' }),
+  });
+  assert.equal(login.status, 200, await login.clone().text());
+  const web = await login.json();
+  const handoff = await (await fetch(`${api}/auth/handoff`, { method: 'POST', headers: { authorization: `Bearer ${web.accessToken}` } })).json();
+
+  let { host, page } = await launchHost(desktop, { watcher });
+  const second = desktop.spawn('corvane-second', hostBinary, [`corvane://auth?code=${encodeURIComponent(handoff.code)}`]);
+  assert.deepEqual(await second.waitExit(30000), { code: 0, signal: null }, second.output);
+  await waitFor('the hand-off to sign the client in', () => signedIn(page), { timeoutMs: 30000 });
+  await waitFor('the tokens in the keyring', async () => (await lookupSecret(desktop, IDENTIFIER, 'refreshToken')) !== null);
+  const refreshToken = await lookupSecret(desktop, IDENTIFIER, 'refreshToken');
+  const accessToken = await lookupSecret(desktop, IDENTIFIER, 'accessToken');
+  assert.match(accessToken, /^[\w-]+\.[\w-]+\.[\w-]+$/);
+  assert.deepEqual(await storedInPage(page), [null, null, null]);
+
+  // Quit, so the web view's storage is flushed, then look for the tokens in every file of the profile.
+  page.close();
+  await host.stop();
+  const profile = path.join(desktop.env.XDG_DATA_HOME, 'Corvane');
+  assert.ok(existsSync(profile), 'the web view keeps a profile');
+  assert.deepEqual(await filesContaining(profile, refreshToken), []);
+  assert.deepEqual(await filesContaining(profile, accessToken), []);
+
+  // The next start is signed in from the keyring.
+  ({ host, page } = await launchHost(desktop, { watcher }));
+  t.after(() => page.close());
+  await waitFor('the next start to be signed in', () => signedIn(page), { timeoutMs: 30000 });
 });

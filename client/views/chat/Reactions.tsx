@@ -95,7 +95,7 @@ export function ReactionTray({
             const label = emojiLabel(reaction);
             const busy = busyKeys.has(reaction.kind === 'custom' ? reaction.customEmoji?.id ?? reaction.key : reaction.unicodeEmoji ?? reaction.key);
             return (
-              <span className="reaction-pill-group" key={reaction.key}>
+              <span className={['reaction-pill-group', reaction.reactedByCurrentUser ? 'is-current-user' : ''].filter(Boolean).join(' ')} key={reaction.key}>
                 <button
                   type="button"
                   className={['reaction-pill', reaction.reactedByCurrentUser ? 'is-current-user' : ''].filter(Boolean).join(' ')}

@@ -184,12 +184,17 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
   }, [channelId, hasList]);
 
   // The jumped-to message goes to the middle; its highlight ends 2600 ms after.
+  const shownHighlight = useRef<string | null>(null);
   useEffect(() => {
     if (highlightedId === null) {
+      shownHighlight.current = null;
       useMessageStore.getState().setJumpLoading(false);
       return;
     }
+    // Once per highlight: new messages arriving meanwhile neither move the view nor extend the time.
+    if (shownHighlight.current === highlightedId) return;
     if (!messages.some((message) => message.id === highlightedId)) return;
+    shownHighlight.current = highlightedId;
     const row = scroller.current?.querySelector<HTMLElement>(`[data-message-id="${CSS.escape(highlightedId)}"]`);
     row?.scrollIntoView?.({ block: 'center', behavior: 'smooth' });
     highlightShown(highlightedId);

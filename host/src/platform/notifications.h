@@ -74,10 +74,12 @@ public:
 
     // Granted when a notification server is on the session bus.
     virtual bool permissionGranted() = 0;
-    // Shows a notification; answers the id the page knows it by.
-    virtual Expected<int> notify(const NotificationRequest &request) = 0;
-    // Fails when the server cannot show action buttons.
-    virtual Expected<void> registerActionTypes(std::vector<NotificationActionType> types) = 0;
+    // Shows a notification; `done` gets the id the page knows it by. The server
+    // is asked without blocking, so `done` runs later on the GUI thread.
+    virtual void notify(NotificationRequest request, std::function<void(Expected<int>)> done) = 0;
+    // Fails when the server cannot show action buttons; `done` runs later.
+    virtual void registerActionTypes(std::vector<NotificationActionType> types,
+                                     std::function<void(Expected<void>)> done) = 0;
     // The notifications still shown, as {id, title, body, extra, actionTypeId}.
     virtual nlohmann::json active() const = 0;
     virtual void remove(const std::vector<int> &ids) = 0;

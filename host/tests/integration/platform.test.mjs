@@ -121,6 +121,15 @@ test('notifications: a server without actions or markup gets plain text and refu
   await waitFor('the notification to reach the server', () => daemon.notifications.length === 1);
   assert.equal(daemon.notifications[0].body, 'a <i>b</i> & c');
   assert.deepEqual(daemon.notifications[0].actions, []);
+
+  // A server that does not answer holds up nothing else: the page's other calls are answered
+  // while the notification waits, and it then fails with a message.
+  daemon.hang = true;
+  await page.evaluate(`window.__pending = window.corvane.invoke('notification.notify', { title: 'Stuck' })
+    .then(() => 'shown', (e) => 'failed: ' + e); window.__settled = null; window.__pending.then((r) => (window.__settled = r)); true`);
+  assert.equal(await invoke(page, 'window.isVisible'), true);
+  assert.equal(await page.evaluate('window.__settled'), null, 'the other call came back first');
+  assert.match(await page.evaluate('window.__pending'), /^failed: the notification server refused/);
 });
 
 test('deep links: launch URLs are readable, a second launch hands its URL over and exits 0', { timeout: 180000 }, async (t) => {

@@ -31,6 +31,8 @@ export class FakeNotificationDaemon {
     this.notifications = [];
     this.closed = [];
     this.nextId = 1;
+    /** When set, Notify never answers. */
+    this.hang = false;
   }
 
   async #start() {
@@ -39,6 +41,7 @@ export class FakeNotificationDaemon {
 
     class Notifications extends Interface {
       Notify(appName, replacesId, icon, summary, body, actions, hints, timeout) {
+        if (daemon.hang) return new Promise(() => {});  // a server that never answers
         const id = replacesId || daemon.nextId++;
         daemon.notifications.push({ id, appName, replacesId, summary, body, actions, hints, timeout });
         return id;

@@ -3,7 +3,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
+#include <QTimer>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -45,50 +48,68 @@ public:
         return activatable.isValid() && activatable.value().contains(kService);
     }
 
-    Expected<int> notify(const NotificationRequest &request) override {
+    void notify(NotificationRequest request, std::function<void(Expected<int>)> done) override {
         auto bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) return makeError(ErrorKind::Failed, "no session bus");
-        const QStringList caps = capabilities();
-        const bool markup = caps.contains(QStringLiteral("body-markup"));
-        const bool actions = caps.contains(QStringLiteral("actions"));
+        if (!bus.isConnected()) {
+            later([done] { done(makeError(ErrorKind::Failed, "no session bus")); });
+            return;
+        }
+        // The page's id is fixed now, so two quick calls never get the same one.
+        const int pageId = request.id ? *request.id : unusedId();
+        withCapabilities([this, request = std::move(request), pageId, done](const QStringList &caps) {
+            const bool markup = caps.contains(QStringLiteral("body-markup"));
+            const bool actions = caps.contains(QStringLiteral("actions"));
+            std::string body = limitNotificationText(request.body, kNotificationBodyLimit);
+            if (markup) body = escapeNotificationMarkup(body);
+            const std::string title = limitNotificationText(request.title, kNotificationTitleLimit);
 
-        std::string body = limitNotificationText(request.body, kNotificationBodyLimit);
-        if (markup) body = escapeNotificationMarkup(body);
-        const std::string title = limitNotificationText(request.title, kNotificationTitleLimit);
-
-        QStringList actionList;
-        if (actions) {
-            actionList << QStringLiteral("default") << QString();
-            if (request.actionTypeId) {
-                if (const auto type = m_actionTypes.find(*request.actionTypeId); type != m_actionTypes.end()) {
-                    for (const auto &a : type->second) actionList << qs(a.id) << qs(a.title);
+            QStringList actionList;
+            if (actions) {
+                actionList << QStringLiteral("default") << QString();
+                if (request.actionTypeId) {
+                    if (const auto type = m_actionTypes.find(*request.actionTypeId); type != m_actionTypes.end()) {
+                        for (const auto &a : type->second) actionList << qs(a.id) << qs(a.title);
+                    }
                 }
             }
-        }
-        const int pageId = request.id ? *request.id : unusedId();
-        // Showing again under a page id replaces that notification.
-        uint replaces = 0;
-        for (const auto &[serverId, shown] : m_shown) {
-            if (shown.id == pageId) replaces = serverId;
-        }
-        QVariantMap hints;
-        hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("corvane"));
-        auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-        call << qs(m_appName) << replaces << QString() << qs(title) << qs(body) << actionList << hints << int(-1);
-        const QDBusReply<uint> reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
-        if (!reply.isValid())
-            return makeError(ErrorKind::Failed, "the notification server refused: " + reply.error().message().toStdString());
-        if (replaces != 0) m_shown.erase(replaces);
-        m_shown[reply.value()] = Shown{pageId, request.title, request.body, request.extra, request.actionTypeId,
-                                       request.autoCancel};
-        return pageId;
+            // Showing again under a page id replaces that notification.
+            uint replaces = 0;
+            for (const auto &[serverId, shown] : m_shown) {
+                if (shown.id == pageId) replaces = serverId;
+            }
+            QVariantMap hints;
+            hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("corvane"));
+            auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+            call << qs(m_appName) << replaces << QString() << qs(title) << qs(body) << actionList << hints << int(-1);
+            auto *watcher = new QDBusPendingCallWatcher(
+                QDBusConnection::sessionBus().asyncCall(call, kCallTimeoutMs), this);
+            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                             [this, request, pageId, replaces, done](QDBusPendingCallWatcher *w) {
+                                 w->deleteLater();
+                                 const QDBusPendingReply<uint> reply = *w;
+                                 if (reply.isError()) {
+                                     done(makeError(ErrorKind::Failed, "the notification server refused: " +
+                                                                           reply.error().message().toStdString()));
+                                     return;
+                                 }
+                                 if (replaces != 0) m_shown.erase(replaces);
+                                 m_shown[reply.value()] = Shown{pageId, request.title, request.body, request.extra,
+                                                                request.actionTypeId, request.autoCancel};
+                                 done(pageId);
+                             });
+        });
     }
 
-    Expected<void> registerActionTypes(std::vector<NotificationActionType> types) override {
-        if (!capabilities().contains(QStringLiteral("actions")))
-            return makeError(ErrorKind::Failed, "the notification server shows no actions");
-        for (auto &t : types) m_actionTypes[t.id] = std::move(t.actions);
-        return {};
+    void registerActionTypes(std::vector<NotificationActionType> types,
+                             std::function<void(Expected<void>)> done) override {
+        withCapabilities([this, types = std::move(types), done](const QStringList &caps) mutable {
+            if (!caps.contains(QStringLiteral("actions"))) {
+                done(makeError(ErrorKind::Failed, "the notification server shows no actions"));
+                return;
+            }
+            for (auto &t : types) m_actionTypes[t.id] = std::move(t.actions);
+            done({});
+        });
     }
 
     nlohmann::json active() const override {
@@ -159,11 +180,20 @@ private:
         }
     }
 
-    QStringList capabilities() const {
+    // Asks the server what it can show (none when there is no server) and
+    // calls `then` with the answer, later, on the GUI thread.
+    void withCapabilities(std::function<void(const QStringList &)> then) {
         auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
-        const QDBusReply<QStringList> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
-        return reply.isValid() ? reply.value() : QStringList();
+        auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kCallTimeoutMs), this);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                         [then = std::move(then)](QDBusPendingCallWatcher *w) {
+                             w->deleteLater();
+                             const QDBusPendingReply<QStringList> reply = *w;
+                             then(reply.isError() ? QStringList() : reply.value());
+                         });
     }
+
+    void later(std::function<void()> fn) { QTimer::singleShot(0, this, std::move(fn)); }
 
     void closeOnServer(uint serverId) {
         m_shown.erase(serverId);

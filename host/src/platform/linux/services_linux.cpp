@@ -119,18 +119,21 @@ void registerPlatformOperations(HostBridge &bridge, MainWindow &windowRef, Platf
         router.onShell("notification.requestPermission", [notes](const json &) -> R {
             return json(notes->permissionGranted() ? "granted" : "denied");
         });
-        router.onShell("notification.notify", [notes](const json &args) -> R {
+        router.onShellAsync("notification.notify", [notes](const json &args, CommandReply reply) {
             auto request = parseNotificationRequest(args);
-            if (!request) return request.error();
-            auto id = notes->notify(*request);
-            if (!id) return id.error();
-            return json(*id);
+            if (!request) return reply(request.error());
+            notes->notify(std::move(*request), [reply](Expected<int> id) {
+                if (!id) reply(id.error());
+                else reply(json(*id));
+            });
         });
-        router.onShell("notification.registerActionTypes", [notes](const json &args) -> R {
+        router.onShellAsync("notification.registerActionTypes", [notes](const json &args, CommandReply reply) {
             auto types = parseNotificationActionTypes(args);
-            if (!types) return types.error();
-            if (auto done = notes->registerActionTypes(std::move(*types)); !done) return done.error();
-            return json(nullptr);
+            if (!types) return reply(types.error());
+            notes->registerActionTypes(std::move(*types), [reply](Expected<void> done) {
+                if (!done) reply(done.error());
+                else reply(json(nullptr));
+            });
         });
         // Listeners live in the page (listen "notification://action"); this only
         // confirms that action events are delivered.

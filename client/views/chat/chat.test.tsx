@@ -13,6 +13,9 @@ import { ExternalLinkDialog } from './ExternalLinkDialog';
 import { SearchPanel } from './Panels';
 import { MessageContent } from './MessageContent';
 import { Timeline } from './Timeline';
+import { ReactionTray } from './Reactions';
+import { setConversationReactionSink } from './reactions';
+import type { ReactionRecord } from '../../api/types';
 
 // The service runs in this process on a shared machine: answers can take a few seconds.
 configure({ asyncUtilTimeout: 8000 });
@@ -356,6 +359,51 @@ describe('reactions', () => {
     await waitFor(() => expect(within(dialog).getByText('@emma')).toBeTruthy());
     expect(within(dialog).queryByRole('button', { name: 'Clear all reactions' })).toBeNull();
     expect(within(dialog).queryByRole('button', { name: 'Remove' })).toBeNull();
+  });
+});
+
+describe('reactions in a conversation', () => {
+  it('adds and clears through the conversation family, stores through its sink, and offers no removal of others', async () => {
+    const conversations = (await svc.call('GET', '/api/conversations', undefined, token)).data as { id: string; type: string }[];
+    const direct = conversations.find((conversation) => conversation.type === 'direct')!;
+    const sent = (await svc.call('POST', `/api/conversations/${direct.id}/messages`, { content: 'hello there' }, token)).data as { id: string };
+    const login = await svc.call('POST', '/api/auth/login', { identifier: 'mert', password: DEMO_PASSWORD });
+    await svc.call('PUT', `/api/conversations/${direct.id}/messages/${sent.id}/reactions/me`, { unicodeEmoji: '👍' }, (login.data as { accessToken: string }).accessToken);
+    let stored: ReactionRecord[] = [{ key: '👍', kind: 'unicode', unicodeEmoji: '👍', count: 1, reactedByCurrentUser: false }];
+    setConversationReactionSink((conversationId, messageId, reactions) => {
+      if (conversationId === direct.id && messageId === sent.id) stored = reactions;
+    });
+    try {
+      const tray = (picker = false) => (
+        <ReactionTray
+          scope={{ kind: 'conversation', conversationId: direct.id }}
+          messageId={sent.id}
+          reactions={stored}
+          canReact
+          canManageReactions
+          emojiSource={null}
+          pickerOpen={picker}
+          onPickerOpenChange={() => {}}
+        />
+      );
+      const { rerender } = render(tray());
+      fireEvent.click(screen.getByRole('button', { name: '👍 ile tepki verildi, 1 kişi' }));
+      await waitFor(() => expect(stored.map((reaction) => [reaction.key, reaction.count, reaction.reactedByCurrentUser])).toEqual([['👍', 2, true]]));
+      rerender(tray());
+
+      fireEvent.click(screen.getByRole('button', { name: '👍 tepkisini görüntüle' }));
+      const dialog = await screen.findByRole('dialog');
+      await waitFor(() => expect(within(dialog).getByText('@mert')).toBeTruthy());
+      // Only the user's own row can be removed here.
+      expect(within(dialog).getAllByRole('button', { name: 'Remove' })).toHaveLength(1);
+      fireEvent.click(within(dialog).getByRole('button', { name: 'Clear all reactions' }));
+      await waitFor(() => expect(stored).toEqual([]));
+
+      rerender(tray(true));
+      expect(screen.queryByText('Server emojis')).toBeNull();
+    } finally {
+      setConversationReactionSink(null);
+    }
   });
 });
 

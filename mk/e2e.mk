@@ -1,7 +1,7 @@
 # End-to-end tests: the real client in Debian's Chromium (playwright-core),
 # against devservice where a test needs the service.
 
-DEB_PACKAGES += chromium fonts-dejavu-core
+DEB_PACKAGES += chromium fonts-dejavu-core fonts-noto-color-emoji
 
 E2E_TESTS = $(wildcard tests/e2e/*.test.ts)
 

@@ -1,38 +1,15 @@
 // @vitest-environment node
 // The session and the REST client against the real local service.
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startDevService, type DevService } from '../../devservice/src/index';
-import { apiOrigin } from '../session/serviceSettings';
+import { installMemoryStorage, routeApiTo } from '../test/devservice';
 import { describeApiError } from '../session/describeApiError';
 import { decodeTokenExpiry } from '../session/tokens';
 import { getStoredAccessToken, getStoredRefreshToken, writeSignedInSession, clearStoredSession } from '../session/tokenStorage';
 import { usePreferencesStore } from '../stores/preferencesStore';
 import { authApi, userApi } from './index';
 
-// Web storage of the page, which Node lacks: a small in-memory stand-in.
-class MemoryStorage implements Storage {
-  private values = new Map<string, string>();
-  get length() {
-    return this.values.size;
-  }
-  clear() {
-    this.values.clear();
-  }
-  getItem(key: string) {
-    return this.values.get(key) ?? null;
-  }
-  key(index: number) {
-    return [...this.values.keys()][index] ?? null;
-  }
-  removeItem(key: string) {
-    this.values.delete(key);
-  }
-  setItem(key: string, value: string) {
-    this.values.set(key, String(value));
-  }
-}
-vi.stubGlobal('localStorage', new MemoryStorage());
-vi.stubGlobal('sessionStorage', new MemoryStorage());
+installMemoryStorage();
 
 let service: DevService;
 const realFetch = globalThis.fetch;
@@ -40,11 +17,7 @@ const realFetch = globalThis.fetch;
 beforeAll(async () => {
   usePreferencesStore.getState().setLocalePreference('en');
   service = await startDevService({ port: 0, quiet: true, accessTokenSeconds: 30 });
-  // The client is built for the service's usual origin; send its requests to this instance's port.
-  vi.stubGlobal('fetch', (input: RequestInfo | URL, init?: RequestInit) => {
-    const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
-    return realFetch(url.startsWith(apiOrigin) ? service.url + url.slice(apiOrigin.length) : url, init);
-  });
+  routeApiTo(service.url);
 });
 
 afterAll(async () => {

@@ -3,10 +3,10 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { HubConnectionBuilder, LogLevel, type HubConnection } from '@microsoft/signalr';
 import { startDevService, type DevService } from '../../devservice/src/index';
+import { installMemoryStorage, routeApiTo } from '../test/devservice';
 import { authApi } from '../api/auth';
 import type { ChannelRecord, ServerRecord } from '../api/types';
 import { describeApiError } from '../session/describeApiError';
-import { apiOrigin } from '../session/serviceSettings';
 import { getStoredAccessToken, getStoredRefreshToken, reloadStoredSession } from '../session/tokenStorage';
 import { createAuthStore, useAuthStore } from '../stores/authStore';
 import { useConnectionStore } from '../stores/connectionStore';
@@ -30,30 +30,7 @@ import {
   stopSignalR,
 } from './chatHub';
 
-// Web storage of the page, which Node lacks: a small in-memory stand-in.
-class MemoryStorage implements Storage {
-  private values = new Map<string, string>();
-  get length() {
-    return this.values.size;
-  }
-  clear() {
-    this.values.clear();
-  }
-  getItem(key: string) {
-    return this.values.get(key) ?? null;
-  }
-  key(index: number) {
-    return [...this.values.keys()][index] ?? null;
-  }
-  removeItem(key: string) {
-    this.values.delete(key);
-  }
-  setItem(key: string, value: string) {
-    this.values.set(key, String(value));
-  }
-}
-vi.stubGlobal('localStorage', new MemoryStorage());
-vi.stubGlobal('sessionStorage', new MemoryStorage());
+installMemoryStorage();
 
 const PASSWORD = 'hub-test-password';
 let service: DevService;
@@ -130,11 +107,7 @@ async function hubConnectionsOf(userId: string) {
 beforeAll(async () => {
   usePreferencesStore.getState().setLocalePreference('en');
   service = await startDevService({ port: 0, testControls: true, quiet: true, demoPassword: PASSWORD });
-  // The client is built for the service's usual origin; send its requests to this instance.
-  vi.stubGlobal('fetch', (input: RequestInfo | URL, init?: RequestInit) => {
-    const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
-    return realFetch(url.startsWith(apiOrigin) ? service.url + url.slice(apiOrigin.length) : url, init);
-  });
+  routeApiTo(service.url);
   setChatHubUrl(`${service.url}/hubs/chat`);
   registerSignedInStoreResets();
 });

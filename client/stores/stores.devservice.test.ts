@@ -2,9 +2,9 @@
 // The server load, the channel timeline and read reporting against the real local service.
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { startDevService, type DevService } from '../../devservice/src/index';
+import { installMemoryStorage, routeApiTo } from '../test/devservice';
 import { authApi, messageApi, serverApi } from '../api';
 import type { ChannelRecord, ServerRecord } from '../api/types';
-import { apiOrigin } from '../session/serviceSettings';
 import { clearStoredSession, writeSignedInSession } from '../session/tokenStorage';
 import { usePreferencesStore } from './preferencesStore';
 import { useMessageStore, openChannelTimeline, loadOlderMessages } from './messageStore';
@@ -22,30 +22,7 @@ import {
 import { useToastStore } from './toastStore';
 import { useVoiceStore } from './voiceStore';
 
-// Web storage of the page, which Node lacks: a small in-memory stand-in.
-class MemoryStorage implements Storage {
-  private values = new Map<string, string>();
-  get length() {
-    return this.values.size;
-  }
-  clear() {
-    this.values.clear();
-  }
-  getItem(key: string) {
-    return this.values.get(key) ?? null;
-  }
-  key(index: number) {
-    return [...this.values.keys()][index] ?? null;
-  }
-  removeItem(key: string) {
-    this.values.delete(key);
-  }
-  setItem(key: string, value: string) {
-    this.values.set(key, String(value));
-  }
-}
-vi.stubGlobal('localStorage', new MemoryStorage());
-vi.stubGlobal('sessionStorage', new MemoryStorage());
+installMemoryStorage();
 
 let service: DevService;
 const realFetch = globalThis.fetch;
@@ -107,11 +84,7 @@ function resetStores() {
 beforeAll(async () => {
   usePreferencesStore.getState().setLocalePreference('en');
   service = await startDevService({ port: 0, quiet: true, testControls: true, demoPassword: 'test-password-1' });
-  // The client is built for the service's usual origin; send its requests to this instance's port.
-  vi.stubGlobal('fetch', (input: RequestInfo | URL, init?: RequestInit) => {
-    const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
-    return realFetch(url.startsWith(apiOrigin) ? service.url + url.slice(apiOrigin.length) : url, init);
-  });
+  routeApiTo(service.url);
 });
 
 afterAll(async () => {

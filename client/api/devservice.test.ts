@@ -12,7 +12,6 @@ import { authApi, userApi } from './index';
 installMemoryStorage();
 
 let service: DevService;
-const realFetch = globalThis.fetch;
 
 beforeAll(async () => {
   usePreferencesStore.getState().setLocalePreference('en');

@@ -1,6 +1,6 @@
 // The root view: applies the appearance, restores the session once (inside the desktop host from the
 // credential store), takes a hand-off or invite code from the start address and from deep links, and
-// shows the sign-in page or the signed-in placeholder.
+// shows the sign-in page or the signed-in workspace inside the application shell.
 import { useEffect, useState } from 'react';
 import { useAppearanceSync } from '../theme/appearance';
 import { findSignInLink, reportDeepLinkFailure, takeStartupLink, useAuthStore } from '../stores/authStore';
@@ -8,8 +8,10 @@ import { installHostCredentialStore } from '../host/credentials';
 import { listenDeepLinks } from '../host/deepLinks';
 import { setUpNativeNotifications } from '../notifications';
 import { LoginView } from './auth/LoginView';
-import { SignedInPlaceholder } from './auth/SignedInPlaceholder';
 import { registerSignedInStoreResets } from './auth/storeResets';
+import { AppShell } from './shell/AppShell';
+import { HandoffPrompt } from './shell/HandoffPrompt';
+import { Workspace } from './shell/Workspace';
 import { StartScreen } from './StartScreen';
 
 registerSignedInStoreResets();
@@ -49,5 +51,9 @@ export function App() {
   }, []);
 
   if (!restored) return <StartScreen />;
-  return isAuthenticated ? <SignedInPlaceholder /> : <LoginView />;
+  return (
+    <AppShell signedIn={isAuthenticated} overlays={isAuthenticated ? <HandoffPrompt /> : null}>
+      {isAuthenticated ? <Workspace /> : <LoginView />}
+    </AppShell>
+  );
 }

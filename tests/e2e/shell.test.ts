@@ -1,0 +1,153 @@
+// The application shell in the browser build against the local service: signing in to the
+// workspace, the server rail, switching servers, the connection banner across a service restart,
+// switching the interface language, and the first load failing and being retried.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { serveBundle, type StaticServer } from './support/staticServer.ts';
+import { launchBrowser } from './support/browser.ts';
+import { E2E_PASSWORD } from './support/devService.ts';
+import { RestartableService } from './support/shellService.ts';
+
+const bundleDir = path.resolve(import.meta.dirname, '../../build/client');
+const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
+const service = new RestartableService();
+let server: StaticServer;
+let browser: Browser;
+let context: BrowserContext;
+let page: Page;
+const pageErrors: string[] = [];
+
+before(async () => {
+  await service.start();
+  server = await serveBundle(bundleDir);
+  browser = await launchBrowser();
+  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
+  page = await context.newPage();
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  await mkdir(screenshotDir, { recursive: true });
+  await page.goto(server.url + '/', { waitUntil: 'load' });
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  await service.close();
+});
+
+const rail = () => page.getByRole('navigation', { name: /^(Servers|Sunucular)$/ });
+
+async function shot(name: string) {
+  await page.evaluate(() => document.fonts.ready);
+  await page.screenshot({ path: path.join(screenshotDir, `${name}.png`) });
+}
+
+async function waitForLoaded() {
+  await page.locator('.workspace-page').waitFor();
+  await page.locator('.loading-card').waitFor({ state: 'detached', timeout: 15000 });
+}
+
+async function channelsOf(serverName: string): Promise<{ serverId: string; ids: string[] }> {
+  const login = await fetch(service.url + '/api/auth/login', {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ identifier: 'deniz', password: E2E_PASSWORD }),
+  });
+  const { accessToken } = (await login.json()) as { accessToken: string };
+  const auth = { Authorization: `Bearer ${accessToken}` };
+  const servers = (await (await fetch(service.url + '/api/servers', { headers: auth })).json()) as { id: string; name: string }[];
+  const target = servers.find((entry) => entry.name === serverName);
+  assert.ok(target, `${serverName} is a seeded server`);
+  const channels = (await (await fetch(`${service.url}/api/servers/${target.id}/channels`, { headers: auth })).json()) as { id: string }[];
+  return { serverId: target.id, ids: channels.map((channel) => channel.id) };
+}
+
+test('signing in opens the workspace with the seeded servers in the rail and the first server open', async () => {
+  await page.getByLabel('Username or email').fill('deniz');
+  await page.getByLabel('Password').fill(E2E_PASSWORD);
+  await page.getByRole('button', { name: 'Sign in', exact: true }).click();
+  await waitForLoaded();
+
+  const names = await rail().locator('.server-rail__server').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')));
+  assert.deepEqual(names, ['Corvane Lounge', 'Kod Kulübü', 'Game Night']);
+  assert.equal(await rail().getByRole('button', { name: 'Corvane Lounge' }).getAttribute('aria-current'), 'page');
+
+  const lounge = await channelsOf('Corvane Lounge');
+  await page.locator(`.channel-sidebar[data-server-id="${lounge.serverId}"]`).waitFor();
+  const centre = (await page.locator('.channel-centre').getAttribute('data-channel-id')) ?? '';
+  assert.ok(lounge.ids.includes(centre), 'the centre shows a Lounge channel');
+  assert.equal(await page.locator('.connection-banner').count(), 0);
+  await shot('workspace-en-1280x800');
+});
+
+test('a click on another server opens it with its own channels', async () => {
+  await rail().getByRole('button', { name: 'Game Night' }).click();
+  const gameNight = await channelsOf('Game Night');
+  await page.locator(`.channel-sidebar[data-server-id="${gameNight.serverId}"]`).waitFor();
+  assert.equal(await rail().getByRole('button', { name: 'Game Night' }).getAttribute('aria-current'), 'page');
+  assert.equal(await rail().getByRole('button', { name: 'Corvane Lounge' }).getAttribute('aria-current'), null);
+  await page.waitForFunction((ids) => ids.includes(document.querySelector('.channel-centre')?.getAttribute('data-channel-id') ?? ''), gameNight.ids);
+
+  await rail().getByRole('button', { name: 'Home' }).click();
+  await page.locator('.workspace-page.is-friends').waitFor();
+  await rail().getByRole('button', { name: 'Corvane Lounge' }).click();
+  await page.locator('.workspace-page.is-server').waitFor();
+});
+
+test('the connection banner shows while the service restarts and goes once the hub is back', async () => {
+  const banner = page.locator('.connection-banner');
+  await service.restart(1500, async () => {
+    await banner.waitFor({ timeout: 15000 });
+    const text = (await banner.textContent()) ?? '';
+    assert.match(text, /Reconnecting|Connection lost/);
+    await shot('connection-banner-en-1280x800');
+  });
+  // The hub retries on its own; once it has given up the banner's button reconnects it.
+  const deadline = Date.now() + 40000;
+  while ((await banner.count()) > 0 && Date.now() < deadline) {
+    const reconnect = banner.getByRole('button', { name: 'Reconnect' });
+    if ((await reconnect.count()) > 0 && (await reconnect.isEnabled())) await reconnect.click();
+    await page.waitForTimeout(250);
+  }
+  assert.equal(await banner.count(), 0, 'the banner goes away after the hub reconnects');
+  assert.equal(await page.locator('.workspace-page').count(), 1, 'the user stays signed in');
+});
+
+test('choosing Turkish in the language menu redraws the page in Turkish, English brings it back', async () => {
+  await page.getByRole('button', { name: 'App language' }).click();
+  await page.getByRole('menuitemradio', { name: 'Türkçe' }).click();
+  await rail().getByRole('button', { name: 'Sunucu ekle' }).waitFor();
+  assert.equal(await page.getByRole('button', { name: 'Uygulama dili' }).textContent(), 'TR');
+  const stored = await page.evaluate(() => localStorage.getItem('corvane-settings') ?? '');
+  assert.match(stored, /"localePreference":"tr"/);
+  await shot('workspace-tr-1280x800');
+  await page.setViewportSize({ width: 900, height: 600 });
+  await shot('workspace-tr-900x600');
+
+  await page.getByRole('button', { name: 'Uygulama dili' }).click();
+  await page.getByRole('menuitemradio', { name: 'English' }).click();
+  await rail().getByRole('button', { name: 'Add server' }).waitFor();
+  await shot('workspace-en-900x600');
+  await page.setViewportSize({ width: 1280, height: 800 });
+});
+
+test('when the server list cannot be loaded the reason shows as a toast and a retry loads the workspace', async () => {
+  await service.control('POST', '/__test/failures', { method: 'GET', path: '/api/servers', status: 503, count: 1 });
+  await page.reload({ waitUntil: 'load' });
+  const card = page.locator('.load-error-card');
+  await card.waitFor({ timeout: 15000 });
+  const toast = page.locator('.toast-card.is-error');
+  await toast.waitFor();
+  assert.equal(await toast.textContent(), '!Your servers could not be loaded.');
+  assert.equal(await card.getByRole('heading').textContent(), 'Your servers could not be loaded');
+  assert.equal(await rail().locator('.server-rail__server').count(), 0);
+  await shot('first-load-failed-en-1280x800');
+
+  await card.getByRole('button', { name: 'Retry' }).click();
+  await waitForLoaded();
+  await rail().getByRole('button', { name: 'Game Night' }).waitFor();
+  assert.equal(await page.locator('.load-error-card').count(), 0);
+  assert.deepEqual(pageErrors, []);
+});

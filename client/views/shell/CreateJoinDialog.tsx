@@ -7,7 +7,7 @@ import { useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
 import { useServerStore } from '../../stores/serverStore';
 import { Button, Dialog, TextField } from '../ui';
-import { openJoinedServer } from './navigation';
+import { isServerRecord, openJoinedServer } from './navigation';
 
 export const SERVER_NAME_MAX = 100;
 
@@ -60,9 +60,13 @@ export function CreateJoinDialog({ onClose, initialTab = 'create' }: { onClose: 
     try {
       if (template) {
         await templateApi.apply(template, trimmed);
-        useServerStore.getState().setServers(await serverApi.getAll());
+        const servers: unknown = await serverApi.getAll();
+        if (!Array.isArray(servers)) throw new Error('the server list answer is not a list');
+        useServerStore.getState().setServers(servers.filter(isServerRecord));
       } else {
-        useServerStore.getState().addServer(await serverApi.create(trimmed));
+        const created = await serverApi.create(trimmed);
+        if (!isServerRecord(created)) throw new Error('the create answer holds no server');
+        useServerStore.getState().addServer(created);
       }
     } catch (failure) {
       setError(describeApiError(failure, 'createServer.error.generic'));
@@ -80,6 +84,7 @@ export function CreateJoinDialog({ onClose, initialTab = 'create' }: { onClose: 
     let server;
     try {
       server = await inviteApi.join(invite);
+      if (!isServerRecord(server)) throw new Error('the join answer holds no server');
     } catch (failure) {
       setError(describeApiError(failure, 'createServer.error.invalidInvite'));
       setBusy(false);

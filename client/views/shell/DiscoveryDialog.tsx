@@ -8,7 +8,7 @@ import { describeApiError } from '../../session/describeApiError';
 import { useServerStore } from '../../stores/serverStore';
 import { toast } from '../../stores/toastStore';
 import { Avatar, Button, Dialog } from '../ui';
-import { openJoinedServer } from './navigation';
+import { isServerRecord, openJoinedServer } from './navigation';
 
 export const DIRECTORY_DEBOUNCE_MS = 300;
 
@@ -66,13 +66,15 @@ export function DiscoveryDialog({ onClose }: { onClose: () => void }) {
     let server;
     try {
       server = await inviteApi.join(card.joinInviteCode);
+      if (!isServerRecord(server)) throw new Error('the join answer holds no server');
     } catch (failure) {
       toast.error(describeApiError(failure, 'discover.error.joinFailed'));
       setJoining(null);
       return;
     }
     try {
-      useServerStore.getState().setServers(await serverApi.getAll());
+      const servers: unknown = await serverApi.getAll();
+      if (Array.isArray(servers)) useServerStore.getState().setServers(servers.filter(isServerRecord));
     } catch {
       // The joined server is stored on its own below.
     }

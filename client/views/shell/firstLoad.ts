@@ -4,21 +4,23 @@
 // the first server opens. Only the server list can fail the load: then the workspace keeps the
 // reason, shows it as a toast and offers to run the load again, and the hub is not started.
 import { conversationApi, friendsApi, notificationApi, presenceApi, serverApi } from '../../api';
-import type { ConversationSummary, ServerRecord } from '../../api/types';
+import type { ConversationSummary, FriendsOverview, ServerRecord } from '../../api/types';
 import { describeApiError } from '../../session/describeApiError';
 import { startSignalR } from '../../realtime/chatHub';
 import { useServerStore } from '../../stores/serverStore';
 import { toast } from '../../stores/toastStore';
 import { participantFromService, useVoiceStore } from '../../stores/voiceStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
-import { selectChannel, selectServer } from './navigation';
+import { isServerRecord, selectChannel, selectServer } from './navigation';
 import { emptyFriendsOverview, useShellData } from './shellData';
 import { shellVoiceControls, voiceJoinConversation } from './voiceControls';
 
 async function loadConversations(): Promise<ConversationSummary[]> {
   let conversations: ConversationSummary[];
   try {
-    conversations = await conversationApi.getAll();
+    const answer: unknown = await conversationApi.getAll();
+    // An answer that is not a list counts as no conversations, like a failure.
+    conversations = Array.isArray(answer) ? (answer as ConversationSummary[]) : [];
   } catch {
     return [];
   }
@@ -61,6 +63,19 @@ async function resumeVoice(servers: readonly ServerRecord[], conversations: read
   return true;
 }
 
+/** The friends overview with every list present (a list missing from the answer is empty). */
+function asFriendsOverview(answer: unknown): FriendsOverview {
+  const record = typeof answer === 'object' && answer !== null ? (answer as Record<string, unknown>) : {};
+  const list = <T,>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
+  return {
+    friends: list(record.friends),
+    incomingRequests: list(record.incomingRequests),
+    outgoingRequests: list(record.outgoingRequests),
+    blockedUsers: list(record.blockedUsers),
+    blockedByUsers: list(record.blockedByUsers),
+  };
+}
+
 let running: Promise<void> | null = null;
 let generation = 0;
 
@@ -88,11 +103,14 @@ async function firstLoad(own: number): Promise<void> {
 
   const [servers, center, friends, conversations, presence] = await Promise.all([
     serverApi.getAll().then(
-      (list) => ({ ok: true as const, list }),
+      (list: unknown) =>
+        Array.isArray(list)
+          ? { ok: true as const, list: list.filter(isServerRecord) }
+          : { ok: false as const, failure: new Error('the server list answer is not a list') },
       (failure: unknown) => ({ ok: false as const, failure }),
     ),
     notificationApi.getCenter().catch(() => ({ notifications: [], unreadCount: 0, channelTagCounts: {} })),
-    friendsApi.getOverview().catch(() => emptyFriendsOverview()),
+    friendsApi.getOverview().then(asFriendsOverview, () => emptyFriendsOverview()),
     loadConversations(),
     presenceApi.getMine().catch(() => null),
   ]);

@@ -166,11 +166,20 @@ function storeServer(server: ServerRecord): void {
   else store.addServer(server);
 }
 
+/** True for an answer that carries a server record's identity and name. */
+export function isServerRecord(value: unknown): value is ServerRecord {
+  if (typeof value !== 'object' || value === null) return false;
+  const record = value as Record<string, unknown>;
+  return typeof record.id === 'string' && record.id !== '' && typeof record.name === 'string';
+}
+
 /**
  * Shows a server the user has just joined: it is stored (or its record replaced) and opened on
- * the same path as selecting it, so its channels are loaded before the sidebar shows it.
+ * the same path as selecting it, so its channels are loaded before the sidebar shows it. An
+ * answer that is no server record is refused (it would put a nameless server in the rail).
  */
 export async function openJoinedServer(server: ServerRecord): Promise<boolean> {
+  if (!isServerRecord(server)) throw new Error('the service answered the join without a server record');
   storeServer(server);
   const opened = await selectServer(server.id);
   const state = useServerStore.getState();

@@ -4,8 +4,8 @@ import { useEffect, useState } from 'react';
 import { toLocaleUpperCase } from '../../i18n';
 
 /** The first letters of the first two words of a name, upper case ("Night Owls" → "NO"). */
-export function initialsOf(name: string, maxWords = 2): string {
-  const words = name.trim().split(/\s+/u).filter(Boolean).slice(0, maxWords);
+export function initialsOf(name: string | null | undefined, maxWords = 2): string {
+  const words = (name ?? '').trim().split(/\s+/u).filter(Boolean).slice(0, maxWords);
   const letters = words.map((word) => Array.from(word)[0] ?? '').join('');
   return toLocaleUpperCase(letters) || '?';
 }

@@ -13,6 +13,7 @@ import { allowsNativeContextMenu, installSignedInShortcuts, isSuppressedKey, sho
 import { toggleOption, type OnboardingQuestion } from './OnboardingDialog';
 import { fittedConversationSelection } from './shellData';
 import { namesServer } from './ServerExitDialog';
+import { isServerRecord } from './navigation';
 import { homeBadgeCount } from './ServerRail';
 import { ToastStack } from './ToastStack';
 
@@ -229,5 +230,18 @@ describe('home conversation selection', () => {
     ['a chosen friend stays', list, { ...none, selectedFriendId: 'u1' }, undefined],
   ])('%s', (_name, conversations: ConversationSummary[], selection, expected) => {
     expect(fittedConversationSelection(conversations, selection)).toBe(expected);
+  });
+});
+
+describe('server records from the service', () => {
+  it.each([
+    [{ id: 's1', name: 'Lounge' }, true],
+    [{ id: 's1', name: '' }, true],
+    [{ id: '', name: 'Lounge' }, false],
+    [{ documents: [] }, false],
+    [null, false],
+    ['s1', false],
+  ])('%j is a server record: %s', (value, ok) => {
+    expect(isServerRecord(value)).toBe(ok);
   });
 });

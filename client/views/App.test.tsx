@@ -42,13 +42,14 @@ describe('the root view in the desktop host', () => {
       ['user', JSON.stringify({ id: 'u-1', username: 'ada' })],
     ]);
     const host = hostWith(() => ['https://elsewhere.test/', 'corvane://invite/launch-code'], store);
+    const { requests } = installFetch(() => json({ documents: [] }));
     render(<App />);
     await waitFor(() => expect(useAuthStore.getState().user?.id).toBe('u-1'));
     expect(['accessToken', 'refreshToken', 'user'].map((key) => localStorage.getItem(key))).toEqual([null, null, null]);
     await waitFor(() => expect(host.listenerCount('deep-link://new-url')).toBe(1));
     expect(host.callsOf('deepLink.getCurrent')).toHaveLength(1);
-    // The launch link's invite waits for the shell to install its opener.
-    await waitFor(() => expect(useAuthStore.getState().pendingInviteCode).toBe('launch-code'));
+    // The shell opens the launch link's invite once its first load is done.
+    await waitFor(() => expect(requests.some((request) => request.path.startsWith('/invites/launch-code'))).toBe(true));
   });
 
   it('remembers an invite from a later link while signed out', async () => {

@@ -70,14 +70,14 @@ test('the register form shows the agreements from the service', async () => {
 test('a correct sign-in shows the signed-in user, a reload keeps it, sign-out returns to the form', async () => {
   await page.getByLabel('Password').fill('');
   await signIn('deniz', E2E_PASSWORD);
-  const name = page.locator('.signed-in__name');
+  const name = page.locator('.user-panel__name');
   await name.waitFor();
   assert.equal(await name.textContent(), 'Deniz Yılmaz');
   await page.screenshot({ path: path.join(screenshotDir, 'signed-in-1280x800.png') });
 
   await page.reload({ waitUntil: 'load' });
-  await page.locator('.signed-in__name').waitFor();
-  assert.equal(await page.locator('.signed-in__name').textContent(), 'Deniz Yılmaz');
+  await page.locator('.user-panel__name').waitFor();
+  assert.equal(await page.locator('.user-panel__name').textContent(), 'Deniz Yılmaz');
 
   await page.getByRole('button', { name: 'Sign out' }).click();
   await page.locator('.auth-card').waitFor();
@@ -110,8 +110,8 @@ async function handoffCode(username: string): Promise<string> {
 
 test('a hand-off code in the start address signs in; while someone is signed in it asks first', async () => {
   await page.goto(`${server.url}/?code=${await handoffCode('ayse')}`, { waitUntil: 'load' });
-  await page.locator('.signed-in__name').waitFor();
-  assert.equal(await page.locator('.signed-in__name').textContent(), 'Ayşe Demir');
+  await page.locator('.user-panel__name').waitFor();
+  assert.equal(await page.locator('.user-panel__name').textContent(), 'Ayşe Demir');
   assert.equal(new URL(page.url()).search, '', 'the code is removed from the address');
 
   // Another link while Ayşe is signed in: nothing changes until she agrees.
@@ -121,11 +121,11 @@ test('a hand-off code in the start address signs in; while someone is signed in 
   await page.screenshot({ path: path.join(screenshotDir, 'handoff-confirm-1280x800.png') });
   await prompt.getByRole('button', { name: 'Keep current account' }).click();
   await prompt.waitFor({ state: 'detached' });
-  assert.equal(await page.locator('.signed-in__name').textContent(), 'Ayşe Demir');
+  assert.equal(await page.locator('.user-panel__name').textContent(), 'Ayşe Demir');
 
   await page.goto(`${server.url}/?code=${await handoffCode('mert')}`, { waitUntil: 'load' });
   await page.getByRole('alertdialog').getByRole('button', { name: 'Switch account' }).click();
-  await page.locator('.signed-in__name', { hasText: 'Mert Kaya' }).waitFor();
+  await page.locator('.user-panel__name', { hasText: 'Mert Kaya' }).waitFor();
   const storedUser = await page.evaluate(() => JSON.parse(localStorage.getItem('user') ?? '{}').username);
   assert.equal(storedUser, 'mert');
   assert.deepEqual(pageErrors, []);

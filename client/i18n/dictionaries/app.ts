@@ -118,4 +118,12 @@ export const app: PairTable = {
     'There was a problem downloading the update. Please try again.',
     'Güncelleme indirilirken bir sorun oluştu. Lütfen tekrar dene.',
   ],
+
+  'app.handoff.title': ['Switch account?', 'Hesap değiştirilsin mi?'],
+  'app.handoff.body': [
+    'A desktop sign-in link wants to replace the account that is signed in now ({name}). Continue only if you opened this link yourself.',
+    'Bir masaüstü giriş bağlantısı şu an açık olan hesabın ({name}) yerine geçmek istiyor. Bağlantıyı kendin açtıysan devam et.',
+  ],
+  'app.handoff.confirm': ['Switch account', 'Hesabı değiştir'],
+  'app.handoff.dismiss': ['Keep current account', 'Mevcut hesapta kal'],
 };

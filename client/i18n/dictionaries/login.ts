@@ -75,4 +75,8 @@ export const login: PairTable = {
   'login.switch.loginAction': ['Sign in', 'Giriş yap'],
   'login.title.register': ['Join the conversation', 'Sohbete katıl'],
   'login.title.login': ['Return to chat', 'Sohbete dön'],
+  'login.rule.required': ['This field is required.', 'Bu alan zorunlu.'],
+  'login.rule.usernameLength': ['Usernames are 3 to 32 characters long.', 'Kullanıcı adı 3 ile 32 karakter arasında olmalı.'],
+  'login.rule.displayNameLength': ['Display names are at most 64 characters long.', 'Görünen ad en fazla 64 karakter olabilir.'],
+  'login.rule.passwordLength': ['Passwords have at least 8 characters.', 'Şifre en az 8 karakter olmalı.'],
 };

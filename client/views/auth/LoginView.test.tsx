@@ -6,7 +6,7 @@ import { createAuthStore, normalizeUser, useAuthStore } from '../../stores/authS
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { createLoginForm } from './loginForm';
 import { LoginView } from './LoginView';
-import { SignedInPlaceholder } from './SignedInPlaceholder';
+import { HandoffPrompt } from '../shell/HandoffPrompt';
 
 const TERMS = {
   slug: 'terms',
@@ -58,15 +58,14 @@ describe('the sign-in page', () => {
   });
 });
 
-describe('the signed-in placeholder', () => {
-  it('shows who is signed in and asks before a hand-off replaces the account', async () => {
+describe('the hand-off confirmation', () => {
+  it('asks before a hand-off replaces the signed-in account, and keeps it when told to', async () => {
     useAuthStore.setState({
       user: normalizeUser({ id: 'u1', username: 'ada', displayName: 'Ada' }),
       isAuthenticated: true,
       pendingHandoff: null,
     });
-    render(<SignedInPlaceholder />);
-    expect(screen.getByRole('heading', { name: 'Ada' })).toBeTruthy();
+    render(<HandoffPrompt />);
     expect(screen.queryByRole('alertdialog')).toBeNull();
 
     act(() => useAuthStore.setState({ pendingHandoff: { code: 'h1', invite: null } }));

@@ -7,7 +7,6 @@ import { t } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
 import { isSessionRecord } from '../../session/types';
 import { useAuthStore } from '../../stores/authStore';
-import { authText } from './texts';
 
 export type LoginMode = 'login' | 'register';
 export type LoginField = 'username' | 'displayName' | 'email' | 'identifier' | 'password';
@@ -74,17 +73,17 @@ export interface FieldProblem {
 export function validateLoginForm(mode: LoginMode, values: LoginValues): FieldProblem | null {
   if (mode === 'register') {
     const username = values.username;
-    if (username.length === 0) return { field: 'username', message: authText('required') };
-    if (username.length < USERNAME_MIN || username.length > USERNAME_MAX) return { field: 'username', message: authText('usernameLength') };
+    if (username.length === 0) return { field: 'username', message: t('login.rule.required') };
+    if (username.length < USERNAME_MIN || username.length > USERNAME_MAX) return { field: 'username', message: t('login.rule.usernameLength') };
     if (!isValidUsername(username)) return { field: 'username', message: t('login.usernameHint') };
-    if (values.displayName.length > DISPLAY_NAME_MAX) return { field: 'displayName', message: authText('displayNameLength') };
-    if (values.email.trim().length === 0) return { field: 'email', message: authText('required') };
+    if (values.displayName.length > DISPLAY_NAME_MAX) return { field: 'displayName', message: t('login.rule.displayNameLength') };
+    if (values.email.trim().length === 0) return { field: 'email', message: t('login.rule.required') };
     if (!isValidEmail(values.email.trim())) return { field: 'email', message: t('errors.api.auth.email_invalid') };
   } else if (values.identifier.trim().length === 0) {
-    return { field: 'identifier', message: authText('required') };
+    return { field: 'identifier', message: t('login.rule.required') };
   }
-  if (values.password.length === 0) return { field: 'password', message: authText('required') };
-  if (values.password.length < PASSWORD_MIN) return { field: 'password', message: authText('passwordLength') };
+  if (values.password.length === 0) return { field: 'password', message: t('login.rule.required') };
+  if (values.password.length < PASSWORD_MIN) return { field: 'password', message: t('login.rule.passwordLength') };
   return null;
 }
 

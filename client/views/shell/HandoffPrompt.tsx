@@ -2,10 +2,11 @@
 // page can open a desktop link, so accounts never swap silently.
 import { useState } from 'react';
 import { useAuthStore } from '../../stores/authStore';
-import { authText } from '../auth/texts';
+import { useTranslation } from '../../i18n';
 import { ConfirmDialog } from '../ui';
 
 export function HandoffPrompt() {
+  const { t } = useTranslation();
   const pending = useAuthStore((state) => state.pendingHandoff);
   const name = useAuthStore((state) => state.user?.displayName || state.user?.username || '');
   const [busy, setBusy] = useState(false);
@@ -22,10 +23,10 @@ export function HandoffPrompt() {
     <ConfirmDialog
       open
       className="handoff-prompt"
-      title={authText('handoffTitle')}
-      description={authText('handoffBody', { name })}
-      confirmLabel={authText('handoffConfirm')}
-      cancelLabel={authText('handoffDismiss')}
+      title={t('app.handoff.title')}
+      description={t('app.handoff.body', { name })}
+      confirmLabel={t('app.handoff.confirm')}
+      cancelLabel={t('app.handoff.dismiss')}
       busy={busy}
       onConfirm={() => void confirm()}
       onCancel={() => useAuthStore.getState().dismissHandoff()}

@@ -17,7 +17,7 @@ import { Avatar, Button } from '../ui';
 import { ChannelCentre } from './ChannelCentre';
 import { abandonFirstLoad, runFirstLoad } from './firstLoad';
 import { installSignedInShortcuts } from './globalKeys';
-import { exitServerVoiceFirst, inviteToServer, openDirectMessage, openInvite, selectChannel, updateBlockedUser } from './navigation';
+import { inviteToServer, openDirectMessage, openInvite, selectChannel, updateBlockedUser } from './navigation';
 import { OnboardingPrompt } from './OnboardingDialog';
 import { ServerRail } from './ServerRail';
 import { fittedConversationSelection, sortConversations, useShellData } from './shellData';
@@ -113,7 +113,6 @@ export function Workspace() {
         onUpdateBlockedUser={updateBlockedUser}
         blockedUserIds={blockedUserIds}
         channelTagCounts={tagCounts}
-        beforeServerRemoved={(server) => exitServerVoiceFirst(server.id)}
       />
     );
     centre = <ChannelCentre serverId={activeServer.id} />;

@@ -15,7 +15,6 @@ import { useReadStateStore } from '../../stores/readStateStore';
 import { isTextLikeChannel, isVoiceLikeChannel, reloadServerStructure, reorderChannelLayout, selectChannel, useServerStore } from '../../stores/serverStore';
 import { error as errorToast, info as infoToast, success as successToast } from '../../stores/toastStore';
 import { useVoiceStore, type VoiceParticipant } from '../../stores/voiceStore';
-import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { initialsOf } from '../ui/Avatar';
 import { badgeText } from '../ui/Badge';
 import { Dialog } from '../ui/Dialog';
@@ -26,7 +25,7 @@ import { InviteDialog } from './InviteDialog';
 import { buildTree, endTarget, moveLayoutItem, UNPLACED_POSITION, type Layout, type LayoutTarget } from './layout';
 import { PermissionsDialog } from './PermissionsDialog';
 import { sidebarRights, type SidebarRights } from './rights';
-import { ServerManageDialog } from './ServerManageDialog';
+import { ServerExitDialog } from '../shell/ServerExitDialog';
 import { SidebarMenu, type MenuEntry } from './SidebarMenu';
 import { useSidebarDrag, type DragSubject, type DropTarget } from './useSidebarDrag';
 import { UserPanel, type UserPanelProps } from './UserPanel';
@@ -70,8 +69,6 @@ export interface ChannelSidebarProps {
   onRefreshStructure?: (serverId: string) => Promise<void>;
   /** Opens the server settings window; a placeholder explains its absence when left out. */
   onOpenServerSettings?: (server: ServerRecord) => void;
-  /** Runs before a server is deleted or left (leaving its voice room). */
-  beforeServerRemoved?: (server: ServerRecord) => Promise<void> | void;
   /** Unread mentions per channel (the notification center's tag counts). */
   channelTagCounts?: Readonly<Record<string, number>>;
   /** Forwarded to the user panel under the column. */
@@ -784,13 +781,7 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
         return <ServerSettingsPlaceholder rights={rights} onClose={close} />;
       case 'server-manage':
         return (
-          <ServerManageDialog
-            server={server}
-            mode={dialog.mode}
-            beforeRemove={props.beforeServerRemoved}
-            onRemoved={() => useWorkspaceStore.getState().setActiveWorkspace('friends')}
-            onClose={close}
-          />
+          <ServerExitDialog server={server} mode={dialog.mode} afterwards="home" onClose={close} />
         );
     }
   }

@@ -22,6 +22,16 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     sourcemap: false,
     reportCompressedSize: false,
+    rollupOptions: {
+      output: {
+        // The persisted preferences and the voice store are read before anything renders (theme,
+        // language): one chunk of their own that index.html preloads beside the main script.
+        manualChunks(id: string) {
+          if (/client\/stores\/(preferencesStore|voiceStore)\.ts$/.test(id)) return 'preferences';
+          return undefined;
+        },
+      },
+    },
   },
   server: { host: '127.0.0.1', port: 5173, strictPort: true },
   preview: { host: '127.0.0.1', port: 4173, strictPort: true },

@@ -294,8 +294,10 @@ async function seedLocalStorageAndReload(page) {
 
 const storedInPage = (page) =>
   page.evaluate(`['accessToken', 'refreshToken', 'user'].map((key) => localStorage.getItem(key))`);
-const signedIn = (page) => page.evaluate(`document.querySelector('.signed-in__signout') !== null`);
-const signInShown = (page) => page.evaluate(`document.querySelector('form') !== null && document.querySelector('.signed-in__signout') === null`);
+// The signed-in workspace always shows the user panel with its sign-out action.
+const SIGN_OUT = '.user-panel .user-panel__action.is-danger';
+const signedIn = (page) => page.evaluate(`document.querySelector('${SIGN_OUT}') !== null`);
+const signInShown = (page) => page.evaluate(`document.querySelector('form') !== null && document.querySelector('${SIGN_OUT}') === null`);
 
 test('session tokens live in the keyring, not in the web view storage, and sign-out deletes them', { timeout: 180000 }, async (t) => {
   const { desktop, watcher } = await startDesktop(t);
@@ -318,7 +320,7 @@ test('session tokens live in the keyring, not in the web view storage, and sign-
   assert.deepEqual(await storedInPage(page), [null, null, null]);
 
   // Sign-out removes the secrets.
-  await page.evaluate(`document.querySelector('.signed-in__signout').click(), true`);
+  await page.evaluate(`document.querySelector('${SIGN_OUT}').click(), true`);
   await waitFor('the sign-in form', () => signInShown(page), { timeoutMs: 30000 });
   await waitFor('the keyring to be emptied', async () => {
     for (const key of ['accessToken', 'refreshToken', 'user']) {

@@ -14,7 +14,6 @@ for _ in $(seq 1 100); do
   kill -0 $service 2>/dev/null || { echo "devservice did not start" >&2; exit 1; }
   sleep 0.1
 done
-echo "devservice listening on http://127.0.0.1:$port"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/host/corvane ]; then
   tools/install-desktop-entry.sh >/dev/null 2>&1 || true

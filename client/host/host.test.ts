@@ -14,38 +14,7 @@ import {
   syncTrayMenu,
   toggleMaximizeWindow,
 } from './index';
-import type { CorvaneBridge } from './types';
-
-type Listener = (event: { event: string; payload: unknown }) => void;
-
-/** A stand-in for what the host injects: records calls, answers from a table, delivers events. */
-function installFakeHost(answers: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
-  const calls: Array<{ name: string; args: Record<string, unknown> | undefined }> = [];
-  const listeners = new Map<string, Set<Listener>>();
-  const host: CorvaneBridge = {
-    invoke(name, args) {
-      calls.push({ name, args });
-      const answer = answers[name];
-      if (!answer) return Promise.reject(`unknown command "${name}"`);
-      try {
-        return Promise.resolve(answer(args ?? {}));
-      } catch (reason) {
-        return Promise.reject(reason);
-      }
-    },
-    listen(event, handler) {
-      const set = listeners.get(event) ?? new Set<Listener>();
-      set.add(handler);
-      listeners.set(event, set);
-      return Promise.resolve(() => set.delete(handler));
-    },
-  };
-  window.corvane = host;
-  const emit = (event: string, payload: unknown) => {
-    for (const handler of [...(listeners.get(event) ?? [])]) handler({ event, payload });
-  };
-  return { calls, emit, listenerCount: (event: string) => listeners.get(event)?.size ?? 0 };
-}
+import { installTestHost } from './testHost';
 
 afterEach(() => {
   delete window.corvane;
@@ -74,9 +43,9 @@ describe('outside the desktop host', () => {
 });
 
 describe('inside the desktop host', () => {
-  let fake: ReturnType<typeof installFakeHost>;
+  let fake: ReturnType<typeof installTestHost>;
   beforeEach(() => {
-    fake = installFakeHost({
+    fake = installTestHost({
       sync_tray_menu_state: () => null,
       download_attachment_to_path: () => '/home/u/Downloads/a.txt',
       'window.isMaximized': () => true,
@@ -101,7 +70,7 @@ describe('inside the desktop host', () => {
 
   it('passes rejection strings through unchanged and turns other reasons into strings', async () => {
     await expect(invokeHost('open_external_url', { url: 'x' })).rejects.toBe('unknown command "open_external_url"');
-    installFakeHost({
+    installTestHost({
       sync_tray_menu_state: () => {
         throw 'Tray menüsü güncellenemedi.';
       },
@@ -129,7 +98,7 @@ describe('inside the desktop host', () => {
     );
 
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    installFakeHost({
+    installTestHost({
       sync_tray_menu_state: () => {
         throw 'Tray menüsü güncellenemedi.';
       },
@@ -183,7 +152,7 @@ describe('inside the desktop host', () => {
 
   it('logs a failing control instead of throwing, and answers false for a failing query', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    installFakeHost({});
+    installTestHost({});
     await expect(minimizeWindow()).resolves.toBeUndefined();
     expect(await isWindowMaximized()).toBe(false);
     expect(warn).toHaveBeenCalledTimes(2);

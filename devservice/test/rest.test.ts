@@ -354,7 +354,17 @@ test('invites, voice grants, profile and presence', async () => {
   assert.equal(custom.body.customStatusText, 'Kodluyorum');
   assert.equal((await call(svc.url, 'POST', '/api/link-previews/resolve', { token: owner.accessToken, body: { url: 'https://example.com/' } })).body.title, 'Example Domain');
   assert.equal((await call(svc.url, 'POST', '/api/link-previews/resolve', { token: owner.accessToken, body: { url: 'https://unknown.example/' } })).status, 404);
-  assert.equal((await call(svc.url, 'GET', '/api/gifs/config', { token: owner.accessToken })).status, 204);
+  const gifConfig = (await call(svc.url, 'GET', '/api/gifs/config', { token: owner.accessToken })).body;
+  assert.equal(gifConfig.baseUrl, `${svc.url}/gif-provider/`);
+  const gifSearch = await fetch(`${gifConfig.baseUrl}${gifConfig.apiKey}/gifs/search?q=cat&customer_id=${gifConfig.customerId}&page=1&per_page=4`);
+  const gifPage = (await gifSearch.json()) as { data: { data: Array<{ title: string; file: { md: { gif: { url: string } } } }>; has_next: boolean } };
+  assert.equal(gifPage.data.data.length, 4);
+  assert.equal(gifPage.data.has_next, true);
+  assert.match(gifPage.data.data[0].title, /^cat /);
+  const media = await fetch(gifPage.data.data[0].file.md.gif.url);
+  assert.equal(media.headers.get('content-type'), 'image/gif');
+  assert.equal((await fetch(`${gifConfig.baseUrl}wrong-key/gifs/search?q=cat&customer_id=${gifConfig.customerId}`)).status, 404);
+  assert.equal((await fetch(`${svc.url}/gif-provider/media/..%2Fsecret.gif`)).status, 404);
 });
 
 test('injected failures by method and path: status, count, delay and dropped connections', async () => {

@@ -3,6 +3,7 @@
 // typing, and the microphone released when the view goes away.
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { forgetGifConfig } from '../../api';
 import type { ChannelMessage, ChannelRecord, ServerRecord } from '../../api/types';
 import { useDraftStore } from '../../stores/draftStore';
 import { useMessageStore } from '../../stores/messageStore';
@@ -512,6 +513,9 @@ describe('tool buttons', () => {
   });
 
   it('without a GIF provider the GIF button only says so', async () => {
+    // The local service normally hands out its own provider; answer as a service without one.
+    forgetGifConfig();
+    await svc.call('POST', '/__test/failures', { method: 'GET', path: '/api/gifs/config', status: 204, count: 1 });
     const general = channelNamed('general');
     render(<Composer channelId={general.id} serverId={lounge.id} />);
     fireEvent.click(screen.getByRole('button', { name: 'Add GIF' }));

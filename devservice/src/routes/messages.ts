@@ -29,7 +29,7 @@ export function cleanPreview(p: LinkPreview | undefined, suppress: boolean | und
   return { url: p.url, title: p.title ?? null, description: p.description ?? null, siteName: p.siteName ?? null, imageUrl: p.imageUrl ?? null };
 }
 
-export function pageOf(list: Message[], before: string | undefined, limit: number) {
+function pageOf(list: Message[], before: string | undefined, limit: number) {
   let end = list.length;
   if (before) {
     end = list.findIndex((m) => m.id === before);
@@ -38,6 +38,20 @@ export function pageOf(list: Message[], before: string | undefined, limit: numbe
   const start = Math.max(0, end - limit);
   const page = list.slice(start, end);
   return { page, hasMore: start > 0, oldestId: page[0]?.id ?? null };
+}
+
+/** The answer of a messages page (channel or conversation): `limit` defaults to 50, at most 100. */
+export function messagePage<R>(list: Message[], query: { before?: string; limit?: string }, toRecord: (m: Message) => R) {
+  const { page, hasMore, oldestId } = pageOf(list, query.before, Math.min(Math.max(Number(query.limit ?? 50), 1), 100));
+  return { messages: page.map(toRecord), hasMore, oldestId };
+}
+
+/** The messages around `target`: up to `before` older and `after` newer ones (default 25, at most 100). */
+export function messageContext<R>(list: Message[], target: Message, query: { before?: string; after?: string }, toRecord: (m: Message) => R) {
+  const at = list.indexOf(target);
+  const start = Math.max(0, at - Math.min(Number(query.before ?? 25), 100));
+  const end = Math.min(list.length, at + 1 + Math.min(Number(query.after ?? 25), 100));
+  return { messages: list.slice(start, end).map(toRecord), hasOlder: start > 0, hasNewer: end < list.length, messageId: target.id };
 }
 
 export interface ReactionTarget {
@@ -135,20 +149,13 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
 
   app.get('/api/channels/:channelId/messages', { config: MSG, schema: { params: params('channelId'), querystring: obj({ before: id, limit: qInt }) } }, async (req) => {
     const c = readable(req);
-    const q = req.query as { before?: string; limit?: string };
-    const { page, hasMore, oldestId } = pageOf(w.roomMessages(c.id), q.before, Math.min(Math.max(Number(q.limit ?? 50), 1), 100));
-    return { messages: page.map((m) => channelMessageRecord(w, m, req.userId)), hasMore, oldestId };
+    return messagePage(w.roomMessages(c.id), req.query as { before?: string; limit?: string }, (m) => channelMessageRecord(w, m, req.userId));
   });
 
   app.get('/api/channels/:channelId/messages/:messageId/context', { config: MSG, schema: { params: params('channelId', 'messageId'), querystring: obj({ before: qInt, after: qInt }) } }, async (req) => {
     const c = readable(req);
     const target = messageIn(c, req);
-    const q = req.query as { before?: string; after?: string };
-    const list = w.roomMessages(c.id);
-    const at = list.indexOf(target);
-    const start = Math.max(0, at - Math.min(Number(q.before ?? 25), 100));
-    const end = Math.min(list.length, at + 1 + Math.min(Number(q.after ?? 25), 100));
-    return { messages: list.slice(start, end).map((m) => channelMessageRecord(w, m, req.userId)), hasOlder: start > 0, hasNewer: end < list.length, messageId: target.id };
+    return messageContext(w.roomMessages(c.id), target, req.query as { before?: string; after?: string }, (m) => channelMessageRecord(w, m, req.userId));
   });
 
   app.post('/api/channels/:channelId/messages', {

@@ -4,7 +4,7 @@ import type { Context } from '../context.js';
 import { badRequest, conflict, forbidden, notFound } from '../errors.js';
 import { obj, str, bool, id, ids, params, qInt } from '../schema.js';
 import { conversationSummary, conversationMessageRecord, reactionRecords, publicUser, notificationRecord } from '../views.js';
-import { pageOf, cleanPreview, linkPreviewSchema, emojiBody, reactionTarget, toggleReaction } from './messages.js';
+import { messagePage, messageContext, cleanPreview, linkPreviewSchema, emojiBody, reactionTarget, toggleReaction } from './messages.js';
 import type { Conversation, Friendship, LinkPreview, Message } from '../model.js';
 
 type P<T extends string> = { [K in T]: string };
@@ -103,20 +103,13 @@ export function registerSocial(app: FastifyInstance, ctx: Context) {
 
   app.get('/api/conversations/:conversationId/messages', { config: MSG, schema: { params: params('conversationId'), querystring: obj({ before: id, limit: qInt }) } }, async (req) => {
     const c = convOf(req);
-    const q = req.query as { before?: string; limit?: string };
-    const { page, hasMore, oldestId } = pageOf(w.roomMessages(c.id), q.before, Math.min(Math.max(Number(q.limit ?? 50), 1), 100));
-    return { messages: page.map((m) => conversationMessageRecord(w, m, req.userId)), hasMore, oldestId };
+    return messagePage(w.roomMessages(c.id), req.query as { before?: string; limit?: string }, (m) => conversationMessageRecord(w, m, req.userId));
   });
 
   app.get('/api/conversations/:conversationId/messages/:messageId/context', { config: MSG, schema: { params: params('conversationId', 'messageId'), querystring: obj({ before: qInt, after: qInt }) } }, async (req) => {
     const c = convOf(req);
     const target = messageIn(c, req);
-    const q = req.query as { before?: string; after?: string };
-    const list = w.roomMessages(c.id);
-    const at = list.indexOf(target);
-    const start = Math.max(0, at - Math.min(Number(q.before ?? 25), 100));
-    const end = Math.min(list.length, at + 1 + Math.min(Number(q.after ?? 25), 100));
-    return { messages: list.slice(start, end).map((m) => conversationMessageRecord(w, m, req.userId)), hasOlder: start > 0, hasNewer: end < list.length, messageId: target.id };
+    return messageContext(w.roomMessages(c.id), target, req.query as { before?: string; after?: string }, (m) => conversationMessageRecord(w, m, req.userId));
   });
 
   app.post('/api/conversations/:conversationId/messages', { config: MSG, schema: { params: params('conversationId'), body: obj({ content: str(0, 100_000), linkPreview: linkPreviewSchema, suppressLinkPreview: bool, replyToMessageId: { type: ['string', 'null'], maxLength: 100 } }, ['content']) } }, async (req, reply) => {

@@ -32,10 +32,15 @@ export function setHubVoiceHooks(hooks: Partial<HubVoiceHooks> | null): void {
 
 // ---- payload readers: a missing or mistyped field counts as absent --------------------------
 
-type Payload = Record<string, unknown>;
+export type Payload = Record<string, unknown>;
 
 function asPayload(value: unknown): Payload | null {
   return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Payload) : null;
+}
+
+/** A non-empty text field of a payload, or null. */
+export function payloadId(payload: Payload, field: string): string | null {
+  return id(payload, field);
 }
 
 function id(payload: Payload, field: string): string | null {
@@ -155,9 +160,32 @@ export function chatEventHandlers(hub: HubGroupOperations): Record<string, (payl
   };
 }
 
+export type HubEventHandler = (payload: Payload) => void;
+
+const families = new Map<string, Record<string, HubEventHandler>>();
+
+/**
+ * Adds the handlers of one family of events (notifications, friends, presence, ...) kept by the
+ * module that owns their store. They take effect from the next connection; a later registration
+ * under the same name replaces the earlier one. A method handled here already keeps this
+ * module's handler.
+ */
+export function registerHubEventFamily(name: string, handlers: Record<string, HubEventHandler>): void {
+  families.set(name, handlers);
+}
+
+/** Every handler: this module's own first, then each family's for the methods not taken yet. */
+export function allChatEventHandlers(hub: HubGroupOperations): Record<string, HubEventHandler> {
+  const handlers: Record<string, HubEventHandler> = { ...chatEventHandlers(hub) };
+  for (const family of families.values()) {
+    for (const [method, handle] of Object.entries(family)) if (!(method in handlers)) handlers[method] = handle;
+  }
+  return handlers;
+}
+
 /** Registers every handler on a new connection, inside the connection's listener scope. */
 export function registerChatEvents(scope: ListenerScope, source: EventSource, hub: HubGroupOperations): void {
-  for (const [method, handle] of Object.entries(chatEventHandlers(hub))) {
+  for (const [method, handle] of Object.entries(allChatEventHandlers(hub))) {
     scope.on(source, method, (raw: unknown) => {
       const payload = asPayload(raw) ?? (method === 'PlatformAccessRevoked' ? {} : null);
       if (payload === null) return;

@@ -9,7 +9,7 @@ import { useReadStateStore } from '../../stores/readStateStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { ServerRail } from './ServerRail';
-import { useShellData } from './shellData';
+import { useNotificationStore } from '../../stores/notificationStore';
 import { useShellPanels } from './shellPanels';
 
 usePreferencesStore.getState().setLocalePreference('en');
@@ -34,7 +34,7 @@ beforeEach(() => {
     server('s3', 'Plain', 'other', ['SendMessages']),
   ]);
   useWorkspaceStore.getState().reset();
-  useShellData.getState().reset();
+  useNotificationStore.getState().reset();
   useReadStateStore.getState().reset();
   useShellPanels.getState().closeServerPanel();
 });
@@ -69,7 +69,7 @@ describe('ServerRail', () => {
     const home = screen.getByRole('button', { name: 'Home' });
     expect(home.querySelector('.ui-badge')).toBeNull();
     act(() => {
-      useShellData.getState().applyNotificationSnapshot({ notifications: [], unreadCount: 2, channelTagCounts: {} });
+      useNotificationStore.getState().applySnapshot({ notifications: [], unreadCount: 2, channelTagCounts: {} });
       useReadStateStore.setState({ counts: { a: 3, b: 0, c: 95 } });
     });
     expect(home.querySelector('.ui-badge')?.textContent).toBe('99+');

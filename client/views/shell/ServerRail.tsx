@@ -14,7 +14,7 @@ import { CreateJoinDialog } from './CreateJoinDialog';
 import { DiscoveryDialog } from './DiscoveryDialog';
 import { selectHome, selectServer } from './navigation';
 import { ServerExitDialog } from './ServerExitDialog';
-import { useShellData } from './shellData';
+import { useNotificationStore } from '../../stores/notificationStore';
 import { useShellPanels } from './shellPanels';
 import mark from '../../../assets/icons/corvane-mark.svg';
 
@@ -37,7 +37,7 @@ export function ServerRail() {
   const activeServerId = useServerStore((state) => state.activeServerId);
   const workspace = useWorkspaceStore((state) => state.activeWorkspace);
   const userId = useAuthStore((state) => state.user?.id ?? null);
-  const [notificationUnread, counts] = useShellDataCounts();
+  const [notificationUnread, counts] = useHomeCounts();
   const badge = homeBadgeCount(notificationUnread, counts);
   const [menu, setMenu] = useState<MenuState | null>(null);
   const [exit, setExit] = useState<{ server: ServerRecord; mode: 'delete' | 'leave' } | null>(null);
@@ -146,8 +146,8 @@ export function ServerRail() {
   );
 }
 
-function useShellDataCounts(): [number, Record<string, number>] {
-  const notificationUnread = useShellData((state) => state.notificationUnreadCount);
+function useHomeCounts(): [number, Record<string, number>] {
+  const notificationUnread = useNotificationStore((state) => state.unreadCount);
   const counts = useReadStateStore(useShallow((state) => state.counts));
   return [notificationUnread, counts];
 }

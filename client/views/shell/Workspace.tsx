@@ -13,14 +13,25 @@ import { useServerStore } from '../../stores/serverStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { ChannelSidebar } from '../sidebar/ChannelSidebar';
 import { UserPanel } from '../sidebar/UserPanel';
-import { Avatar, Button } from '../ui';
+import { Button } from '../ui';
 import { ChannelCentre } from './ChannelCentre';
 import { abandonFirstLoad, runFirstLoad } from './firstLoad';
 import { installSignedInShortcuts } from './globalKeys';
 import { inviteToServer, openDirectMessage, openInvite, selectChannel, updateBlockedUser } from './navigation';
 import { OnboardingPrompt } from './OnboardingDialog';
 import { ServerRail } from './ServerRail';
-import { fittedConversationSelection, sortConversations, useShellData } from './shellData';
+import { fittedConversationSelection, useShellData } from './shellData';
+import { useConversationStore } from '../../stores/conversationStore';
+import { useFriendsStore } from '../../stores/friendsStore';
+import { useNotificationStore } from '../../stores/notificationStore';
+import { ConversationList, FriendsColumn, HomeCentre } from '../home/HomeViews';
+import { HomeOverlays } from '../home/HomeOverlays';
+import { MemberColumn } from '../members/MemberColumn';
+import { MemberOverlays } from '../members/MemberOverlays';
+import { NotificationLauncher } from '../notifications/NotificationLauncher';
+import { SearchHost } from '../search/SearchHost';
+import { ServerSettingsHost } from '../serverSettings/ServerSettingsHost';
+import { UserSettingsHost } from '../userSettings/UserSettingsHost';
 
 /** Loads, once per server, the member list of servers where the user can create invites. */
 function useInviteMemberPreload(servers: readonly ServerRecord[], userId: string | null) {
@@ -46,7 +57,7 @@ function useInviteMemberPreload(servers: readonly ServerRecord[], userId: string
 
 /** Keeps the home workspace's conversation selection on a conversation that exists. */
 function useHomeSelection(active: boolean) {
-  const conversations = useShellData((state) => state.conversations);
+  const conversations = useConversationStore(useShallow((state) => Object.values(state.summaries)));
   const selectedConversationId = useWorkspaceStore((state) => state.selectedConversationId);
   const selectedFriendId = useWorkspaceStore((state) => state.selectedFriendId);
   const selectedDirectContact = useWorkspaceStore((state) => state.selectedDirectContact);
@@ -67,8 +78,8 @@ export function Workspace() {
   const activeServer = servers.find((server) => server.id === activeServerId) ?? null;
   const phase = useShellData((state) => state.phase);
   const loadError = useShellData((state) => state.loadError);
-  const tagCounts = useShellData((state) => state.channelTagCounts);
-  const blockedUserIds = useShellData(useShallow((state) => state.friends.blockedUsers.map((entry) => entry.userId)));
+  const tagCounts = useNotificationStore((state) => state.channelTagCounts);
+  const blockedUserIds = useFriendsStore(useShallow((state) => state.blockedUsers.map((entry) => entry.userId)));
   const userId = useAuthStore((state) => state.user?.id ?? null);
 
   useEffect(() => {
@@ -84,6 +95,7 @@ export function Workspace() {
       setInviteOpener(null);
       abandonFirstLoad();
       useShellData.getState().reset();
+      useNotificationStore.getState().reset();
       void stopSignalR().catch(() => {});
     };
   }, []);
@@ -158,6 +170,7 @@ export function Workspace() {
     <div className={`workspace-page is-${workspace}`}>
       <div className="workspace-page__rail">
         <ServerRail />
+        <NotificationLauncher />
       </div>
       <div className="workspace-page__side">{side}</div>
       <main className="workspace-page__centre">
@@ -166,6 +179,11 @@ export function Workspace() {
       </main>
       <div className="workspace-page__right">{right}</div>
       <OnboardingPrompt />
+      <HomeOverlays />
+      <MemberOverlays />
+      <ServerSettingsHost />
+      <UserSettingsHost />
+      <SearchHost />
     </div>
   );
 }
@@ -182,102 +200,5 @@ function LoadingCard() {
         {t('app.page.loading.status')}
       </span>
     </div>
-  );
-}
-
-/** The conversations, newest first; the full list view replaces this with its own. */
-function ConversationList() {
-  const { t } = useTranslation();
-  const conversations = useShellData((state) => state.conversations);
-  const selected = useWorkspaceStore((state) => state.selectedConversationId);
-  const select = useWorkspaceStore((state) => state.setSelectedConversationId);
-  const userId = useAuthStore((state) => state.user?.id ?? null);
-  const sorted = sortConversations(conversations);
-  return (
-    <nav className="conversation-list" aria-label={t('serverSidebar.homeAria')}>
-      <ul>
-        {sorted.map((conversation) => {
-          const others = conversation.members.filter((member) => member.userId !== userId);
-          const name = conversation.name || others.map((member) => member.displayName || member.username).join(', ') || '—';
-          return (
-            <li key={conversation.id}>
-              <button
-                type="button"
-                className={`conversation-list__item${selected === conversation.id ? ' is-active' : ''}`}
-                aria-current={selected === conversation.id ? 'true' : undefined}
-                onClick={() => select(conversation.id)}
-              >
-                <Avatar name={name} imageUrl={conversation.type === 'direct' ? others[0]?.avatarUrl : null} size={32} />
-                <span className="conversation-list__name">{name}</span>
-              </button>
-            </li>
-          );
-        })}
-      </ul>
-    </nav>
-  );
-}
-
-function HomeCentre() {
-  const { t } = useTranslation();
-  return (
-    <section className="channel-centre is-home">
-      <div className="empty-panel">
-        <span className="empty-panel__kicker">{t('serverSidebar.homeAria')}</span>
-        <h2 className="empty-panel__title">Corvane</h2>
-      </div>
-    </section>
-  );
-}
-
-function FriendsColumn() {
-  const { t } = useTranslation();
-  const friends = useShellData((state) => state.friends.friends);
-  return (
-    <aside className="member-column">
-      <ul className="member-column__list">
-        {friends.map((friend) => (
-          <li key={friend.userId} className="member-column__row">
-            <Avatar name={friend.displayName || friend.username} imageUrl={friend.avatarUrl} size={32} status={statusDot(friend.status)} statusLabel={t(`presence.${statusDot(friend.status)}`)} />
-            <span>{friend.displayName || friend.username}</span>
-          </li>
-        ))}
-      </ul>
-    </aside>
-  );
-}
-
-function statusDot(status: string): 'online' | 'idle' | 'dnd' | 'invisible' | 'offline' {
-  return status === 'online' || status === 'idle' || status === 'dnd' || status === 'invisible' ? status : 'offline';
-}
-
-/** The member list of the active server; the full member list view replaces this with its own. */
-function MemberColumn({ serverId }: { serverId: string }) {
-  const { t } = useTranslation();
-  const members = useServerStore((state) => state.memberDirectory[serverId]);
-  if (!members || members.length === 0)
-    return (
-      <aside className="member-column is-placeholder">
-        <div className="empty-panel is-compact">
-          <h2 className="empty-panel__title">{t('app.page.memberPlaceholder.title')}</h2>
-          <p className="empty-panel__body">{t('app.page.memberPlaceholder.body')}</p>
-        </div>
-      </aside>
-    );
-  return (
-    <aside className="member-column">
-      <ul className="member-column__list">
-        {members.map((member) => {
-          const name = member.nickname || member.displayName || member.username;
-          const dot = statusDot(member.status);
-          return (
-            <li key={member.userId} className={`member-column__row is-${dot}`}>
-              <Avatar name={name} imageUrl={member.avatarUrl} size={32} status={dot} statusLabel={t(`presence.${dot}`)} />
-              <span>{name}</span>
-            </li>
-          );
-        })}
-      </ul>
-    </aside>
   );
 }

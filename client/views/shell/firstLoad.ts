@@ -4,7 +4,7 @@
 // the first server opens. Only the server list can fail the load: then the workspace keeps the
 // reason, shows it as a toast and offers to run the load again, and the hub is not started.
 import { conversationApi, friendsApi, notificationApi, presenceApi, serverApi } from '../../api';
-import type { ConversationSummary, FriendsOverview, ServerRecord } from '../../api/types';
+import type { ConversationSummary, ServerRecord } from '../../api/types';
 import { describeApiError } from '../../session/describeApiError';
 import { startSignalR } from '../../realtime/chatHub';
 import { useServerStore } from '../../stores/serverStore';
@@ -12,7 +12,11 @@ import { toast } from '../../stores/toastStore';
 import { participantFromService, useVoiceStore } from '../../stores/voiceStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { isServerRecord, selectChannel, selectServer } from './navigation';
-import { emptyFriendsOverview, useShellData } from './shellData';
+import { useShellData } from './shellData';
+import { asFriendsOverview, emptyFriendsOverview, useFriendsStore } from '../../stores/friendsStore';
+import { useConversationStore } from '../../stores/conversationStore';
+import { useNotificationStore } from '../../stores/notificationStore';
+import { usePresenceStore } from '../../stores/presenceStore';
 import { shellVoiceControls, voiceJoinConversation } from './voiceControls';
 
 async function loadConversations(): Promise<ConversationSummary[]> {
@@ -63,19 +67,6 @@ async function resumeVoice(servers: readonly ServerRecord[], conversations: read
   return true;
 }
 
-/** The friends overview with every list present (a list missing from the answer is empty). */
-function asFriendsOverview(answer: unknown): FriendsOverview {
-  const record = typeof answer === 'object' && answer !== null ? (answer as Record<string, unknown>) : {};
-  const list = <T,>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
-  return {
-    friends: list(record.friends),
-    incomingRequests: list(record.incomingRequests),
-    outgoingRequests: list(record.outgoingRequests),
-    blockedUsers: list(record.blockedUsers),
-    blockedByUsers: list(record.blockedByUsers),
-  };
-}
-
 let running: Promise<void> | null = null;
 let generation = 0;
 
@@ -116,9 +107,9 @@ async function firstLoad(own: number): Promise<void> {
   ]);
   if (!current()) return;
 
-  data.setFriends(friends);
-  data.setConversations(conversations);
-  data.setPresence(presence);
+  useFriendsStore.getState().applyOverview(friends);
+  useConversationStore.getState().setConversationSummaries(conversations);
+  if (presence) usePresenceStore.getState().applyServerState(presence);
   if (!servers.ok) {
     const reason = describeApiError(servers.failure, 'app.page.serversLoadFailed');
     data.setPhase('failed', reason);
@@ -126,7 +117,7 @@ async function firstLoad(own: number): Promise<void> {
     return;
   }
 
-  data.applyNotificationSnapshot(center);
+  useNotificationStore.getState().applySnapshot(center);
   useServerStore.getState().setServers(servers.list);
 
   try {

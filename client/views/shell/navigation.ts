@@ -18,7 +18,9 @@ import {
 import { toast } from '../../stores/toastStore';
 import { participantFromService, useVoiceStore } from '../../stores/voiceStore';
 import { useWorkspaceStore, type DirectContact } from '../../stores/workspaceStore';
-import { sortConversations, useShellData } from './shellData';
+import { sortConversations, useConversationStore } from '../../stores/conversationStore';
+import { asFriendsOverview, useFriendsStore } from '../../stores/friendsStore';
+import { useNotificationStore } from '../../stores/notificationStore';
 import { voiceJoinChannel, voiceLeave } from './voiceControls';
 
 function clearWatchedShare(): void {
@@ -56,7 +58,7 @@ export function selectChannel(channel: Pick<ChannelRecord, 'id' | 'type'>): void
     return;
   }
   useReadStateStore.getState().clearCount(channel.id);
-  useShellData.getState().markChannelNotificationsRead(channel.id);
+  useNotificationStore.getState().markChannelAsRead(channel.id);
   void notificationApi.markChannelAsRead(channel.id).catch(() => {
     // Marked again with the next read; the local counts are already right.
   });
@@ -77,7 +79,7 @@ export function selectHome(): void {
   workspace.setActiveWorkspace('friends');
   const { selectedFriendId, selectedConversationId, selectedDirectContact } = useWorkspaceStore.getState();
   if (selectedFriendId || selectedConversationId || selectedDirectContact) return;
-  const newest = sortConversations(useShellData.getState().conversations)[0];
+  const newest = sortConversations(Object.values(useConversationStore.getState().summaries))[0];
   if (newest) workspace.setSelectedConversationId(newest.id);
 }
 
@@ -95,7 +97,7 @@ export function openDirectMessage(person: DirectPerson): void {
   clearWatchedShare();
   const workspace = useWorkspaceStore.getState();
   workspace.setActiveWorkspace('friends');
-  const friend = useShellData.getState().friends.friends.find((entry) => entry.userId === person.userId);
+  const friend = useFriendsStore.getState().friends.find((entry) => entry.userId === person.userId);
   const conversationId = friend?.directConversationId ?? person.directConversationId ?? null;
   if (conversationId) {
     workspace.setSelectedConversationId(conversationId);
@@ -245,7 +247,7 @@ export const joinInvite = (code: string) => openInvite(code, { once: false });
 
 async function reloadFriends(): Promise<void> {
   try {
-    useShellData.getState().setFriends(await friendsApi.getOverview());
+    useFriendsStore.getState().applyOverview(asFriendsOverview(await friendsApi.getOverview()));
   } catch {
     // The next friends event brings the overview up to date.
   }
@@ -273,11 +275,11 @@ export async function inviteToServer(person: DirectPerson, server: Pick<ServerRe
     }
     const result = await serverApi.sendDirectInvite(server.id, person.userId);
     await reloadFriends();
-    const friend = useShellData.getState().friends.friends.find((entry) => entry.userId === person.userId);
+    const friend = useFriendsStore.getState().friends.find((entry) => entry.userId === person.userId);
     const conversationId = friend?.directConversationId ?? result?.conversationId ?? null;
     if (conversationId) {
       try {
-        useShellData.getState().upsertConversation(await conversationApi.getConversation(conversationId));
+        useConversationStore.getState().upsertConversationSummary(await conversationApi.getConversation(conversationId));
       } catch {
         // The conversation list catches up with the next message event.
       }
@@ -318,7 +320,7 @@ export async function createGroup(memberUserIds: string[], name?: string | null)
     toast.error(describeApiError(failure, 'social.groupCreateFailed'));
     throw failure;
   }
-  useShellData.getState().upsertConversation(conversation);
+  useConversationStore.getState().upsertConversationSummary(conversation);
   try {
     const participants = await conversationApi.getVoiceParticipants(conversation.id);
     useVoiceStore.getState().setConversationParticipantsSnapshot([conversation.id], { [conversation.id]: participants.map(participantFromService) });

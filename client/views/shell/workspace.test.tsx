@@ -12,6 +12,7 @@ import { useVoiceStore } from '../../stores/voiceStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { forgetOpenedInvites, joinInvite, leaveVoiceFromView as onLeaveVoiceChannel, openInvite, selectChannel as onSelectChannel } from './navigation';
 import { useShellData } from './shellData';
+import { useNotificationStore } from '../../stores/notificationStore';
 import { startTestService, type TestService } from './testService';
 import { setShellVoiceControls } from './voiceControls';
 import { Workspace } from './Workspace';
@@ -93,7 +94,7 @@ describe('first load', () => {
     expect(state.activeTextChannelId).not.toBeNull();
     expect(hub.startSignalR).toHaveBeenCalledTimes(1);
     expect(hub.joinServer).toHaveBeenCalledWith(servers[0].id);
-    expect(useShellData.getState().notificationUnreadCount).toBeGreaterThan(0);
+    expect(useNotificationStore.getState().unreadCount).toBeGreaterThan(0);
   });
 
   it('shows why the server list failed, offers a retry and does not start the hub', async () => {

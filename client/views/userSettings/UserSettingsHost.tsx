@@ -1,0 +1,4 @@
+// Opens user settings on the tab the shell asks for.
+export function UserSettingsHost() {
+  return null;
+}

@@ -43,18 +43,6 @@ export function ConversationList() {
   );
 }
 
-export function HomeCentre() {
-  const { t } = useTranslation();
-  return (
-    <section className="channel-centre is-home">
-      <div className="empty-panel">
-        <span className="empty-panel__kicker">{t('serverSidebar.homeAria')}</span>
-        <h2 className="empty-panel__title">Corvane</h2>
-      </div>
-    </section>
-  );
-}
-
 export function FriendsColumn() {
   const { t } = useTranslation();
   const friends = useFriendsStore((state) => state.friends);

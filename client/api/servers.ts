@@ -54,9 +54,10 @@ export interface NewEmoji {
   contentType: string;
 }
 
+/** A timeout runs either for a number of minutes or until a set time; the other field is null. */
 export interface MemberTimeout {
-  durationMinutes: number;
-  untilUtc: string;
+  durationMinutes: number | null;
+  untilUtc: string | null;
   reason?: string | null;
 }
 

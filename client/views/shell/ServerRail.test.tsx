@@ -69,7 +69,7 @@ describe('ServerRail', () => {
     const home = screen.getByRole('button', { name: 'Home' });
     expect(home.querySelector('.ui-badge')).toBeNull();
     act(() => {
-      useNotificationStore.getState().applySnapshot({ notifications: [], unreadCount: 2, channelTagCounts: {} });
+      useNotificationStore.getState().applyCenterSnapshot({ notifications: [], unreadCount: 2, channelTagCounts: {} });
       useReadStateStore.setState({ counts: { a: 3, b: 0, c: 95 } });
     });
     expect(home.querySelector('.ui-badge')?.textContent).toBe('99+');

@@ -117,7 +117,7 @@ async function firstLoad(own: number): Promise<void> {
     return;
   }
 
-  useNotificationStore.getState().applySnapshot(center);
+  useNotificationStore.getState().applyCenterSnapshot(center);
   useServerStore.getState().setServers(servers.list);
 
   try {

@@ -58,7 +58,7 @@ export function selectChannel(channel: Pick<ChannelRecord, 'id' | 'type'>): void
     return;
   }
   useReadStateStore.getState().clearCount(channel.id);
-  useNotificationStore.getState().markChannelAsRead(channel.id);
+  useNotificationStore.getState().markChannelNotificationsAsRead(channel.id);
   void notificationApi.markChannelAsRead(channel.id).catch(() => {
     // Marked again with the next read; the local counts are already right.
   });

@@ -64,7 +64,8 @@ export const notificationPreferenceApi = family({
 
 export const presenceApi = family({
   getMine: () => read<PresenceState>(api.get('/presence/me')),
-  setStatus: (manualStatus: PresencePreference) => read<PresenceState>(api.put('/presence/me/status', { manualStatus })),
+  /** None (null) stands for automatic: follow the connection and inactivity. */
+  setStatus: (manualStatus: PresencePreference | null) => read<PresenceState>(api.put('/presence/me/status', { manualStatus })),
   setCustomStatus: (status: { text: string | null; emoji: string | null; expiresAt: string | null }) =>
     read<PresenceState>(
       api.put('/presence/me/custom-status', {

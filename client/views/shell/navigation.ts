@@ -19,7 +19,7 @@ import { toast } from '../../stores/toastStore';
 import { participantFromService, useVoiceStore } from '../../stores/voiceStore';
 import { useWorkspaceStore, type DirectContact } from '../../stores/workspaceStore';
 import { sortConversations, useConversationStore } from '../../stores/conversationStore';
-import { asFriendsOverview, useFriendsStore } from '../../stores/friendsStore';
+import { loadFriendsOverview, useFriendsStore } from '../../stores/friendsStore';
 import { useNotificationStore } from '../../stores/notificationStore';
 import { voiceJoinChannel, voiceLeave } from './voiceControls';
 
@@ -245,12 +245,8 @@ export const joinInvite = (code: string) => openInvite(code, { once: false });
 
 // ---- people ----------------------------------------------------------------------------------
 
-async function reloadFriends(): Promise<void> {
-  try {
-    useFriendsStore.getState().applyOverview(asFriendsOverview(await friendsApi.getOverview()));
-  } catch {
-    // The next friends event brings the overview up to date.
-  }
+function reloadFriends(): Promise<void> {
+  return loadFriendsOverview();
 }
 
 async function ensureMembers(serverId: string) {

@@ -90,6 +90,8 @@ export const community: PairTable = {
   'events.empty': ['No events planned yet.', 'Henüz planlanmış etkinlik yok.'],
   'events.namePlaceholder': ['Event name', 'Etkinlik adı'],
   'events.startsAtLabel': ['Starts at', 'Başlangıç'],
+  'events.channelLabel': ['Voice channel', 'Ses kanalı'],
+  'events.interestAria': ['Interested ({count})', 'İlgilenen ({count})'],
   'events.noVoiceChannel': [
     'This server needs a voice channel to host an event.',
     'Etkinlik için bu sunucuda bir ses kanalı olmalı.',

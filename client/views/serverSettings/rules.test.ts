@@ -1,0 +1,108 @@
+import { describe, expect, it } from 'vitest';
+import {
+  cleanVanityCode,
+  initialSection,
+  inviteLifetime,
+  mediaNameFromFile,
+  moveRole,
+  muteChipFor,
+  reactionEmojiKey,
+  visibleSections,
+} from './rules';
+
+const server = (permissions: string[], ownerId = 'someone-else') => ({ ownerId, currentUserPermissions: permissions });
+
+describe('sections by permission', () => {
+  it.each([
+    [['CreateInvites'], ['invites'], 'invites'],
+    [['ManageInvites'], ['invites'], 'invites'],
+    [['TimeoutMembers'], ['moderation', 'bans'], 'moderation'],
+    [['ManageCustomEmoji'], ['emojis', 'stickers', 'sounds'], 'emojis'],
+    [['EditChannels', 'ManageRoles'], ['permissions', 'roles', 'reactionRoles', 'moderation', 'bans'], 'permissions'],
+    [['ManageServerSettings'], ['general', 'directory'], 'general'],
+    [['SendMessages'], [], 'general'],
+  ])('%j sees %j and opens on %s', (permissions, sections, first) => {
+    expect(visibleSections(server(permissions), 'me')).toEqual(sections);
+    expect(initialSection(server(permissions), 'me')).toBe(first);
+  });
+
+  it('the owner and Administrator see every section; only offered ones are listed', () => {
+    expect(visibleSections(server([], 'me'), 'me')).toHaveLength(11);
+    expect(visibleSections(server(['Administrator']), 'me', ['invites', 'general'])).toEqual(['general', 'invites']);
+  });
+});
+
+describe('field clean-ups', () => {
+  it.each([
+    ['Cool Server!', 'coolserver'],
+    ['My_Club-2026', 'my_club-2026'],
+    ['ÇokGüzel', 'okgzel'],
+    ['a'.repeat(40), 'a'.repeat(32)],
+  ])('vanity %j becomes %j', (typed, kept) => expect(cleanVanityCode(typed)).toBe(kept));
+
+  it.each([
+    ['party parrot.png', 'partyparrot'],
+    ['.png', null],
+    ['x.gif', null],
+    ['ab.webp', 'ab'],
+    ['no-extension', 'no-extension'],
+    [`${'y'.repeat(40)}.png`, 'y'.repeat(32)],
+    ['çğ.png', null],
+  ])('sticker name from %j is %j', (file, name) => expect(mediaNameFromFile(file)).toBe(name));
+
+  it.each([
+    ['🎉', 'unicode:🎉'],
+    ['  unicode:🎉 ', 'unicode:🎉'],
+    ['custom:42', 'custom:42'],
+  ])('reaction emoji %j is keyed %j', (text, key) => expect(reactionEmojiKey(text)).toBe(key));
+});
+
+describe('role drag', () => {
+  const roles = ['top', 'mine', 'a', 'b', 'c'];
+  it.each([
+    // from, slot, locked, result
+    [4, 2, 2, ['top', 'mine', 'c', 'a', 'b']],
+    [2, 5, 2, ['top', 'mine', 'b', 'c', 'a']],
+    [2, 4, 2, ['top', 'mine', 'b', 'a', 'c']],
+    [4, 0, 2, ['top', 'mine', 'c', 'a', 'b']], // slots above the editable roles clamp down
+    [3, 9, 0, ['top', 'mine', 'a', 'c', 'b']],
+  ])('moving %i onto slot %i with %i locked', (from, slot, locked, result) => {
+    expect(moveRole(roles, from, slot, locked)).toEqual(result);
+  });
+
+  it.each([
+    [2, 2, 0],
+    [2, 3, 0],
+    [1, 4, 2], // a locked role never moves
+  ])('%i onto slot %i (%i locked) changes nothing', (from, slot, locked) => expect(moveRole(roles, from, slot, locked)).toBeNull());
+});
+
+describe('invite lifetime', () => {
+  const now = Date.parse('2026-12-16T10:00:00Z');
+  const at = (ms: number) => new Date(now + ms).toISOString();
+  it.each([
+    [null, 'serverSettings.invites.lifetimeUnlimited', undefined],
+    [at(0), 'serverSettings.invites.lifetimeExpired', undefined],
+    [at(-5000), 'serverSettings.invites.lifetimeExpired', undefined],
+    [at(61_000), 'serverSettings.invites.lifetimeMinutes', { minutes: 2 }],
+    [at(90 * 60_000), 'serverSettings.invites.lifetimeHoursMinutes', { hours: 1, minutes: 30 }],
+    [at(60 * 60_000), 'serverSettings.invites.lifetimeHoursMinutes', { hours: 1, minutes: 0 }],
+    [at((26 * 60 + 10) * 60_000), 'serverSettings.invites.lifetimeDaysHours', { days: 1, hours: 2 }],
+  ])('%s', (expiresAt, key, params) => {
+    expect(inviteLifetime(expiresAt, now)).toEqual(params ? { key, params } : { key });
+  });
+});
+
+describe('mute chip', () => {
+  const now = Date.parse('2026-12-16T10:00:00Z');
+  const inMinutes = (minutes: number) => new Date(now + minutes * 60_000).toISOString();
+  it.each([
+    [null, null],
+    [inMinutes(-1), null],
+    [inMinutes(10), 15],
+    [inMinutes(15), 15],
+    [inMinutes(16), 60],
+    [inMinutes(400), 480],
+    [inMinutes(5000), 1440],
+  ])('muted until %s highlights %s', (until, chip) => expect(muteChipFor(until, now)).toBe(chip));
+});

@@ -19,7 +19,11 @@ export function useMentionDirectory(serverId: string | null) {
   return { members, roles };
 }
 
-export function MessageContent({ content, serverId }: { content: string; serverId: string | null }) {
+/**
+ * `mentions` false (conversations) leaves mention tokens as the text they are; links and
+ * broadcast pills still apply.
+ */
+export function MessageContent({ content, serverId, mentions = true }: { content: string; serverId: string | null; mentions?: boolean }) {
   const { t } = useTranslation();
   const { members, roles } = useMentionDirectory(serverId);
   const openPopout = usePopoutStore((state) => state.openPopout);
@@ -54,6 +58,7 @@ export function MessageContent({ content, serverId }: { content: string; serverI
               </a>
             );
           case 'role': {
+            if (!mentions) return <span key={index}>{`<@&${segment.roleId}>`}</span>;
             const role = serverId ? roles.find((candidate) => candidate.id === segment.roleId) : undefined;
             return (
               <span key={index} className="message-mention-pill is-role" style={role?.colorHex ? { color: role.colorHex } : undefined}>
@@ -62,6 +67,7 @@ export function MessageContent({ content, serverId }: { content: string; serverI
             );
           }
           case 'user': {
+            if (!mentions) return <span key={index}>{`<@${segment.userId}>`}</span>;
             const member = serverId ? members.find((candidate) => candidate.userId === segment.userId) : undefined;
             const label = member ? getMemberLabel(member) : t('mentions.labelFallback');
             const color = member ? getMemberColor(member, roles) : null;

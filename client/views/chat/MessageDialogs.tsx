@@ -6,27 +6,30 @@ import type { ChannelMessage, ChannelRecord, ServerRecord } from '../../api/type
 import { formatTime, useTranslation } from '../../i18n';
 import { canForwardTo } from '../../permissions';
 import { describeApiError } from '../../session/describeApiError';
-import { useMessageStore } from '../../stores/messageStore';
 import { useServerStore } from '../../stores/serverStore';
 import { error as errorToast, info as infoToast, success as successToast } from '../../stores/toastStore';
 import { Button, ConfirmDialog, Dialog } from '../ui';
+import { deleteScopedMessage, reportScopedMessage, scopeOfMessage, type MessageScope, type TimelineMessage } from './messageScope';
 
 /**
  * Deletes a message after the user confirmed. The message leaves the store only once the service
  * agreed; a refusal keeps it and says why.
  */
-export async function deleteChannelMessage(channelId: string, messageId: string): Promise<boolean> {
+export async function deleteMessageInScope(scope: MessageScope, messageId: string): Promise<boolean> {
   try {
-    await messageApi.delete(channelId, messageId);
+    await deleteScopedMessage(scope, messageId);
   } catch (failure) {
     errorToast(describeApiError(failure, 'chat.deleteFailed'));
     return false;
   }
-  useMessageStore.getState().deleteMessage(channelId, messageId);
   return true;
 }
 
-export function DeleteMessageDialog({ message, onClose }: { message: ChannelMessage; onClose: () => void }) {
+export function deleteChannelMessage(channelId: string, messageId: string): Promise<boolean> {
+  return deleteMessageInScope({ kind: 'channel', channelId, serverId: null }, messageId);
+}
+
+export function DeleteMessageDialog({ message, scope, onClose }: { message: TimelineMessage; scope?: MessageScope; onClose: () => void }) {
   const { t } = useTranslation();
   const [busy, setBusy] = useState(false);
   return (
@@ -41,7 +44,7 @@ export function DeleteMessageDialog({ message, onClose }: { message: ChannelMess
       onCancel={onClose}
       onConfirm={async () => {
         setBusy(true);
-        const removed = await deleteChannelMessage(message.channelId, message.id);
+        const removed = await deleteMessageInScope(scope ?? scopeOfMessage(message, null), message.id);
         setBusy(false);
         if (removed) onClose();
       }}
@@ -51,7 +54,7 @@ export function DeleteMessageDialog({ message, onClose }: { message: ChannelMess
 
 export const REPORT_REASON_LIMIT = 500;
 
-export function ReportDialog({ message, onClose }: { message: ChannelMessage; onClose: () => void }) {
+export function ReportDialog({ message, scope, onClose }: { message: TimelineMessage; scope?: MessageScope; onClose: () => void }) {
   const { t } = useTranslation();
   const [reason, setReason] = useState('');
   const [busy, setBusy] = useState(false);
@@ -60,7 +63,7 @@ export function ReportDialog({ message, onClose }: { message: ChannelMessage; on
     setBusy(true);
     try {
       const trimmed = reason.trim();
-      const outcome = await messageApi.report(message.channelId, message.id, trimmed === '' ? null : trimmed);
+      const outcome = await reportScopedMessage(scope ?? scopeOfMessage(message, null), message.id, trimmed === '' ? null : trimmed);
       if (outcome === 'already-reported') infoToast(t('chat.reportAlreadySent'));
       else successToast(t('chat.reportSent'));
       onClose();

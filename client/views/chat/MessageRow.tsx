@@ -1,7 +1,9 @@
 // One message of the timeline: the author header (or the time of a continuation row), the bubble
 // with pin badge, reply preview, forward banner, text, poll, link preview, attachments, sticker and
-// reactions, the hover actions and, for the user's own messages, inline editing.
-import { memo, useEffect, useId, useMemo, useState } from 'react';
+// reactions, the hover actions and, for the user's own messages, inline editing. The same row shows
+// a conversation message: no mentions, pins, forwards, threads or read marks there, reactions go
+// through the conversation family and the time carries the day.
+import { memo, useEffect, useId, useMemo, useState, type ReactNode } from 'react';
 import { messageApi } from '../../api';
 import type { ChannelMessage } from '../../api/types';
 import { formatTime, useTranslation } from '../../i18n';
@@ -17,12 +19,13 @@ import { MentionSuggestionList } from '../composer/Suggestions';
 import { useMentionEditor } from '../composer/useMentionEditor';
 import { ChatIcon, type ChatIconName } from './Icons';
 import { AttachmentList, LinkPreviewCard, MediaEmbed, type ViewerItem } from './Attachments';
-import { cutText, decodeMentions } from './content';
+import { cutText, decodeMentions, replyPreviewOf } from './content';
 import { DeleteMessageDialog, EditHistoryDialog, ForwardDialog, ReportDialog } from './MessageDialogs';
 import { MessageContent, useMentionDirectory } from './MessageContent';
 import { PollView } from './PollView';
 import { ReactionTray } from './Reactions';
 import { contentIsPreviewUrl, isMediaEmbed } from './timelineModel';
+import { editScopedMessage, isChannelMessage, isDeletedMessage, scopeOfMessage, type MessageScope, type TimelineMessage } from './messageScope';
 
 export interface MessageFlags {
   canManageMessages: boolean;
@@ -31,7 +34,11 @@ export interface MessageFlags {
 }
 
 export interface MessageRowProps extends MessageFlags {
-  message: ChannelMessage;
+  message: TimelineMessage;
+  /** Where the message lives; by default the channel of a channel message. */
+  scope?: MessageScope;
+  /** Shown in place of the text when it gives something (an invite card in a conversation). */
+  renderBody?: (message: TimelineMessage) => ReactNode | null;
   showHeader: boolean;
   isHighlighted: boolean;
   isUnreadRecent: boolean;
@@ -44,6 +51,7 @@ export interface MessageRowProps extends MessageFlags {
 type OpenDialog = 'delete' | 'report' | 'forward' | 'history' | null;
 
 const TIME: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
+const DAY_TIME: Intl.DateTimeFormatOptions = { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' };
 
 interface ForwardOrigin {
   channelName?: string;
@@ -69,14 +77,19 @@ function MessageRowView(props: MessageRowProps) {
   const [pinBusy, setPinBusy] = useState(false);
   const [unreadBusy, setUnreadBusy] = useState(false);
 
+  const channelMessage = isChannelMessage(message) ? message : null;
+  const scope = props.scope ?? scopeOfMessage(message, serverId);
+  const inConversation = scope.kind === 'conversation';
   const own = currentUserId !== null && message.authorId === currentUserId;
-  const deleted = message.isDeleted;
+  const deleted = isDeletedMessage(message);
   const content = message.content ?? '';
   const showText = content.trim() !== '' && !contentIsPreviewUrl(message);
   const labels = useMemo(() => labelsFrom(members, roles, t('mentions.labelFallback'), t('mentions.roleFallback')), [members, roles, t]);
-  const forwarded = message.forwardedFrom as ForwardOrigin | null;
-  const sticker = message.sticker as StickerRecord | null;
+  const forwarded = (channelMessage?.forwardedFrom ?? null) as ForwardOrigin | null;
+  const sticker = (channelMessage?.sticker ?? null) as StickerRecord | null;
   const reply = message.replyTo as (ChannelMessage['replyTo'] & { isDeleted?: boolean }) | null;
+  const customBody = !deleted && props.renderBody ? props.renderBody(message) : null;
+  const timeFormat = inConversation ? DAY_TIME : TIME;
 
   const openAuthor = (element: HTMLElement) => {
     if (serverId) openPopout({ serverId, userId: message.authorId, anchorRect: anchorRectOf(element), source: 'message-author' });
@@ -86,6 +99,7 @@ function MessageRowView(props: MessageRowProps) {
     if (!reply) return '';
     if (reply.isDeleted) return t('chat.deletedMessage');
     const raw = reply.content ?? reply.excerpt ?? '';
+    if (inConversation) return cutText(replyPreviewOf(raw, t('social.inviteCard.kicker')), 72);
     const decoded = decodeMentions(
       raw,
       (id) => {
@@ -99,19 +113,19 @@ function MessageRowView(props: MessageRowProps) {
 
   /** The replied message: highlighted where it is loaded, else loaded around it. */
   const showReplied = () => {
-    if (!reply?.id || reply.isDeleted) return;
+    if (!reply?.id || reply.isDeleted || !channelMessage) return;
     const store = useMessageStore.getState();
-    if (store.messages[message.channelId]?.some((candidate) => candidate.id === reply.id)) store.setHighlightedMessageId(reply.id);
-    else store.queueJumpTarget({ serverId, channelId: message.channelId, messageId: reply.id, source: 'reply' });
+    if (store.messages[channelMessage.channelId]?.some((candidate) => candidate.id === reply.id)) store.setHighlightedMessageId(reply.id);
+    else store.queueJumpTarget({ serverId, channelId: channelMessage.channelId, messageId: reply.id, source: 'reply' });
   };
 
   const togglePin = async () => {
-    if (pinBusy) return;
+    if (pinBusy || !channelMessage) return;
     setPinBusy(true);
-    const pinning = !message.pinnedAt;
+    const pinning = !channelMessage.pinnedAt;
     try {
-      const answer = pinning ? await messageApi.pin(message.channelId, message.id) : await messageApi.unpin(message.channelId, message.id);
-      const updated = answer && typeof answer === 'object' && 'id' in answer ? answer : { ...message, pinnedAt: pinning ? new Date().toISOString() : null };
+      const answer = pinning ? await messageApi.pin(channelMessage.channelId, message.id) : await messageApi.unpin(channelMessage.channelId, message.id);
+      const updated = answer && typeof answer === 'object' && 'id' in answer ? answer : { ...channelMessage, pinnedAt: pinning ? new Date().toISOString() : null };
       useMessageStore.getState().updateMessage(updated);
       props.onPinChanged?.();
       successToast(t(pinning ? 'chat.pinned' : 'chat.unpinned'));
@@ -132,10 +146,10 @@ function MessageRowView(props: MessageRowProps) {
   };
 
   const markUnread = async () => {
-    if (unreadBusy) return;
+    if (unreadBusy || !channelMessage) return;
     setUnreadBusy(true);
     try {
-      await markMessageUnread(message.channelId, message.id);
+      await markMessageUnread(channelMessage.channelId, message.id);
     } finally {
       setUnreadBusy(false);
     }
@@ -144,6 +158,7 @@ function MessageRowView(props: MessageRowProps) {
   const classes = [
     'message-row',
     own ? 'is-own' : '',
+    own && inConversation ? 'is-self' : '',
     showHeader ? 'has-header' : 'is-continuation',
     isHighlighted ? 'is-highlighted' : '',
     isUnreadRecent ? 'is-unread-recent' : '',
@@ -154,12 +169,12 @@ function MessageRowView(props: MessageRowProps) {
 
   const actions: { id: string; label: string; icon: ChatIconName; run: () => void; danger?: boolean; busy?: boolean }[] = [];
   if (!editing) {
-    actions.push({ id: 'reply', label: t('chat.action.reply'), icon: 'reply', run: () => useMessageStore.getState().setReplyTarget(message.channelId, message) });
+    if (channelMessage) actions.push({ id: 'reply', label: t('chat.action.reply'), icon: 'reply', run: () => useMessageStore.getState().setReplyTarget(channelMessage.channelId, channelMessage) });
     if (canReact && !deleted) actions.push({ id: 'react', label: t('chat.action.react'), icon: 'react', run: () => setPickerOpen((open) => !open) });
-    if (canManageMessages) actions.push({ id: 'pin', label: t(message.pinnedAt ? 'chat.action.unpin' : 'chat.action.pin'), icon: 'pin', run: () => void togglePin(), busy: pinBusy });
+    if (channelMessage && canManageMessages) actions.push({ id: 'pin', label: t(channelMessage.pinnedAt ? 'chat.action.unpin' : 'chat.action.pin'), icon: 'pin', run: () => void togglePin(), busy: pinBusy });
     if (content.trim() !== '' && !deleted) actions.push({ id: 'copy', label: t('chat.action.copy'), icon: 'copy', run: () => void copy() });
-    if (!deleted) actions.push({ id: 'forward', label: t('chat.action.forward'), icon: 'forward', run: () => setDialog('forward') });
-    if (!deleted) actions.push({ id: 'unread', label: t('notificationPrefs.markUnread'), icon: 'unread', run: () => void markUnread(), busy: unreadBusy });
+    if (channelMessage && !deleted) actions.push({ id: 'forward', label: t('chat.action.forward'), icon: 'forward', run: () => setDialog('forward') });
+    if (channelMessage && !deleted) actions.push({ id: 'unread', label: t('notificationPrefs.markUnread'), icon: 'unread', run: () => void markUnread(), busy: unreadBusy });
     if (!own && !deleted) actions.push({ id: 'report', label: t('chat.action.report'), icon: 'report', run: () => setDialog('report') });
     if (own) actions.push({ id: 'edit', label: t('chat.action.edit'), icon: 'edit', run: () => setEditing(true) });
     if (own) actions.push({ id: 'delete', label: t('chat.action.delete'), icon: 'delete', run: () => setDialog('delete'), danger: true });
@@ -195,12 +210,12 @@ function MessageRowView(props: MessageRowProps) {
               {message.authorDisplayName}
             </button>
             <time className="message-row__time" dateTime={message.createdAt}>
-              {formatTime(message.createdAt, TIME)}
+              {formatTime(message.createdAt, timeFormat)}
             </time>
           </div>
         ) : null}
         <div className="message-row__bubble">
-          {message.pinnedAt ? (
+          {channelMessage?.pinnedAt ? (
             <span className="message-row__pinned">
               <ChatIcon name="pin" size={12} /> {t('chat.pinnedBadge')}
             </span>
@@ -215,35 +230,41 @@ function MessageRowView(props: MessageRowProps) {
             <div className="message-forward-banner">{t('chat.forward.banner', { channel: forwarded.channelName ?? '', author: forwarded.authorDisplayName ?? '' })}</div>
           ) : null}
           {editing ? (
-            <MessageEditBox message={message} serverId={serverId} onDone={() => setEditing(false)} />
+            <MessageEditBox message={message} scope={scope} serverId={inConversation ? null : serverId} onDone={() => setEditing(false)} />
           ) : deleted ? (
             <div className="message-row__content is-deleted">{t('chat.deletedMessage')}</div>
+          ) : customBody ? (
+            customBody
           ) : showText ? (
             <div className="message-row__content">
-              <MessageContent content={content} serverId={serverId} />
+              <MessageContent content={content} serverId={serverId} mentions={!inConversation} />
               {message.editedAt ? (
-                <button type="button" className="message-row__edited" onClick={() => setDialog('history')}>
-                  ({t('chat.edited')})
-                </button>
+                inConversation ? (
+                  <span className="message-row__edited">({t('chat.edited')})</span>
+                ) : (
+                  <button type="button" className="message-row__edited" onClick={() => setDialog('history')}>
+                    ({t('chat.edited')})
+                  </button>
+                )
               ) : null}
             </div>
           ) : null}
-          {message.poll ? <PollView channelId={message.channelId} messageId={message.id} poll={message.poll} /> : null}
-          {message.linkPreview ? (
+          {channelMessage?.poll ? <PollView channelId={channelMessage.channelId} messageId={message.id} poll={channelMessage.poll} /> : null}
+          {message.linkPreview && !customBody ? (
             isMediaEmbed(message.linkPreview) ? <MediaEmbed preview={message.linkPreview} onView={props.onView} /> : <LinkPreviewCard preview={message.linkPreview} />
           ) : null}
-          {message.attachments?.length ? <AttachmentList channelId={message.channelId} messageId={message.id} attachments={message.attachments} onView={props.onView} /> : null}
+          {channelMessage?.attachments?.length ? <AttachmentList channelId={channelMessage.channelId} messageId={message.id} attachments={channelMessage.attachments} onView={props.onView} /> : null}
           {sticker && (sticker.url || sticker.imageUrl) ? (
             <img className="message-sticker" src={sticker.url ?? sticker.imageUrl} alt={sticker.description || sticker.name || ''} title={sticker.name} draggable={false} />
           ) : null}
           {!deleted && (pickerOpen || (message.reactions ?? []).some((reaction) => reaction.count > 0)) ? (
             <ReactionTray
-              scope={{ kind: 'channel', channelId: message.channelId, serverId }}
+              scope={scope}
               messageId={message.id}
               reactions={message.reactions ?? []}
               canReact={canReact}
-              canManageReactions={canManageReactions}
-              emojiSource={serverId ? { kind: 'server', serverId } : null}
+              canManageReactions={inConversation ? false : canManageReactions}
+              emojiSource={inConversation ? { kind: 'global' } : serverId ? { kind: 'server', serverId } : null}
               showInlineAddButtonWhenEmpty={false}
               pickerOpen={pickerOpen}
               onPickerOpenChange={setPickerOpen}
@@ -278,10 +299,10 @@ function MessageRowView(props: MessageRowProps) {
           entries={actions.map((action) => ({ id: action.id, label: action.label, icon: <ChatIcon name={action.icon} size={16} />, onSelect: action.run, danger: action.danger, disabled: action.busy }))}
         />
       ) : null}
-      {dialog === 'delete' ? <DeleteMessageDialog message={message} onClose={() => setDialog(null)} /> : null}
-      {dialog === 'report' ? <ReportDialog message={message} onClose={() => setDialog(null)} /> : null}
-      {dialog === 'forward' ? <ForwardDialog message={message} onClose={() => setDialog(null)} /> : null}
-      {dialog === 'history' ? <EditHistoryDialog message={message} onClose={() => setDialog(null)} /> : null}
+      {dialog === 'delete' ? <DeleteMessageDialog message={message} scope={scope} onClose={() => setDialog(null)} /> : null}
+      {dialog === 'report' ? <ReportDialog message={message} scope={scope} onClose={() => setDialog(null)} /> : null}
+      {dialog === 'forward' && channelMessage ? <ForwardDialog message={channelMessage} onClose={() => setDialog(null)} /> : null}
+      {dialog === 'history' && channelMessage ? <EditHistoryDialog message={channelMessage} onClose={() => setDialog(null)} /> : null}
     </div>
   );
 }
@@ -290,7 +311,7 @@ function MessageRowView(props: MessageRowProps) {
  * The text area that replaces an own message's bubble while it is edited: mentions show as
  * "@name" with suggestions while typing, Enter saves, Shift+Enter adds a line, Escape cancels.
  */
-function MessageEditBox({ message, serverId, onDone }: { message: ChannelMessage; serverId: string | null; onDone: () => void }) {
+function MessageEditBox({ message, scope, serverId, onDone }: { message: TimelineMessage; scope: MessageScope; serverId: string | null; onDone: () => void }) {
   const { t } = useTranslation();
   const listId = useId();
   const [saving, setSaving] = useState(false);
@@ -311,8 +332,7 @@ function MessageEditBox({ message, serverId, onDone }: { message: ChannelMessage
     }
     setSaving(true);
     try {
-      const updated = await messageApi.edit(message.channelId, message.id, next);
-      useMessageStore.getState().updateMessage(updated);
+      await editScopedMessage(scope, message.id, next);
       onDone();
     } catch (failure) {
       errorToast(describeApiError(failure, 'chat.editFailed'));

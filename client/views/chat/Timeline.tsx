@@ -38,7 +38,8 @@ interface SavedPosition {
   firstId: string | null;
 }
 
-function dayLabel(iso: string, t: (key: string) => string): string {
+/** "Today", "Yesterday" or the date, for the divider above the first message of a day. */
+export function dayLabel(iso: string, t: (key: string) => string): string {
   const date = new Date(iso);
   const today = new Date();
   const startOf = (value: Date) => new Date(value.getFullYear(), value.getMonth(), value.getDate()).getTime();

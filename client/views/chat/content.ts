@@ -88,3 +88,19 @@ export function cutText(text: string, max: number): string {
   const flat = text.replace(/\s+/g, ' ').trim();
   return flat.length > max ? flat.slice(0, max) : flat;
 }
+
+/** Conversation messages that carry a server invite: "corvane-invite:" and the code. */
+export const INVITE_PREFIX = 'corvane-invite:';
+
+/** The invite code a message carries, or null (also for the prefix followed by nothing). */
+export function inviteCodeOf(content: string | null | undefined): string | null {
+  const trimmed = (content ?? '').trim();
+  if (!trimmed.startsWith(INVITE_PREFIX)) return null;
+  const code = trimmed.slice(INVITE_PREFIX.length).trim();
+  return code === '' ? null : code;
+}
+
+/** A conversation message as a reply quote or list line: invites by their label, else the text. */
+export function replyPreviewOf(content: string | null | undefined, inviteLabel: string): string {
+  return inviteCodeOf(content) !== null ? inviteLabel : (content ?? '');
+}

@@ -3,6 +3,7 @@
 import { conversationApi, messageApi, serverApi, userApi } from '../../api';
 import type { CustomEmoji, ReactionDetails, ReactionRecord, ReactionsAnswer, ReactionTarget } from '../../api/types';
 import { registerSignOutReset } from '../../stores/authStore';
+import { useConversationStore } from '../../stores/conversationStore';
 import { reactionsAfterOwnAction, useMessageStore } from '../../stores/messageStore';
 
 export type ReactionScope = { kind: 'channel'; channelId: string; serverId: string | null } | { kind: 'conversation'; conversationId: string };
@@ -21,7 +22,7 @@ export const QUICK_EMOJI = [
 type ConversationReactionSink = (conversationId: string, messageId: string, reactions: ReactionRecord[]) => void;
 let conversationSink: ConversationReactionSink | null = null;
 
-/** The conversation store registers where conversation message reactions go. */
+/** Where conversation message reactions go instead of the conversation store (tests). */
 export function setConversationReactionSink(sink: ConversationReactionSink | null): void {
   conversationSink = sink;
 }
@@ -43,7 +44,8 @@ export function pickedFromReaction(reaction: ReactionRecord): PickedEmoji {
 
 export function storeReactions(scope: ReactionScope, messageId: string, reactions: ReactionRecord[]): void {
   if (scope.kind === 'channel') useMessageStore.getState().setMessageReactions(scope.channelId, messageId, reactions);
-  else conversationSink?.(scope.conversationId, messageId, reactions);
+  else if (conversationSink) conversationSink(scope.conversationId, messageId, reactions);
+  else useConversationStore.getState().setConversationMessageReactions(scope.conversationId, messageId, reactions);
 }
 
 function answerReactions(answer: ReactionsAnswer | null | undefined): ReactionRecord[] | null {

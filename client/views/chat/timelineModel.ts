@@ -22,8 +22,10 @@ export function dayDividerIds(messages: readonly Pick<ChannelMessage, 'id' | 'cr
   return ids;
 }
 
-export interface RowLayout {
-  message: ChannelMessage;
+type RunMessage = Pick<ChannelMessage, 'id' | 'authorId' | 'createdAt'>;
+
+export interface RowLayout<M extends RunMessage = ChannelMessage> {
+  message: M;
   showHeader: boolean;
   dayDivider: boolean;
   unreadDivider: boolean;
@@ -33,12 +35,14 @@ export interface RowLayout {
  * Each message with its dividers and whether it shows its author. A day divider also starts a new
  * run, so a row under a date never appears without its author.
  */
-export function layoutRows(messages: readonly ChannelMessage[], unreadIds: ReadonlySet<string>): RowLayout[] {
+export function layoutRows<M extends RunMessage>(messages: readonly M[], unreadIds: ReadonlySet<string>): RowLayout<M>[] {
   const days = dayDividerIds(messages);
+  // Runs depend only on authors and times, which every message kind carries.
+  const runs = messages as unknown as readonly ChannelMessage[];
   return messages.map((message, index) => {
     const dayDivider = days.has(message.id);
     const unreadDivider = unreadIds.has(message.id);
-    return { message, dayDivider, unreadDivider, showHeader: showsAuthorHeader(messages, index) || dayDivider || unreadDivider };
+    return { message, dayDivider, unreadDivider, showHeader: showsAuthorHeader(runs, index) || dayDivider || unreadDivider };
   });
 }
 

@@ -2,6 +2,8 @@
 // (or the chosen friend or draft contact) in the centre, and the friends and contact panel on the
 // right.
 import { useShallow } from 'zustand/react/shallow';
+// The friends and conversation hub events live with the views that show them.
+import '../../realtime/socialEvents';
 import { useTranslation } from '../../i18n';
 import { useAuthStore } from '../../stores/authStore';
 import { sortConversations, useConversationStore } from '../../stores/conversationStore';

@@ -85,7 +85,7 @@ export function registerUsers(app: FastifyInstance, ctx: Context) {
   app.get('/api/users/:userId/profile', { schema: { params: params('userId') } }, async (req) => {
     const u = knownUser((req.params as { userId: string }).userId);
     const me = req.userId;
-    const mutualServers = w.serversOf(u.id).filter((s) => w.member(s.id, me)).map((s) => ({ id: s.id, name: s.name, iconUrl: s.iconUrl }));
+    const mutualServers = w.serversOf(u.id).filter((s) => w.member(s.id, me)).map((s) => ({ id: s.id, serverId: s.id, name: s.name, iconUrl: s.iconUrl, memberCount: w.members.get(s.id)?.size ?? 0 }));
     const myFriends = new Set(w.friendIds(me));
     const mutualFriends = w.friendIds(u.id).filter((id) => myFriends.has(id) && id !== me).map((id) => publicUser(w.users.get(id)!, ctx));
     const f = w.friendshipBetween(me, u.id);
@@ -115,7 +115,7 @@ export function registerUsers(app: FastifyInstance, ctx: Context) {
     return content === undefined ? {} : { content };
   });
 
-  app.put('/api/users/:userId/note', { schema: { params: params('userId'), body: obj({ content: str(0, 256) }, ['content']) } }, async (req) => {
+  app.put('/api/users/:userId/note', { schema: { params: params('userId'), body: obj({ content: str(0, 512) }, ['content']) } }, async (req) => {
     const target = knownUser((req.params as { userId: string }).userId);
     const content = (req.body as { content: string }).content.trim();
     const me = w.user(req.userId);

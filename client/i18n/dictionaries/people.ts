@@ -34,6 +34,8 @@ export const people: PairTable = {
   'presence.error.autoIdleUpdateFailed': ['The auto away delay could not be saved.', 'Otomatik uzakta süresi kaydedilemedi.'],
   'presence.error.updateFailed': ['Status could not be updated.', 'Durum güncellenemedi.'],
   'presence.invisible.description': ['Nobody can see you online', 'Kimse seni çevrimiçi göremez'],
+  'presence.menu.label': ['Change status', 'Durumu değiştir'],
+  'presence.customStatus.textLabel': ['Status', 'Durum'],
 
   'members.group.online': ['Online', 'Çevrimiçi'],
   'members.group.offline': ['Offline', 'Çevrimdışı'],

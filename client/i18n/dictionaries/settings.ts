@@ -191,6 +191,7 @@ export const settings: PairTable = {
   'settings.profile.installingUpdate': ['Downloading...', 'İndiriliyor...'],
   'settings.profile.availableUpdate': ['Update available: v{version}', 'Güncelleme var: v{version}'],
   'settings.profile.currentVersion': ['Current version v{version}.', 'Geçerli sürüm v{version}.'],
+  'settings.profile.displayNameLabel': ['Display name', 'Görünen ad'],
   'settings.profile.pronounsLabel': ['Pronouns', 'Zamirler'],
   'settings.profile.pronounsPlaceholder': ['e.g. she/her', 'ör. o/onun'],
   'settings.profile.aboutMeLabel': ['About me', 'Hakkımda'],

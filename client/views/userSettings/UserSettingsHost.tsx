@@ -1,4 +1,11 @@
-// Opens user settings on the tab the shell asks for.
+// Opens user settings on the tab the shell asks for, and closes the shell's request when the
+// view closes.
+import { useShellPanels } from '../shell/shellPanels';
+import { UserSettingsView } from './UserSettingsView';
+
 export function UserSettingsHost() {
-  return null;
+  const request = useShellPanels((state) => state.userSettings);
+  const close = useShellPanels((state) => state.closeUserSettings);
+  if (!request) return null;
+  return <UserSettingsView initialTab={request.tab} onClose={close} />;
 }

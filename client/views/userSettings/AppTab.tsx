@@ -1,0 +1,185 @@
+// The application tab: theme, performance mode, automatic away, start at login and the version.
+import { useEffect, useRef, useState } from 'react';
+import { appVersion } from '../../buildSettings';
+import { isAutostartEnabled, isDesktopHost, setAutostartEnabled } from '../../host';
+import { useTranslation } from '../../i18n';
+import { changeAutoIdleMinutes } from '../../presence';
+import { describeApiError } from '../../session/describeApiError';
+import { PERFORMANCE_MODES, THEMES, usePreferencesStore, type Theme } from '../../stores/preferencesStore';
+import { usePresenceStore } from '../../stores/presenceStore';
+import { toast } from '../../stores/toastStore';
+import { SettingsSection, SwitchRow, TabHeader } from './parts';
+
+export const AUTO_IDLE_CHOICES = [0, 5, 10, 20, 30, 60] as const;
+
+/** The swatch of each theme: its base background and its accent. */
+const THEME_SWATCHES: Readonly<Record<Theme, { base: string; accent: string }>> = {
+  amber: { base: '#1b1d21', accent: '#f0b429' },
+  mercan: { base: '#1c1a1d', accent: '#ff6b4a' },
+  zumrut: { base: '#171b1a', accent: '#2ee6a0' },
+  gece: { base: '#10141a', accent: '#4b8eff' },
+  mor: { base: '#1a1622', accent: '#b57bff' },
+  gunisigi: { base: '#f4f2ee', accent: '#c2410c' },
+};
+
+export function AppTab() {
+  const { t } = useTranslation();
+  return (
+    <div className="settings-tab">
+      <TabHeader kicker={t('settings.app.kicker')} title={t('settings.app.title')} subtitle={t('settings.app.subtitle')} />
+      <ThemeSection />
+      <PerformanceSection />
+      <AutoAwaySection />
+      <AutostartSection />
+      <SettingsSection title={t('settings.profile.updatesTitle')}>
+        <p className="settings-note" data-testid="app-version">
+          {t('settings.profile.currentVersion', { version: appVersion })}
+        </p>
+      </SettingsSection>
+    </div>
+  );
+}
+
+function ThemeSection() {
+  const { t } = useTranslation();
+  const theme = usePreferencesStore((state) => state.theme);
+  const setTheme = usePreferencesStore((state) => state.setTheme);
+  return (
+    <SettingsSection title={t('settings.appearance.themeTitle')} subtitle={t('settings.appearance.themeSubtitle')}>
+      <div className="settings-theme-grid" role="radiogroup" aria-label={t('settings.appearance.themeTitle')}>
+        {THEMES.map((id) => (
+          <button
+            key={id}
+            type="button"
+            role="radio"
+            aria-checked={theme === id}
+            className={`settings-theme${theme === id ? ' is-active' : ''}`}
+            data-theme-option={id}
+            onClick={() => setTheme(id)}
+          >
+            <span className="settings-theme__swatch" style={{ background: THEME_SWATCHES[id].base }} aria-hidden="true">
+              <span style={{ background: THEME_SWATCHES[id].accent }} />
+            </span>
+            <span className="settings-theme__label">{t(`settings.appearance.theme.${id}`)}</span>
+          </button>
+        ))}
+      </div>
+    </SettingsSection>
+  );
+}
+
+function PerformanceSection() {
+  const { t } = useTranslation();
+  const mode = usePreferencesStore((state) => state.performanceMode);
+  const setMode = usePreferencesStore((state) => state.setPerformanceMode);
+  return (
+    <SettingsSection title={t('settings.appearance.performanceTitle')} subtitle={t('settings.appearance.performanceSubtitle')}>
+      <div className="settings-option-list" role="radiogroup" aria-label={t('settings.appearance.performanceTitle')}>
+        {PERFORMANCE_MODES.map((id) => (
+          <button
+            key={id}
+            type="button"
+            role="radio"
+            aria-checked={mode === id}
+            className={`settings-option${mode === id ? ' is-active' : ''}`}
+            onClick={() => setMode(id)}
+          >
+            <span className="settings-option__label">{t(`settings.appearance.performance.${id}`)}</span>
+            <span className="settings-option__body">{t(`settings.appearance.performance.${id}.body`)}</span>
+          </button>
+        ))}
+      </div>
+    </SettingsSection>
+  );
+}
+
+function AutoAwaySection() {
+  const { t } = useTranslation();
+  const minutes = usePresenceStore((state) => state.autoIdleMinutes);
+  const [busy, setBusy] = useState(false);
+  const running = useRef(false);
+
+  const choose = async (value: number) => {
+    if (running.current || value === usePresenceStore.getState().autoIdleMinutes) return;
+    running.current = true;
+    setBusy(true);
+    try {
+      await changeAutoIdleMinutes(value);
+    } finally {
+      running.current = false;
+      setBusy(false);
+    }
+  };
+
+  return (
+    <SettingsSection title={t('presence.autoIdle.title')} subtitle={t('presence.autoIdle.description')}>
+      <div className="chip-group" role="radiogroup" aria-label={t('presence.autoIdle.title')}>
+        {AUTO_IDLE_CHOICES.map((value) => (
+          <button
+            key={value}
+            type="button"
+            role="radio"
+            aria-checked={minutes === value}
+            className={`chip${minutes === value ? ' is-active' : ''}`}
+            disabled={busy}
+            onClick={() => void choose(value)}
+          >
+            {value === 0 ? t('presence.autoIdle.off') : t('presence.autoIdle.minutes', { minutes: value })}
+          </button>
+        ))}
+      </div>
+    </SettingsSection>
+  );
+}
+
+function AutostartSection() {
+  const { t } = useTranslation();
+  const inHost = isDesktopHost();
+  const [enabled, setEnabled] = useState<boolean | null>(null);
+  const [busy, setBusy] = useState(false);
+  const mounted = useRef(true);
+
+  useEffect(() => {
+    mounted.current = true;
+    if (inHost) {
+      isAutostartEnabled().then(
+        (value) => {
+          if (mounted.current) setEnabled(value);
+        },
+        (failure) => {
+          if (mounted.current) toast.error(describeApiError(failure, 'settings.toast.autostartFailed'));
+        },
+      );
+    }
+    return () => {
+      mounted.current = false;
+    };
+  }, [inHost]);
+
+  const toggle = async () => {
+    if (busy || enabled === null) return;
+    const next = !enabled;
+    setBusy(true);
+    try {
+      await setAutostartEnabled(next);
+      if (mounted.current) setEnabled(next);
+      toast.success(t(next ? 'settings.toast.autostartEnabled' : 'settings.toast.autostartDisabled'));
+    } catch (failure) {
+      toast.error(describeApiError(failure, 'settings.toast.autostartFailed'));
+    } finally {
+      if (mounted.current) setBusy(false);
+    }
+  };
+
+  return (
+    <div className="settings-section">
+      <SwitchRow
+        label={t('settings.app.autostartTitle')}
+        description={inHost ? t('settings.app.autostartSubtitle') : t('settings.app.autostartUnavailable')}
+        checked={enabled === true}
+        disabled={!inHost || enabled === null || busy}
+        onToggle={() => void toggle()}
+      />
+    </div>
+  );
+}

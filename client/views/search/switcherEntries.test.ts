@@ -1,10 +1,10 @@
 // The quick switcher's entries and their ranking.
 import { describe, expect, it } from 'vitest';
 import type { ChannelRecord, ConversationMember, ConversationSummary, ServerRecord } from '../../api/types';
-import { translateIn } from '../../i18n';
+import { translateIn, type TranslationParams } from '../../i18n';
 import { buildSwitcherEntries, movedHighlight, rankSwitcherEntries, SWITCHER_LIMIT, type SwitcherEntry } from './switcherEntries';
 
-const t = (key: string, params?: Record<string, string | number>) => translateIn('en', key, params);
+const t = (key: string, params?: TranslationParams) => translateIn('en', key, params);
 const lower = (text: string) => text.toLocaleLowerCase('en');
 
 function server(id: string, name: string): ServerRecord {

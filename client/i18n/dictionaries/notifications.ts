@@ -19,6 +19,7 @@ export const notifications: PairTable = {
   'notifications.center.subtitleEmpty': ['You are all caught up.', 'Her şeyi okudun.'],
   'notifications.center.markAllRead': ['Mark as read', 'Okundu olarak işaretle'],
   'notifications.center.closeAria': ['Close notifications', 'Bildirimleri kapat'],
+  'notifications.item.markRead': ['Mark this notification as read', 'Bu bildirimi okundu olarak işaretle'],
   'notifications.center.emptyTitle': ['No notifications', 'Bildirim yok'],
   'notifications.center.emptyBody': [
     'Mentions, replies and friend requests will show up here.',

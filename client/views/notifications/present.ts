@@ -1,0 +1,72 @@
+// How a notification item reads in the center: its kind label, headline, preview, the place it
+// is about (server or conversation, then channel) and the name its avatar's initial comes from.
+import type { ChannelRecord, NotificationItem, NotificationKind, ServerRecord } from '../../api/types';
+
+type Translate = (key: string, params?: Record<string, string | number>) => string;
+
+/** The place name shown when the server is neither named by the item nor in the list. */
+export const UNKNOWN_SERVER = 'Bilinmeyen sunucu';
+const PRODUCT_NAME = 'Corvane';
+
+function trimmed(value: string | null | undefined): string | null {
+  const text = value?.trim();
+  return text ? text : null;
+}
+
+const KIND_LABEL: Partial<Record<NotificationKind, string>> = {
+  channelTag: 'notifications.kind.tag',
+  reply: 'notifications.kind.reply',
+  reaction: 'notifications.kind.reaction',
+  friendRequest: 'notifications.kind.friend',
+  friendAccepted: 'notifications.kind.friend',
+  conversation: 'notifications.kind.conversation',
+  conversationVoicePing: 'notifications.kind.call',
+};
+
+export function kindLabel(item: Pick<NotificationItem, 'type'>, t: Translate): string {
+  return t(KIND_LABEL[item.type] ?? 'notifications.kind.default');
+}
+
+const ACTOR_HEADLINE: Partial<Record<NotificationKind, string>> = {
+  channelTag: 'notifications.headline.tag',
+  reply: 'notifications.headline.reply',
+  reaction: 'notifications.headline.reaction',
+  friendRequest: 'notifications.headline.friendRequest',
+  friendAccepted: 'notifications.headline.friendAccepted',
+};
+
+export function headline(item: Pick<NotificationItem, 'type' | 'title' | 'actorDisplayName' | 'conversationName'>, t: Translate): string {
+  const title = trimmed(item.title);
+  if (title) return title;
+  const actorName = trimmed(item.actorDisplayName);
+  const actorKey = ACTOR_HEADLINE[item.type];
+  if (actorKey) return t(actorKey, { actor: actorName ?? t('notifications.actor.someone') });
+  if (item.type === 'conversation') return trimmed(item.conversationName) ?? t('notifications.headline.conversationDefault');
+  if (item.type === 'conversationVoicePing') return trimmed(item.conversationName) ?? t('notifications.headline.callDefault');
+  return actorName ?? t('notifications.headline.default');
+}
+
+export function preview(item: Pick<NotificationItem, 'type' | 'preview' | 'body'>, t: Translate): string {
+  return trimmed(item.preview) ?? trimmed(item.body) ?? t(item.type === 'channelTag' ? 'notifications.preview.tag' : 'notifications.preview.default');
+}
+
+/** "Server • #channel", or the server (or conversation) name alone. */
+export function placeLabel(
+  item: Pick<NotificationItem, 'conversationName' | 'serverName' | 'serverId' | 'channelName' | 'channelId'>,
+  servers: readonly Pick<ServerRecord, 'id' | 'name'>[],
+  channels: Readonly<Record<string, readonly Pick<ChannelRecord, 'id' | 'name'>[]>>,
+): string {
+  const server =
+    trimmed(item.conversationName) ??
+    trimmed(item.serverName) ??
+    trimmed(servers.find((entry) => entry.id === item.serverId)?.name) ??
+    UNKNOWN_SERVER;
+  const storedChannel = item.channelId ? Object.values(channels).flat().find((entry) => entry.id === item.channelId)?.name : null;
+  const channel = trimmed(item.channelName) ?? trimmed(storedChannel) ?? '';
+  return channel ? `${server} • #${channel}` : server;
+}
+
+/** The name whose first letter stands in for a missing avatar picture. */
+export function avatarName(item: Pick<NotificationItem, 'actorDisplayName' | 'serverName' | 'channelName'>): string {
+  return trimmed(item.actorDisplayName) ?? trimmed(item.serverName) ?? trimmed(item.channelName) ?? PRODUCT_NAME;
+}

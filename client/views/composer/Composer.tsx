@@ -6,8 +6,7 @@ import './composer.css';
 import { useShallow } from 'zustand/react/shallow';
 import { getGifConfig } from '../../api/direct';
 import { gifMessageBody, messageApi, stickerMessageBody, textMessageBody, type SendMessageBody } from '../../api/messages';
-import type { ChannelMessage, GifProviderConfig, LinkPreview, Sticker } from '../../api/types';
-import { linkPreviewApi } from '../../api/people';
+import type { ChannelMessage, GifProviderConfig, Sticker } from '../../api/types';
 import { formatTime, useTranslation } from '../../i18n';
 import { canManageChannelMessages, hasChannelPermission } from '../../permissions';
 import { createTypingThrottle } from '../../realtime/typing';
@@ -18,7 +17,7 @@ import { addComposerFiles, MAX_ATTACHMENTS, useDraftStore, type PendingAttachmen
 import { useMessageStore } from '../../stores/messageStore';
 import { useServerStore } from '../../stores/serverStore';
 import { error as errorToast, info as infoToast } from '../../stores/toastStore';
-import { cutText, parseContent } from '../chat/content';
+import { cutText } from '../chat/content';
 import { LinkPreviewCard } from '../chat/Attachments';
 import { formatFileSize } from '../chat/timelineModel';
 import { Button, IconButton } from '../ui';
@@ -31,6 +30,7 @@ import { commandUsage } from './slashCommands';
 import { CommandSuggestionList, MentionSuggestionList } from './Suggestions';
 import { usePopoverDismiss } from './usePopover';
 import { useMentionEditor } from './useMentionEditor';
+import { useLinkPreview } from './useLinkPreview';
 import { VoiceRecorder } from './voiceRecorder';
 
 export interface ComposerProps {
@@ -39,17 +39,10 @@ export interface ComposerProps {
   threadId?: string;
 }
 
-export const LINK_PREVIEW_DELAY_MS = 350;
+export { firstAddress, LINK_PREVIEW_DELAY_MS } from './useLinkPreview';
 const REPLY_PREVIEW_MAX = 80;
 
-type PreviewState = { url: string; loading: true } | { url: string; loading: false; preview: LinkPreview };
 type OpenPanel = 'menu' | 'gif' | 'sticker' | 'emoji' | null;
-
-/** The first web address of the text, as the timeline would link it. */
-export function firstAddress(text: string): string | null {
-  for (const segment of parseContent(text)) if (segment.kind === 'link') return segment.url;
-  return null;
-}
 
 /** "m:ss" of a recording's length. */
 export function recordingClock(ms: number): string {
@@ -92,8 +85,6 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
   const [panel, setPanel] = useState<OpenPanel>(null);
   const [pollOpen, setPollOpen] = useState(false);
   const [gifConfig, setGifConfig] = useState<GifProviderConfig | null>(null);
-  const [preview, setPreview] = useState<PreviewState | null>(null);
-  const [dismissedUrl, setDismissedUrl] = useState<string | null>(null);
   const [recordingMs, setRecordingMs] = useState<number | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
   const menuButton = useRef<HTMLButtonElement>(null);
@@ -160,8 +151,7 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
   useEffect(() => {
     loadedTarget.current = target;
     resetComposer(useDraftStore.getState().drafts[target] ?? '');
-    setPreview(null);
-    setDismissedUrl(null);
+    clearPreview();
     setPanel(null);
     return () => {
       // Leaving the channel (or closing the composer): the recording, the pending files and the
@@ -178,28 +168,8 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
 
   // ---- link preview -----------------------------------------------------------------------------
   const isCommandText = value.trimStart().startsWith('/');
-  const address = useMemo(() => (isCommandText ? null : firstAddress(value)), [value, isCommandText]);
-  const anyAddress = useMemo(() => firstAddress(value) !== null, [value]);
-  useEffect(() => {
-    if (!anyAddress) setDismissedUrl(null);
-  }, [anyAddress]);
-  useEffect(() => {
-    setPreview((p) => (p && p.url === address ? p : null));
-    if (!address || address === dismissedUrl) return;
-    const controller = new AbortController();
-    const timer = setTimeout(() => {
-      setPreview((p) => (p && p.url === address && !p.loading ? p : { url: address, loading: true }));
-      void linkPreviewApi.resolve(address, controller.signal).then((resolved) => {
-        if (controller.signal.aborted) return;
-        setPreview(resolved ? { url: address, loading: false, preview: resolved } : null);
-      });
-    }, LINK_PREVIEW_DELAY_MS);
-    return () => {
-      clearTimeout(timer);
-      controller.abort();
-    };
-  }, [address, dismissedUrl]);
-  const shownPreview = preview && address && preview.url === address && address !== dismissedUrl ? preview : null;
+  const linkPreview = useLinkPreview(value, !isCommandText);
+  const { shown: shownPreview, clear: clearPreview } = linkPreview;
 
   // ---- sending ----------------------------------------------------------------------------------
   const startSlowmode = useCallback(() => {
@@ -290,8 +260,8 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
     }
 
     const encoded = encodedValue;
-    const linkPreview = shownPreview && !shownPreview.loading ? shownPreview.preview : null;
-    const suppress = address !== null && address === dismissedUrl;
+    const resolvedPreview = linkPreview.resolved;
+    const suppress = linkPreview.suppressed;
     beginSend();
     try {
       const uploaded = await uploadPendingAttachments(target, target);
@@ -302,14 +272,13 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
       }
       await messageApi.send(
         target,
-        textMessageBody(encoded.trim(), { replyToMessageId: reply?.id ?? null, attachments: uploaded.attachments, linkPreview, suppressLinkPreview: suppress }),
+        textMessageBody(encoded.trim(), { replyToMessageId: reply?.id ?? null, attachments: uploaded.attachments, linkPreview: resolvedPreview, suppressLinkPreview: suppress }),
       );
       resetDraft();
       useDraftStore.getState().clearDraft(target);
       useMessageStore.getState().clearReplyTarget(target);
       useDraftStore.getState().clearAttachments(target);
-      setPreview(null);
-      setDismissedUrl(null);
+      clearPreview();
       startSlowmode();
     } catch (failure) {
       resetComposer(encoded);
@@ -321,7 +290,7 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
     }
   }, [
     mayStartSend, value, target, editor.commandAmbiguous, editor.resolvedCommand, t, beginSend, endSend, resetDraft, encodedValue,
-    shownPreview, address, dismissedUrl, resetComposer, startSlowmode, noteSlowmodeRefusal,
+    linkPreview.resolved, linkPreview.suppressed, clearPreview, resetComposer, startSlowmode, noteSlowmodeRefusal,
   ]);
   sendRef.current = () => void send();
 
@@ -451,10 +420,7 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
           <LinkPreviewCard
             preview={shownPreview.loading ? { url: shownPreview.url, title: null, description: null, siteName: null, imageUrl: null } : shownPreview.preview}
             loading={shownPreview.loading}
-            onDismiss={() => {
-              setDismissedUrl(shownPreview.url);
-              setPreview(null);
-            }}
+            onDismiss={() => linkPreview.dismiss(shownPreview.url)}
           />
         </div>
       ) : null}

@@ -1,36 +1,185 @@
-// The member list of the active server, in the right column.
-import { useTranslation } from '../../i18n';
+// The member list of the active server, in the right column: members grouped by hoisted role,
+// then online and offline, rendered progressively and paged from the service as the user scrolls.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import type { MemberRecord, RoleRecord } from '../../api/types';
+import { formatNumber, useTranslation } from '../../i18n';
+import { getMemberColor, getMemberLabel, groupMembersByRole } from '../../permissions';
+import { useAuthStore } from '../../stores/authStore';
+import { usePopoutStore, anchorRectOf } from '../../stores/popoutStore';
+import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useServerStore } from '../../stores/serverStore';
-import { Avatar } from '../ui';
-import { presenceDot } from './presence';
+import { Avatar, Button } from '../ui';
+import { loadMoreMembers } from '../shell/navigation';
+import { MemberMenuLayer, type MemberMenuRequest } from './MemberMenu';
+import { presenceDot, useOwnShownStatus, type ShownPresence } from './presence';
+import './members.css';
 
-/** The member list of the active server; the full member list view replaces this with its own. */
+/** Members rendered at first, and added whenever the list nears its end. */
+export const FIRST_RENDER = 120;
+export const RENDER_STEP = 80;
+const NEAR_END_PX = 240;
+const FILL_SLACK_PX = 48;
+
+const EMPTY_MEMBERS: MemberRecord[] = [];
+const EMPTY_ROLES: RoleRecord[] = [];
+const EMPTY_MUTES: string[] = [];
+
 export function MemberColumn({ serverId }: { serverId: string }) {
   const { t } = useTranslation();
-  const members = useServerStore((state) => state.memberDirectory[serverId]);
-  if (!members || members.length === 0)
+  const members = useServerStore((state) => state.memberDirectory[serverId] ?? EMPTY_MEMBERS);
+  const roles = useServerStore((state) => state.roles[serverId] ?? EMPTY_ROLES);
+  const directoryState = useServerStore((state) => state.memberDirectoryState[serverId]);
+  const localMutes = usePreferencesStore((state) => state.localMutedUsersByServer[serverId] ?? EMPTY_MUTES);
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  const ownStatus = useOwnShownStatus();
+  const [rendered, setRendered] = useState(FIRST_RENDER);
+  const [menu, setMenu] = useState<MemberMenuRequest | null>(null);
+  const scrollRef = useRef<HTMLDivElement>(null);
+
+  const loading = directoryState?.loading ?? false;
+  const hasMore = Boolean(directoryState?.nextCursor);
+  const complete = !hasMore && !loading;
+  const shownCount = Math.min(rendered, members.length);
+
+  // Another server starts again from the first members.
+  useEffect(() => {
+    setRendered(FIRST_RENDER);
+    setMenu(null);
+  }, [serverId]);
+
+  // Others see only online, idle, do-not-disturb or offline; grouping follows what is shown.
+  const groups = useMemo(
+    () => groupMembersByRole(members.map((member) => ({ ...member, status: presenceDot(member.status) })), roles, t),
+    [members, roles, t],
+  );
+  const visibleGroups = useMemo(() => {
+    let left = shownCount;
+    const out: { key: string; title: string; total: number; members: MemberRecord[] }[] = [];
+    for (const group of groups) {
+      if (left <= 0) break;
+      const slice = group.members.slice(0, left);
+      left -= slice.length;
+      out.push({ key: group.key, title: group.title, total: group.members.length, members: slice });
+    }
+    return out;
+  }, [groups, shownCount]);
+
+  /** Shows more of what is loaded, or asks the service for the next page once all of it shows. */
+  const showMore = useCallback(() => {
+    if (shownCount < members.length) setRendered(shownCount + RENDER_STEP);
+    else if (hasMore && !loading) void loadMoreMembers();
+  }, [shownCount, members.length, hasMore, loading]);
+
+  const checkEnd = useCallback(() => {
+    const element = scrollRef.current;
+    if (!element) return;
+    const nearEnd = element.scrollHeight - element.scrollTop - element.clientHeight <= NEAR_END_PX;
+    const notFilled = element.scrollHeight <= element.clientHeight + FILL_SLACK_PX;
+    if (nearEnd || notFilled) showMore();
+  }, [showMore]);
+
+  // A list that does not fill its column grows until it does (or nothing more is there).
+  useLayoutEffect(() => {
+    const element = scrollRef.current;
+    if (element && element.scrollHeight <= element.clientHeight + FILL_SLACK_PX) showMore();
+  }, [showMore, shownCount]);
+
+  const openPopout = (member: MemberRecord, element: HTMLElement) =>
+    usePopoutStore.getState().openPopout({ serverId, userId: member.userId, anchorRect: anchorRectOf(element), source: 'member-list' });
+
+  const closeMenu = useCallback(() => setMenu(null), []);
+
+  if (members.length === 0)
     return (
       <aside className="member-column is-placeholder">
         <div className="empty-panel is-compact">
-          <h2 className="empty-panel__title">{t('app.page.memberPlaceholder.title')}</h2>
-          <p className="empty-panel__body">{t('app.page.memberPlaceholder.body')}</p>
+          <h2 className="empty-panel__title">{t('members.placeholder.title')}</h2>
+          <p className="empty-panel__body">{t('members.placeholder.body')}</p>
         </div>
       </aside>
     );
+
+  const buttonLabel = loading ? t('common.loading') : shownCount < members.length ? t('members.loadMore.render') : t('members.loadMore.fetch');
+  const showButton = loading || shownCount < members.length || hasMore;
+
   return (
-    <aside className="member-column">
-      <ul className="member-column__list">
-        {members.map((member) => {
-          const name = member.nickname || member.displayName || member.username;
-          const dot = presenceDot(member.status);
-          return (
-            <li key={member.userId} className={`member-column__row is-${dot}`}>
-              <Avatar name={name} imageUrl={member.avatarUrl} size={32} status={dot} statusLabel={t(`presence.${dot}`)} />
-              <span>{name}</span>
-            </li>
-          );
-        })}
-      </ul>
+    <aside className="member-column" aria-label={t('mentions.section.users')}>
+      <div className="member-column__scroll" ref={scrollRef} onScroll={checkEnd}>
+        {visibleGroups.map((group) => (
+          <section key={group.key} className="member-group" data-group={group.key}>
+            <h3 className="member-group__title">{complete ? `${group.title} — ${formatNumber(group.total)}` : group.title}</h3>
+            <ul className="member-group__list">
+              {group.members.map((member) => (
+                <MemberRow
+                  key={member.userId}
+                  member={member}
+                  roles={roles}
+                  status={member.userId === userId ? ownStatus : presenceDot(member.status)}
+                  localMuted={localMutes.includes(member.userId)}
+                  onOpen={openPopout}
+                  onMenu={(event) => {
+                    event.preventDefault();
+                    setMenu({ userId: member.userId, x: event.clientX, y: event.clientY });
+                  }}
+                />
+              ))}
+            </ul>
+          </section>
+        ))}
+        {showButton ? (
+          <div className="member-column__more">
+            <Button size="s" variant="ghost" disabled={loading} onClick={showMore}>
+              {buttonLabel}
+            </Button>
+          </div>
+        ) : null}
+      </div>
+      {menu ? <MemberMenuLayer serverId={serverId} variant="member-list" request={menu} onClose={closeMenu} /> : null}
     </aside>
+  );
+}
+
+interface MemberRowProps {
+  member: MemberRecord;
+  roles: readonly RoleRecord[];
+  status: ShownPresence | 'invisible';
+  localMuted: boolean;
+  onOpen: (member: MemberRecord, element: HTMLElement) => void;
+  onMenu: (event: MouseEvent<HTMLElement>) => void;
+}
+
+function MemberRow({ member, roles, status, localMuted, onOpen, onMenu }: MemberRowProps) {
+  const { t } = useTranslation();
+  const label = getMemberLabel(member);
+  const color = getMemberColor(member, roles);
+  const statusLine = member.isMuted ? t('members.status.serverMuted') : localMuted ? t('members.status.localMuted') : t(`presence.${status}`);
+  const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
+    if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
+      onOpen(member, event.currentTarget);
+    }
+  };
+  return (
+    <li
+      className={['member-card', status === 'offline' ? 'is-offline' : ''].filter(Boolean).join(' ')}
+      data-user-id={member.userId}
+      role="button"
+      tabIndex={0}
+      aria-label={label}
+      onClick={(event) => onOpen(member, event.currentTarget)}
+      onKeyDown={onKeyDown}
+      onContextMenu={onMenu}
+    >
+      <Avatar name={member.displayName || member.username} imageUrl={member.avatarUrl} size={32} status={status} statusLabel={t(`presence.${status}`)} />
+      <span className="member-card__text">
+        <span className="member-card__name-line">
+          <span className="member-card__name" style={color ? { color } : undefined}>
+            {label}
+          </span>
+          {member.isBot ? <span className="member-card__bot">{t('common.botBadge')}</span> : null}
+        </span>
+        <span className="member-card__status">{statusLine}</span>
+      </span>
+    </li>
   );
 }

@@ -8,12 +8,19 @@ import { useAuthStore } from '../../stores/authStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useModalFocus } from '../ui';
 import { GeneralSection } from './GeneralSection';
+import { InvitesSection } from './InvitesSection';
+import { BansSection, ModerationSection } from './ModerationSections';
+import { RolesSection } from './RolesSection';
 import { initialSection, visibleSections, type SectionId } from './rules';
 import { type SectionContext, type SettingsRole } from './shared';
 import './serverSettings.css';
 
 const SECTION_VIEWS: Partial<Record<SectionId, ComponentType<{ context: SectionContext }>>> = {
   general: GeneralSection,
+  roles: RolesSection,
+  moderation: ModerationSection,
+  bans: BansSection,
+  invites: InvitesSection,
 };
 
 /** The sections this window offers, in navigation order. */

@@ -1,0 +1,297 @@
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { MemberRecord, RoleRecord, ServerRecord } from '../../api/types';
+import { reloadStoredSession } from '../../session/tokenStorage';
+import { empty, installFetch, json, makeToken, settle, type RecordedRequest } from '../../session/testFetch';
+import { useAuthStore } from '../../stores/authStore';
+import { usePreferencesStore } from '../../stores/preferencesStore';
+import { useServerStore } from '../../stores/serverStore';
+import { useToastStore } from '../../stores/toastStore';
+import { useShellPanels, type ServerPanel } from '../shell/shellPanels';
+import { ServerSettingsHost } from './ServerSettingsHost';
+
+const ME = 'u-me';
+const OWNER = 'u-owner';
+
+type Role = RoleRecord & { isSystemDefault?: boolean };
+const role = (id: string, name: string, position: number, extra: Partial<Role> = {}): Role => ({
+  id,
+  name,
+  colorHex: null,
+  permissions: [],
+  position,
+  displaySeparately: false,
+  mentionable: false,
+  ...extra,
+});
+const member = (userId: string, roleIds: string[], extra: Partial<MemberRecord> = {}): MemberRecord => ({
+  userId,
+  username: userId,
+  displayName: userId.toUpperCase(),
+  avatarUrl: null,
+  nickname: null,
+  roleIds,
+  status: 'online',
+  customStatusText: null,
+  customStatusEmoji: null,
+  isMuted: false,
+  isTextMuted: false,
+  timedOutUntil: null,
+  mentionsEnabled: true,
+  isBot: false,
+  joinedAt: '2026-01-01T00:00:00Z',
+  ...extra,
+});
+
+// Admin ranks above me, Moderator is my own top role, Helper and Member are below me.
+const ROLES: Role[] = [
+  role('r-admin', 'Admin', 4),
+  role('r-mod', 'Moderator', 3),
+  role('r-helper', 'Helper', 2),
+  role('r-member', 'Member', 1),
+  role('r-everyone', '@everyone', 0, { isSystemDefault: true }),
+];
+
+function serverWith(permissions: string[], ownerId = OWNER): ServerRecord {
+  return { id: 's1', name: 'Night Owls', iconUrl: null, backgroundUrl: null, ownerId, vanityCode: null, memberCount: 1234, currentUserPermissions: permissions };
+}
+
+type Handler = (request: RecordedRequest) => Response | undefined;
+
+/** A small stand-in for the service: structure reads from the fixtures, the rest from the test. */
+function installService(server: ServerRecord, handler: Handler = () => undefined) {
+  return installFetch((request) => {
+    const answer = handler(request);
+    if (answer) return answer;
+    const { method, path } = request;
+    if (method === 'GET' && path === '/servers/s1') return json(server);
+    if (method === 'GET' && path === '/servers/s1/roles') return json(ROLES);
+    if (method === 'GET' && path === '/servers/s1/members') return json([member(ME, ['r-mod'])]);
+    if (method === 'GET' && path === '/servers/s1/members/directory') return json({ members: [], nextCursor: null });
+    if (method === 'GET') return json([]);
+    return empty();
+  });
+}
+
+function open(server: ServerRecord, panel: ServerPanel = 'settings', handler?: Handler) {
+  const service = installService(server, handler);
+  const store = useServerStore.getState();
+  store.setServers([server]);
+  store.setRoles('s1', ROLES);
+  store.setMembers('s1', [member(ME, ['r-mod'])]);
+  store.setChannels('s1', []);
+  store.setCategories('s1', []);
+  render(<ServerSettingsHost />);
+  act(() => useShellPanels.getState().openServerPanel('s1', panel));
+  return service;
+}
+
+const navSections = () => Array.from(document.querySelectorAll<HTMLElement>('.server-settings__section-button')).map((button) => button.dataset.section);
+const activeSection = () => document.querySelector<HTMLElement>('.server-settings__content')?.dataset.section;
+const toasts = () => useToastStore.getState().toasts.map((toast) => `${toast.type}:${toast.message}`);
+
+beforeEach(() => {
+  usePreferencesStore.getState().setLocalePreference('en');
+  localStorage.setItem('accessToken', makeToken(3600));
+  localStorage.setItem('refreshToken', 'refresh-1');
+  reloadStoredSession();
+  useAuthStore.setState({
+    user: { id: ME, username: 'me', displayName: 'Me', email: 'me@example.test', avatarUrl: null, bannerUrl: null, aboutMe: null, pronouns: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true },
+    isAuthenticated: true,
+  });
+});
+
+afterEach(() => {
+  cleanup();
+  useShellPanels.getState().closeServerPanel();
+  useServerStore.getState().reset();
+  useToastStore.setState({ toasts: [] });
+  document.body.classList.remove('is-role-dragging');
+  vi.unstubAllGlobals();
+});
+
+describe('the settings window', () => {
+  it('shows a member who may only create invites the Invites section alone, opened directly', async () => {
+    open(serverWith(['CreateInvites']));
+    await settle();
+    expect(navSections()).toEqual(['invites']);
+    expect(activeSection()).toBe('invites');
+    expect(screen.getByRole('button', { name: 'Create 24-hour invite' })).toBeTruthy();
+    expect(screen.queryByText('Invite history')).toBeNull();
+  });
+
+  it('opens on General for the owner, lists every built section and closes on Escape', async () => {
+    open(serverWith([], ME));
+    await settle();
+    expect(navSections()).toEqual(expect.arrayContaining(['general', 'roles', 'moderation', 'bans', 'invites']));
+    expect(activeSection()).toBe('general');
+    fireEvent.keyDown(document, { key: 'Escape' });
+    expect(useShellPanels.getState().serverPanel).toBeNull();
+    expect(document.querySelector('.server-settings')).toBeNull();
+  });
+
+  it('follows permission changes: the section that is no longer allowed gives way', async () => {
+    open(serverWith(['ManageRoles', 'ManageInvites']));
+    await settle();
+    expect(activeSection()).toBe('roles');
+    act(() => useServerStore.getState().updateServer(serverWith(['ManageInvites'])));
+    expect(navSections()).toEqual(['invites']);
+    expect(activeSection()).toBe('invites');
+  });
+});
+
+describe('general', () => {
+  it('cleans the vanity code as it is typed and saves it', async () => {
+    const service = open(serverWith(['ManageServerSettings']), 'settings', (request) =>
+      request.method === 'PUT' && request.path === '/servers/s1/vanity' ? json({ ...serverWith(['ManageServerSettings']), vanityCode: 'coolserver' }) : undefined,
+    );
+    const field = screen.getByLabelText('Vanity code') as HTMLInputElement;
+    fireEvent.change(field, { target: { value: 'Cool Server!' } });
+    expect(field.value).toBe('coolserver');
+    fireEvent.click(screen.getByRole('button', { name: 'Save vanity code' }));
+    await settle();
+    expect(service.requests.find((r) => r.path === '/servers/s1/vanity')?.body).toEqual({ code: 'coolserver' });
+    expect(useServerStore.getState().servers[0].vanityCode).toBe('coolserver');
+    expect(toasts()).toContain('success:Vanity code saved');
+  });
+
+  it('keeps the window and the typed name when the rename fails, and closes after a rename that succeeds', async () => {
+    let refuse = true;
+    const renamed = { ...serverWith(['ManageServerSettings']), name: 'Early Birds' };
+    const service = open(serverWith(['ManageServerSettings']), 'settings', (request) => {
+      if (request.path !== '/servers/s1') return undefined;
+      if (request.method === 'GET') return refuse ? undefined : json(renamed);
+      if (refuse) return json({ code: 'common.request_invalid', message: 'Nope.' }, 400);
+      return json(renamed);
+    });
+    const name = screen.getByLabelText('Server name') as HTMLInputElement;
+    fireEvent.change(name, { target: { value: '   ' } });
+    expect((screen.getByRole('button', { name: 'Save changes' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.change(name, { target: { value: '  Early Birds ' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Save changes' }));
+    await settle();
+    expect(toasts().some((toast) => toast.startsWith('error:'))).toBe(true);
+    expect((screen.getByLabelText('Server name') as HTMLInputElement).value).toBe('  Early Birds ');
+    expect(useShellPanels.getState().serverPanel).not.toBeNull();
+
+    refuse = false;
+    fireEvent.click(screen.getByRole('button', { name: 'Save changes' }));
+    await settle();
+    expect(service.requests.filter((r) => r.method === 'PATCH').map((r) => r.body)).toEqual([{ name: 'Early Birds' }, { name: 'Early Birds' }]);
+    expect(useServerStore.getState().servers[0].name).toBe('Early Birds');
+    expect(useShellPanels.getState().serverPanel).toBeNull();
+    expect(toasts()).toContain('success:Server updated');
+  });
+});
+
+describe('roles', () => {
+  const MANAGER = ['ManageRoles'];
+  const roleButton = (name: string) => document.querySelector<HTMLElement>(`.settings-role-item[data-role-id="${ROLES.find((r) => r.name === name)!.id}"]`)!;
+
+  function drag(from: HTMLElement, over: HTMLElement, clientY = 0) {
+    fireEvent.pointerDown(from, { button: 0, clientY: 100 });
+    fireEvent.pointerMove(from, { clientY: 110 });
+    fireEvent.pointerMove(over, { clientY });
+    fireEvent.pointerUp(over, { clientY });
+  }
+
+  it('lets only roles below my own rank be dragged, and only below the roles I cannot edit', async () => {
+    const service = open(serverWith(MANAGER), 'settings', (request) => (request.path === '/servers/s1/roles/order' ? empty() : undefined));
+    await settle();
+    expect(['Admin', 'Moderator', 'Helper', 'Member'].map((name) => roleButton(name).classList.contains('is-reorderable'))).toEqual([false, false, true, true]);
+
+    // My own role does not move.
+    drag(roleButton('Moderator'), document.querySelector<HTMLElement>('[data-drop-index="4"]')!);
+    await settle();
+    expect(service.requests.some((r) => r.path === '/servers/s1/roles/order')).toBe(false);
+
+    // Member dropped on the top slot lands right under the locked roles.
+    drag(roleButton('Member'), document.querySelector<HTMLElement>('li[data-drop-index="0"]')!);
+    await settle();
+    expect(service.requests.find((r) => r.path === '/servers/s1/roles/order')?.body).toEqual({ roleIds: ['r-admin', 'r-mod', 'r-member', 'r-helper'] });
+    expect(toasts()).toContain('success:Role order saved');
+    expect(document.body.classList.contains('is-role-dragging')).toBe(false);
+  });
+
+  it('sends nothing when a role is dropped where it was, and a short press still selects', async () => {
+    const service = open(serverWith(MANAGER));
+    await settle();
+    drag(roleButton('Helper'), document.querySelector<HTMLElement>('li[data-drop-index="3"]')!);
+    await settle();
+    expect(service.requests.some((r) => r.path === '/servers/s1/roles/order')).toBe(false);
+    fireEvent.pointerDown(roleButton('Member'), { button: 0, clientY: 50 });
+    fireEvent.pointerUp(roleButton('Member'), { clientY: 52 });
+    fireEvent.click(roleButton('Member'));
+    expect(roleButton('Member').getAttribute('aria-pressed')).toBe('true');
+  });
+
+  it('edits only roles below my rank and keeps the form when saving fails', async () => {
+    const service = open(serverWith(MANAGER), 'settings', (request) =>
+      request.method === 'PATCH' ? json({ code: 'messages.operation_forbidden', message: 'No.' }, 403) : undefined,
+    );
+    await settle();
+    // The first role (Admin, above me) is selected and read-only.
+    expect((screen.getByLabelText('Role name') as HTMLInputElement).disabled).toBe(true);
+    fireEvent.click(roleButton('Helper'));
+    const name = screen.getByLabelText('Role name') as HTMLInputElement;
+    expect(name.disabled).toBe(false);
+    fireEvent.change(name, { target: { value: 'Helpers' } });
+    fireEvent.click(screen.getByRole('button', { name: '#3498DB' }));
+    fireEvent.click(screen.getByRole('switch', { name: /^Kick members/ }));
+    fireEvent.click(screen.getByRole('button', { name: 'Save role' }));
+    await settle();
+    expect(service.requests.find((r) => r.method === 'PATCH')?.body).toEqual({
+      name: 'Helpers',
+      colorHex: '#3498DB',
+      permissions: ['KickMembers'],
+      displaySeparately: false,
+      mentionable: false,
+    });
+    expect(toasts().some((toast) => toast.startsWith('error:'))).toBe(true);
+    expect((screen.getByLabelText('Role name') as HTMLInputElement).value).toBe('Helpers');
+    expect((screen.getByRole('switch', { name: /^Kick members/ }) as HTMLInputElement).checked).toBe(true);
+  });
+
+  it('the default role keeps its name and has no display toggles or delete button', async () => {
+    open(serverWith([], ME));
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: 'Roles' }));
+    fireEvent.click(screen.getByRole('button', { name: /@everyone/ }));
+    const editor = document.querySelector<HTMLElement>('.settings-role-editor')!;
+    expect((within(editor).getByLabelText('Role name') as HTMLInputElement).readOnly).toBe(true);
+    expect((within(editor).getByRole('switch', { name: /^Show members separately/ }) as HTMLInputElement).disabled).toBe(true);
+    expect(within(editor).queryByRole('button', { name: 'Delete role' })).toBeNull();
+  });
+});
+
+describe('notification preferences', () => {
+  const PREFS = { server: { level: 'Default', suppressEveryone: false, suppressRoleMentions: true, mutedUntil: null }, categories: [] };
+
+  it('shows a stored default as all messages and sends the whole record with the one field changed', async () => {
+    const service = open(serverWith([]), 'notifications', (request) => {
+      if (request.path !== '/servers/s1/notification-preferences') return undefined;
+      if (request.method === 'GET') return json(PREFS);
+      return json(request.body);
+    });
+    await settle();
+    const dialog = screen.getByRole('dialog');
+    expect(within(dialog).getByRole('button', { name: 'All messages' }).getAttribute('aria-pressed')).toBe('true');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'For 1 hour' }));
+    await settle();
+    const sent = service.requests.find((r) => r.method === 'PUT')!.body as Record<string, unknown>;
+    expect(sent).toMatchObject({ level: 'Default', suppressEveryone: false, suppressRoleMentions: true });
+    const minutes = (Date.parse(sent.mutedUntil as string) - Date.now()) / 60_000;
+    expect(minutes).toBeGreaterThan(59);
+    expect(minutes).toBeLessThanOrEqual(60);
+    expect(within(dialog).getByRole('button', { name: 'For 1 hour' }).getAttribute('aria-pressed')).toBe('true');
+  });
+
+  it('closes with a toast when the preferences cannot be loaded', async () => {
+    open(serverWith([]), 'notifications', (request) =>
+      request.path === '/servers/s1/notification-preferences' ? json({ code: 'common.internal', message: 'Down.' }, 500) : undefined,
+    );
+    await settle();
+    expect(useShellPanels.getState().serverPanel).toBeNull();
+    expect(toasts().some((toast) => toast.startsWith('error:'))).toBe(true);
+  });
+});

@@ -7,6 +7,7 @@ import { serverApi } from '../../api';
 import type { ServerRecord } from '../../api/types';
 import { useTranslation } from '../../i18n';
 import { hasServerPermission } from '../../permissions';
+import { useInactivityWatch } from '../../presence';
 import { stopSignalR } from '../../realtime/chatHub';
 import { setInviteOpener, useAuthStore } from '../../stores/authStore';
 import { useServerStore } from '../../stores/serverStore';
@@ -103,6 +104,7 @@ export function Workspace() {
   }, []);
 
   useInviteMemberPreload(servers, userId);
+  useInactivityWatch();
   useHomeSelection(workspace === 'friends');
 
   let side;

@@ -1,10 +1,15 @@
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { presenceApi } from '../../api';
+import type { PresenceState } from '../../api/types';
 import { translateIn, type TranslationParams } from '../../i18n';
 import { useAuthStore } from '../../stores/authStore';
 import { useConnectionStore, type ConnectionStatus } from '../../stores/connectionStore';
 import { usePreferencesStore } from '../../stores/preferencesStore';
+import { usePresenceStore } from '../../stores/presenceStore';
 import { useProfileStore } from '../../stores/profileStore';
+import { useToastStore } from '../../stores/toastStore';
+import { useShellPanels } from '../shell/shellPanels';
 import { latencySignal, UserPanel } from './UserPanel';
 
 const t = (key: string, params?: TranslationParams) => translateIn('en', key, params);
@@ -19,9 +24,31 @@ beforeEach(() => {
 
 afterEach(() => {
   cleanup();
+  vi.restoreAllMocks();
   useConnectionStore.getState().reset();
   useProfileStore.getState().closeProfile();
+  usePresenceStore.getState().reset();
+  useShellPanels.getState().closeUserSettings();
+  useToastStore.setState({ toasts: [] });
 });
+
+function presenceState(fields: Partial<PresenceState> = {}): PresenceState {
+  return { manualStatus: null, customStatusText: null, customStatusEmoji: null, customStatusExpiresAt: null, autoIdleMinutes: 10, ...fields };
+}
+
+/** A service answer the test settles by hand. */
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+const presenceButton = () => document.querySelector<HTMLButtonElement>('.presence-button')!;
+const toastMessages = () => useToastStore.getState().toasts.map((toast) => toast.message);
 
 describe('hub latency badge', () => {
   const cases: [ConnectionStatus, number | null, number, boolean, string][] = [
@@ -49,20 +76,172 @@ describe('user panel', () => {
     expect(screen.getByText('ada')).toBeTruthy();
     expect(screen.getByText('@ada')).toBeTruthy();
     expect(screen.getByRole('img', { name: 'Ping • 150 ms' }).querySelectorAll('.is-lit')).toHaveLength(2);
-    expect(screen.getByText('Do not disturb')).toBeTruthy();
-    // Without a settings window the settings entries are not offered.
-    expect(screen.queryByRole('button', { name: 'Settings' })).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'Open profile' }));
     expect(useProfileStore.getState().profile).toEqual({ userId: 'u1', serverId: null });
     fireEvent.click(screen.getByRole('button', { name: 'Sign out' }));
     expect(logout).toHaveBeenCalledTimes(1);
   });
 
-  it('offers the settings entries when the workspace hands in the settings window', () => {
-    const open = vi.fn();
-    render(<UserPanel onOpenUserSettings={open} />);
+  it('opens user settings on the audio tab from Settings and on the profile tab from Profile and the name', () => {
+    render(<UserPanel />);
     fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
+    expect(useShellPanels.getState().userSettings).toEqual({ tab: 'audio' });
     fireEvent.click(screen.getByRole('button', { name: 'Profile' }));
-    expect(open.mock.calls).toEqual([['audio'], ['profile']]);
+    expect(useShellPanels.getState().userSettings).toEqual({ tab: 'profile' });
+    useShellPanels.getState().closeUserSettings();
+    fireEvent.click(screen.getByText('@ada'));
+    expect(useShellPanels.getState().userSettings).toEqual({ tab: 'profile' });
+  });
+
+  it('draws the status dot and label from the own shown presence, and the custom status instead of the label', () => {
+    useConnectionStore.setState({ status: 'connected' });
+    usePresenceStore.setState({ preference: 'invisible' });
+    render(<UserPanel />);
+    // The session record says dnd; the user's own choice and the hub decide what they see.
+    expect(screen.getByRole('img', { name: 'Invisible' })).toBeTruthy();
+    expect(presenceButton().textContent).toContain('Invisible');
+    act(() => usePresenceStore.setState({ preference: null, isIdle: true }));
+    expect(screen.getByRole('img', { name: 'Away' })).toBeTruthy();
+    act(() => useConnectionStore.setState({ status: 'error' }));
+    expect(screen.getByRole('img', { name: 'Offline' })).toBeTruthy();
+    expect(presenceButton().textContent).toContain('Offline');
+    act(() => usePresenceStore.setState({ customStatusText: 'Deep work', customStatusEmoji: '🎧' }));
+    expect(presenceButton().textContent).toContain('🎧 Deep work');
+    expect(presenceButton().textContent).not.toContain('Offline');
+  });
+});
+
+describe('presence menu', () => {
+  beforeEach(() => {
+    useConnectionStore.setState({ status: 'connected' });
+  });
+
+  it('offers automatic and the four statuses with descriptions, then the custom status', () => {
+    usePresenceStore.setState({ preference: 'dnd' });
+    render(<UserPanel />);
+    fireEvent.click(presenceButton());
+    const menu = screen.getByRole('menu', { name: 'Change status' });
+    const items = Array.from(menu.querySelectorAll('[role^="menuitem"]'));
+    expect(items.map((item) => item.textContent)).toEqual([
+      'AutomaticFollows your connection and inactivity',
+      'Online',
+      'Away',
+      'Do not disturb',
+      'InvisibleNobody can see you online',
+      '✎Set a custom status',
+    ]);
+    expect(items.map((item) => item.getAttribute('aria-checked'))).toEqual(['false', 'false', 'false', 'true', 'false', null]);
+    // A second press on the button closes it.
+    fireEvent.click(presenceButton());
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+
+  it('shows "Saving..." while a choice is saved, then the chosen status', async () => {
+    const answer = deferred<PresenceState>();
+    const setStatus = vi.spyOn(presenceApi, 'setStatus').mockReturnValue(answer.promise);
+    render(<UserPanel />);
+    fireEvent.click(presenceButton());
+    fireEvent.click(screen.getByRole('menuitemradio', { name: 'Do not disturb' }));
+    expect(setStatus).toHaveBeenCalledWith('dnd');
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(presenceButton().textContent).toContain('Saving...');
+    expect(screen.getByRole('img', { name: 'Do not disturb' })).toBeTruthy();
+    // Choices wait while one is saved.
+    fireEvent.click(presenceButton());
+    expect(screen.getByRole('menuitemradio', { name: 'Online' }).hasAttribute('disabled')).toBe(true);
+    fireEvent.keyDown(screen.getByRole('menu'), { key: 'Escape' });
+    await act(async () => answer.resolve(presenceState({ manualStatus: 'dnd' })));
+    expect(presenceButton().textContent).toContain('Do not disturb');
+    expect(usePresenceStore.getState().preference).toBe('dnd');
+  });
+
+  it('puts the previous status back with a toast when the service refuses', async () => {
+    usePresenceStore.setState({ preference: 'idle' });
+    vi.spyOn(presenceApi, 'setStatus').mockRejectedValue(new Error('offline'));
+    render(<UserPanel />);
+    fireEvent.click(presenceButton());
+    await act(async () => fireEvent.click(screen.getByRole('menuitemradio', { name: /Automatic/ })));
+    expect(usePresenceStore.getState().preference).toBe('idle');
+    expect(presenceButton().textContent).toContain('Away');
+    expect(toastMessages()).toEqual(['Status could not be updated.']);
+  });
+});
+
+describe('custom status dialog', () => {
+  const openEditor = () => {
+    render(<UserPanel />);
+    fireEvent.click(presenceButton());
+    fireEvent.click(screen.getByRole('menuitem', { name: /custom status/ }));
+    return screen.getByRole('dialog', { name: 'Custom status' });
+  };
+
+  beforeEach(() => {
+    useConnectionStore.setState({ status: 'connected' });
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date(2026, 11, 16, 14, 5, 0, 0));
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it('saves trimmed fields with the chosen expiry and closes; keeps emoji to 8 characters', async () => {
+    const save = vi.spyOn(presenceApi, 'setCustomStatus').mockImplementation(async (status) =>
+      presenceState({ customStatusText: status.text, customStatusEmoji: status.emoji, customStatusExpiresAt: status.expiresAt }),
+    );
+    const dialog = openEditor();
+    const chips = within(dialog).getAllByRole('radio');
+    expect(chips.map((chip) => [chip.textContent, chip.getAttribute('aria-checked')])).toEqual([
+      ["Don't clear", 'true'],
+      ['30 minutes', 'false'],
+      ['1 hour', 'false'],
+      ['4 hours', 'false'],
+      ['Today', 'false'],
+    ]);
+    fireEvent.change(within(dialog).getByLabelText('Emoji'), { target: { value: '🎧🎧🎧🎧🎧🎧🎧🎧🎧' } });
+    expect((within(dialog).getByLabelText('Emoji') as HTMLInputElement).value).toBe('🎧'.repeat(8));
+    fireEvent.change(within(dialog).getByLabelText('Emoji'), { target: { value: ' 🎧 ' } });
+    fireEvent.change(within(dialog).getByLabelText('Status'), { target: { value: '  Deep work  ' } });
+    fireEvent.click(within(dialog).getByRole('radio', { name: 'Today' }));
+    await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Save' })));
+    expect(save).toHaveBeenCalledWith({ text: 'Deep work', emoji: '🎧', expiresAt: new Date(2026, 11, 16, 23, 59, 59, 999).toISOString() });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(presenceButton().textContent).toContain('🎧 Deep work');
+  });
+
+  it('cannot be closed while saving, and stays open with what was typed when saving fails', async () => {
+    const answer = deferred<PresenceState>();
+    vi.spyOn(presenceApi, 'setCustomStatus').mockReturnValue(answer.promise);
+    const dialog = openEditor();
+    fireEvent.change(within(dialog).getByLabelText('Status'), { target: { value: 'Lunch' } });
+    fireEvent.click(within(dialog).getByRole('radio', { name: '30 minutes' }));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Save' }));
+    expect(within(dialog).getByRole('button', { name: 'Saving...' })).toBeTruthy();
+    expect(within(dialog).getByRole('button', { name: 'Cancel' }).hasAttribute('disabled')).toBe(true);
+    fireEvent.keyDown(dialog, { key: 'Escape' });
+    expect(screen.getByRole('dialog')).toBeTruthy();
+    await act(async () => answer.reject(new Error('refused')));
+    expect(screen.getByRole('dialog')).toBeTruthy();
+    expect((within(dialog).getByLabelText('Status') as HTMLInputElement).value).toBe('Lunch');
+    expect(toastMessages()).toEqual(['The custom status could not be saved.']);
+    expect(usePresenceStore.getState().customStatusText).toBeNull();
+  });
+
+  it('clears the custom status when saved blank, and offers clearing when one is set', async () => {
+    usePresenceStore.setState({ customStatusText: 'Reading', customStatusEmoji: null });
+    const clear = vi.spyOn(presenceApi, 'clearCustomStatus').mockResolvedValue(presenceState());
+    const save = vi.spyOn(presenceApi, 'setCustomStatus');
+    let dialog = openEditor();
+    expect((within(dialog).getByLabelText('Status') as HTMLInputElement).value).toBe('Reading');
+    await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Clear custom status' })));
+    expect(clear).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    cleanup();
+
+    dialog = openEditor();
+    expect(within(dialog).queryByRole('button', { name: 'Clear custom status' })).toBeNull();
+    fireEvent.change(within(dialog).getByLabelText('Status'), { target: { value: '   ' } });
+    await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Save' })));
+    expect(clear).toHaveBeenCalledTimes(2);
+    expect(save).not.toHaveBeenCalled();
   });
 });

@@ -1,14 +1,17 @@
-// The signed-in user's panel under the side column: avatar with presence, name, the hub latency
-// badge, and the account actions. The presence menu and the voice controls are separate views
-// that the workspace hands in through the `presenceControl` and `voiceControls` slots.
+// The signed-in user's panel under the side column: avatar with the own shown presence, name,
+// the hub latency badge, the presence button with its menu, and the account actions. The voice
+// controls are a separate view handed in through the `voiceControls` slot.
 import type { ReactNode } from 'react';
 import { useTranslation, type TranslationParams } from '../../i18n';
+import { statusLabelKey, useOwnShownStatus } from '../../presence';
 import { useAuthStore } from '../../stores/authStore';
 import { useConnectionStore, type ConnectionStatus } from '../../stores/connectionStore';
 import { useProfileStore } from '../../stores/profileStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
-import { Avatar, type PresenceDot } from '../ui/Avatar';
+import { useShellPanels } from '../shell/shellPanels';
+import { Avatar } from '../ui/Avatar';
+import { PresenceMenuButton } from './PresenceMenu';
 
 export const SIGNAL_BAR_HEIGHTS = [5, 8, 11, 14] as const;
 
@@ -28,18 +31,18 @@ export function latencySignal(status: ConnectionStatus, latencyMs: number | null
   return { bars, offline: false, tooltip: t('channelSidebar.userPanel.pingMs', { ms: latencyMs }) };
 }
 
-const PRESENCE_DOTS: readonly string[] = ['online', 'idle', 'dnd', 'invisible', 'offline'];
-
 export interface UserPanelProps {
-  /** The presence menu button (its own view); the plain presence label stands here without it. */
+  /** Replaces the presence button and its menu. */
   presenceControl?: ReactNode;
   /** Microphone, deafen and leave buttons while in a voice session. */
   voiceControls?: ReactNode;
-  /** Opens user settings on a tab; without it the settings entries are not offered. */
+  /** Opens user settings on a tab (by default through the shell's settings request). */
   onOpenUserSettings?: (tab: 'profile' | 'audio') => void;
 }
 
-export function UserPanel({ presenceControl, voiceControls, onOpenUserSettings }: UserPanelProps) {
+const openUserSettingsFromShell = (tab: 'profile' | 'audio') => useShellPanels.getState().openUserSettings(tab);
+
+export function UserPanel({ presenceControl, voiceControls, onOpenUserSettings = openUserSettingsFromShell }: UserPanelProps) {
   const { t } = useTranslation();
   const user = useAuthStore((s) => s.user);
   const logout = useAuthStore((s) => s.logout);
@@ -48,18 +51,11 @@ export function UserPanel({ presenceControl, voiceControls, onOpenUserSettings }
   const activeServerId = useServerStore((s) => s.activeServerId);
   const workspace = useWorkspaceStore((s) => s.activeWorkspace);
   const openProfile = useProfileStore((s) => s.openProfile);
-  // The service's view of the user's presence, as pushed into the member lists; the session
-  // record's status otherwise.
-  const memberStatus = useServerStore((s) => {
-    if (!user || !s.activeServerId) return null;
-    return s.members[s.activeServerId]?.find((member) => member.userId === user.id)?.status ?? null;
-  });
+  const presence = useOwnShownStatus();
   if (!user) return null;
 
   const name = user.displayName || user.username;
-  const ownStatus = memberStatus ?? user.status;
-  const presence = (PRESENCE_DOTS.includes(ownStatus) ? ownStatus : 'offline') as PresenceDot;
-  const presenceLabel = t(`presence.${presence}`);
+  const presenceLabel = t(statusLabelKey(presence));
   const signal = latencySignal(status, latencyMs, t);
 
   return (
@@ -74,17 +70,10 @@ export function UserPanel({ presenceControl, voiceControls, onOpenUserSettings }
         >
           <Avatar name={name} imageUrl={user.avatarUrl} size={36} status={presence} statusLabel={presenceLabel} />
         </button>
-        {onOpenUserSettings ? (
-          <button type="button" className="user-panel__names" onClick={() => onOpenUserSettings('profile')}>
-            <span className="user-panel__name">{name}</span>
-            <span className="user-panel__username">@{user.username}</span>
-          </button>
-        ) : (
-          <span className="user-panel__names">
-            <span className="user-panel__name">{name}</span>
-            <span className="user-panel__username">@{user.username}</span>
-          </span>
-        )}
+        <button type="button" className="user-panel__names" onClick={() => onOpenUserSettings('profile')}>
+          <span className="user-panel__name">{name}</span>
+          <span className="user-panel__username">@{user.username}</span>
+        </button>
         <span
           className={`signal-badge${signal.offline ? ' is-offline' : ''}`}
           role="img"
@@ -98,12 +87,7 @@ export function UserPanel({ presenceControl, voiceControls, onOpenUserSettings }
         </span>
       </div>
       <div className="user-panel__status" data-slot="presence">
-        {presenceControl ?? (
-          <span className="user-panel__presence">
-            <span className={`presence-dot is-${presence}`} aria-hidden="true" />
-            {presenceLabel}
-          </span>
-        )}
+        {presenceControl ?? <PresenceMenuButton />}
       </div>
       {voiceControls ? (
         <div className="user-panel__voice" data-slot="voice-controls">
@@ -111,16 +95,12 @@ export function UserPanel({ presenceControl, voiceControls, onOpenUserSettings }
         </div>
       ) : null}
       <div className="user-panel__actions">
-        {onOpenUserSettings ? (
-          <>
-            <button type="button" className="user-panel__action" onClick={() => onOpenUserSettings('profile')}>
-              {t('channelSidebar.userPanel.profile')}
-            </button>
-            <button type="button" className="user-panel__action" onClick={() => onOpenUserSettings('audio')}>
-              {t('channelSidebar.userPanel.settings')}
-            </button>
-          </>
-        ) : null}
+        <button type="button" className="user-panel__action" onClick={() => onOpenUserSettings('profile')}>
+          {t('channelSidebar.userPanel.profile')}
+        </button>
+        <button type="button" className="user-panel__action" onClick={() => onOpenUserSettings('audio')}>
+          {t('channelSidebar.userPanel.settings')}
+        </button>
         <button type="button" className="user-panel__action is-danger" onClick={() => void logout()}>
           {t('channelSidebar.userPanel.signOut')}
         </button>

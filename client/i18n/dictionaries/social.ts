@@ -364,6 +364,16 @@ export const social: PairTable = {
   ],
   'social.requestsPanel.noSharedServerUser': ['You share no servers with this person.', 'Bu kişiyle ortak sunucunuz yok.'],
 
+  'social.sharedServers.two': ['{first} and {second}', '{first} ve {second}'],
+  'social.sharedServers.more': ['{first}, {second} +{count}', '{first}, {second} +{count}'],
+  'social.panel.friendsTitle': ['Friends', 'Arkadaşlar'],
+  'social.panel.blockedTitle': ['Blocked users', 'Engellenen kullanıcılar'],
+  'social.panel.blockedEmpty': ['You have not blocked anyone.', 'Kimseyi engellemedin.'],
+  'social.panel.inviteMenuLabel': ['Invite to a server', 'Bir sunucuya davet et'],
+  'social.panel.inviteNoServers': ['No server to invite to', 'Davet edilecek sunucu yok'],
+  'social.panel.moreActions': ['More actions for {name}', '{name} için diğer işlemler'],
+  'social.panel.requestedAt': ['Sent {date}', 'Gönderildi: {date}'],
+
   'social.search.placeholder': ['Search by username', 'Kullanıcı adıyla ara'],
   'social.search.aria': ['Search users', 'Kullanıcı ara'],
   'social.search.minChars': ['Type at least 2 characters.', 'En az 2 karakter yaz.'],

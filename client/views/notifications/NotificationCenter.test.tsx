@@ -79,7 +79,7 @@ describe('notification center', () => {
     expect(friend.textContent).toContain('Friend');
     expect(friend.textContent).toContain('Open to see the details.');
     expect(friend.textContent).toContain('Bilinmeyen sunucu');
-    expect(document.activeElement).toBe(within(panel).getByRole('button', { name: 'Mark as read' }));
+    expect(document.activeElement).toBe(within(panel).getByRole('button', { name: 'Close notifications' }));
 
     fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -155,7 +155,9 @@ describe('notification center', () => {
     const last = focusable[focusable.length - 1];
     last.focus();
     fireEvent.keyDown(last, { key: 'Tab' });
-    expect(document.activeElement).toBe(within(panel).getByRole('button', { name: 'Mark as read' }));
+    expect(document.activeElement).toBe(close);
+    fireEvent.keyDown(close, { key: 'Tab', shiftKey: true });
+    expect(document.activeElement).toBe(last);
     fireEvent.click(close);
     expect(screen.queryByRole('dialog')).toBeNull();
   });

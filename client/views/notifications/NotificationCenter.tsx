@@ -68,22 +68,22 @@ export function NotificationCenter({ onClose }: NotificationCenterProps) {
     >
       <div ref={panel} className="notification-center" role="dialog" aria-modal="true" aria-labelledby={titleId}>
         <header className="notification-center__header">
-          <div className="notification-center__heading">
+          <div className="notification-center__top">
             <h2 id={titleId} className="notification-center__title">
               {t('notifications.center.title')}
               {unreadCount > 0 ? <span className="notification-center__count">{t('notifications.center.unreadCount', { count: unreadCount })}</span> : null}
             </h2>
-            <p className="notification-center__subtitle">{t(unreadCount > 0 ? 'notifications.center.subtitleUnread' : 'notifications.center.subtitleEmpty')}</p>
-          </div>
-          <div className="notification-center__actions">
-            <Button size="s" variant="ghost" className="notification-center__mark-all" disabled={notifications.length === 0 || unreadCount === 0} onClick={markAllNotificationsRead}>
-              {t('notifications.center.markAllRead')}
-            </Button>
             <IconButton label={t('notifications.center.closeAria')} className="notification-center__close" onClick={onClose}>
               <svg viewBox="0 0 24 24" aria-hidden="true">
                 <path d="M6 6l12 12M18 6L6 18" />
               </svg>
             </IconButton>
+          </div>
+          <div className="notification-center__bottom">
+            <p className="notification-center__subtitle">{t(unreadCount > 0 ? 'notifications.center.subtitleUnread' : 'notifications.center.subtitleEmpty')}</p>
+            <Button size="s" variant="ghost" className="notification-center__mark-all" disabled={notifications.length === 0 || unreadCount === 0} onClick={markAllNotificationsRead}>
+              {t('notifications.center.markAllRead')}
+            </Button>
           </div>
         </header>
         {notifications.length === 0 ? (

@@ -38,6 +38,7 @@ afterAll(async () => {
 
 beforeEach(async () => {
   await svc.call('POST', '/__test/reset');
+  await svc.call('DELETE', '/__test/requests');
   useNotificationStore.getState().reset();
   useServerStore.getState().reset();
   useWorkspaceStore.getState().reset();
@@ -121,8 +122,11 @@ describe('notification center', () => {
     expect(useNotificationStore.getState().unreadCount).toBe(1);
     await waitFor(async () => expect(await serviceUnread()).toBe(1));
 
+    // Opening the item, which is read now, does not mark it again.
     fireEvent.click(within(friendRow).getByText(/friend request/));
     expect(useWorkspaceStore.getState().activeWorkspace).toBe('friends');
+    const { data: log } = await svc.call('GET', '/__test/requests');
+    expect((log as Array<{ method: string; path: string }>).filter((entry) => entry.method === 'POST' && entry.path === '/api/notifications/read')).toHaveLength(1);
     expect(useNotificationStore.getState().unreadCount).toBe(1);
     panel = openCenter();
     expect(within(panel).getByText('1 unread')).toBeTruthy();

@@ -7,7 +7,7 @@ import type { ConversationSummary } from '../../api/types';
 import { formatDateTime, useTranslation } from '../../i18n';
 import { useAuthStore } from '../../stores/authStore';
 import { useConversationStore } from '../../stores/conversationStore';
-import { useNotificationStore } from '../../stores/notificationStore';
+import { useConversationUnreadCount } from '../../stores/notificationStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useVoiceStore } from '../../stores/voiceStore';
 import { useWorkspaceStore, type DirectContact } from '../../stores/workspaceStore';
@@ -22,7 +22,6 @@ import {
   personName,
   sharedServerLabel,
   sharedServersOf,
-  unreadByConversation,
   type InboxFilter,
 } from './contacts';
 import { useHomeDialogs } from './homeDialogs';
@@ -37,13 +36,11 @@ export function ConversationList() {
   const draft = useWorkspaceStore((state) => state.selectedDirectContact);
   const selectConversation = useWorkspaceStore((state) => state.setSelectedConversationId);
   const userId = useAuthStore((state) => state.user?.id ?? null);
-  const notifications = useNotificationStore((state) => state.notifications);
   const rosters = useVoiceStore((state) => state.conversationParticipants);
   const openGroupDialog = useHomeDialogs((state) => state.openGroupDialog);
   const [query, setQuery] = useState('');
   const [filter, setFilter] = useState<InboxFilter>('all');
 
-  const unread = useMemo(() => unreadByConversation(notifications), [notifications]);
   // Re-filtered when the language changes too: the match is lower-cased in the current language.
   const shown = useMemo(() => filterInbox(conversations, filter, query, userId), [conversations, filter, query, userId, locale]);
   const activeCount = conversations.filter((conversation) => (rosters[conversation.id]?.length ?? 0) > 0).length;
@@ -90,7 +87,6 @@ export function ConversationList() {
               conversation={conversation}
               userId={userId}
               selected={conversation.id === selectedId}
-              unread={unread[conversation.id] ?? 0}
               inVoice={rosters[conversation.id]?.length ?? 0}
               onSelect={() => selectConversation(conversation.id)}
             />
@@ -134,13 +130,13 @@ interface RowProps {
   conversation: ConversationSummary;
   userId: string | null;
   selected: boolean;
-  unread: number;
   inVoice: number;
   onSelect(): void;
 }
 
-function ConversationRow({ conversation, userId, selected, unread, inVoice, onSelect }: RowProps) {
+function ConversationRow({ conversation, userId, selected, inVoice, onSelect }: RowProps) {
   const { t } = useTranslation();
+  const unread = useConversationUnreadCount(conversation.id);
   const name = conversationName(conversation, userId);
   const isGroup = conversation.type === 'group';
   const other = isGroup ? null : (otherMembers(conversation, userId)[0] ?? null);

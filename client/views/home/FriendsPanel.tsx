@@ -135,7 +135,8 @@ function UserSearch() {
   const tooShort = query.trim().length < USER_SEARCH_MIN_CHARS;
   let body: ReactNode;
   if (tooShort) body = <p className="home-empty-line">{t('social.search.minChars')}</p>;
-  else if (loading) body = <p className="home-empty-line" role="status">{t('social.search.loading')}</p>;
+  // While a search runs the previous results stay, so the list does not flicker after each action.
+  else if (loading && results.length === 0) body = <p className="home-empty-line" role="status">{t('social.search.loading')}</p>;
   else if (results.length === 0) body = <p className="home-empty-line">{t('social.search.noResults')}</p>;
   else
     body = (

@@ -1,7 +1,7 @@
 // What the home workspace shows about people and conversations: contacts built from the friends
 // overview and the loaded member lists, the servers shared with a person, conversation names,
 // previews, unread counts and the inbox filter.
-import type { ConversationMessage, ConversationSummary, FriendEntry, MemberRecord, NotificationItem, ServerRecord } from '../../api/types';
+import type { ConversationMessage, ConversationSummary, FriendEntry, MemberRecord, ServerRecord } from '../../api/types';
 import { compareText, t, toLocaleLowerCase } from '../../i18n';
 import { conversationTime, sortConversations } from '../../stores/conversationStore';
 import { presenceDot, type ShownPresence } from '../members/presence';
@@ -107,13 +107,6 @@ export function lastMessagePreview(message: Pick<ConversationMessage, 'authorDis
   const text = inviteCodeOf(message.content ?? '') !== null ? t('social.inviteCard.kicker') : (message.content ?? '').replace(/\s+/g, ' ').trim();
   const cut = text.length > PREVIEW_LIMIT + 1 ? `${text.slice(0, PREVIEW_LIMIT)}…` : text;
   return message.authorDisplayName ? `${message.authorDisplayName}: ${cut}` : cut;
-}
-
-/** Unread notification-center entries per conversation. */
-export function unreadByConversation(notifications: readonly NotificationItem[]): Record<string, number> {
-  const counts: Record<string, number> = {};
-  for (const item of notifications) if (item.conversationId && !item.isRead) counts[item.conversationId] = (counts[item.conversationId] ?? 0) + 1;
-  return counts;
 }
 
 export type InboxFilter = 'all' | 'direct' | 'group';

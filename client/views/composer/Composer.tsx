@@ -593,7 +593,7 @@ function replyPreview(
   return cutText(t('chat.replyAttachments', { count: files.length }), REPLY_PREVIEW_MAX);
 }
 
-function PlusIcon() {
+export function PlusIcon() {
   return (
     <svg width="20" height="20" viewBox="0 0 20 20" aria-hidden="true">
       <path d="M10 4v12M4 10h12" stroke="currentColor" strokeWidth="2" strokeLinecap="round" />
@@ -618,7 +618,7 @@ function StopIcon() {
   );
 }
 
-function SmileIcon() {
+export function SmileIcon() {
   return (
     <svg width="20" height="20" viewBox="0 0 20 20" aria-hidden="true" fill="none" stroke="currentColor" strokeWidth="1.7" strokeLinecap="round">
       <circle cx="10" cy="10" r="7.5" />

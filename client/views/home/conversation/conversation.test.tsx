@@ -1,0 +1,228 @@
+// The conversation view against the local service: opening a conversation (read marks, hub group,
+// history), paging older messages in, the first message to a person without a conversation, a
+// refused send, and invite cards.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { useConversationStore } from '../../../stores/conversationStore';
+import { useFriendsStore } from '../../../stores/friendsStore';
+import { usePreferencesStore } from '../../../stores/preferencesStore';
+import { useServerStore } from '../../../stores/serverStore';
+import { useToastStore } from '../../../stores/toastStore';
+import { useWorkspaceStore, type DirectContact } from '../../../stores/workspaceStore';
+import { startTestService, type TestService } from '../../shell/testService';
+import { HomeCentre } from '../HomeCentre';
+import { inviteState } from './conversationModel';
+import { forgetInviteLookups } from './InviteCard';
+
+const hub = vi.hoisted(() => ({
+  startSignalR: vi.fn(async () => {}),
+  joinConversation: vi.fn(async (_conversationId: string) => {}),
+  leaveConversation: vi.fn(async (_conversationId: string) => {}),
+  sendConversationTyping: vi.fn((_conversationId: string) => {}),
+}));
+vi.mock('../../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...hub }));
+
+interface LoggedRequest {
+  method: string;
+  path: string;
+  query?: Record<string, string>;
+  body?: Record<string, unknown>;
+}
+
+let svc: TestService;
+let token: string;
+let users: { id: string; username: string }[];
+let conversations: { id: string; type: string; name: string; memberIds: string[] }[];
+
+const userId = (name: string) => users.find((user) => user.username === name)!.id;
+const directWith = (name: string) => conversations.find((c) => c.type === 'direct' && c.memberIds.includes(userId(name)))!;
+
+async function requests(): Promise<LoggedRequest[]> {
+  return (await svc.call('GET', '/__test/requests')).data as LoggedRequest[];
+}
+
+beforeAll(async () => {
+  usePreferencesStore.getState().setLocalePreference('en');
+  svc = await startTestService();
+});
+
+afterAll(async () => {
+  await svc?.close();
+});
+
+beforeEach(async () => {
+  await svc.call('POST', '/__test/reset');
+  await svc.call('DELETE', '/__test/failures');
+  for (const fn of Object.values(hub)) fn.mockClear();
+  useConversationStore.getState().reset();
+  useFriendsStore.getState().reset();
+  useServerStore.getState().reset();
+  useWorkspaceStore.getState().reset();
+  useToastStore.setState({ toasts: [] });
+  forgetInviteLookups();
+  token = await svc.signIn('deniz');
+  users = (await svc.call('GET', '/__test/users')).data as typeof users;
+  conversations = (await svc.call('GET', '/__test/conversations')).data as typeof conversations;
+  await svc.call('DELETE', '/__test/requests');
+});
+
+afterEach(() => {
+  cleanup();
+});
+
+/** Adds `count` older messages by mert at the start of a conversation, so it spans pages. */
+function seedOlderHistory(conversationId: string, count: number) {
+  const world = svc.service.context.world;
+  const list = world.roomMessages(conversationId);
+  const start = Date.parse(list[0].createdAt) - count * 60_000;
+  const older = Array.from({ length: count }, (_, i) => ({
+    id: world.newId(),
+    roomId: conversationId,
+    authorId: userId('mert'),
+    content: `Older line ${i + 1}`,
+    createdAt: new Date(start + i * 60_000).toISOString(),
+    editedAt: null,
+    replyToId: null,
+    reactions: [],
+    attachments: [],
+    linkPreview: null,
+    pinnedAt: null,
+    revisions: [],
+  }));
+  list.unshift(...older);
+  for (const message of older) world.messageIndex.set(message.id, message);
+}
+
+function composer(): HTMLTextAreaElement {
+  return document.querySelector<HTMLTextAreaElement>('.conversation-composer textarea')!;
+}
+
+function typeAndSend(text: string) {
+  fireEvent.change(composer(), { target: { value: text } });
+  fireEvent.keyDown(composer(), { key: 'Enter' });
+}
+
+describe('opening a conversation', () => {
+  it('joins its hub group, marks its notifications read, shows its history and leaves the group when another opens', async () => {
+    const direct = directWith('mert');
+    const group = conversations.find((c) => c.type === 'group')!;
+    useWorkspaceStore.getState().setSelectedConversationId(direct.id);
+    render(<HomeCentre />);
+
+    expect(await screen.findByText('Are you joining the raid tonight?')).toBeTruthy();
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toMatch(/mert/i);
+    expect(useConversationStore.getState().activeConversationId).toBe(direct.id);
+    expect(hub.joinConversation).toHaveBeenCalledWith(direct.id);
+    expect(composer().placeholder).toBe('Send a message to @mert');
+    const log = await requests();
+    expect(log.some((r) => r.method === 'POST' && r.path === '/api/notifications/read' && r.body?.conversationId === direct.id)).toBe(true);
+    expect(log.some((r) => r.method === 'GET' && r.path === `/api/conversations/${direct.id}/messages` && r.query?.limit === '50')).toBe(true);
+    // Everything fits one page: the lead block stands above the first message.
+    expect(screen.getByText('This is the beginning of your conversation.')).toBeTruthy();
+
+    useWorkspaceStore.getState().setSelectedConversationId(group.id);
+    expect(await screen.findByText(/3 members \/ group chat/)).toBeTruthy();
+    await waitFor(() => expect(hub.leaveConversation).toHaveBeenCalledWith(direct.id));
+    expect(useConversationStore.getState().activeConversationId).toBe(group.id);
+    expect(composer().placeholder).toBe('Send a message to Hafta sonu planı');
+  });
+
+  it('pages older messages in with the oldest id as cursor until the start is reached', async () => {
+    const direct = directWith('mert');
+    seedOlderHistory(direct.id, 60);
+    useWorkspaceStore.getState().setSelectedConversationId(direct.id);
+    render(<HomeCentre />);
+
+    const loadMore = await screen.findByRole('button', { name: 'Load more' });
+    const firstPage = useConversationStore.getState().messages[direct.id];
+    expect(firstPage).toHaveLength(50);
+    expect(screen.queryByText('Older line 1')).toBeNull();
+
+    fireEvent.click(loadMore);
+    expect(await screen.findByText('Older line 1')).toBeTruthy();
+    expect(useConversationStore.getState().messages[direct.id]).toHaveLength(64);
+    expect(screen.queryByRole('button', { name: 'Load more' })).toBeNull();
+    expect(screen.getByText('This is the beginning of your conversation.')).toBeTruthy();
+    const paged = (await requests()).filter((r) => r.path === `/api/conversations/${direct.id}/messages` && r.query?.before);
+    expect(paged.map((r) => r.query?.before)).toEqual([firstPage[0].id]);
+  });
+
+  it('says so when the history cannot be loaded', async () => {
+    const direct = directWith('mert');
+    await svc.call('POST', '/__test/failures', { path: `/api/conversations/${direct.id}/messages`, status: 500 });
+    useWorkspaceStore.getState().setSelectedConversationId(direct.id);
+    render(<HomeCentre />);
+    await waitFor(() => expect(useToastStore.getState().toasts.map((toast) => toast.message)).toContain('Conversation history could not be loaded.'));
+  });
+});
+
+describe('sending', () => {
+  it('creates the direct conversation with a draft contact on the first message, selects it and shows the message', async () => {
+    const ayse: DirectContact = { userId: userId('ayse'), username: 'ayse', displayName: 'Ayşe', avatarUrl: null, status: 'online', directConversationId: null };
+    useWorkspaceStore.getState().setSelectedDirectContact(ayse);
+    render(<HomeCentre />);
+    expect(composer().placeholder).toBe('Start a chat with @ayse');
+    expect(document.querySelector('.conversation-lead__line')?.textContent).toBe('@ayse · New conversation');
+
+    typeAndSend('  Hello Ayşe  ');
+    const log = () => requests();
+    await waitFor(async () => expect((await log()).some((r) => r.method === 'POST' && r.path === `/api/conversations/direct/${ayse.userId}`)).toBe(true));
+    await waitFor(() => expect(useWorkspaceStore.getState().selectedConversationId).not.toBeNull());
+    const created = useWorkspaceStore.getState().selectedConversationId!;
+    expect(useWorkspaceStore.getState().selectedDirectContact?.directConversationId).toBe(created);
+    expect(useConversationStore.getState().summaries[created]?.type).toBe('direct');
+    await waitFor(() => expect(useConversationStore.getState().messages[created]?.map((m) => m.content)).toEqual(['Hello Ayşe']));
+    expect(composer().value).toBe('');
+    const sends = (await log()).filter((r) => r.method === 'POST' && r.path === `/api/conversations/${created}/messages`);
+    expect(sends.map((r) => r.body?.content)).toEqual(['Hello Ayşe']);
+    await waitFor(async () => expect((await log()).some((r) => r.method === 'GET' && r.path === '/api/friends')).toBe(true));
+  });
+
+  it('puts the text back and reloads the friends overview when the service refuses with 403', async () => {
+    const direct = directWith('mert');
+    useWorkspaceStore.getState().setSelectedConversationId(direct.id);
+    render(<HomeCentre />);
+    await screen.findByText('Are you joining the raid tonight?');
+    await svc.call('POST', '/__test/failures', { method: 'POST', path: `/api/conversations/${direct.id}/messages`, status: 403, code: 'messages.direct_message_blocked', message: 'You cannot message this user.' });
+    await svc.call('DELETE', '/__test/requests');
+
+    typeAndSend('are you there?');
+    await waitFor(() => expect(composer().value).toBe('are you there?'));
+    expect(useToastStore.getState().toasts.some((toast) => toast.type === 'error')).toBe(true);
+    await waitFor(async () => expect((await requests()).some((r) => r.method === 'GET' && r.path === '/api/friends')).toBe(true));
+    expect(useConversationStore.getState().messages[direct.id]?.some((m) => m.content === 'are you there?')).toBe(false);
+  });
+});
+
+describe('invite cards', () => {
+  it.each([
+    ['an expiry in the past', 'expired', { expiresAt: '2020-01-01T00:00:00Z', maxUses: null, useCount: 0 }],
+    ['a use count at its limit', 'maxUsesReached', { expiresAt: null, maxUses: 3, useCount: 3 }],
+    ['an expiry ahead', 'temporary', { expiresAt: '2999-01-01T00:00:00Z', maxUses: 3, useCount: 1 }],
+    ['no expiry and no limit', 'permanent', { expiresAt: null, maxUses: null, useCount: 9 }],
+  ] as const)('%s reads %s', (_name, state, invite) => {
+    expect(inviteState(invite)).toBe(state);
+  });
+
+  it('shows the server with a join button for an invite message, and plain text for a bare prefix', async () => {
+    const server = ((await svc.call('GET', '/api/servers', undefined, token)).data as { id: string; name: string }[])[0];
+    const invite = (await svc.call('POST', `/api/servers/${server.id}/invites`, { expiresInHours: 24 }, token)).data as { code: string };
+    const direct = directWith('mert');
+    const mertToken = await (async () => {
+      const answer = await svc.call('POST', '/api/auth/login', { identifier: 'mert', password: 'shell-test-password' });
+      return (answer.data as { accessToken: string }).accessToken;
+    })();
+    await svc.call('POST', `/api/conversations/${direct.id}/messages`, { content: `corvane-invite:${invite.code}` }, mertToken);
+    await svc.call('POST', `/api/conversations/${direct.id}/messages`, { content: 'corvane-invite:' }, mertToken);
+    await svc.signIn('deniz');
+    useWorkspaceStore.getState().setSelectedConversationId(direct.id);
+    render(<HomeCentre />);
+
+    const card = await screen.findByRole('group', { name: 'Server invite' });
+    await within(card).findByText(server.name);
+    expect(within(card).getByText('24-hour invite')).toBeTruthy();
+    // deniz is not in the server store here, so the card offers to join.
+    expect(within(card).getByRole('button', { name: 'Join' })).toBeTruthy();
+    expect(screen.getByText('corvane-invite:')).toBeTruthy();
+  });
+});

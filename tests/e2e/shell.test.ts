@@ -115,19 +115,23 @@ test('the connection banner shows while the service restarts and goes once the h
   assert.equal(await page.locator('.workspace-page').count(), 1, 'the user stays signed in');
 });
 
-test('choosing Turkish in the language menu redraws the page in Turkish, English brings it back', async () => {
-  await page.getByRole('button', { name: 'App language' }).click();
-  await page.getByRole('menuitemradio', { name: 'Türkçe' }).click();
+test('choosing Turkish in the settings redraws the page in Turkish, English brings it back', async () => {
+  // The language lives in user settings, opened from the user panel.
+  const chooseLanguage = async (settingsLabel: string, label: string, value: string) => {
+    await page.locator('.user-panel').getByRole('button', { name: settingsLabel, exact: true }).click();
+    await page.locator('.user-settings').getByLabel(label).selectOption(value);
+    await page.keyboard.press('Escape');
+    await page.locator('.user-settings').waitFor({ state: 'detached' });
+  };
+  await chooseLanguage('Settings', 'App language', 'tr');
   await rail().getByRole('button', { name: 'Sunucu ekle' }).waitFor();
-  assert.equal(await page.getByRole('button', { name: 'Uygulama dili' }).textContent(), 'TR');
   const stored = await page.evaluate(() => localStorage.getItem('corvane-settings') ?? '');
   assert.match(stored, /"localePreference":"tr"/);
   await shot('workspace-tr-1280x800');
   await page.setViewportSize({ width: 900, height: 600 });
   await shot('workspace-tr-900x600');
 
-  await page.getByRole('button', { name: 'Uygulama dili' }).click();
-  await page.getByRole('menuitemradio', { name: 'English' }).click();
+  await chooseLanguage('Ayarlar', 'Uygulama dili', 'en');
   await rail().getByRole('button', { name: 'Add server' }).waitFor();
   await shot('workspace-en-900x600');
   await page.setViewportSize({ width: 1280, height: 800 });

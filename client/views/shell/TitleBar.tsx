@@ -14,8 +14,7 @@ import {
   startWindowDragging,
   toggleMaximizeWindow,
 } from '../../host';
-import { useTranslation, type LocalePreference } from '../../i18n';
-import { ContextMenu, type MenuEntry } from '../ui';
+import { useTranslation } from '../../i18n';
 
 /** How far the pointer moves, on either axis, before a press becomes a window drag. */
 export const DRAG_THRESHOLD_PX = 4;
@@ -90,7 +89,6 @@ export function TitleBar() {
         <span className="title-bar__name">Corvane</span>
       </div>
       <div className="title-bar__drag" data-testid="title-bar-drag" {...dragHandlers} />
-      <LanguageSwitch />
       {inHost ? (
         <div className="title-bar__controls">
           <button type="button" className="title-bar__control" aria-label={t('app.titleBar.minimize')} title={t('app.titleBar.minimize')} onClick={() => void minimizeWindow()}>
@@ -123,49 +121,5 @@ export function TitleBar() {
         </div>
       ) : null}
     </header>
-  );
-}
-
-/** The interface language, switchable from the title bar whether signed in or not. */
-function LanguageSwitch() {
-  const { t, locale, localePreference, setLocalePreference } = useTranslation();
-  const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
-  const choose = (preference: LocalePreference): MenuEntry => ({
-    id: preference,
-    label: preference === 'system' ? t('common.system') : t(`app.titleBar.language.${preference}`),
-    checked: localePreference === preference,
-    onSelect: () => setLocalePreference(preference),
-  });
-  return (
-    <>
-      <button
-        type="button"
-        className="title-bar__language"
-        aria-label={t('settings.audio.localeLabel')}
-        title={t('settings.audio.localeLabel')}
-        aria-haspopup="menu"
-        aria-expanded={menu !== null}
-        onClick={(event) => {
-          const rect = event.currentTarget.getBoundingClientRect();
-          setMenu(menu ? null : { x: rect.right - 196, y: rect.bottom + 4 });
-        }}
-      >
-        <svg viewBox="0 0 16 16" aria-hidden="true">
-          <circle cx="8" cy="8" r="6.25" />
-          <path d="M1.75 8h12.5M8 1.75c1.8 1.9 2.6 4 2.6 6.25S9.8 12.35 8 14.25C6.2 12.35 5.4 10.25 5.4 8S6.2 3.65 8 1.75z" />
-        </svg>
-        <span>{locale.toUpperCase()}</span>
-      </button>
-      {menu ? (
-        <ContextMenu
-          x={menu.x}
-          y={menu.y}
-          label={t('settings.audio.localeLabel')}
-          entries={[choose('system'), { kind: 'separator', id: 'sep' }, choose('en'), choose('tr')]}
-          placement={{ right: 200, bottom: 140 }}
-          onClose={() => setMenu(null)}
-        />
-      ) : null}
-    </>
   );
 }

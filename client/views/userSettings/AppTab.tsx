@@ -3,14 +3,12 @@ import { useEffect, useRef, useState } from 'react';
 import { appVersion } from '../../buildSettings';
 import { isAutostartEnabled, isDesktopHost, setAutostartEnabled } from '../../host';
 import { useTranslation } from '../../i18n';
-import { changeAutoIdleMinutes } from '../../presence';
+import { AUTO_IDLE_CHOICES, changeAutoIdleMinutes } from '../../presence';
 import { describeApiError } from '../../session/describeApiError';
 import { PERFORMANCE_MODES, THEMES, usePreferencesStore, type Theme } from '../../stores/preferencesStore';
 import { usePresenceStore } from '../../stores/presenceStore';
 import { toast } from '../../stores/toastStore';
 import { SettingsSection, SwitchRow, TabHeader } from './parts';
-
-export const AUTO_IDLE_CHOICES = [0, 5, 10, 20, 30, 60] as const;
 
 /** The swatch of each theme: its base background and its accent. */
 const THEME_SWATCHES: Readonly<Record<Theme, { base: string; accent: string }>> = {

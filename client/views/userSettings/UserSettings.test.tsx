@@ -120,6 +120,13 @@ describe('opening', () => {
     expect(tabButtons()).not.toContain('Server');
   });
 
+  it('moves to the tab of a new request while open, keeping nothing else', () => {
+    openSettings('audio');
+    expect(screen.getByRole('button', { name: 'Voice & video', current: 'page' })).toBeTruthy();
+    act(() => useShellPanels.getState().openUserSettings('profile'));
+    expect(screen.getByRole('button', { name: 'Profile', current: 'page' })).toBeTruthy();
+  });
+
   it('closes with the close button, Escape and a click on the backdrop', () => {
     for (const close of [
       (dialog: HTMLElement) => fireEvent.click(within(dialog).getByRole('button', { name: 'Close' })),
@@ -335,6 +342,36 @@ describe('application', () => {
     await waitFor(() => expect(toastTexts()).toContain('Launch on startup is now on'));
     expect(inside.getAttribute('aria-checked')).toBe('true');
     expect(host.callsOf('autostart.enable')).toHaveLength(1);
+  });
+});
+
+describe('push-to-talk shortcut', () => {
+  it('captures a shortcut from the next key presses; Escape ends the capture without closing settings', () => {
+    usePreferencesStore.getState().setVoiceActivationMode('open-mic');
+    openSettings('audio');
+    expect(screen.queryByRole('button', { name: 'Push-to-talk shortcut' })).toBeNull();
+    fireEvent.click(screen.getByRole('radio', { name: 'Push to talk' }));
+    const button = screen.getByRole('button', { name: 'Push-to-talk shortcut' });
+    expect(button.textContent).toMatch(/Shift \+ V$/);
+
+    fireEvent.click(button);
+    expect(button.textContent).toBe('Press the key combination now...');
+    fireEvent.keyDown(window, { key: 'Shift', shiftKey: true });
+    expect(screen.getByRole('status').textContent).toBe('You need to add a primary key too.');
+    expect(button.getAttribute('aria-pressed')).toBe('true');
+    fireEvent.keyDown(window, { key: ' ', ctrlKey: true });
+    expect(usePreferencesStore.getState().pushToTalkShortcut).toBe('CommandOrControl+Space');
+    expect(button.getAttribute('aria-pressed')).toBe('false');
+
+    fireEvent.click(button);
+    fireEvent.keyDown(button, { key: 'Escape' });
+    expect(button.getAttribute('aria-pressed')).toBe('false');
+    expect(screen.getByRole('status').textContent).toBe('Shortcut capture cancelled.');
+    expect(useShellPanels.getState().userSettings).not.toBeNull();
+    expect(usePreferencesStore.getState().pushToTalkShortcut).toBe('CommandOrControl+Space');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Use default' }));
+    expect(usePreferencesStore.getState().pushToTalkShortcut).toBe('Alt+Shift+V');
   });
 });
 

@@ -7,5 +7,5 @@ export function UserSettingsHost() {
   const request = useShellPanels((state) => state.userSettings);
   const close = useShellPanels((state) => state.closeUserSettings);
   if (!request) return null;
-  return <UserSettingsView initialTab={request.tab} onClose={close} />;
+  return <UserSettingsView initialTab={request.tab} request={request} onClose={close} />;
 }

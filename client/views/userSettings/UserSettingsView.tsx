@@ -36,16 +36,27 @@ function useActiveMembership(userId: string | null): { serverActive: boolean; me
 
 export interface UserSettingsViewProps {
   initialTab?: string;
+  /** A new request object while the view is open moves it to the requested tab. */
+  request?: object;
   onClose: () => void;
 }
 
-export function UserSettingsView({ initialTab, onClose }: UserSettingsViewProps) {
+export function UserSettingsView({ initialTab, request, onClose }: UserSettingsViewProps) {
   const { t } = useTranslation();
   const user = useAuthStore((s) => s.user);
   const { serverActive, membership } = useActiveMembership(user?.id ?? null);
   const [tab, setTab] = useState<SettingsTab>(() => initialSettingsTab(initialTab, serverActive));
   const root = useRef<HTMLDivElement>(null);
   useModalFocus(root, true, onClose);
+
+  const firstRequest = useRef(request);
+  useEffect(() => {
+    if (request === firstRequest.current) return;
+    firstRequest.current = request;
+    setTab(initialSettingsTab(initialTab, serverActive));
+    // Only a new request moves the tab; the server's presence is read as it stands then.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [request]);
 
   // The server tab goes away with the active server.
   useEffect(() => {
@@ -85,6 +96,7 @@ export function UserSettingsView({ initialTab, onClose }: UserSettingsViewProps)
         <main className="user-settings__content" data-tab={tab}>
           {tab === 'profile' ? <ProfileTab user={user} membership={membership} /> : null}
           {tab === 'server' && membership ? <ServerTab membership={membership} /> : null}
+          {tab === 'server' && !membership ? <p className="settings-empty">{t('common.loading')}</p> : null}
           {tab === 'audio' ? <AudioTab /> : null}
           {tab === 'security' ? <SecurityTab /> : null}
           {tab === 'app' ? <AppTab /> : null}

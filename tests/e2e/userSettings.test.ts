@@ -1,0 +1,127 @@
+// User settings in the browser build against the local service: opened from the user panel, a
+// new display name reaching the user panel, the language switch redrawing the whole page, and the
+// theme switch reaching the document root.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
+import type { DevService } from '../../devservice/src/index.ts';
+import { launchBrowser } from './support/browser.ts';
+import { startServiceForBrowser } from './support/devService.ts';
+import { openSignedIn, serviceCall, type DemoSession } from './support/session.ts';
+import { serveBundle, type StaticServer } from './support/staticServer.ts';
+
+const bundleDir = path.resolve(import.meta.dirname, '../../build/client');
+const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
+
+let service: DevService;
+let server: StaticServer;
+let browser: Browser;
+let context: BrowserContext;
+let page: Page;
+let deniz: DemoSession;
+const pageErrors: string[] = [];
+
+const userPanel = (): Locator => page.locator('.user-panel');
+const settings = (): Locator => page.locator('.user-settings');
+
+async function shot(name: string) {
+  await page.evaluate(() => document.fonts.ready);
+  // Past the view's fade-in.
+  await page.waitForTimeout(200);
+  await page.screenshot({ path: path.join(screenshotDir, `${name}.png`) });
+}
+
+/** Shoots the open settings at both window sizes, ending back at 1280x800. */
+async function shots(name: string) {
+  await shot(`${name}-1280x800`);
+  await page.setViewportSize({ width: 900, height: 600 });
+  await shot(`${name}-900x600`);
+  await page.setViewportSize({ width: 1280, height: 800 });
+}
+
+async function closeSettings() {
+  await settings().getByRole('button', { name: /^(Close|Kapat)$/ }).click();
+  await settings().waitFor({ state: 'detached' });
+}
+
+before(async () => {
+  service = await startServiceForBrowser();
+  server = await serveBundle(bundleDir);
+  browser = await launchBrowser();
+  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
+  page = await context.newPage();
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  await mkdir(screenshotDir, { recursive: true });
+  deniz = await openSignedIn(page, server.url + '/', 'deniz');
+  await userPanel().waitFor({ timeout: 20_000 });
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  await service?.close();
+});
+
+test('the profile button opens settings on the profile tab; a saved display name shows in the user panel', async () => {
+  await userPanel().getByRole('button', { name: 'Profile', exact: true }).click();
+  await settings().waitFor();
+  assert.equal(await settings().getByRole('button', { name: 'Profile', exact: true }).getAttribute('aria-current'), 'page');
+  await shots('user-settings-profile-en');
+
+  const form = settings().getByRole('form', { name: 'Profile' });
+  await form.getByLabel('Display name').fill('  Deniz the Brave  ');
+  await form.getByRole('button', { name: 'Save profile' }).click();
+  await page.locator('.toast-card', { hasText: 'Profile updated' }).waitFor();
+  await closeSettings();
+
+  await userPanel().locator('.user-panel__name', { hasText: 'Deniz the Brave' }).waitFor();
+  const me = (await (await serviceCall(deniz, 'GET', '/users/me')).json()) as { displayName: string };
+  assert.equal(me.displayName, 'Deniz the Brave');
+});
+
+test('choosing Turkish in the voice & video tab redraws the settings and the page behind them', async () => {
+  await userPanel().getByRole('button', { name: 'Settings', exact: true }).click();
+  await settings().waitFor();
+  assert.equal(await settings().getByRole('button', { name: 'Voice & video', exact: true }).getAttribute('aria-current'), 'page');
+  await shots('user-settings-audio-en');
+
+  await settings().getByLabel('App language').selectOption('tr');
+  await settings().getByRole('heading', { name: 'Kontrol merkezi' }).waitFor();
+  await settings().getByRole('button', { name: 'Ses ve görüntü', exact: true }).waitFor();
+  assert.equal(await page.getByRole('navigation', { name: 'Sunucular' }).count(), 1, 'the server rail behind the settings speaks Turkish too');
+  const stored = await page.evaluate(() => localStorage.getItem('corvane-settings') ?? '');
+  assert.match(stored, /"localePreference":"tr"/);
+  await shots('user-settings-audio-tr');
+  await settings().getByRole('button', { name: 'Profil', exact: true }).click();
+  await shots('user-settings-profile-tr');
+
+  await settings().getByRole('button', { name: 'Ses ve görüntü', exact: true }).click();
+  await settings().getByLabel('Uygulama dili').selectOption('en');
+  await settings().getByRole('heading', { name: 'Control center' }).waitFor();
+  await closeSettings();
+  await page.getByRole('navigation', { name: 'Servers' }).waitFor();
+});
+
+test('a theme chosen in the application tab colours the page at once', async () => {
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'amber');
+  const accentBefore = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--accent').trim());
+  await userPanel().getByRole('button', { name: 'Settings', exact: true }).click();
+  await settings().getByRole('button', { name: 'Application', exact: true }).click();
+  await settings().getByRole('radio', { name: 'Midnight' }).click();
+
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'gece');
+  const accentAfter = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--accent').trim());
+  assert.notEqual(accentAfter, accentBefore);
+  assert.equal(await settings().getByRole('radio', { name: 'Midnight' }).getAttribute('aria-checked'), 'true');
+  await settings().getByRole('radio', { name: 'Daylight' }).click();
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'gunisigi');
+  await shots('user-settings-app-daylight-en');
+  await settings().getByRole('radio', { name: 'Amber' }).click();
+  await settings().getByRole('button', { name: 'Security', exact: true }).click();
+  await settings().getByText(/this device/).waitFor();
+  await shots('user-settings-security-en');
+  await closeSettings();
+  assert.deepEqual(pageErrors, []);
+});

@@ -1,0 +1,168 @@
+// The home workspace in the browser build against the local service: the seeded conversations
+// newest first (and a new message moving its conversation up live), a friend request sent from the
+// panel and accepted by the other user through the service, and creating a group.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import type { DevService } from '../../devservice/src/index.ts';
+import { launchBrowser } from './support/browser.ts';
+import { startServiceForBrowser } from './support/devService.ts';
+import { openSignedIn, serviceCall, signInDemo, type DemoSession } from './support/session.ts';
+import { serveBundle, type StaticServer } from './support/staticServer.ts';
+
+const bundleDir = path.resolve(import.meta.dirname, '../../build/client');
+const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
+
+interface Summary {
+  id: string;
+  type: string;
+  name: string | null;
+  lastMessageAt: string | null;
+  updatedAt: string;
+}
+
+let service: DevService;
+let server: StaticServer;
+let browser: Browser;
+let context: BrowserContext;
+let page: Page;
+let deniz: DemoSession;
+const pageErrors: string[] = [];
+
+async function json<T>(response: Response): Promise<T> {
+  if (!response.ok) throw new Error(`${response.status} ${await response.text()}`);
+  return (await response.json()) as T;
+}
+
+const newestFirst = (list: Summary[]) =>
+  list
+    .slice()
+    .sort((a, b) => Date.parse(b.lastMessageAt ?? b.updatedAt) - Date.parse(a.lastMessageAt ?? a.updatedAt))
+    .map((entry) => entry.id);
+
+async function rowIds(target: Page = page): Promise<string[]> {
+  return target.locator('.conversation-list .conversation-row[data-conversation-id]').evaluateAll((rows) => rows.map((row) => (row as HTMLElement).dataset.conversationId ?? ''));
+}
+
+async function waitForRows(expected: string[]): Promise<void> {
+  await page
+    .waitForFunction(
+      (ids) => JSON.stringify(Array.from(document.querySelectorAll<HTMLElement>('.conversation-list .conversation-row[data-conversation-id]')).map((row) => row.dataset.conversationId)) === JSON.stringify(ids),
+      expected,
+      { timeout: 10_000 },
+    )
+    .catch(async () => assert.deepEqual(await rowIds(), expected));
+}
+
+async function goHome(target: Page): Promise<void> {
+  await target.locator('.server-rail').getByRole('button', { name: /^(Home|Ana sayfa)$/ }).click();
+  await target.locator('.conversation-list').waitFor({ timeout: 20_000 });
+  await target.locator('.friends-panel').waitFor();
+}
+
+before(async () => {
+  service = await startServiceForBrowser();
+  server = await serveBundle(bundleDir);
+  browser = await launchBrowser();
+  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
+  page = await context.newPage();
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  await mkdir(screenshotDir, { recursive: true });
+  deniz = await openSignedIn(page, server.url + '/', 'deniz');
+  await page.locator('.server-rail').waitFor({ timeout: 20_000 });
+  // The first load ends by opening the first server; home is chosen after that.
+  await page.locator('.channel-sidebar').waitFor({ timeout: 20_000 });
+  await goHome(page);
+  await page.evaluate(() => document.fonts.ready);
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  await service?.close();
+});
+
+test('the seeded conversations show newest first, and a new message moves its conversation to the top', async () => {
+  const summaries = await json<Summary[]>(await serviceCall(deniz, 'GET', '/conversations'));
+  assert.ok(summaries.length >= 2, 'the seed has a direct and a group conversation');
+  const order = newestFirst(summaries);
+  await waitForRows(order);
+  assert.equal(await page.locator('.conversation-row.is-active').count(), 1, 'the newest conversation is selected');
+  await page.screenshot({ path: path.join(screenshotDir, 'home-en-1280x800.png') });
+
+  // Someone else writes in the older conversation: it rises to the top with its preview.
+  const older = summaries.find((entry) => entry.id === order[order.length - 1])!;
+  const ayse = await signInDemo('ayse');
+  const mert = await signInDemo('mert');
+  const members = await json<{ members: { username: string }[] }>(await serviceCall(deniz, 'GET', `/conversations/${older.id}`));
+  const author = members.members.some((member) => member.username === 'ayse') ? ayse : mert;
+  await json(await serviceCall(author, 'POST', `/conversations/${older.id}/messages`, { content: 'Fresh   news\nfor the inbox' }));
+  await waitForRows([older.id, ...order.slice(0, -1)]);
+  assert.match((await page.locator(`.conversation-row[data-conversation-id="${older.id}"] .conversation-row__preview`).textContent()) ?? '', /Fresh news for the inbox$/);
+});
+
+test('a friend request sent from the panel is shown accepted as soon as the other user accepts it', async () => {
+  const panel = page.locator('.friends-panel');
+  await panel.getByRole('searchbox', { name: 'Search users' }).fill('oliv');
+  const result = panel.locator('.user-search .person-row', { hasText: 'Oliver Smith' });
+  await result.getByRole('button', { name: 'Send request' }).click();
+  await panel.locator('.outgoing-requests .person-row', { hasText: 'Oliver Smith' }).waitFor({ timeout: 10_000 });
+  await result.getByRole('button', { name: 'Withdraw' }).waitFor();
+
+  const oliver = await signInDemo('oliver');
+  const overview = await json<{ incomingRequests: { friendshipId: string; user: { username: string } }[] }>(await serviceCall(oliver, 'GET', '/friends'));
+  const request = overview.incomingRequests.find((entry) => entry.user.username === 'deniz');
+  assert.ok(request, 'oliver received the request');
+  const accepted = await serviceCall(oliver, 'POST', `/friends/requests/${request.friendshipId}/accept`);
+  assert.equal(accepted.status, 204);
+
+  // The hub's friendship event reloads the overview: no page action in between.
+  await panel.locator('.friends-list .person-row', { hasText: 'Oliver Smith' }).waitFor({ timeout: 10_000 });
+  assert.equal(await panel.locator('.outgoing-requests .person-row', { hasText: 'Oliver Smith' }).count(), 0);
+  await panel.locator('.friends-list').scrollIntoViewIfNeeded();
+  await page.screenshot({ path: path.join(screenshotDir, 'home-friends-en-1280x800.png') });
+});
+
+test('creating a group from the dialog lists it, selects it and the service holds it', async () => {
+  await page.locator('.friends-panel').getByRole('button', { name: 'Create group' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Create a new group' });
+  await dialog.waitFor();
+  await dialog.getByLabel(/Group name/).fill('Film gecesi');
+  await dialog.locator('.group-picker__person', { hasText: 'Mert Kaya' }).click();
+  await dialog.locator('.group-picker__person', { hasText: 'Oliver Smith' }).click();
+  await dialog.getByText('2 selected').waitFor();
+  await page.screenshot({ path: path.join(screenshotDir, 'home-group-dialog-en-1280x800.png') });
+  await dialog.getByRole('button', { name: 'Create group' }).click();
+  await dialog.waitFor({ state: 'detached', timeout: 10_000 });
+
+  const active = page.locator('.conversation-row.is-active');
+  await active.filter({ hasText: 'Film gecesi' }).waitFor({ timeout: 10_000 });
+  const id = await active.getAttribute('data-conversation-id');
+  const stored = await json<{ type: string; name: string; members: { username: string }[] }>(await serviceCall(deniz, 'GET', `/conversations/${id}`));
+  assert.equal(stored.type, 'group');
+  assert.equal(stored.name, 'Film gecesi');
+  assert.deepEqual(stored.members.map((member) => member.username).sort(), ['deniz', 'mert', 'oliver']);
+  assert.deepEqual(pageErrors, []);
+});
+
+test('the home workspace in Turkish and in a small window', async () => {
+  const turkish = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'tr-TR' });
+  const tr = await turkish.newPage();
+  try {
+    await openSignedIn(tr, server.url + '/', 'deniz');
+    await tr.locator('.channel-sidebar').waitFor({ timeout: 20_000 });
+    await goHome(tr);
+    await tr.locator('.conversation-list').getByRole('heading', { name: 'Sohbetler' }).waitFor();
+    await tr.locator('.friends-panel').getByRole('heading', { name: 'Arkadaşlar ve istekler' }).waitFor();
+    await tr.screenshot({ path: path.join(screenshotDir, 'home-tr-1280x800.png') });
+    await tr.setViewportSize({ width: 900, height: 600 });
+    await tr.screenshot({ path: path.join(screenshotDir, 'home-tr-900x600.png') });
+  } finally {
+    await turkish.close();
+  }
+  await page.setViewportSize({ width: 900, height: 600 });
+  await page.screenshot({ path: path.join(screenshotDir, 'home-en-900x600.png') });
+  await page.setViewportSize({ width: 1280, height: 800 });
+});

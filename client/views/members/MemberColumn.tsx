@@ -1,6 +1,6 @@
 // The member list of the active server, in the right column: members grouped by hoisted role,
 // then online and offline, rendered progressively and paged from the service as the user scrolls.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import type { MemberRecord, RoleRecord } from '../../api/types';
 import { formatNumber, useTranslation } from '../../i18n';
 import { getMemberColor, getMemberLabel, groupMembersByRole } from '../../permissions';
@@ -84,8 +84,15 @@ export function MemberColumn({ serverId }: { serverId: string }) {
     if (element && element.scrollHeight <= element.clientHeight + FILL_SLACK_PX) showMore();
   }, [showMore, shownCount]);
 
-  const openPopout = (member: MemberRecord, element: HTMLElement) =>
-    usePopoutStore.getState().openPopout({ serverId, userId: member.userId, anchorRect: anchorRectOf(element), source: 'member-list' });
+  const openPopout = useCallback(
+    (member: MemberRecord, element: HTMLElement) =>
+      usePopoutStore.getState().openPopout({ serverId, userId: member.userId, anchorRect: anchorRectOf(element), source: 'member-list' }),
+    [serverId],
+  );
+  const openMenu = useCallback((member: MemberRecord, event: MouseEvent<HTMLElement>) => {
+    event.preventDefault();
+    setMenu({ userId: member.userId, x: event.clientX, y: event.clientY });
+  }, []);
 
   const closeMenu = useCallback(() => setMenu(null), []);
 
@@ -117,10 +124,7 @@ export function MemberColumn({ serverId }: { serverId: string }) {
                   status={member.userId === userId ? ownStatus : presenceDot(member.status)}
                   localMuted={localMutes.includes(member.userId)}
                   onOpen={openPopout}
-                  onMenu={(event) => {
-                    event.preventDefault();
-                    setMenu({ userId: member.userId, x: event.clientX, y: event.clientY });
-                  }}
+                  onMenu={openMenu}
                 />
               ))}
             </ul>
@@ -145,10 +149,10 @@ interface MemberRowProps {
   status: ShownPresence | 'invisible';
   localMuted: boolean;
   onOpen: (member: MemberRecord, element: HTMLElement) => void;
-  onMenu: (event: MouseEvent<HTMLElement>) => void;
+  onMenu: (member: MemberRecord, event: MouseEvent<HTMLElement>) => void;
 }
 
-function MemberRow({ member, roles, status, localMuted, onOpen, onMenu }: MemberRowProps) {
+const MemberRow = memo(function MemberRow({ member, roles, status, localMuted, onOpen, onMenu }: MemberRowProps) {
   const { t } = useTranslation();
   const label = getMemberLabel(member);
   const color = getMemberColor(member, roles);
@@ -168,7 +172,7 @@ function MemberRow({ member, roles, status, localMuted, onOpen, onMenu }: Member
       aria-label={label}
       onClick={(event) => onOpen(member, event.currentTarget)}
       onKeyDown={onKeyDown}
-      onContextMenu={onMenu}
+      onContextMenu={(event) => onMenu(member, event)}
     >
       <Avatar name={member.displayName || member.username} imageUrl={member.avatarUrl} size={32} status={status} statusLabel={t(`presence.${status}`)} />
       <span className="member-card__text">
@@ -182,4 +186,4 @@ function MemberRow({ member, roles, status, localMuted, onOpen, onMenu }: Member
       </span>
     </li>
   );
-}
+});

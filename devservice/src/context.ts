@@ -183,8 +183,12 @@ export class Context implements Presence {
     this.hub.deliver(serverConns, 'PresenceChanged', { userId, status });
     const friendConns = this.world.friendIds(userId).flatMap((id) => this.hub.userConnections(id));
     this.hub.deliver(friendConns, 'FriendPresenceChanged', { userId, status });
-    const all = [...serverConns, ...friendConns, ...this.hub.userConnections(userId)];
-    this.hub.deliver(all, 'PresenceStateChanged', { userId, status, ...custom });
+    // Others never learn the custom status of someone who shows as offline; the user's own
+    // clients always get it, so an invisible user still sees their own custom status.
+    const own = new Set(this.hub.userConnections(userId));
+    const others = [...new Set([...serverConns, ...friendConns])].filter((conn) => !own.has(conn));
+    this.hub.deliver(others, 'PresenceStateChanged', { userId, status, ...custom });
+    this.hub.deliver([...own], 'PresenceStateChanged', { userId, status, customStatusText: u.customStatusText, customStatusEmoji: u.customStatusEmoji });
   }
 
   // ---- delivery

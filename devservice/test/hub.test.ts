@@ -232,3 +232,25 @@ test('test controls emit any event to a user or a group, and presence follows co
   await waitFor(() => got.find((e) => e.method === 'PresenceChanged' && e.payload.userId === b.user.id && e.payload.status === 'offline'), 2000, 'offline');
   await ca.stop();
 });
+
+test('an invisible user keeps seeing their own custom status while others get none', async () => {
+  const a = await login(svc, 'deniz');
+  const b = await login(svc, 'mert');
+  const ids = await demo(svc, a);
+  const ca = connect(a);
+  const cb = connect(b);
+  const own = record(ca, ['PresenceStateChanged']);
+  const seen = record(cb, ['PresenceStateChanged']);
+  await ca.start();
+  await cb.start();
+  await cb.invoke('JoinServer', ids.lounge);
+  await client(svc, a)('PUT', '/presence/me/custom-status', { text: 'Deep work', emoji: '🎧', expiresAt: null });
+  await client(svc, a)('PUT', '/presence/me/status', { manualStatus: 'invisible' });
+  const last = (got: { payload: any }[]) => got.filter((e) => e.payload.userId === a.user.id).at(-1)?.payload;
+  await waitFor(() => last(own)?.status === 'offline' && last(seen)?.status === 'offline', 2000, 'invisible reported');
+  assert.deepEqual(last(own), { userId: a.user.id, status: 'offline', customStatusText: 'Deep work', customStatusEmoji: '🎧' });
+  assert.deepEqual(last(seen), { userId: a.user.id, status: 'offline', customStatusText: null, customStatusEmoji: null });
+  await client(svc, a)('PUT', '/presence/me/status', { manualStatus: null });
+  await ca.stop();
+  await cb.stop();
+});

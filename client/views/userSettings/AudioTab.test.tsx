@@ -1,0 +1,88 @@
+// The audio tab's device lists over a stand-in for the platform's media devices: the one request
+// for microphone access when the inputs come without labels, names for unlabelled devices, a
+// vanished device choice falling back to the default, and a failed listing.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import { usePreferencesStore } from '../../stores/preferencesStore';
+import { useToastStore } from '../../stores/toastStore';
+import { AudioTab } from './AudioTab';
+
+type Device = Pick<MediaDeviceInfo, 'deviceId' | 'kind' | 'label' | 'groupId'>;
+
+const device = (kind: MediaDeviceKind, deviceId: string, label: string): Device => ({ kind, deviceId, label, groupId: '' });
+
+/** Media devices whose listing answers from `listings` in turn (the last one repeats). */
+function installMediaDevices(listings: Device[][], access: 'granted' | 'denied') {
+  let call = 0;
+  const media = {
+    enumerateDevices: vi.fn(async () => listings[Math.min(call++, listings.length - 1)]),
+    getUserMedia: vi.fn(async () => {
+      if (access === 'denied') throw new DOMException('denied', 'NotAllowedError');
+      return { getTracks: () => [{ stop: vi.fn() }] };
+    }),
+    addEventListener: vi.fn(),
+    removeEventListener: vi.fn(),
+  };
+  Object.defineProperty(navigator, 'mediaDevices', { configurable: true, value: media });
+  return media;
+}
+
+function optionTexts(label: string): string[] {
+  return within(screen.getByLabelText(label)).getAllByRole('option').map((option) => option.textContent ?? '');
+}
+
+beforeEach(() => {
+  usePreferencesStore.getState().setLocalePreference('en');
+  usePreferencesStore.getState().setMicDeviceId(null);
+  usePreferencesStore.getState().setOutputDeviceId(null);
+  useToastStore.setState({ toasts: [] });
+});
+
+afterEach(() => {
+  cleanup();
+  Reflect.deleteProperty(navigator, 'mediaDevices');
+});
+
+describe('audio devices', () => {
+  it('asks for microphone access once when the inputs have no labels, then lists the labelled devices', async () => {
+    usePreferencesStore.getState().setMicDeviceId('gone-mic');
+    usePreferencesStore.getState().setOutputDeviceId('spk-1');
+    const media = installMediaDevices(
+      [
+        [device('audioinput', '', ''), device('audiooutput', '', '')],
+        [device('audioinput', 'mic-1', 'Desk microphone'), device('audiooutput', 'spk-1', 'Speakers'), device('audiooutput', 'spk-2abcdef99', '')],
+      ],
+      'granted',
+    );
+    render(<AudioTab />);
+    await waitFor(() => expect(optionTexts('Input device')).toEqual(['Default', 'Desk microphone']));
+    expect(optionTexts('Output device')).toEqual(['Default', 'Speakers', 'Speaker spk-2abc']);
+    expect(media.getUserMedia).toHaveBeenCalledTimes(1);
+    // The stored microphone is gone from the list; the stored output is still there.
+    expect(usePreferencesStore.getState().micDeviceId).toBeNull();
+    expect(usePreferencesStore.getState().outputDeviceId).toBe('spk-1');
+    expect(screen.queryByText(/Microphone access is being requested/)).toBeNull();
+  });
+
+  it('keeps the chosen devices when access is refused and the lists stay unlabelled', async () => {
+    usePreferencesStore.getState().setMicDeviceId('mic-9');
+    installMediaDevices([[device('audioinput', 'abcdef0123', '')]], 'denied');
+    render(<AudioTab />);
+    await waitFor(() => expect(optionTexts('Input device')).toEqual(['Default', 'Microphone abcdef01']));
+    expect(usePreferencesStore.getState().micDeviceId).toBe('mic-9');
+  });
+
+  it('says when there is no microphone, and when the devices cannot be read', async () => {
+    installMediaDevices([[device('audiooutput', 'spk-1', 'Speakers')]], 'denied');
+    render(<AudioTab />);
+    await screen.findByText('No microphone found yet. Check system permissions and try again.');
+    cleanup();
+
+    Object.defineProperty(navigator, 'mediaDevices', {
+      configurable: true,
+      value: { enumerateDevices: vi.fn(async () => Promise.reject(new Error('blocked'))), addEventListener: vi.fn(), removeEventListener: vi.fn() },
+    });
+    render(<AudioTab />);
+    await waitFor(() => expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['Audio devices could not be read']));
+  });
+});

@@ -5,9 +5,13 @@ import { searchApi } from '../../api';
 import type { SearchResult, SearchScope } from '../../api/types';
 import { formatDate, useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
+import { getMemberLabel } from '../../permissions';
+import { useAuthStore } from '../../stores/authStore';
+import { useConversationStore } from '../../stores/conversationStore';
 import { isTextLikeChannel, useServerStore } from '../../stores/serverStore';
 import { toast } from '../../stores/toastStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
+import { decodeMentions } from '../chat/content';
 import { Button } from '../ui';
 import { hitTarget, openSearchHit } from './openTargets';
 import { SearchOverlay, useListHighlight, useRowInView } from './Overlay';
@@ -31,9 +35,45 @@ function textOf(value: unknown): string {
 }
 
 /** The place of a hit: the conversation's name, or "{server} / #{channel}". */
-export function hitLocation(hit: SearchResult, t: (key: string) => string): string {
+export function hitLocation(hit: SearchResult, t: Translate): string {
   if (hit.kind === 'conversation') return textOf(hit.conversationName).trim() || t('search.directMessage');
   return `${textOf(hit.serverName)} / #${textOf(hit.channelName)}`;
+}
+
+type Translate = (key: string) => string;
+
+/**
+ * Turns the mention tokens of channel excerpts into "@name": the member of the hit's server, else
+ * the same person known from another loaded server, a conversation or the signed-in user. Excerpts
+ * of conversations keep their text, as the conversation view shows it.
+ */
+function useExcerptText(t: Translate): (hit: SearchResult) => string {
+  const members = useServerStore((state) => state.members);
+  const roles = useServerStore((state) => state.roles);
+  const summaries = useConversationStore((state) => state.summaries);
+  const me = useAuthStore((state) => state.user);
+  return useMemo(() => {
+    const known = new Map<string, string>();
+    if (me?.id) known.set(me.id, me.displayName || me.username);
+    for (const summary of Object.values(summaries)) {
+      for (const member of summary.members ?? []) if (!known.has(member.userId)) known.set(member.userId, member.displayName || member.username);
+    }
+    for (const list of Object.values(members)) for (const member of list) known.set(member.userId, getMemberLabel(member));
+    return (hit: SearchResult) => {
+      const excerpt = textOf(hit.excerpt);
+      if (hit.kind === 'conversation') return excerpt;
+      const serverId = textOf(hit.serverId);
+      const own = members[serverId] ?? [];
+      return decodeMentions(
+        excerpt,
+        (userId) => {
+          const member = own.find((entry) => entry.userId === userId);
+          return member ? getMemberLabel(member) : known.get(userId) ?? t('mentions.labelFallback');
+        },
+        (roleId) => (roles[serverId] ?? []).find((role) => role.id === roleId)?.name ?? t('mentions.roleFallback'),
+      );
+    };
+  }, [members, roles, summaries, me, t]);
 }
 
 /** The places the scopes can narrow to right now: the open server and its open text channel. */
@@ -51,6 +91,7 @@ function useScopePlaces() {
 export function MessageSearch({ onClose }: { onClose: () => void }) {
   const { t } = useTranslation();
   const places = useScopePlaces();
+  const excerptOf = useExcerptText(t);
   const [query, setQuery] = useState('');
   const [chosenScope, setScope] = useState<SearchScope>('all');
   const [results, setResults] = useState<Results | null>(null);
@@ -191,7 +232,7 @@ export function MessageSearch({ onClose }: { onClose: () => void }) {
                       {formatDate(textOf(hit.createdAt))}
                     </time>
                   </span>
-                  <span className="message-search__excerpt">{textOf(hit.excerpt)}</span>
+                  <span className="message-search__excerpt">{excerptOf(hit)}</span>
                 </button>
               </li>
             );

@@ -111,6 +111,13 @@ describe('message search', () => {
     expect(screen.queryByText('No results.')).toBeNull();
   });
 
+  it('shows mentions in channel excerpts by name', async () => {
+    const input = openSearch();
+    fireEvent.change(input, { target: { value: 'slides from yesterday' } });
+    await waitFor(() => expect(hitRows()).toHaveLength(1));
+    expect(hitRows()[0].querySelector('.message-search__excerpt')?.textContent).toBe('@Deniz Yılmaz can you share the slides from yesterday?');
+  });
+
   it('offers this server and this channel only in an open server, and narrows the request to them', async () => {
     useWorkspaceStore.getState().setActiveWorkspace('friends');
     const input = openSearch();

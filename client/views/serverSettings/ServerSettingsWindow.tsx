@@ -7,17 +7,27 @@ import { useTranslation } from '../../i18n';
 import { useAuthStore } from '../../stores/authStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useModalFocus } from '../ui';
+import { DirectorySection } from './DirectorySection';
+import { EmojisSection } from './EmojisSection';
 import { GeneralSection } from './GeneralSection';
 import { InvitesSection } from './InvitesSection';
 import { BansSection, ModerationSection } from './ModerationSections';
+import { PermissionsSection } from './PermissionsSection';
+import { ReactionRolesSection } from './ReactionRolesSection';
 import { RolesSection } from './RolesSection';
+import { StickersSection } from './StickersSection';
 import { initialSection, visibleSections, type SectionId } from './rules';
 import { type SectionContext, type SettingsRole } from './shared';
 import './serverSettings.css';
 
 const SECTION_VIEWS: Partial<Record<SectionId, ComponentType<{ context: SectionContext }>>> = {
   general: GeneralSection,
+  permissions: PermissionsSection,
   roles: RolesSection,
+  reactionRoles: ReactionRolesSection,
+  emojis: EmojisSection,
+  stickers: StickersSection,
+  directory: DirectorySection,
   moderation: ModerationSection,
   bans: BansSection,
   invites: InvitesSection,

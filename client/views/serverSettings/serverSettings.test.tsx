@@ -295,3 +295,124 @@ describe('notification preferences', () => {
     expect(toasts().some((toast) => toast.startsWith('error:'))).toBe(true);
   });
 });
+
+describe('channel permission rules', () => {
+  const CATEGORIES = [
+    { id: 'k-voice', serverId: 's1', name: 'Voice', position: 1 },
+    { id: 'k-chat', serverId: 's1', name: 'Chat', position: 0 },
+  ];
+  const pill = (card: HTMLElement, permission: string) => card.querySelector<HTMLButtonElement>(`[data-permission="${permission}"]`)!;
+
+  function openRules(handler: Handler) {
+    const service = open(serverWith(['EditChannels', 'ViewChannel', 'SendMessages']), 'settings', handler);
+    act(() => useServerStore.getState().setCategories('s1', CATEGORIES));
+    return service;
+  }
+
+  it('edits the first category by pills it may grant and saves every card, empty ones included', async () => {
+    const service = openRules((request) => {
+      if (request.path === '/servers/s1/categories/k-chat/permissions' && request.method === 'GET')
+        return json([{ id: 'o1', targetType: 'Everyone', targetRoleId: null, targetUserId: null, allowPermissions: ['ViewChannel'], denyPermissions: [] }]);
+      return undefined;
+    });
+    await settle();
+    expect(activeSection()).toBe('permissions');
+    expect(screen.getByText('Selected surface: Category · Chat')).toBeTruthy();
+    const card = document.querySelector<HTMLElement>('.settings-rule')!;
+    expect(pill(card, 'KickMembers').disabled).toBe(true);
+    expect(pill(card, 'KickMembers').title).toBe('You cannot set a channel permission you do not hold yourself.');
+    // Neutral → allow → deny.
+    fireEvent.click(pill(card, 'SendMessages'));
+    expect(pill(card, 'SendMessages').textContent).toMatch(/^Allow/);
+    fireEvent.click(pill(card, 'SendMessages'));
+    expect(pill(card, 'SendMessages').textContent).toMatch(/^Deny/);
+    fireEvent.click(screen.getByRole('button', { name: 'New rule' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Save permissions' }));
+    await settle();
+    expect(service.requests.find((r) => r.method === 'PUT')).toMatchObject({
+      path: '/servers/s1/categories/k-chat/permissions',
+      body: {
+        overrides: [
+          { targetType: 'Everyone', targetRoleId: null, targetUserId: null, allowPermissions: ['ViewChannel'], denyPermissions: ['SendMessages'] },
+          { targetType: 'Role', targetRoleId: 'r-admin', targetUserId: null, allowPermissions: [], denyPermissions: [] },
+        ],
+      },
+    });
+    expect(toasts()).toContain('success:Permissions updated');
+  });
+
+  it('does not offer to save rules it could not load, which would wipe them', async () => {
+    const service = openRules((request) =>
+      request.path.endsWith('/permissions') ? json({ code: 'common.internal', message: 'Down.' }, 500) : undefined,
+    );
+    await settle();
+    expect(screen.getByText('Permissions could not be loaded.', { selector: '.settings-error' })).toBeTruthy();
+    expect((screen.getByRole('button', { name: 'Save permissions' }) as HTMLButtonElement).disabled).toBe(true);
+    expect(service.requests.some((r) => r.method === 'PUT')).toBe(false);
+  });
+});
+
+describe('invites', () => {
+  it('creates a permanent invite, lists the history with lifetimes and deletes from it', async () => {
+    const soon = new Date(Date.now() + 90 * 60_000 - 5_000).toISOString();
+    let history = [{ id: 'i1', code: 'OLDCODE', expiresAt: soon, uses: 3, maxUses: 10, creator: { displayName: 'Mert' }, createdAt: '2026-12-01T10:00:00Z' }];
+    const service = open(serverWith(['CreateInvites', 'ManageInvites']), 'settings', (request) => {
+      if (request.path === '/servers/s1/invites' && request.method === 'GET') return json(history);
+      if (request.path === '/servers/s1/invites' && request.method === 'POST') {
+        history = [{ id: 'i2', code: 'NEWCODE', expiresAt: null as unknown as string, uses: 0, maxUses: null as unknown as number, creator: { displayName: 'Me' }, createdAt: new Date().toISOString() }, ...history];
+        return json(history[0], 201);
+      }
+      return undefined;
+    });
+    await settle();
+    const old = () => document.querySelector<HTMLElement>('[data-invite-id="i1"]');
+    expect(old()!.textContent).toContain('Created by Mert');
+    expect(old()!.textContent).toContain('1h 30m left');
+    expect(old()!.textContent).toContain('Uses: 3 / 10');
+
+    fireEvent.click(screen.getByRole('switch', { name: /^Permanent invite/ }));
+    fireEvent.click(screen.getByRole('button', { name: 'Create permanent invite' }));
+    await settle();
+    expect(service.requests.find((r) => r.method === 'POST')?.body).toEqual({ expiresInHours: null, isUnlimited: true });
+    expect(document.querySelector('.settings-invite-card')?.getAttribute('data-invite-code')).toBe('NEWCODE');
+    expect(document.querySelector<HTMLElement>('[data-invite-id="i2"]')!.textContent).toContain('Permanent');
+
+    fireEvent.click(within(old()!).getByRole('button', { name: 'Delete' }));
+    await settle();
+    expect(service.requests.some((r) => r.method === 'DELETE' && r.path === '/servers/s1/invites/i1')).toBe(true);
+    expect(old()).toBeNull();
+    expect(toasts()).toContain('info:Invite link deleted');
+  });
+});
+
+describe('stickers', () => {
+  const stickers = (count: number) => Array.from({ length: count }, (_, index) => ({ id: `st${index}`, name: `sticker${String(index).padStart(2, '0')}`, imageUrl: null }));
+  const pick = (name: string) =>
+    fireEvent.change(screen.getByTestId('sticker-file'), { target: { files: [new File(['png'], name, { type: 'image/png' })] } });
+
+  it('refuses a file whose name gives no sticker name, uploads a good one and stops at 30', async () => {
+    const service = open(serverWith(['ManageCustomEmoji']), 'settings', (request) => {
+      if (request.path === '/servers/s1/stickers' && request.method === 'GET') return json(stickers(29));
+      if (request.path === '/servers/s1/stickers/upload-session')
+        return json({ uploadUrl: 'http://127.0.0.1:8787/storage/upload', fields: { key: 'k1' }, objectKey: 'k1' });
+      if (request.path === '/storage/upload') return empty();
+      if (request.path === '/servers/s1/stickers' && request.method === 'POST') return json({ id: 'st-new', name: 'party', imageUrl: null }, 201);
+      return undefined;
+    });
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: 'Stickers' }));
+    await settle();
+    expect(screen.getByText('29/30 stickers used')).toBeTruthy();
+
+    pick('x.png');
+    await settle();
+    expect(toasts()).toContain('error:No valid sticker name could be derived from the file name.');
+    expect(service.requests.some((r) => r.path.endsWith('/upload-session'))).toBe(false);
+
+    pick('party!.png');
+    await settle();
+    expect(service.requests.find((r) => r.method === 'POST' && r.path === '/servers/s1/stickers')?.body).toEqual({ objectKey: 'k1', name: 'party' });
+    expect(screen.getByText('30/30 stickers used')).toBeTruthy();
+    expect((screen.getByRole('button', { name: 'Upload a sticker' }) as HTMLButtonElement).disabled).toBe(true);
+  });
+});

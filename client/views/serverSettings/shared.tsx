@@ -88,7 +88,7 @@ export function useBusy() {
 }
 
 /** A text for a list of the service's records: a field as text, or null. */
-export function textField(record: Record<string, unknown>, ...names: string[]): string | null {
+export function textField(record: object, ...names: string[]): string | null {
   for (const name of names) {
     const value = name.split('.').reduce<unknown>((current, part) => (current && typeof current === 'object' ? (current as Record<string, unknown>)[part] : undefined), record);
     if (typeof value === 'string' && value !== '') return value;

@@ -157,13 +157,13 @@ function ConversationRow({ conversation, userId, selected, inVoice, onSelect }: 
       <span className="conversation-row__text">
         <span className="conversation-row__top">
           <span className="conversation-row__name">{name}</span>
-          <time className="conversation-row__time" dateTime={conversationTime(conversation)}>
-            {formatDateTime(conversationTime(conversation), ROW_TIME)}
-          </time>
         </span>
         <span className="conversation-row__meta">
           <span className="conversation-row__type">{t(isGroup ? 'social.inbox.groupLabel' : 'social.inbox.directLabel')}</span>
           {inVoice > 0 ? <span className="conversation-row__voice">{t('social.inbox.inVoiceCount', { count: inVoice })}</span> : null}
+          <time className="conversation-row__time" dateTime={conversationTime(conversation)}>
+            {formatDateTime(conversationTime(conversation), ROW_TIME)}
+          </time>
         </span>
         <span className="conversation-row__preview">{lastMessagePreview(conversation.lastMessage)}</span>
       </span>

@@ -304,13 +304,16 @@ function BlockedRow({ entry }: { entry: BlockedEntry }) {
 
 // ---- the selected person ----------------------------------------------------------------------
 
-/** The person the home workspace is about: the draft contact, or the other side of the open direct conversation. */
+/** The person the home workspace is about: the draft contact, a chosen friend, or the other side of the open direct conversation. */
 function useSelectedPerson(): DirectPerson | null {
   const draft = useWorkspaceStore((state) => state.selectedDirectContact);
+  const friendId = useWorkspaceStore((state) => state.selectedFriendId);
   const conversationId = useWorkspaceStore((state) => state.selectedConversationId);
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const conversation = useConversationStore((state) => (conversationId ? state.summaries[conversationId] : undefined));
+  const friend = useFriendsStore((state) => (friendId ? state.friends.find((entry) => entry.userId === friendId) : undefined));
   if (draft) return draft;
+  if (friend) return friend;
   if (!conversation || conversation.type !== 'direct') return null;
   const other = conversation.members.find((member) => member.userId !== userId);
   return other ? { ...other, directConversationId: conversation.id } : null;

@@ -42,7 +42,7 @@ export interface UserSettingsViewProps {
 }
 
 export function UserSettingsView({ initialTab, request, onClose }: UserSettingsViewProps) {
-  const { t } = useTranslation();
+  const { t, locale } = useTranslation();
   const user = useAuthStore((s) => s.user);
   const { serverActive, membership } = useActiveMembership(user?.id ?? null);
   const [tab, setTab] = useState<SettingsTab>(() => initialSettingsTab(initialTab, serverActive));
@@ -73,7 +73,8 @@ export function UserSettingsView({ initialTab, request, onClose }: UserSettingsV
         if (event.target === event.currentTarget) onClose();
       }}
     >
-      <div ref={root} className="user-settings" role="dialog" aria-modal="true" aria-label={t('settings.kicker')}>
+      {/* The language tag lets upper-cased labels follow the language's casing rules (i → İ). */}
+      <div ref={root} className="user-settings" role="dialog" aria-modal="true" aria-label={t('settings.kicker')} lang={locale}>
         <aside className="user-settings__side">
           <span className="user-settings__kicker">{t('settings.kicker')}</span>
           <h1 className="user-settings__title">{t('settings.title')}</h1>

@@ -29,6 +29,8 @@ export interface ConversationViewProps {
 }
 
 const NO_PARTICIPANTS: VoiceParticipant[] = [];
+/** Groups show "GR": two words give the avatar its two initials. */
+const GROUP_AVATAR = 'G R';
 const CHIP_TIME: Intl.DateTimeFormatOptions = { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' };
 
 /** Keeps the active conversation, its hub group and its messages in step with the selection. */
@@ -77,8 +79,9 @@ export function ConversationView({ conversationId, contact }: ConversationViewPr
     <section className="channel-view conversation-view" aria-label={title}>
       <header className="conversation-header">
         <Avatar
-          name={isGroup ? 'GR' : title}
+          name={isGroup ? GROUP_AVATAR : title}
           initialWords={isGroup ? 2 : 1}
+          shape={isGroup ? 'squircle' : 'circle'}
           imageUrl={isGroup ? null : person?.avatarUrl ?? null}
           size={40}
           status={status}
@@ -127,7 +130,7 @@ function ConversationLead({ conversation, contact, title, isGroup, person, parti
   if (!conversation && !contact) return null;
   return (
     <div className="conversation-lead">
-      <Avatar name={isGroup ? 'GR' : title} initialWords={isGroup ? 2 : 1} imageUrl={isGroup ? null : person?.avatarUrl ?? null} size={64} />
+      <Avatar name={isGroup ? GROUP_AVATAR : title} initialWords={isGroup ? 2 : 1} shape={isGroup ? 'squircle' : 'circle'} imageUrl={isGroup ? null : person?.avatarUrl ?? null} size={64} />
       <h2 className="conversation-lead__title">{title}</h2>
       <p className="conversation-lead__line">{line.join(' · ')}</p>
       <p className="conversation-lead__body">{t(`social.conversationCenter.lead.${kind}`)}</p>

@@ -8,6 +8,7 @@ import { apiErrorStatus } from '../../../session';
 import { useConversationStore } from '../../../stores/conversationStore';
 import { loadFriendsOverview } from '../../../stores/friendsStore';
 import { useNotificationStore } from '../../../stores/notificationStore';
+import { participantFromService, useVoiceStore } from '../../../stores/voiceStore';
 import { useWorkspaceStore, type DirectContact } from '../../../stores/workspaceStore';
 
 export type OpenOutcome = { status: 'loaded' } | { status: 'stale' } | { status: 'failed'; error: unknown };
@@ -38,12 +39,24 @@ export async function openConversation(conversationId: string | null): Promise<O
     if (summary && typeof summary === 'object' && summary.id === conversationId) current.upsertConversationSummary(summary);
     const messages = Array.isArray(page?.messages) ? page.messages : [];
     current.setMessages(conversationId, messages, page?.hasMore === true, page?.oldestId ?? messages[0]?.id ?? null);
+    void refreshVoiceParticipants(conversationId);
     return { status: 'loaded' };
   } catch (error) {
     if (openedConversationId !== conversationId) return { status: 'stale' };
     return { status: 'failed', error };
   } finally {
     useConversationStore.getState().setLoading(conversationId, false);
+  }
+}
+
+/** Who is in the conversation's voice room now; a failure keeps what the store has. */
+async function refreshVoiceParticipants(conversationId: string): Promise<void> {
+  try {
+    const participants = await conversationApi.getVoiceParticipants(conversationId);
+    if (!Array.isArray(participants)) return;
+    useVoiceStore.getState().setConversationParticipantsSnapshot([conversationId], { [conversationId]: participants.map(participantFromService) });
+  } catch {
+    // The voice events keep the roster current.
   }
 }
 

@@ -69,10 +69,10 @@ function clearJump(): void {
   messages.setJumpLoading(false);
 }
 
-/** Shows a channel: text-like ones open (and are marked read); others only become the active channel. */
+/** Shows a channel: a voice channel only becomes the active channel (no room is joined); others open. */
 function showChannel(channel: ChannelRecord): void {
-  if (isTextLikeChannel(channel) || channel.type === 'forum' || channel.type === 'stage') selectChannel(channel);
-  else useServerStore.getState().setActiveChannel(channel.id);
+  if (channel.type === 'voice') useServerStore.getState().setActiveChannel(channel.id);
+  else selectChannel(channel);
 }
 
 /**

@@ -6,6 +6,7 @@ import type { ConversationSummary } from '../../../api/types';
 import { formatTime, useTranslation } from '../../../i18n';
 import { describeApiError } from '../../../session/describeApiError';
 import { useAuthStore } from '../../../stores/authStore';
+import { useServerStore } from '../../../stores/serverStore';
 import { conversationTime, useConversationStore } from '../../../stores/conversationStore';
 import { useFriendsStore } from '../../../stores/friendsStore';
 import { error as errorToast } from '../../../stores/toastStore';
@@ -14,6 +15,7 @@ import { useVoiceStore } from '../../../stores/voiceStore';
 import type { DirectContact } from '../../../stores/workspaceStore';
 import { ExternalLinkDialog } from '../../chat/ExternalLinkDialog';
 import { presenceDot } from '../../members/presence';
+import { sharedServerLabel, sharedServersOf } from '../contacts';
 import { Avatar } from '../../ui';
 import '../../chat/chat.css';
 import './conversation.css';
@@ -21,6 +23,7 @@ import { ConversationComposer } from './ConversationComposer';
 import { openConversation } from './conversationActions';
 import { composerPlaceholder, conversationTitle, otherMember } from './conversationModel';
 import { ConversationTimeline } from './ConversationTimeline';
+import { GroupActions } from './GroupActions';
 
 export interface ConversationViewProps {
   /** The selected conversation, else the draft contact's conversation, else none. */
@@ -99,6 +102,11 @@ export function ConversationView({ conversationId, contact }: ConversationViewPr
           {participants.length > 0 ? <span className="conversation-chip is-voice">{t('social.inbox.inVoiceCount', { count: participants.length })}</span> : null}
           {lastAt ? <span className="conversation-chip">{t('social.friendsCenter.lastMessageAt', { date: formatTime(lastAt, CHIP_TIME) })}</span> : null}
         </div>
+        {conversation ? (
+          <div className="conversation-header__actions">
+            <GroupActions conversation={conversation} currentUserId={currentUserId} />
+          </div>
+        ) : null}
       </header>
       <div className="conversation-view__body">
         <ConversationTimeline conversationId={conversationId} lead={lead} />
@@ -127,6 +135,13 @@ function ConversationLead({ conversation, contact, title, isGroup, person, parti
   if (conversation && isGroup) line.push(t('common.membersCount', { count: conversation.members.length }));
   line.push(kind === 'new' ? t('social.conversationCenter.newLeadLabel') : kind === 'direct' ? t('social.conversationCenter.directLeadLabel') : t('social.conversationCenter.groupConversation'));
   const members = useMemo(() => conversation?.members ?? [], [conversation]);
+  const servers = useServerStore((state) => state.servers);
+  const serverMembers = useServerStore((state) => state.members);
+  const directory = useServerStore((state) => state.memberDirectory);
+  const shared = useMemo(
+    () => (!conversation && contact ? sharedServerLabel(sharedServersOf(contact.userId, servers, serverMembers, directory)) : null),
+    [conversation, contact, servers, serverMembers, directory],
+  );
   if (!conversation && !contact) return null;
   return (
     <div className="conversation-lead">
@@ -140,6 +155,7 @@ function ConversationLead({ conversation, contact, title, isGroup, person, parti
           <strong>{t('social.conversationCenter.safeChatLabel')}</strong>
           <span>{t('social.conversationCenter.safeChatBody')}</span>
         </div>
+        {shared ? <p className="conversation-summary__shared">{shared}</p> : null}
         {members.length > 0 ? (
           <ul className="conversation-summary__members">
             {members.map((member) => (

@@ -4,7 +4,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useConversationStore } from '../../../stores/conversationStore';
-import { useFriendsStore } from '../../../stores/friendsStore';
+import { loadFriendsOverview, useFriendsStore } from '../../../stores/friendsStore';
 import { usePreferencesStore } from '../../../stores/preferencesStore';
 import { useServerStore } from '../../../stores/serverStore';
 import { useToastStore } from '../../../stores/toastStore';
@@ -191,6 +191,44 @@ describe('sending', () => {
     expect(useToastStore.getState().toasts.some((toast) => toast.type === 'error')).toBe(true);
     await waitFor(async () => expect((await requests()).some((r) => r.method === 'GET' && r.path === '/api/friends')).toBe(true));
     expect(useConversationStore.getState().messages[direct.id]?.some((m) => m.content === 'are you there?')).toBe(false);
+  });
+});
+
+describe('people in a conversation', () => {
+  it('turns a direct conversation into a new group with a friend, then its owner renames it', async () => {
+    await loadFriendsOverview();
+    const direct = directWith('mert');
+    const group = conversations.find((c) => c.type === 'group')!;
+    useWorkspaceStore.getState().setSelectedConversationId(group.id);
+    render(<HomeCentre />);
+    // Deniz neither owns the seeded group nor has a friend outside it: no people actions there.
+    await screen.findByText(/3 members \/ group chat/);
+    expect(screen.queryByRole('button', { name: 'Add people' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Rename group' })).toBeNull();
+
+    useWorkspaceStore.getState().setSelectedConversationId(direct.id);
+    fireEvent.click(await screen.findByRole('button', { name: 'Add people' }));
+    const picker = await screen.findByRole('dialog', { name: 'Convert direct chat to a group' });
+    fireEvent.click(within(picker).getByRole('checkbox', { name: /Ayşe Demir/ }));
+    fireEvent.click(within(picker).getByRole('button', { name: 'Create group' }));
+
+    await waitFor(() => expect(useWorkspaceStore.getState().selectedConversationId).not.toBe(direct.id));
+    const upgraded = useWorkspaceStore.getState().selectedConversationId!;
+    expect(useConversationStore.getState().summaries[upgraded]?.type).toBe('group');
+    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toContain('The chat is now a group.');
+    const added = (await requests()).find((r) => r.method === 'POST' && r.path === `/api/conversations/${direct.id}/members`);
+    expect(added?.body).toEqual({ userIds: [userId('ayse')] });
+
+    fireEvent.click(await screen.findByRole('button', { name: 'Rename group' }));
+    const rename = await screen.findByRole('dialog', { name: 'Rename group' });
+    const field = within(rename).getByRole('textbox');
+    fireEvent.change(field, { target: { value: '   ' } });
+    expect((within(rename).getByRole('button', { name: 'Rename' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.change(field, { target: { value: '  Raid crew ' } });
+    fireEvent.click(within(rename).getByRole('button', { name: 'Rename' }));
+    await waitFor(() => expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Raid crew'));
+    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toContain('Group renamed.');
+    expect((await requests()).find((r) => r.method === 'PATCH' && r.path === `/api/conversations/${upgraded}`)?.body).toEqual({ name: 'Raid crew' });
   });
 });
 

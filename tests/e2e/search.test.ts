@@ -75,7 +75,7 @@ test('Ctrl+K: a channel name and Enter open that channel; a server not opened ye
   await page.keyboard.press('Control+k');
   const input = page.getByRole('combobox');
   await input.waitFor();
-  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('role')), 'combobox', 'the query field has the focus');
+  await page.waitForFunction(() => document.activeElement?.getAttribute('role') === 'combobox', undefined, { timeout: 5000 });
   await input.fill('rand');
   await shot(page, 'quick-switcher-1280x800-en');
   await page.keyboard.press('Enter');
@@ -131,6 +131,8 @@ test('Ctrl+Shift+F in direct messages: a conversation hit opens the home workspa
   await hit.click();
   await page.locator('.server-rail__home.is-active').waitFor({ timeout: 10_000 });
   await page.locator('.home-sidebar').waitFor();
+  // The direct conversation opens (the group conversation is the newer one and would open by default).
+  await page.locator('.conversation-view').getByText('Are you joining the raid tonight?').first().waitFor({ timeout: 10_000 });
   assert.equal(await searchField(page).count(), 0, 'the search closed');
   assert.deepEqual(pageErrors, []);
 });

@@ -1,0 +1,167 @@
+// Presence in the browser build against the local service, with two people signed in at once:
+// a status and a custom status chosen in one window reach the other's member list live; an
+// invisible user sees themselves as invisible while others see them offline; the choice survives
+// a reload; a refused choice is put back.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
+import type { DevService } from '../../devservice/src/index.ts';
+import { launchBrowser } from './support/browser.ts';
+import { startServiceForBrowser } from './support/devService.ts';
+import { openSignedIn, serviceCall, testControl, type DemoSession } from './support/session.ts';
+import { serveBundle, type StaticServer } from './support/staticServer.ts';
+
+const bundleDir = path.resolve(import.meta.dirname, '../../build/client');
+const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
+
+let service: DevService;
+let server: StaticServer;
+let browser: Browser;
+let contextA: BrowserContext;
+let contextB: BrowserContext;
+let pageA: Page;
+let pageB: Page;
+let deniz: DemoSession;
+const pageErrors: string[] = [];
+
+const presenceButton = (page: Page): Locator => page.locator('.user-panel .presence-button');
+const OWN_DOT = '.user-panel .ui-avatar__status';
+const ownDot = (page: Page): Locator => page.locator(OWN_DOT);
+/** Deniz's card in the other window's member list, and its status dot. */
+const denizCard = (): Locator => pageB.locator(`.member-card[data-user-id="${deniz.user.id}"]`);
+const denizDot = () => `.member-card[data-user-id="${deniz.user.id}"] .ui-avatar__status`;
+
+/** Waits until the element the selector finds carries the class (re-rendered elements included). */
+async function waitForClass(page: Page, selector: string, className: string): Promise<void> {
+  await page
+    .waitForFunction(([sel, name]) => document.querySelector(sel)?.classList.contains(name) === true, [selector, className] as const, { timeout: 10_000 })
+    .catch(async () => assert.fail(`${selector}: ${await page.locator(selector).first().getAttribute('class')}, not ${className}`));
+}
+
+async function choose(page: Page, name: RegExp | string): Promise<void> {
+  await presenceButton(page).click();
+  await page.getByRole('menu', { name: 'Change status' }).getByRole('menuitemradio', { name }).click();
+}
+
+async function serviceState(): Promise<{ manualStatus: string | null; customStatusText: string | null; customStatusEmoji: string | null; customStatusExpiresAt: string | null }> {
+  const response = await serviceCall(deniz, 'GET', '/presence/me');
+  assert.ok(response.ok);
+  return response.json();
+}
+
+async function open(context: BrowserContext, username: string): Promise<{ page: Page; session: DemoSession }> {
+  const page = await context.newPage();
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  const session = await openSignedIn(page, server.url + '/', username);
+  await page.locator('.user-panel .presence-button').waitFor({ timeout: 20_000 });
+  return { page, session };
+}
+
+before(async () => {
+  service = await startServiceForBrowser();
+  server = await serveBundle(bundleDir);
+  browser = await launchBrowser();
+  await mkdir(screenshotDir, { recursive: true });
+  contextA = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
+  contextB = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
+  ({ page: pageA, session: deniz } = await open(contextA, 'deniz'));
+  ({ page: pageB } = await open(contextB, 'mert'));
+  // Both open Corvane Lounge first; mert's member list shows deniz online once both hubs run.
+  await denizCard().waitFor({ timeout: 20_000 });
+  await waitForClass(pageB, denizDot(), 'is-online');
+  await waitForClass(pageA, OWN_DOT, 'is-online');
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  await service?.close();
+});
+
+test('do not disturb and a custom status chosen by one user reach the other live', async () => {
+  await choose(pageA, 'Do not disturb');
+  await waitForClass(pageA, OWN_DOT, 'is-dnd');
+  await waitForClass(pageB, denizDot(), 'is-dnd');
+  assert.equal(await denizCard().locator('.ui-avatar__status').getAttribute('aria-label'), 'Do not disturb');
+  assert.equal((await serviceState()).manualStatus, 'dnd');
+
+  await presenceButton(pageA).click();
+  await pageA.getByRole('menuitem', { name: 'Set a custom status' }).click();
+  const dialog = pageA.getByRole('dialog', { name: 'Custom status' });
+  await dialog.getByLabel('Emoji').fill('🎧');
+  await dialog.getByLabel('Status').fill('  Deep work  ');
+  await dialog.getByRole('radio', { name: '4 hours' }).click();
+  await pageA.mouse.move(0, 0);
+  await pageA.screenshot({ path: path.join(screenshotDir, 'presence-dialog-1280x800.png') });
+  const before = Date.now();
+  await dialog.getByRole('button', { name: 'Save' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  await presenceButton(pageA).getByText('🎧 Deep work').waitFor();
+
+  const state = await serviceState();
+  assert.equal(state.customStatusText, 'Deep work');
+  assert.equal(state.customStatusEmoji, '🎧');
+  const expires = Date.parse(state.customStatusExpiresAt ?? '');
+  assert.ok(Math.abs(expires - (before + 4 * 3_600_000)) < 60_000, `expires four hours ahead: ${state.customStatusExpiresAt}`);
+  // The other window still shows do not disturb after the custom status event.
+  assert.ok((await denizCard().locator('.ui-avatar__status').getAttribute('class'))!.includes('is-dnd'));
+
+  await presenceButton(pageA).click();
+  await pageA.waitForTimeout(300);
+  await pageA.screenshot({ path: path.join(screenshotDir, 'presence-menu-1280x800.png') });
+  await pageA.keyboard.press('Escape');
+});
+
+test('an invisible user sees themselves as invisible while the other sees them offline, and it survives a reload', async () => {
+  await choose(pageA, /^Invisible/);
+  await waitForClass(pageA, OWN_DOT, 'is-invisible');
+  await waitForClass(pageB, denizDot(), 'is-offline');
+  assert.equal(await ownDot(pageA).getAttribute('aria-label'), 'Invisible');
+
+  await pageA.reload({ waitUntil: 'load' });
+  await presenceButton(pageA).waitFor({ timeout: 20_000 });
+  await waitForClass(pageA, OWN_DOT, 'is-invisible');
+  assert.equal(await pageA.evaluate(() => localStorage.getItem('presencePreference')), 'invisible');
+  // The custom status came back with the service's record.
+  await presenceButton(pageA).getByText('🎧 Deep work').waitFor();
+
+  await choose(pageA, /^Automatic/);
+  await waitForClass(pageB, denizDot(), 'is-online');
+  assert.equal(await pageA.evaluate(() => localStorage.getItem('presencePreference')), null);
+  assert.equal((await serviceState()).manualStatus, null);
+});
+
+test('a refused choice is put back with a toast, and the custom status can be cleared', async () => {
+  const failure = await testControl('POST', '/failures', { path: '/api/presence/me/status', method: 'PUT', status: 500, count: 1 });
+  assert.ok(failure.ok);
+  await choose(pageA, 'Away');
+  await pageA.getByText('Status could not be updated.').waitFor();
+  await waitForClass(pageA, OWN_DOT, 'is-online');
+  assert.equal((await serviceState()).manualStatus, null);
+
+  await presenceButton(pageA).click();
+  await pageA.getByRole('menuitem', { name: 'Edit custom status' }).click();
+  const dialog = pageA.getByRole('dialog', { name: 'Custom status' });
+  await dialog.getByRole('button', { name: 'Clear custom status' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  await presenceButton(pageA).getByText('Online').waitFor();
+  assert.equal((await serviceState()).customStatusText, null);
+
+  // Turkish, narrow window: the panel and its menu still fit.
+  await pageA.setViewportSize({ width: 900, height: 600 });
+  await pageA.evaluate(() => {
+    const raw = localStorage.getItem('corvane-settings');
+    const stored = raw ? JSON.parse(raw) : { version: 1, state: {} };
+    localStorage.setItem('corvane-settings', JSON.stringify({ ...stored, state: { ...stored.state, localePreference: 'tr' } }));
+  });
+  await pageA.reload({ waitUntil: 'load' });
+  await presenceButton(pageA).waitFor({ timeout: 20_000 });
+  await presenceButton(pageA).click();
+  await pageA.getByRole('menu', { name: 'Durumu değiştir' }).waitFor();
+  await pageA.waitForTimeout(300);
+  await pageA.screenshot({ path: path.join(screenshotDir, 'presence-menu-tr-900x600.png') });
+  await pageA.keyboard.press('Escape');
+  assert.deepEqual(pageErrors, []);
+});

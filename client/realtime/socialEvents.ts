@@ -1,7 +1,7 @@
 // The chat hub's friends, conversation and profile events: friendships and blocks reload the
 // friends overview, conversation changes reload that conversation's summary, conversation messages
 // and reactions go to the conversation store, and a profile change reaches every store that shows
-// the person.
+// the person. After a reconnection the friends overview is read again.
 import type { ConversationMessage, ReactionRecord } from '../api/types';
 import { getStoredUserId } from '../session/tokenStorage';
 import { useAuthStore } from '../stores/authStore';
@@ -10,6 +10,7 @@ import { reloadFriendsOverview, useFriendsStore } from '../stores/friendsStore';
 import { useMessageStore } from '../stores/messageStore';
 import { useServerStore } from '../stores/serverStore';
 import { useVoiceStore } from '../stores/voiceStore';
+import { onHubResync } from './chatHub';
 import { payloadId, registerHubEventFamily, type HubEventHandler, type Payload } from './events';
 
 function isConversationMessage(payload: Payload): boolean {
@@ -103,3 +104,5 @@ export const socialEventHandlers: Record<string, HubEventHandler> = {
 };
 
 registerHubEventFamily('social', socialEventHandlers);
+// Friendship events missed while the connection was down are caught up after it comes back.
+onHubResync(() => reloadFriendsOverview());

@@ -15,6 +15,7 @@ import { startTestService, type TestService } from '../shell/testService';
 import { ConversationList } from './ConversationList';
 import { FriendsPanel } from './FriendsPanel';
 import { HomeOverlays } from './HomeOverlays';
+import { openDirectMessage } from '../shell/navigation';
 import { useHomeDialogs } from './homeDialogs';
 
 let svc: TestService;
@@ -226,5 +227,27 @@ describe('conversation list', () => {
     expect(within(draft).getByText('Oliver Smith')).toBeTruthy();
     expect(within(draft).getByText('New direct message')).toBeTruthy();
     expect(within(draft).getByText('No shared servers')).toBeTruthy();
+  });
+});
+
+describe('opening a direct message', () => {
+  it('selects the friend entry\'s conversation, else a direct conversation in the inbox, else a draft', async () => {
+    await loadFriendsOverview();
+    const conversations = await conversationApi.getAll();
+    useConversationStore.getState().setConversationSummaries(conversations);
+    const mert = useFriendsStore.getState().friends.find((friend) => friend.username === 'mert')!;
+    const direct = conversations.find((conversation) => conversation.type === 'direct')!;
+    const cases: [string, Parameters<typeof openDirectMessage>[0], { conversation: string | null; draft: string | null }][] = [
+      ['a friend with a conversation', { ...mert, directConversationId: null }, { conversation: mert.directConversationId, draft: null }],
+      ['a person whose direct conversation is only in the inbox', { userId: mert.userId, username: 'mert', displayName: 'Mert', avatarUrl: null }, { conversation: direct.id, draft: null }],
+      ['a person without any conversation', { userId: 'u-new', username: 'new', displayName: 'New', avatarUrl: null }, { conversation: null, draft: 'u-new' }],
+    ];
+    for (const [name, person, expected] of cases) {
+      useWorkspaceStore.getState().reset();
+      if (name.includes('only in the inbox')) useFriendsStore.getState().removeFriend(mert.userId);
+      openDirectMessage(person);
+      const state = useWorkspaceStore.getState();
+      expect({ workspace: state.activeWorkspace, conversation: state.selectedConversationId, draft: state.selectedDirectContact?.userId ?? null }, name).toEqual({ workspace: 'friends', ...expected });
+    }
   });
 });

@@ -15,6 +15,7 @@ import {
   openServer,
   useServerStore,
 } from '../../stores/serverStore';
+import { useAuthStore } from '../../stores/authStore';
 import { toast } from '../../stores/toastStore';
 import { participantFromService, useVoiceStore } from '../../stores/voiceStore';
 import { useWorkspaceStore, type DirectContact } from '../../stores/workspaceStore';
@@ -98,7 +99,15 @@ export function openDirectMessage(person: DirectPerson): void {
   const workspace = useWorkspaceStore.getState();
   workspace.setActiveWorkspace('friends');
   const friend = useFriendsStore.getState().friends.find((entry) => entry.userId === person.userId);
-  const conversationId = friend?.directConversationId ?? person.directConversationId ?? null;
+  // A direct conversation already in the inbox (people who are not friends keep theirs too).
+  const me = useAuthStore.getState().user?.id ?? null;
+  const known =
+    person.userId === me
+      ? undefined
+      : Object.values(useConversationStore.getState().summaries).find(
+          (summary) => summary.type === 'direct' && summary.members.some((member) => member.userId === person.userId),
+        );
+  const conversationId = friend?.directConversationId ?? person.directConversationId ?? known?.id ?? null;
   if (conversationId) {
     workspace.setSelectedConversationId(conversationId);
     return;

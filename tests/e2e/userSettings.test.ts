@@ -85,7 +85,20 @@ test('choosing Turkish in the voice & video tab redraws the settings and the pag
   await userPanel().getByRole('button', { name: 'Settings', exact: true }).click();
   await settings().waitFor();
   assert.equal(await settings().getByRole('button', { name: 'Voice & video', exact: true }).getAttribute('aria-current'), 'page');
+  // Chromium's fake microphone: listed by name once access is granted, and heard by the test meter.
+  const inputs = settings().getByLabel('Input device').locator('option');
+  await page.waitForFunction(() => {
+    const select = Array.from(document.querySelectorAll<HTMLSelectElement>('.user-settings select')).find((element) => element.options[0]?.text === 'Default');
+    return !!select && select.options.length > 1;
+  });
+  assert.ok((await inputs.allTextContents()).some((label) => /fake/i.test(label)));
+  await settings().getByRole('button', { name: 'Test microphone' }).click();
+  await page.waitForFunction(() => Number(document.querySelector('.settings-meter')?.getAttribute('aria-valuenow')) > 0, null, { timeout: 10_000 });
   await shots('user-settings-audio-en');
+  await settings().locator('.settings-meter').scrollIntoViewIfNeeded();
+  await shot('user-settings-audio-meter-en-1280x800');
+  await settings().getByRole('button', { name: 'Stop test' }).click();
+  await settings().locator('.settings-meter').waitFor({ state: 'detached' });
 
   await settings().getByLabel('App language').selectOption('tr');
   await settings().getByRole('heading', { name: 'Kontrol merkezi' }).waitFor();

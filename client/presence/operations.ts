@@ -16,6 +16,15 @@ import { effectiveStatus, visibleToOthers } from './status';
 
 const presence = () => usePresenceStore.getState();
 
+/**
+ * A check that the user who started a request is still the one signed in when its answer
+ * arrives: an answer landing after sign-out must not write the old user's preference back.
+ */
+function sameSession(): () => boolean {
+  const userId = useAuthStore.getState().user?.id ?? null;
+  return () => userId !== null && useAuthStore.getState().user?.id === userId;
+}
+
 /** Sets the signed-in user's status in every server's member lists; nothing without a stored user. */
 export function setOwnMemberStatus(status: string): void {
   const userId = getStoredUserId();
@@ -43,28 +52,31 @@ let statusRequest = 0;
 export async function setPresenceStatus(preference: PresencePreference | null): Promise<void> {
   const previous = presence().preference;
   const request = ++statusRequest;
+  const current = sameSession();
   presence().setPreference(preference);
   applyOwnPresence(preference);
   presence().setSavingStatus(true);
   try {
     const answer = await presenceApi.setStatus(preference);
-    if (request !== statusRequest) return;
+    if (request !== statusRequest || !current()) return;
     presence().applyServerState(answer);
     applyOwnPresence(answer.manualStatus ?? null);
   } catch {
-    if (request !== statusRequest) return;
+    if (request !== statusRequest || !current()) return;
     presence().setPreference(previous);
     applyOwnPresence(previous);
     errorToast(t('presence.error.updateFailed'));
   } finally {
-    if (request === statusRequest) presence().setSavingStatus(false);
+    if (request === statusRequest && current()) presence().setSavingStatus(false);
   }
 }
 
 /** Reads the service's presence record into the store; failures are ignored. */
 export async function loadPresence(): Promise<void> {
+  const current = sameSession();
   try {
-    presence().applyServerState(await presenceApi.getMine());
+    const answer = await presenceApi.getMine();
+    if (current()) presence().applyServerState(answer);
   } catch {
     // The record is read again at the next sign-in; the stored preference stands meanwhile.
   }
@@ -96,6 +108,7 @@ export async function saveCustomStatus(input: CustomStatusInput): Promise<void> 
     await removeCustomStatus();
     return;
   }
+  const current = sameSession();
   let answer: PresenceState;
   try {
     answer = await presenceApi.setCustomStatus({ text: text || null, emoji: emoji || null, expiresAt: input.expiresAt });
@@ -103,11 +116,12 @@ export async function saveCustomStatus(input: CustomStatusInput): Promise<void> 
     errorToast(describeCustomStatusError(error));
     throw error;
   }
-  presence().applyServerState(answer);
+  if (current()) presence().applyServerState(answer);
 }
 
 /** Clears the custom status; rejects (after the failure toast) when the service refuses. */
 export async function removeCustomStatus(): Promise<void> {
+  const current = sameSession();
   let answer: PresenceState;
   try {
     answer = await presenceApi.clearCustomStatus();
@@ -115,7 +129,7 @@ export async function removeCustomStatus(): Promise<void> {
     errorToast(describeCustomStatusError(error));
     throw error;
   }
-  presence().applyServerState(answer);
+  if (current()) presence().applyServerState(answer);
 }
 
 /** Changes the auto-away delay: shown at once, stored on the service, restored on failure. */
@@ -123,9 +137,12 @@ export async function changeAutoIdleMinutes(minutes: number): Promise<void> {
   const before = presence().autoIdleMinutes;
   if (minutes === before) return;
   presence().setAutoIdleMinutes(minutes);
+  const current = sameSession();
   try {
-    presence().applyServerState(await presenceApi.setAutoIdleMinutes(minutes));
+    const answer = await presenceApi.setAutoIdleMinutes(minutes);
+    if (current()) presence().applyServerState(answer);
   } catch {
+    if (!current()) return;
     presence().setAutoIdleMinutes(before);
     errorToast(t('presence.error.autoIdleUpdateFailed'));
   }

@@ -196,3 +196,16 @@ describe('service record, idle reports and the push after connecting', () => {
     await expect(pushPreferredStatus()).resolves.toBeUndefined();
   });
 });
+
+describe('answers that arrive after sign-out', () => {
+  it('change nothing for the next session', async () => {
+    await control('POST', '/__test/failures', { path: '/api/presence/me/status', method: 'PUT', delayMs: 150, count: 1 });
+    const choice = setPresenceStatus('dnd');
+    // Signing out resets the store (and forgets the stored preference) while the answer is on its way.
+    useAuthStore.setState({ user: null, isAuthenticated: false });
+    usePresenceStore.getState().reset();
+    await choice;
+    expect(usePresenceStore.getState()).toMatchObject({ preference: null, isSavingStatus: false });
+    expect(localStorage.getItem('presencePreference')).toBeNull();
+  });
+});

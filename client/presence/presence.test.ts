@@ -1,16 +1,18 @@
 // Presence rules that need no service: the stored preference, the own shown status, the custom
 // status expiry, the inactivity watch, the tray bridge and the presence hub events.
+import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { presenceApi } from '../api';
 import type { MemberRecord } from '../api/types';
 import { installTestHost } from '../host/testHost';
 import { presenceEventHandlers } from '../realtime/presenceEvents';
 import { useAuthStore } from '../stores/authStore';
-import type { ConnectionStatus } from '../stores/connectionStore';
+import { useConnectionStore, type ConnectionStatus } from '../stores/connectionStore';
 import { useFriendsStore } from '../stores/friendsStore';
 import { readStoredPreference, usePresenceStore } from '../stores/presenceStore';
 import { useServerStore } from '../stores/serverStore';
 import { customStatusExpiresAt, type CustomStatusExpiry } from './expiry';
+import { useInactivityWatch } from './hooks';
 import { INACTIVITY_CHECK_INTERVAL_MS, startInactivityWatch } from './inactivity';
 import { effectiveStatus, normalizeStatus, type PresencePreference, type ShownStatus } from './status';
 import { handleTrayAction, startTrayBridge } from './trayBridge';
@@ -132,6 +134,39 @@ describe('inactivity watch', () => {
     expect(onChange).not.toHaveBeenCalled();
     expect(vi.getTimerCount()).toBe(0);
     stop();
+  });
+});
+
+describe('auto-away in the workspace', () => {
+  afterEach(() => {
+    useAuthStore.setState({ user: null, isAuthenticated: false });
+    useConnectionStore.getState().reset();
+  });
+
+  it('marks the user away after the stored delay, back on input, restarts on a new delay and ends an away spell when turned off', () => {
+    vi.useFakeTimers();
+    const reportIdle = vi.spyOn(presenceApi, 'reportIdle').mockResolvedValue(undefined);
+    useAuthStore.setState({ user: { id: 'me', username: 'me', displayName: 'Me', email: '', avatarUrl: null, bannerUrl: null, aboutMe: null, pronouns: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true }, isAuthenticated: true });
+    useConnectionStore.setState({ status: 'connected' });
+    usePresenceStore.setState({ autoIdleMinutes: 5 });
+    const { unmount } = renderHook(() => useInactivityWatch());
+    act(() => vi.advanceTimersByTime(5 * 60_000 + INACTIVITY_CHECK_INTERVAL_MS));
+    expect(usePresenceStore.getState().isIdle).toBe(true);
+    expect(useAuthStore.getState().user?.status).toBe('idle');
+    act(() => window.dispatchEvent(new Event('wheel')));
+    expect(usePresenceStore.getState().isIdle).toBe(false);
+    expect(useAuthStore.getState().user?.status).toBe('online');
+
+    act(() => usePresenceStore.setState({ autoIdleMinutes: 20 }));
+    act(() => vi.advanceTimersByTime(10 * 60_000));
+    expect(usePresenceStore.getState().isIdle).toBe(false);
+    act(() => vi.advanceTimersByTime(10 * 60_000 + INACTIVITY_CHECK_INTERVAL_MS));
+    expect(usePresenceStore.getState().isIdle).toBe(true);
+    act(() => usePresenceStore.setState({ autoIdleMinutes: 0 }));
+    expect(usePresenceStore.getState().isIdle).toBe(false);
+    expect(reportIdle.mock.calls).toEqual([[true], [false], [true], [false]]);
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
   });
 });
 

@@ -6,7 +6,7 @@ import type { ConversationMessage, ReactionRecord } from '../api/types';
 import { getStoredUserId } from '../session/tokenStorage';
 import { useAuthStore } from '../stores/authStore';
 import { reloadConversationSummary, useConversationStore } from '../stores/conversationStore';
-import { reloadFriendsOverview, useFriendsStore } from '../stores/friendsStore';
+import { refreshUserSearch, reloadFriendsOverview, useFriendsStore } from '../stores/friendsStore';
 import { useMessageStore } from '../stores/messageStore';
 import { useServerStore } from '../stores/serverStore';
 import { useVoiceStore } from '../stores/voiceStore';
@@ -65,19 +65,25 @@ function rosterAvatar(userId: string): string | null {
   return null;
 }
 
+/** The overview, and an open user search, whose relationship states the event may have changed. */
+function reloadPeople(): void {
+  void reloadFriendsOverview();
+  void refreshUserSearch();
+}
+
 export const socialEventHandlers: Record<string, HubEventHandler> = {
   FriendshipUpdated(payload) {
-    void reloadFriendsOverview();
+    reloadPeople();
     const conversationId = payloadId(payload, 'directConversationId');
     if (conversationId !== null) void reloadConversationSummary(conversationId);
   },
   FriendshipRemoved(payload) {
     const userId = payloadId(payload, 'userId');
     if (userId !== null) useFriendsStore.getState().removeFriend(userId);
-    void reloadFriendsOverview();
+    reloadPeople();
   },
   UserBlockUpdated() {
-    void reloadFriendsOverview();
+    reloadPeople();
   },
   ConversationUpdated(payload) {
     const conversationId = payloadId(payload, 'conversationId');

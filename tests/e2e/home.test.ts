@@ -121,6 +121,8 @@ test('a friend request sent from the panel is shown accepted as soon as the othe
   // The hub's friendship event reloads the overview: no page action in between.
   await panel.locator('.friends-list .person-row', { hasText: 'Oliver Smith' }).waitFor({ timeout: 10_000 });
   assert.equal(await panel.locator('.outgoing-requests .person-row', { hasText: 'Oliver Smith' }).count(), 0);
+  // The search result follows: a friend is offered a message instead of the withdrawal.
+  await result.getByRole('button', { name: /^(Open|Start message)$/ }).waitFor({ timeout: 10_000 });
   await panel.locator('.friends-list').scrollIntoViewIfNeeded();
   await page.screenshot({ path: path.join(screenshotDir, 'home-friends-en-1280x800.png') });
 });

@@ -271,5 +271,11 @@ describe('tray bridge', () => {
     expect(setStatus).toHaveBeenCalledTimes(1);
     host.emit('corvane://tray-action', { kind: 'logout', presence: null });
     expect(logout).toHaveBeenCalledTimes(1);
+    // Signed out: late tray choices change nothing.
+    useAuthStore.setState({ isAuthenticated: false });
+    host.emit('corvane://tray-action', { kind: 'logout', presence: null });
+    host.emit('corvane://tray-action', { kind: 'setPresence', presence: 'dnd' });
+    expect(logout).toHaveBeenCalledTimes(1);
+    expect(setStatus).toHaveBeenCalledTimes(1);
   });
 });

@@ -10,7 +10,8 @@ import { setPresenceStatus } from './operations';
 /** Carries out one tray choice: sign out, or a status (the tray's `offline` is `invisible`). */
 export function handleTrayAction(action: TrayActionPayload): void {
   if (action.kind === 'logout') {
-    void useAuthStore.getState().logout();
+    // Signed out already: the menu's entry is disabled then, a late click changes nothing.
+    if (useAuthStore.getState().isAuthenticated) void useAuthStore.getState().logout();
     return;
   }
   if (action.kind !== 'setPresence') return;

@@ -132,7 +132,6 @@ export function MessageSearch({ onClose }: { onClose: () => void }) {
     }, SEARCH_DEBOUNCE_MS);
     return () => clearTimeout(timer);
     // The request key stands for the query, the scope and the places together.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [requestKey]);
 
   const loadMore = () => {

@@ -1,7 +1,7 @@
 // The frame both keyboard dialogs share: a panel near the top of the window over a dimmed
 // backdrop, focus kept inside, Escape and a press on the backdrop close it. Also the highlighted
 // row of a result list that the arrow keys move.
-import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
 import { useModalFocus } from '../ui';
 import { movedHighlight } from './switcherEntries';
@@ -47,7 +47,7 @@ export function useListHighlight(count: number, onOpen: (index: number) => void)
 }
 
 /** Keeps the highlighted row of a scrolling list in view. */
-export function useRowInView(list: React.RefObject<HTMLElement | null>, index: number) {
+export function useRowInView(list: RefObject<HTMLElement | null>, index: number) {
   useEffect(() => {
     const row = list.current?.querySelector<HTMLElement>(`[data-row-index="${index}"]`);
     if (row && typeof row.scrollIntoView === 'function') row.scrollIntoView({ block: 'nearest' });

@@ -2,7 +2,7 @@
 // for microphone access when the inputs come without labels, names for unlabelled devices, a
 // vanished device choice falling back to the default, and a failed listing.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useToastStore } from '../../stores/toastStore';
 import { AudioTab } from './AudioTab';
@@ -84,5 +84,26 @@ describe('audio devices', () => {
     });
     render(<AudioTab />);
     await waitFor(() => expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['Audio devices could not be read']));
+  });
+});
+
+describe('levels and switches', () => {
+  it('writes the sliders to the preferences; the soundboard volume waits for the soundboard switch', async () => {
+    installMediaDevices([[device('audioinput', 'mic-1', 'Desk microphone')]], 'granted');
+    usePreferencesStore.getState().setSoundboardEnabled(true);
+    render(<AudioTab />);
+    fireEvent.change(screen.getByLabelText('Input gain · 100%'), { target: { value: '180' } });
+    expect(usePreferencesStore.getState().inputGain).toBe(180);
+    expect(screen.getByLabelText('Input gain · 180%')).toBeTruthy();
+
+    const volume = screen.getByLabelText(/^Soundboard volume/) as HTMLInputElement;
+    expect(volume.disabled).toBe(false);
+    fireEvent.click(screen.getByRole('switch', { name: 'Hear soundboard clips' }));
+    expect(usePreferencesStore.getState().soundboardEnabled).toBe(false);
+    expect(volume.disabled).toBe(true);
+
+    fireEvent.click(screen.getByRole('switch', { name: 'RNNoise' }));
+    expect(usePreferencesStore.getState().noiseSuppressionEnabled).toBe(false);
+    await waitFor(() => expect(optionTexts('Input device')).toEqual(['Default', 'Desk microphone']));
   });
 });

@@ -157,7 +157,7 @@ function DeviceSelect({ label, value, options, onChange }: { label: string; valu
   );
 }
 
-function Slider({ label, value, max, onChange }: { label: ReactNode; value: number; max: number; onChange: (value: number) => void }) {
+function Slider({ label, value, max, disabled, onChange }: { label: ReactNode; value: number; max: number; disabled?: boolean; onChange: (value: number) => void }) {
   const id = useId();
   const shown = Number.isFinite(value) ? Math.min(max, Math.max(0, value)) : 0;
   return (
@@ -165,7 +165,7 @@ function Slider({ label, value, max, onChange }: { label: ReactNode; value: numb
       <label className="ui-field__label" htmlFor={id}>
         {label}
       </label>
-      <input id={id} type="range" min={0} max={max} step={1} value={shown} onChange={(event) => onChange(Number(event.target.value))} />
+      <input id={id} type="range" min={0} max={max} step={1} value={shown} disabled={disabled} onChange={(event) => onChange(Number(event.target.value))} />
     </div>
   );
 }
@@ -249,7 +249,7 @@ function SoundboardSection() {
   return (
     <SettingsSection title={t('soundboard.title')}>
       <SwitchRow label={t('soundboard.settings.enabledTitle')} description={t('soundboard.settings.enabledDescription')} checked={enabled} onToggle={() => setEnabled(!enabled)} />
-      <Slider label={t('soundboard.settings.volume', { value: volume })} value={volume} max={100} onChange={setVolume} />
+      <Slider label={t('soundboard.settings.volume', { value: volume })} value={volume} max={100} disabled={!enabled} onChange={setVolume} />
     </SettingsSection>
   );
 }

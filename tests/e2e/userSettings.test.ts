@@ -69,6 +69,8 @@ test('the profile button opens settings on the profile tab; a saved display name
   await settings().waitFor();
   assert.equal(await settings().getByRole('button', { name: 'Profile', exact: true }).getAttribute('aria-current'), 'page');
   await shots('user-settings-profile-en');
+  await settings().getByRole('heading', { name: 'Blocked users' }).scrollIntoViewIfNeeded();
+  await shot('user-settings-profile-lower-en-1280x800');
 
   const form = settings().getByRole('form', { name: 'Profile' });
   await form.getByLabel('Display name').fill('  Deniz the Brave  ');

@@ -246,7 +246,7 @@ function FriendsList() {
         label: t('social.panel.inviteMenuLabel'),
         disabled: targets.length === 0,
         hint: targets.length === 0 ? t('social.panel.inviteNoServers') : undefined,
-        submenu: targets.map((server) => ({
+        submenu: targets.length === 0 ? undefined : targets.map((server) => ({
           id: `invite-${server.id}`,
           label: server.name,
           onSelect: () => void inviteToServer(friend, server).catch(() => undefined),

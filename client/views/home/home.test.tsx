@@ -8,6 +8,7 @@ import { useConversationStore } from '../../stores/conversationStore';
 import { loadFriendsOverview, useFriendsStore } from '../../stores/friendsStore';
 import { useNotificationStore } from '../../stores/notificationStore';
 import { usePreferencesStore } from '../../stores/preferencesStore';
+import { useServerStore } from '../../stores/serverStore';
 import { useToastStore } from '../../stores/toastStore';
 import { useVoiceStore } from '../../stores/voiceStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
@@ -36,6 +37,7 @@ beforeEach(async () => {
   useNotificationStore.getState().reset();
   useWorkspaceStore.getState().reset();
   useVoiceStore.getState().resetAll();
+  useServerStore.getState().reset();
   useHomeDialogs.getState().closeGroupDialog();
   useToastStore.setState({ toasts: [] });
   await svc.signIn('deniz');
@@ -123,6 +125,17 @@ describe('friends panel', () => {
     await waitFor(() => expect(useFriendsStore.getState().overviewLoading).toBe(false));
     expect(useFriendsStore.getState().friends.map((friend) => friend.username)).toContain('mert');
     spy.mockRestore();
+  });
+
+  it('invites a friend to a server the user can invite to from the friend menu', async () => {
+    const lounge = await svc.serverNamed(await svc.signIn('deniz'), 'Corvane Lounge');
+    useServerStore.getState().setServers([lounge]);
+    await renderPanel();
+    const row = within(section('Friends')).getByText('Ayşe Demir').closest('li')!;
+    fireEvent.click(within(row as HTMLElement).getByRole('button', { name: 'More actions for Ayşe Demir' }));
+    fireEvent.click(await screen.findByRole('menuitem', { name: /Invite to a server/ }));
+    fireEvent.click(await screen.findByRole('menuitem', { name: 'Corvane Lounge' }));
+    await waitFor(() => expect(toastTexts().some((text) => text.includes('Corvane Lounge') && text.includes('Ayşe Demir'))).toBe(true));
   });
 
   it('blocks a friend from the selected person and unblocks them from the blocked list', async () => {

@@ -10,7 +10,7 @@ import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useServerStore } from '../../stores/serverStore';
 import { Avatar, Button } from '../ui';
 import { loadMoreMembers } from '../shell/navigation';
-import { MemberMenuLayer, type MemberMenuRequest } from './MemberMenu';
+import { openMemberMenu, useMemberMenuStore } from './memberMenuStore';
 import { presenceDot, useOwnShownStatus, type ShownPresence } from './presence';
 import './members.css';
 
@@ -33,7 +33,6 @@ export function MemberColumn({ serverId }: { serverId: string }) {
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const ownStatus = useOwnShownStatus();
   const [rendered, setRendered] = useState(FIRST_RENDER);
-  const [menu, setMenu] = useState<MemberMenuRequest | null>(null);
   const scrollRef = useRef<HTMLDivElement>(null);
 
   const loading = directoryState?.loading ?? false;
@@ -44,7 +43,8 @@ export function MemberColumn({ serverId }: { serverId: string }) {
   // Another server starts again from the first members.
   useEffect(() => {
     setRendered(FIRST_RENDER);
-    setMenu(null);
+    const open = useMemberMenuStore.getState().menu;
+    if (open?.variant === 'member-list' && open.serverId !== serverId) useMemberMenuStore.getState().closeMemberMenu();
   }, [serverId]);
 
   // Others see only online, idle, do-not-disturb or offline; grouping follows what is shown.
@@ -89,12 +89,13 @@ export function MemberColumn({ serverId }: { serverId: string }) {
       usePopoutStore.getState().openPopout({ serverId, userId: member.userId, anchorRect: anchorRectOf(element), source: 'member-list' }),
     [serverId],
   );
-  const openMenu = useCallback((member: MemberRecord, event: MouseEvent<HTMLElement>) => {
-    event.preventDefault();
-    setMenu({ userId: member.userId, x: event.clientX, y: event.clientY });
-  }, []);
-
-  const closeMenu = useCallback(() => setMenu(null), []);
+  const openMenu = useCallback(
+    (member: MemberRecord, event: MouseEvent<HTMLElement>) => {
+      event.preventDefault();
+      openMemberMenu({ serverId, variant: 'member-list', userId: member.userId, x: event.clientX, y: event.clientY });
+    },
+    [serverId],
+  );
 
   if (members.length === 0)
     return (
@@ -138,7 +139,6 @@ export function MemberColumn({ serverId }: { serverId: string }) {
           </div>
         ) : null}
       </div>
-      {menu ? <MemberMenuLayer serverId={serverId} variant="member-list" request={menu} onClose={closeMenu} /> : null}
     </aside>
   );
 }

@@ -1,4 +1,7 @@
-// The member popout and the profile panel, opened from member lists, messages and the user panel.
+// The member popout, the profile panel and the member menu, opened from member lists, messages,
+// voice rows and the user panel.
+import { MemberMenuLayer } from './MemberMenu';
+import { useMemberMenuStore } from './memberMenuStore';
 import { MemberPopoutHost } from './MemberPopout';
 import { ProfilePanelHost } from './ProfilePanel';
 import './members.css';
@@ -8,6 +11,14 @@ export function MemberOverlays() {
     <>
       <MemberPopoutHost />
       <ProfilePanelHost />
+      <MemberMenuHost />
     </>
   );
+}
+
+function MemberMenuHost() {
+  const menu = useMemberMenuStore((state) => state.menu);
+  const close = useMemberMenuStore((state) => state.closeMemberMenu);
+  if (!menu) return null;
+  return <MemberMenuLayer key={`${menu.variant}:${menu.serverId}:${menu.userId}:${menu.x}:${menu.y}`} serverId={menu.serverId} variant={menu.variant} request={menu} onClose={close} />;
 }

@@ -12,6 +12,9 @@ import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { startTestService, type TestService } from '../shell/testService';
 import { MemberColumn } from './MemberColumn';
 import { MemberOverlays } from './MemberOverlays';
+import { openMemberMenu, useMemberMenuStore } from './memberMenuStore';
+import { useConversationStore } from '../../stores/conversationStore';
+import { useFriendsStore } from '../../stores/friendsStore';
 
 let svc: TestService;
 let ownerToken: string;
@@ -31,6 +34,9 @@ beforeEach(async () => {
   useWorkspaceStore.getState().reset();
   usePopoutStore.getState().closePopout();
   useProfileStore.getState().closeProfile();
+  useMemberMenuStore.getState().closeMemberMenu();
+  useFriendsStore.getState().reset();
+  useConversationStore.getState().reset();
   useToastStore.setState({ toasts: [] });
   ownerToken = await svc.signIn('deniz');
   loungeId = (await svc.serverNamed(ownerToken, 'Corvane Lounge')).id;
@@ -221,6 +227,26 @@ describe('moderation from the member menu', () => {
     await chooseFromMenu('Emma Stone', 'Mute on server');
     await waitFor(async () => expect((await serviceMember('emma')).isMuted).toBe(true));
     await waitFor(() => expect(within(screen.getByRole('button', { name: 'Emma Stone' })).getByText('Muted by the server')).toBeTruthy());
+  });
+});
+
+describe('the message author menu', () => {
+  it('opens a direct conversation with the author and blocks them through the friends family', async () => {
+    await showListAs('deniz');
+    const john = await serviceMember('john');
+    act(() => openMemberMenu({ serverId: loungeId, variant: 'message-author', userId: john.userId, x: 400, y: 300 }));
+    fireEvent.click(await screen.findByRole('menuitem', { name: 'Send message' }));
+    await waitFor(() => expect(useWorkspaceStore.getState().activeWorkspace).toBe('friends'));
+    const conversationId = useWorkspaceStore.getState().selectedConversationId!;
+    expect(useConversationStore.getState().summaries[conversationId]?.members.some((m) => m.userId === john.userId)).toBe(true);
+    expect(useMemberMenuStore.getState().menu).toBeNull();
+
+    act(() => openMemberMenu({ serverId: loungeId, variant: 'message-author', userId: john.userId, x: 400, y: 300 }));
+    fireEvent.click(await screen.findByRole('menuitem', { name: 'Block' }));
+    await waitFor(() => expect(toasts()).toContain('John Carter was blocked'));
+    expect(useFriendsStore.getState().blockedUsers.some((entry) => entry.userId === john.userId)).toBe(true);
+    act(() => openMemberMenu({ serverId: loungeId, variant: 'message-author', userId: john.userId, x: 400, y: 300 }));
+    expect(await screen.findByRole('menuitem', { name: 'Remove block' })).toBeTruthy();
   });
 });
 

@@ -1,8 +1,12 @@
 // What the quick switcher and the message search open: a server, a channel, a conversation or a
 // message found by the search.
+import { conversationApi } from '../../api';
 import type { SearchResult } from '../../api/types';
+import { describeApiError } from '../../session/describeApiError';
+import { useConversationStore } from '../../stores/conversationStore';
 import { useMessageStore, type JumpTarget } from '../../stores/messageStore';
 import { useServerStore } from '../../stores/serverStore';
+import { toast } from '../../stores/toastStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { selectChannel, selectServer } from '../shell/navigation';
 import type { SwitcherEntry } from './switcherEntries';
@@ -76,6 +80,16 @@ export function hitTarget(hit: SearchResult): HitTarget | null {
  */
 export async function openSearchHit(target: HitTarget): Promise<void> {
   if ('conversationId' in target) {
+    // The home workspace keeps its selection on listed conversations only: one that is not in
+    // the list yet (it began after the first load) is fetched into it first.
+    if (!useConversationStore.getState().summaries[target.conversationId]) {
+      try {
+        useConversationStore.getState().upsertConversationSummary(await conversationApi.getConversation(target.conversationId));
+      } catch (failure) {
+        toast.error(describeApiError(failure, 'notifications.openConversationFailed'));
+        return;
+      }
+    }
     openConversation(target.conversationId);
     return;
   }

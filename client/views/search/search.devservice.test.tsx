@@ -216,14 +216,17 @@ describe('message search', () => {
     expect(useMessageStore.getState().jumpLoading).toBe(false);
   });
 
-  it('opens a conversation hit in the home workspace', async () => {
-    const group = Object.values(useConversationStore.getState().summaries).find((summary) => summary.name === 'Hafta sonu planı')!;
+  it('opens a conversation hit in the home workspace, fetching a conversation the list does not hold yet', async () => {
+    const summaries = Object.values(useConversationStore.getState().summaries);
+    const group = summaries.find((summary) => summary.name === 'Hafta sonu planı')!;
+    useConversationStore.getState().setConversationSummaries(summaries.filter((summary) => summary.id !== group.id));
     const input = openSearch();
     fireEvent.change(input, { target: { value: 'piknik' } });
     await waitFor(() => expect(hitRows()).toHaveLength(1));
     expect(within(hitRows()[0]).getByText('Hafta sonu planı')).toBeTruthy();
     fireEvent.click(hitRows()[0]);
-    expect(useWorkspaceStore.getState()).toMatchObject({ activeWorkspace: 'friends', selectedConversationId: group.id });
+    await waitFor(() => expect(useWorkspaceStore.getState()).toMatchObject({ activeWorkspace: 'friends', selectedConversationId: group.id }));
+    expect(useConversationStore.getState().summaries[group.id]?.name).toBe('Hafta sonu planı');
   });
 });
 

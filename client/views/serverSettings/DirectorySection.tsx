@@ -78,29 +78,29 @@ export function DirectorySection({ context }: { context: SectionContext }) {
   const statusKey = listing?.status ? `directory.status.${listing.status}` : null;
 
   return (
-    <div className="settings-section settings-directory">
+    <div className="ss-section ss-directory">
       <SectionHeader kicker={t('serverSettings.header.directoryKicker')} title={t('serverSettings.header.directoryTitle')} body={t('serverSettings.header.directoryBody')} />
       <Card title={t('directory.tabTitle')} body={t('directory.description')}>
         {loadFailed ? (
-          <p className="settings-error" role="alert">
+          <p className="ss-error" role="alert">
             {t('directory.error.loadFailed')}
           </p>
         ) : !loaded ? (
-          <p className="settings-muted" role="status">
+          <p className="ss-muted" role="status">
             {t('common.loading')}
           </p>
         ) : (
-          <div className="settings-form">
+          <div className="ss-form">
             {listing && statusKey ? (
-              <div className="settings-form">
-                <Chip className={`settings-status is-${listing.status!.toLowerCase()}`}>{hasTranslation(statusKey) ? t(statusKey) : listing.status}</Chip>
-                {listing.reviewNote ? <p className="settings-muted">{t('directory.reviewNote', { note: listing.reviewNote })}</p> : null}
-                {blocked ? <p className="settings-muted">{t('directory.canResubmitAt', { date: formatDateTime(listing.canResubmitAt!, undefined, locale) })}</p> : null}
+              <div className="ss-form">
+                <Chip className={`ss-status is-${listing.status!.toLowerCase()}`}>{hasTranslation(statusKey) ? t(statusKey) : listing.status}</Chip>
+                {listing.reviewNote ? <p className="ss-muted">{t('directory.reviewNote', { note: listing.reviewNote })}</p> : null}
+                {blocked ? <p className="ss-muted">{t('directory.canResubmitAt', { date: formatDateTime(listing.canResubmitAt!, undefined, locale) })}</p> : null}
               </div>
             ) : null}
             <label className="ui-field">
               <span className="ui-field__label">{t('directory.categoryLabel')}</span>
-              <select className="ui-field__input settings-select" value={category} onChange={(event) => setCategory(event.target.value)}>
+              <select className="ui-field__input ss-select" value={category} onChange={(event) => setCategory(event.target.value)}>
                 {DIRECTORY_CATEGORIES.map((value) => (
                   <option key={value} value={value}>
                     {t(`discover.category.${value}`)}
@@ -114,7 +114,7 @@ export function DirectorySection({ context }: { context: SectionContext }) {
               </label>
               <textarea
                 id={descriptionId}
-                className="ui-field__input settings-textarea"
+                className="ui-field__input ss-textarea"
                 placeholder={t('directory.descriptionPlaceholder')}
                 value={description}
                 maxLength={DIRECTORY_DESCRIPTION_MAX}
@@ -128,7 +128,7 @@ export function DirectorySection({ context }: { context: SectionContext }) {
               </div>
             </div>
             <TextField label={t('directory.tagsLabel')} value={tags} onChange={(event) => setTags(event.target.value)} />
-            <div className="settings-actions">
+            <div className="ss-actions">
               <Button variant="primary" disabled={!canSubmit} busy={busy('submit')} busyLabel={t('common.processing')} onClick={() => void submit()}>
                 {listing ? t('directory.resubmit') : t('directory.submit')}
               </Button>

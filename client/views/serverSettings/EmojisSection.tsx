@@ -110,10 +110,10 @@ export function EmojisSection({ context }: { context: SectionContext }) {
   const imageOf = (emoji: Emoji) => emoji.imageUrl ?? emoji.url ?? null;
 
   return (
-    <div className="settings-section settings-emojis">
+    <div className="ss-section ss-emojis">
       <SectionHeader kicker={t('serverSettings.header.emojisKicker')} title={t('serverSettings.header.emojisTitle')} body={t('serverSettings.header.emojisBody')} />
       <Card title={t('serverSettings.emojis.createTitle')} body={t('serverSettings.emojis.createBody')} chip={<Chip tone="accent">{t('serverSettings.emojis.createChip')}</Chip>}>
-        <div className="settings-form">
+        <div className="ss-form">
           <TextField
             label={t('serverSettings.emojis.nameLabel')}
             placeholder={t('serverSettings.emojis.namePlaceholder')}
@@ -123,7 +123,7 @@ export function EmojisSection({ context }: { context: SectionContext }) {
           />
           <div className="ui-field">
             <span className="ui-field__label">{t('serverSettings.emojis.fileLabel')}</span>
-            <div className="settings-actions">
+            <div className="ss-actions">
               <input
                 ref={fileInput}
                 type="file"
@@ -135,10 +135,10 @@ export function EmojisSection({ context }: { context: SectionContext }) {
               <Button size="s" onClick={() => fileInput.current?.click()}>
                 {file ? t('serverSettings.emojis.changeFile') : t('serverSettings.emojis.selectFile')}
               </Button>
-              <span className="settings-muted">{file ? file.name : t('serverSettings.emojis.noFile')}</span>
+              <span className="ss-muted">{file ? file.name : t('serverSettings.emojis.noFile')}</span>
             </div>
           </div>
-          <div className="settings-actions">
+          <div className="ss-actions">
             <Button variant="primary" busy={busy('create')} busyLabel={t('serverSettings.emojis.createBusy')} onClick={() => void create()}>
               {t('serverSettings.emojis.create')}
             </Button>
@@ -151,15 +151,15 @@ export function EmojisSection({ context }: { context: SectionContext }) {
 
       <Card title={t('serverSettings.emojis.catalogTitle')} body={t('serverSettings.emojis.catalogBody')} chip={<Chip>{local.length}</Chip>}>
         {emojis === null ? (
-          <p className={loadFailed ? 'settings-error' : 'settings-muted'} role={loadFailed ? 'alert' : 'status'}>
+          <p className={loadFailed ? 'ss-error' : 'ss-muted'} role={loadFailed ? 'alert' : 'status'}>
             {loadFailed ? t('serverSettings.emojisLoadFailed') : t('serverSettings.emojis.loading')}
           </p>
         ) : local.length === 0 ? (
-          <p className="settings-muted">{t('serverSettings.emojis.empty')}</p>
+          <p className="ss-muted">{t('serverSettings.emojis.empty')}</p>
         ) : (
-          <div className="settings-grid">
+          <div className="ss-grid">
             {local.map((emoji) => (
-              <div key={emoji.id} className="settings-media-card" data-emoji-id={emoji.id}>
+              <div key={emoji.id} className="ss-media-card" data-emoji-id={emoji.id}>
                 {imageOf(emoji) ? <img src={imageOf(emoji)!} alt={`:${emoji.name}:`} /> : null}
                 <strong>:{emoji.name}:</strong>
                 <Chip>{emoji.isAnimated ? t('serverSettings.emojis.animated') : t('serverSettings.emojis.static')}</Chip>
@@ -169,7 +169,7 @@ export function EmojisSection({ context }: { context: SectionContext }) {
                   maxLength={EMOJI_NAME_MAX}
                   onChange={(event) => setNames((current) => ({ ...current, [emoji.id]: event.target.value }))}
                 />
-                <div className="settings-actions">
+                <div className="ss-actions">
                   <Button size="s" busy={busy(`save-${emoji.id}`)} busyLabel={t('serverSettings.emojis.saveBusy')} onClick={() => void rename(emoji)}>
                     {t('serverSettings.emojis.save')}
                   </Button>
@@ -185,12 +185,12 @@ export function EmojisSection({ context }: { context: SectionContext }) {
 
       {external.length > 0 ? (
         <Card title={t('serverSettings.emojis.externalTitle')} body={t('serverSettings.emojis.externalBody')}>
-          <div className="settings-grid">
+          <div className="ss-grid">
             {external.map((emoji) => (
-              <div key={emoji.id} className="settings-media-card is-external" data-emoji-id={emoji.id}>
+              <div key={emoji.id} className="ss-media-card is-external" data-emoji-id={emoji.id}>
                 {imageOf(emoji) ? <img src={imageOf(emoji)!} alt={`:${emoji.name}:`} /> : null}
                 <strong>:{emoji.name}:</strong>
-                <span className="settings-muted">{textField(emoji, 'sourceServerName') ?? ''}</span>
+                <span className="ss-muted">{textField(emoji, 'sourceServerName') ?? ''}</span>
                 <Chip>{t('serverSettings.emojis.externalChip')}</Chip>
               </div>
             ))}

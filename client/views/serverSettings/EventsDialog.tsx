@@ -119,9 +119,9 @@ export function EventsDialog({ server, onClose }: { server: ServerRecord; onClos
   return (
     <Dialog open onClose={onClose} size="l" className="events-dialog" kicker={t('events.kicker')} title={server.name} description={t('events.subtitle')}>
       {manager ? (
-        <section className="settings-card events-dialog__create">
-          <h3 className="settings-card__title">{t('events.newEvent')}</h3>
-          <div className="settings-form">
+        <section className="ss-card events-dialog__create">
+          <h3 className="ss-card__title">{t('events.newEvent')}</h3>
+          <div className="ss-form">
             <TextField
               label={t('events.namePlaceholder')}
               placeholder={t('events.namePlaceholder')}
@@ -129,16 +129,16 @@ export function EventsDialog({ server, onClose }: { server: ServerRecord; onClos
               maxLength={EVENT_NAME_MAX}
               onChange={(event) => setName(event.target.value)}
             />
-            <div className="settings-inline">
+            <div className="ss-inline">
               <TextField
-                className="settings-inline__grow"
+                className="ss-inline__grow"
                 type="datetime-local"
                 label={t('events.startsAtLabel')}
                 value={startsAt}
                 onChange={(event) => setStartsAt(event.target.value)}
               />
               {voiceChannels.length > 0 ? (
-                <label className="ui-field settings-inline__grow">
+                <label className="ui-field ss-inline__grow">
                   <span className="ui-field__label">{t('events.channelLabel')}</span>
                   <select className="ui-field__input" value={chosenChannel} onChange={(event) => setChannelId(event.target.value)}>
                     {voiceChannels.map((channel) => (
@@ -150,8 +150,8 @@ export function EventsDialog({ server, onClose }: { server: ServerRecord; onClos
                 </label>
               ) : null}
             </div>
-            {voiceChannels.length === 0 ? <p className="settings-muted">{t('events.noVoiceChannel')}</p> : null}
-            <div className="settings-actions">
+            {voiceChannels.length === 0 ? <p className="ss-muted">{t('events.noVoiceChannel')}</p> : null}
+            <div className="ss-actions">
               <Button variant="primary" disabled={!canCreate} busy={busy('create')} busyLabel={t('common.creating')} onClick={() => void create()}>
                 {t('events.create')}
               </Button>
@@ -161,21 +161,21 @@ export function EventsDialog({ server, onClose }: { server: ServerRecord; onClos
       ) : null}
 
       {events === null ? (
-        <p className="settings-muted" role={loadFailed ? 'alert' : 'status'}>
+        <p className="ss-muted" role={loadFailed ? 'alert' : 'status'}>
           {loadFailed ? t('events.error.loadFailed') : t('common.loading')}
         </p>
       ) : events.length === 0 ? (
-        <p className="settings-muted">{t('events.empty')}</p>
+        <p className="ss-muted">{t('events.empty')}</p>
       ) : (
         <ul className="events-dialog__list">
           {events.map((event) => {
             const key = statusKey(event.status);
             const place = channelName(event.channelId);
             return (
-              <li key={event.id} className="settings-row events-dialog__event" data-event-id={event.id}>
-                <div className="settings-row__main">
-                  <strong className="settings-row__title">{event.name}</strong>
-                  <span className="settings-row__meta">
+              <li key={event.id} className="ss-row events-dialog__event" data-event-id={event.id}>
+                <div className="ss-row__main">
+                  <strong className="ss-row__title">{event.name}</strong>
+                  <span className="ss-row__meta">
                     {formatDateTime(event.startsAt, undefined, locale)}
                     {place ? ` · 🎙 ${place}` : ''}
                   </span>
@@ -183,7 +183,7 @@ export function EventsDialog({ server, onClose }: { server: ServerRecord; onClos
                 <Chip tone={key === 'events.status.Active' ? 'success' : 'muted'}>{hasTranslation(key) ? t(key) : (event.status ?? '')}</Chip>
                 <button
                   type="button"
-                  className={`settings-choice events-dialog__interest${event.isCurrentUserInterested ? ' is-selected' : ''}`}
+                  className={`ss-choice events-dialog__interest${event.isCurrentUserInterested ? ' is-selected' : ''}`}
                   aria-pressed={event.isCurrentUserInterested}
                   aria-label={t('events.interestAria', { count: event.interestedCount })}
                   disabled={busy(`interest-${event.id}`)}

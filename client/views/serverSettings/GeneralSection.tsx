@@ -114,26 +114,26 @@ export function GeneralSection({ context }: { context: SectionContext }) {
   const rich = Boolean(server.iconUrl || server.backgroundUrl);
 
   return (
-    <div className="settings-section settings-general">
+    <div className="ss-section ss-general">
       <SectionHeader kicker={t('serverSettings.general.headerKicker')} title={t('serverSettings.general.title')} body={t('serverSettings.general.body')} />
 
       <Card title={t('serverSettings.general.appearanceTitle')} body={t('serverSettings.general.appearanceBody')}>
         <div
-          className={`settings-general__banner${server.backgroundUrl ? ' has-image' : ''}`}
+          className={`ss-general__banner${server.backgroundUrl ? ' has-image' : ''}`}
           style={server.backgroundUrl ? { backgroundImage: `linear-gradient(180deg, rgba(6, 8, 12, 0.1), rgba(6, 8, 12, 0.72)), url("${encodeURI(server.backgroundUrl)}")` } : undefined}
         >
-          <span className="settings-general__banner-kicker">{t('serverSettings.general.bannerKicker')}</span>
-          <div className="settings-general__identity">
-            <span className="settings-general__avatar">
+          <span className="ss-general__banner-kicker">{t('serverSettings.general.bannerKicker')}</span>
+          <div className="ss-general__identity">
+            <span className="ss-general__avatar">
               {server.iconUrl ? <img src={server.iconUrl} alt="" /> : <span aria-hidden="true">{serverInitials(server.name)}</span>}
             </span>
             <div>
-              <strong className="settings-general__banner-name">{server.name}</strong>
-              <span className="settings-general__banner-body">{t('serverSettings.general.bannerBody')}</span>
+              <strong className="ss-general__banner-name">{server.name}</strong>
+              <span className="ss-general__banner-body">{t('serverSettings.general.bannerBody')}</span>
             </div>
           </div>
         </div>
-        <div className="settings-actions">
+        <div className="ss-actions">
           <input ref={iconInput} type="file" accept={IMAGE_TYPES.join(',')} hidden onChange={upload('icon')} data-testid="icon-file" />
           <input ref={bannerInput} type="file" accept={IMAGE_TYPES.join(',')} hidden onChange={upload('background')} data-testid="banner-file" />
           <Button disabled={!canEdit} busy={busy('icon')} busyLabel={t('serverSettings.general.iconUploading')} onClick={() => iconInput.current?.click()}>
@@ -156,7 +156,7 @@ export function GeneralSection({ context }: { context: SectionContext }) {
         body={t('serverSettings.general.identityBody')}
         chip={<Chip tone="accent">{owner ? t('serverSettings.general.ownerChip') : t('serverSettings.general.adminChip')}</Chip>}
       >
-        <div className="settings-form">
+        <div className="ss-form">
           <TextField
             label={t('serverSettings.general.nameLabel')}
             value={name}
@@ -165,9 +165,9 @@ export function GeneralSection({ context }: { context: SectionContext }) {
             disabled={!canEdit}
             onChange={(event) => setName(event.target.value)}
           />
-          <div className="settings-inline">
+          <div className="ss-inline">
             <TextField
-              className="settings-inline__grow"
+              className="ss-inline__grow"
               label={t('serverSettings.general.vanityLabel')}
               value={vanity}
               maxLength={VANITY_MAX}
@@ -184,7 +184,7 @@ export function GeneralSection({ context }: { context: SectionContext }) {
       </Card>
 
       <Card title={t('serverSettings.general.summaryTitle')} body={t('serverSettings.general.summaryBody')}>
-        <dl className="settings-summary">
+        <dl className="ss-summary">
           <div>
             <dt>{t('serverSettings.general.memberLabel')}</dt>
             <dd>{formatNumber(server.memberCount, undefined, locale)}</dd>
@@ -204,7 +204,7 @@ export function GeneralSection({ context }: { context: SectionContext }) {
         </dl>
       </Card>
 
-      <div className="settings-footer">
+      <div className="ss-footer">
         <Button variant="primary" disabled={!canEdit || !nameValid} busy={busy('save')} busyLabel={t('serverSettings.general.saveBusy')} onClick={() => void save()}>
           {t('serverSettings.general.save')}
         </Button>

@@ -82,7 +82,7 @@ export function InvitesSection({ context }: { context: SectionContext }) {
   };
 
   return (
-    <div className="settings-section settings-invites">
+    <div className="ss-section ss-invites">
       <SectionHeader kicker={t('serverSettings.header.invitesKicker')} title={t('serverSettings.header.invitesTitle')} body={t('serverSettings.header.invitesBody')} />
       <Card
         title={t('serverSettings.invites.createTitle')}
@@ -92,20 +92,20 @@ export function InvitesSection({ context }: { context: SectionContext }) {
         {canCreate && canManage ? (
           <Toggle title={t('serverSettings.invites.unlimitedTitle')} body={t('serverSettings.invites.unlimitedBody')} checked={unlimited} onChange={setUnlimited} />
         ) : null}
-        {!canCreate ? <p className="settings-muted">{t('serverSettings.invites.permissionHint')}</p> : null}
+        {!canCreate ? <p className="ss-muted">{t('serverSettings.invites.permissionHint')}</p> : null}
         {canCreate ? (
-          <div className="settings-actions">
+          <div className="ss-actions">
             <Button variant="primary" busy={busy('create')} busyLabel={t('serverSettings.invites.createBusy')} onClick={() => void create()}>
               {permanent ? t('serverSettings.invites.createUnlimited') : t('serverSettings.invites.create24h')}
             </Button>
           </div>
         ) : null}
         {latest ? (
-          <div className="settings-invite-card" data-invite-code={latest.code}>
-            <span className="settings-card__body">{t('serverSettings.invites.latestLabel')}</span>
+          <div className="ss-invite-card" data-invite-code={latest.code}>
+            <span className="ss-card__body">{t('serverSettings.invites.latestLabel')}</span>
             <code>{latest.code}</code>
-            <code className="settings-invite-card__link">{buildInviteLink(latest.code, locale)}</code>
-            <div className="settings-actions">
+            <code className="ss-invite-card__link">{buildInviteLink(latest.code, locale)}</code>
+            <div className="ss-actions">
               <Button size="s" onClick={() => void copy('latest-link', buildInviteLink(latest.code, locale))}>
                 {copied === 'latest-link' ? t('serverSettings.invites.copied') : t('serverSettings.invites.copyLink')}
               </Button>
@@ -120,21 +120,21 @@ export function InvitesSection({ context }: { context: SectionContext }) {
       {canManage ? (
         <Card title={t('serverSettings.invites.historyTitle')} body={t('serverSettings.invites.historyBody')}>
           {history === null ? (
-            <p className={loadFailed ? 'settings-error' : 'settings-muted'} role={loadFailed ? 'alert' : 'status'}>
+            <p className={loadFailed ? 'ss-error' : 'ss-muted'} role={loadFailed ? 'alert' : 'status'}>
               {loadFailed ? t('serverSettings.invitesLoadFailed') : t('serverSettings.invites.loading')}
             </p>
           ) : history.length === 0 ? (
-            <p className="settings-muted">{t('serverSettings.invites.empty')}</p>
+            <p className="ss-muted">{t('serverSettings.invites.empty')}</p>
           ) : (
-            <ul className="settings-list">
+            <ul className="ss-list">
               {history.map((invite) => {
                 const creator = creatorName(invite);
                 const createdAt = textField(invite, 'createdAt');
                 return (
-                  <li key={invite.id} className="settings-row" data-invite-id={invite.id}>
-                    <div className="settings-row__main">
+                  <li key={invite.id} className="ss-row" data-invite-id={invite.id}>
+                    <div className="ss-row__main">
                       <code>{invite.code}</code>
-                      <span className="settings-row__meta">
+                      <span className="ss-row__meta">
                         {[
                           creator ? t('serverSettings.invites.createdBy', { name: creator }) : null,
                           lifetimeText(invite),

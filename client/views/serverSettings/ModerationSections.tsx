@@ -71,7 +71,7 @@ export function ModerationSection({ context }: { context: SectionContext }) {
   };
 
   return (
-    <div className="settings-section settings-moderation">
+    <div className="ss-section ss-moderation">
       <SectionHeader kicker={t('serverSettings.header.moderationKicker')} title={t('serverSettings.header.moderationTitle')} body={t('serverSettings.header.moderationBody')} />
       <Card
         title={t('serverSettings.moderation.activeTitle')}
@@ -79,14 +79,14 @@ export function ModerationSection({ context }: { context: SectionContext }) {
         chip={<Chip tone={timeouts.length > 0 ? 'accent' : 'muted'}>{t('serverSettings.moderation.activeCount', { count: timeouts.length })}</Chip>}
       >
         {timeouts.length === 0 ? (
-          <p className="settings-muted">{t('serverSettings.moderation.activeEmpty')}</p>
+          <p className="ss-muted">{t('serverSettings.moderation.activeEmpty')}</p>
         ) : (
-          <ul className="settings-list">
+          <ul className="ss-list">
             {timeouts.map((member) => (
-              <li key={member.userId} className="settings-row" data-user-id={member.userId}>
-                <div className="settings-row__main">
-                  <strong className="settings-row__title">{member.displayName}</strong>
-                  <span className="settings-row__meta">
+              <li key={member.userId} className="ss-row" data-user-id={member.userId}>
+                <div className="ss-row__main">
+                  <strong className="ss-row__title">{member.displayName}</strong>
+                  <span className="ss-row__meta">
                     @{member.username} · {t('serverSettings.moderation.expiresAt', { value: formatDateTime(member.timedOutUntil!, undefined, locale) })}
                   </span>
                 </div>
@@ -100,26 +100,26 @@ export function ModerationSection({ context }: { context: SectionContext }) {
       </Card>
       <Card title={t('serverSettings.moderation.logsTitle')} body={t('serverSettings.moderation.logsBody')}>
         {logs === null ? (
-          <p className={loadFailed ? 'settings-error' : 'settings-muted'} role={loadFailed ? 'alert' : 'status'}>
+          <p className={loadFailed ? 'ss-error' : 'ss-muted'} role={loadFailed ? 'alert' : 'status'}>
             {loadFailed ? t('serverSettings.auditLogLoadFailed') : t('serverSettings.moderation.logsLoading')}
           </p>
         ) : logs.length === 0 ? (
-          <p className="settings-muted">{t('serverSettings.moderation.logsEmpty')}</p>
+          <p className="ss-muted">{t('serverSettings.moderation.logsEmpty')}</p>
         ) : (
-          <ul className="settings-list">
+          <ul className="ss-list">
             {logs.map((entry) => {
               const action = textField(entry, 'actionType', 'action') ?? '';
               const createdAt = textField(entry, 'createdAt');
               const reason = textField(entry, 'reason');
               return (
-                <li key={entry.id} className="settings-row" data-log-id={entry.id}>
-                  <div className="settings-row__main">
-                    <strong className="settings-row__title">{ACTION_KEYS[action] ? t(ACTION_KEYS[action]) : action}</strong>
-                    <span className="settings-row__meta">
+                <li key={entry.id} className="ss-row" data-log-id={entry.id}>
+                  <div className="ss-row__main">
+                    <strong className="ss-row__title">{ACTION_KEYS[action] ? t(ACTION_KEYS[action]) : action}</strong>
+                    <span className="ss-row__meta">
                       {nameOf(entry, 'actor')} -&gt; {nameOf(entry, 'target')}
                       {createdAt ? ` · ${formatDate(createdAt, LOG_TIME, locale)}` : ''}
                     </span>
-                    {reason ? <span className="settings-row__meta">{reason}</span> : null}
+                    {reason ? <span className="ss-row__meta">{reason}</span> : null}
                   </div>
                 </li>
               );
@@ -173,7 +173,7 @@ export function BansSection({ context }: { context: SectionContext }) {
   const active = (bans ?? []).filter((ban) => ban.isActive).length;
 
   return (
-    <div className="settings-section settings-bans">
+    <div className="ss-section ss-bans">
       <SectionHeader kicker={t('serverSettings.header.bansKicker')} title={t('serverSettings.header.bansTitle')} body={t('serverSettings.header.bansBody')} />
       <Card
         title={t('serverSettings.bans.title')}
@@ -181,13 +181,13 @@ export function BansSection({ context }: { context: SectionContext }) {
         chip={<Chip tone={active > 0 ? 'danger' : 'muted'}>{t('serverSettings.bans.activeCount', { count: active })}</Chip>}
       >
         {bans === null ? (
-          <p className={loadFailed ? 'settings-error' : 'settings-muted'} role={loadFailed ? 'alert' : 'status'}>
+          <p className={loadFailed ? 'ss-error' : 'ss-muted'} role={loadFailed ? 'alert' : 'status'}>
             {loadFailed ? t('serverSettings.bansLoadFailed') : t('serverSettings.bans.loading')}
           </p>
         ) : bans.length === 0 ? (
-          <p className="settings-muted">{t('serverSettings.bans.empty')}</p>
+          <p className="ss-muted">{t('serverSettings.bans.empty')}</p>
         ) : (
-          <ul className="settings-list">
+          <ul className="ss-list">
             {bans.map((ban) => {
               const by = textField(ban, 'createdByDisplayName', 'createdBy.displayName', 'createdBy', 'bannedBy.displayName');
               const details = [
@@ -197,12 +197,12 @@ export function BansSection({ context }: { context: SectionContext }) {
                 !ban.isActive && ban.liftedAt ? t('serverSettings.bans.liftedAt', { value: formatDateTime(ban.liftedAt, undefined, locale) }) : null,
               ].filter(Boolean);
               return (
-                <li key={ban.id} className={`settings-row${ban.isActive ? '' : ' is-dimmed'}`} data-ban-id={ban.id}>
-                  <div className="settings-row__main">
-                    <strong className="settings-row__title">{ban.displayName}</strong>
-                    <span className="settings-row__meta">{ban.username ? `@${ban.username}` : ''}</span>
-                    <span className="settings-row__meta">{details.join(' · ')}</span>
-                    {ban.reason ? <span className="settings-row__meta">{t('serverSettings.bans.reason', { value: ban.reason })}</span> : null}
+                <li key={ban.id} className={`ss-row${ban.isActive ? '' : ' is-dimmed'}`} data-ban-id={ban.id}>
+                  <div className="ss-row__main">
+                    <strong className="ss-row__title">{ban.displayName}</strong>
+                    <span className="ss-row__meta">{ban.username ? `@${ban.username}` : ''}</span>
+                    <span className="ss-row__meta">{details.join(' · ')}</span>
+                    {ban.reason ? <span className="ss-row__meta">{t('serverSettings.bans.reason', { value: ban.reason })}</span> : null}
                   </div>
                   {ban.isActive ? (
                     <Button size="s" busy={busy(`lift-${ban.id}`)} busyLabel={t('serverSettings.bans.lifting')} onClick={() => void lift(ban)}>

@@ -114,7 +114,7 @@ export function NotificationPrefsDialog({ server, onClose }: { server: ServerRec
       description={t('notificationPrefs.subtitle')}
     >
       {!prefs ? (
-        <p className="settings-muted" role="status">
+        <p className="ss-muted" role="status">
           {t('common.loading')}
         </p>
       ) : (
@@ -203,12 +203,12 @@ function ChipRow<V extends string>({
   onPick: (value: V) => void;
 }) {
   return (
-    <div className="settings-chip-row" role="group" aria-label={label}>
+    <div className="ss-chip-row" role="group" aria-label={label}>
       {options.map((option) => (
         <button
           key={option.value}
           type="button"
-          className={`settings-choice${option.value === value ? ' is-selected' : ''}`}
+          className={`ss-choice${option.value === value ? ' is-selected' : ''}`}
           aria-pressed={option.value === value}
           disabled={disabled}
           onClick={() => {
@@ -224,10 +224,10 @@ function ChipRow<V extends string>({
 
 export function Toggle({ title, body, checked, disabled, onChange }: { title: string; body?: string; checked: boolean; disabled?: boolean; onChange: (value: boolean) => void }) {
   return (
-    <label className={`settings-toggle${disabled ? ' is-disabled' : ''}`}>
-      <span className="settings-toggle__text">
-        <span className="settings-toggle__title">{title}</span>
-        {body ? <span className="settings-toggle__body">{body}</span> : null}
+    <label className={`ss-toggle${disabled ? ' is-disabled' : ''}`}>
+      <span className="ss-toggle__text">
+        <span className="ss-toggle__title">{title}</span>
+        {body ? <span className="ss-toggle__body">{body}</span> : null}
       </span>
       <input type="checkbox" role="switch" checked={checked} disabled={disabled} onChange={(event) => onChange(event.target.checked)} />
     </label>

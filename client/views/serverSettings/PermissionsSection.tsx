@@ -144,22 +144,22 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
     : t('serverSettings.permissions.resourceNone');
 
   return (
-    <div className="settings-section settings-permissions">
+    <div className="ss-section ss-permissions">
       <SectionHeader kicker={t('serverSettings.header.permissionsKicker')} title={t('serverSettings.header.permissionsTitle')} body={t('serverSettings.header.permissionsBody')} />
       <Card title={t('serverSettings.permissions.resourceTitle')} body={t('serverSettings.permissions.resourceBody')}>
-        <div className="settings-tabs" role="group">
+        <div className="ss-tabs" role="group">
           {(['categories', 'channels'] as const).map((value) => (
-            <button key={value} type="button" className={`settings-choice${scope === value ? ' is-selected' : ''}`} aria-pressed={scope === value} onClick={() => setScope(value)}>
+            <button key={value} type="button" className={`ss-choice${scope === value ? ' is-selected' : ''}`} aria-pressed={scope === value} onClick={() => setScope(value)}>
               {t(value === 'categories' ? 'serverSettings.permissions.categoriesTab' : 'serverSettings.permissions.channelsTab')}
             </button>
           ))}
         </div>
         {surfaces.length === 0 ? (
-          <p className="settings-muted">{t('serverSettings.permissions.noResource')}</p>
+          <p className="ss-muted">{t('serverSettings.permissions.noResource')}</p>
         ) : (
           <label className="ui-field">
             <span className="ui-field__label">{t(scope === 'categories' ? 'serverSettings.permissions.selectCategory' : 'serverSettings.permissions.selectChannel')}</span>
-            <select className="ui-field__input settings-select" value={selected?.id ?? ''} disabled={!canEdit} onChange={(event) => setSurfaceId(event.target.value)}>
+            <select className="ui-field__input ss-select" value={selected?.id ?? ''} disabled={!canEdit} onChange={(event) => setSurfaceId(event.target.value)}>
               {surfaces.map((surface) => (
                 <option key={surface.id} value={surface.id}>
                   {surface.label}
@@ -180,23 +180,23 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
         }
       >
         {loading ? (
-          <p className="settings-muted" role="status">
+          <p className="ss-muted" role="status">
             {t('serverSettings.permissions.loading')}
           </p>
         ) : loadFailed ? (
-          <p className="settings-error" role="alert">
+          <p className="ss-error" role="alert">
             {t('serverSettings.permissionsLoadFailed')}
           </p>
         ) : cards.length === 0 ? (
-          <p className="settings-muted">{t('serverSettings.permissions.empty')}</p>
+          <p className="ss-muted">{t('serverSettings.permissions.empty')}</p>
         ) : (
           cards.map((card) => (
-            <div key={card.uid} className="settings-rule" data-target-type={card.targetType}>
-              <div className="settings-rule__head">
+            <div key={card.uid} className="ss-rule" data-target-type={card.targetType}>
+              <div className="ss-rule__head">
                 <label className="ui-field">
                   <span className="ui-field__label">{t('serverSettings.permissions.targetType')}</span>
                   <select
-                    className="ui-field__input settings-select"
+                    className="ui-field__input ss-select"
                     value={card.targetType}
                     disabled={!canEdit}
                     onChange={(event) => setTargetType(card.uid, event.target.value as OverrideTargetType)}
@@ -207,13 +207,13 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
                   </select>
                 </label>
                 {card.targetType === 'Role' ? (
-                  <label className="ui-field settings-inline__grow">
+                  <label className="ui-field ss-inline__grow">
                     <span className="ui-field__label">{t('serverSettings.permissions.roleLabel')}</span>
                     {roleOptions.length === 0 ? (
-                      <span className="settings-muted">{t('serverSettings.permissions.noRole')}</span>
+                      <span className="ss-muted">{t('serverSettings.permissions.noRole')}</span>
                     ) : (
                       <select
-                        className="ui-field__input settings-select"
+                        className="ui-field__input ss-select"
                         value={card.targetRoleId ?? ''}
                         disabled={!canEdit}
                         onChange={(event) => update(card.uid, (current) => ({ ...current, targetRoleId: event.target.value }))}
@@ -228,13 +228,13 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
                   </label>
                 ) : null}
                 {card.targetType === 'Member' ? (
-                  <label className="ui-field settings-inline__grow">
+                  <label className="ui-field ss-inline__grow">
                     <span className="ui-field__label">{t('serverSettings.permissions.memberLabel')}</span>
                     {memberOptions.length === 0 ? (
-                      <span className="settings-muted">{t('serverSettings.permissions.noMember')}</span>
+                      <span className="ss-muted">{t('serverSettings.permissions.noMember')}</span>
                     ) : (
                       <select
-                        className="ui-field__input settings-select"
+                        className="ui-field__input ss-select"
                         value={card.targetUserId ?? ''}
                         disabled={!canEdit}
                         onChange={(event) => update(card.uid, (current) => ({ ...current, targetUserId: event.target.value }))}
@@ -253,10 +253,10 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
                 </IconButton>
               </div>
               {PERMISSION_GROUPS.map((group) => (
-                <div key={group.id} className="settings-rule__group">
+                <div key={group.id} className="ss-rule__group">
                   <h4>{t(group.titleKey)}</h4>
                   <p>{t(group.bodyKey)}</p>
-                  <div className="settings-chip-row">
+                  <div className="ss-chip-row">
                     {group.permissions.map((permission) => {
                       const grantable = canEdit && hasServerPermission(server, permission, userId);
                       const state = card.allowPermissions.includes(permission) ? 'allow' : card.denyPermissions.includes(permission) ? 'deny' : 'none';
@@ -265,13 +265,13 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
                         <button
                           key={permission}
                           type="button"
-                          className={`settings-pill is-${state}`}
+                          className={`ss-pill is-${state}`}
                           data-permission={permission}
                           disabled={!grantable}
                           title={grantable ? t(descriptionKey) : t('serverSettings.permissions.notGrantable')}
                           onClick={() => togglePill(card.uid, permission)}
                         >
-                          <span className="settings-pill__state">
+                          <span className="ss-pill__state">
                             {state === 'allow' ? t('serverSettings.permissions.allowState') : state === 'deny' ? t('serverSettings.permissions.denyState') : '+'}
                           </span>
                           {t(labelKey)}
@@ -284,7 +284,7 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
             </div>
           ))
         )}
-        <div className="settings-footer">
+        <div className="ss-footer">
           <Button variant="primary" disabled={!canEdit || !selected || loading || loadFailed} busy={busy('save')} busyLabel={t('serverSettings.permissions.saveBusy')} onClick={() => void save()}>
             {t('serverSettings.permissions.save')}
           </Button>

@@ -62,14 +62,14 @@ export function ReactionRolesSection({ context }: { context: SectionContext }) {
     });
 
   return (
-    <div className="settings-section settings-reaction-roles">
+    <div className="ss-section ss-reaction-roles">
       <SectionHeader kicker={t('serverSettings.header.reactionRolesKicker')} title={t('serverSettings.header.reactionRolesTitle')} body={t('serverSettings.header.reactionRolesBody')} />
       <Card title={t('reactionRoles.formTitle')} body={t('reactionRoles.formSubtitle')}>
-        <div className="settings-form">
-          <div className="settings-inline">
-            <label className="ui-field settings-inline__grow">
+        <div className="ss-form">
+          <div className="ss-inline">
+            <label className="ui-field ss-inline__grow">
               <span className="ui-field__label">{t('reactionRoles.channelLabel')}</span>
-              <select className="ui-field__input settings-select" value={channelId} onChange={(event) => setChannelId(event.target.value)}>
+              <select className="ui-field__input ss-select" value={channelId} onChange={(event) => setChannelId(event.target.value)}>
                 <option value="">{t('reactionRoles.channelPlaceholder')}</option>
                 {textChannels.map((channel) => (
                   <option key={channel.id} value={channel.id}>
@@ -78,9 +78,9 @@ export function ReactionRolesSection({ context }: { context: SectionContext }) {
                 ))}
               </select>
             </label>
-            <label className="ui-field settings-inline__grow">
+            <label className="ui-field ss-inline__grow">
               <span className="ui-field__label">{t('reactionRoles.roleLabel')}</span>
-              <select className="ui-field__input settings-select" value={roleId} onChange={(event) => setRoleId(event.target.value)}>
+              <select className="ui-field__input ss-select" value={roleId} onChange={(event) => setRoleId(event.target.value)}>
                 <option value="">{t('reactionRoles.rolePlaceholder')}</option>
                 {roleOptions.map((role) => (
                   <option key={role.id} value={role.id}>
@@ -104,7 +104,7 @@ export function ReactionRolesSection({ context }: { context: SectionContext }) {
             value={emoji}
             onChange={(event) => setEmoji(event.target.value)}
           />
-          <div className="settings-actions">
+          <div className="ss-actions">
             <Button variant="primary" disabled={!ready} busy={busy('create')} busyLabel={t('reactionRoles.creating')} onClick={() => void create()}>
               {t('reactionRoles.create')}
             </Button>
@@ -113,29 +113,29 @@ export function ReactionRolesSection({ context }: { context: SectionContext }) {
       </Card>
       <Card title={t('reactionRoles.listTitle')} body={t('reactionRoles.listSubtitle')}>
         {loadFailed ? (
-          <p className="settings-error" role="alert">
+          <p className="ss-error" role="alert">
             {t('reactionRoles.loadFailed')}
           </p>
         ) : bindings === null ? (
-          <p className="settings-muted" role="status">
+          <p className="ss-muted" role="status">
             {t('common.loading')}
           </p>
         ) : bindings.length === 0 ? (
-          <p className="settings-muted">{t('reactionRoles.empty')}</p>
+          <p className="ss-muted">{t('reactionRoles.empty')}</p>
         ) : (
-          <ul className="settings-list">
+          <ul className="ss-list">
             {bindings.map((binding) => {
               const channel = channels.find((entry) => entry.id === binding.channelId);
               const role = roles.find((entry) => entry.id === binding.roleId);
               const shown = binding.emojiKey.startsWith('unicode:') ? binding.emojiKey.slice('unicode:'.length) : t('reactionRoles.customEmojiLabel');
               return (
-                <li key={binding.id} className="settings-row" data-binding-id={binding.id}>
-                  <span className="settings-reaction-emoji" aria-hidden={false}>
+                <li key={binding.id} className="ss-row" data-binding-id={binding.id}>
+                  <span className="ss-reaction-emoji" aria-hidden={false}>
                     {shown}
                   </span>
-                  <div className="settings-row__main">
-                    <strong className="settings-row__title">#{channel?.name ?? binding.channelId}</strong>
-                    <span className="settings-row__meta">
+                  <div className="ss-row__main">
+                    <strong className="ss-row__title">#{channel?.name ?? binding.channelId}</strong>
+                    <span className="ss-row__meta">
                       {t('reactionRoles.rowSummary', { role: role?.name ?? binding.roleId, messageId: binding.messageId.slice(0, 8) })}
                     </span>
                   </div>

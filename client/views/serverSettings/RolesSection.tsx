@@ -199,11 +199,11 @@ export function RolesSection({ context }: { context: SectionContext }) {
   const setField = <K extends keyof RoleDraft>(key: K, value: RoleDraft[K]) => setDraft((current) => (current ? { ...current, [key]: value } : current));
 
   return (
-    <div className="settings-section settings-roles-section">
+    <div className="ss-section ss-roles-section">
       <SectionHeader kicker={t('serverSettings.header.rolesKicker')} title={t('serverSettings.header.rolesTitle')} body={t('serverSettings.header.rolesBody')} />
-      <div className="settings-roles">
-        <aside className="settings-roles__sidebar">
-          <div className="settings-roles__sidebar-head">
+      <div className="ss-roles">
+        <aside className="ss-roles__sidebar">
+          <div className="ss-roles__sidebar-head">
             <span>{t('serverSettings.roles.sidebarTitle')}</span>
             <IconButton
               label={t('serverSettings.roles.createAria')}
@@ -213,8 +213,8 @@ export function RolesSection({ context }: { context: SectionContext }) {
               <span aria-hidden="true">+</span>
             </IconButton>
           </div>
-          {listed.length === 0 ? <p className="settings-muted">{t('serverSettings.roles.empty')}</p> : null}
-          <ul className="settings-roles__list" aria-busy={busy('reorder') || undefined}>
+          {listed.length === 0 ? <p className="ss-muted">{t('serverSettings.roles.empty')}</p> : null}
+          <ul className="ss-roles__list" aria-busy={busy('reorder') || undefined}>
             {ranked.map((role, index) => (
               <RoleListEntry
                 key={role.id}
@@ -230,17 +230,17 @@ export function RolesSection({ context }: { context: SectionContext }) {
                 }}
               />
             ))}
-            <li className={`settings-roles__slot${drag?.started && drag.slot === ranked.length ? ' is-target' : ''}`} data-drop-index={ranked.length} aria-hidden="true" />
+            <li className={`ss-roles__slot${drag?.started && drag.slot === ranked.length ? ' is-target' : ''}`} data-drop-index={ranked.length} aria-hidden="true" />
             {defaultRole ? (
               <li>
                 <button
                   type="button"
-                  className={`settings-role-item${defaultRole.id === selectedId ? ' is-selected' : ''}`}
+                  className={`ss-role-item${defaultRole.id === selectedId ? ' is-selected' : ''}`}
                   aria-pressed={defaultRole.id === selectedId}
                   onClick={() => setSelectedId(defaultRole.id)}
                 >
-                  <span className="settings-swatch" style={{ background: defaultRole.colorHex ?? NEUTRAL_ROLE_COLOR }} aria-hidden="true" />
-                  <span className="settings-role-item__name">{defaultRole.name}</span>
+                  <span className="ss-swatch" style={{ background: defaultRole.colorHex ?? NEUTRAL_ROLE_COLOR }} aria-hidden="true" />
+                  <span className="ss-role-item__name">{defaultRole.name}</span>
                   <Chip>{t('serverSettings.roles.systemChip')}</Chip>
                 </button>
               </li>
@@ -249,7 +249,7 @@ export function RolesSection({ context }: { context: SectionContext }) {
         </aside>
 
         {selected && draft ? (
-          <div className="settings-form settings-role-editor" data-role-id={selected.id}>
+          <div className="ss-form ss-role-editor" data-role-id={selected.id}>
             <Card
               title={t('serverSettings.roles.identityTitle')}
               body={t('serverSettings.roles.identityBody')}
@@ -266,7 +266,7 @@ export function RolesSection({ context }: { context: SectionContext }) {
               />
               <div className="ui-field">
                 <span className="ui-field__label">{t('serverSettings.roles.colorLabel')}</span>
-                <div className="settings-colors">
+                <div className="ss-colors">
                   <input
                     type="color"
                     aria-label={t('serverSettings.roles.colorLabel')}
@@ -278,7 +278,7 @@ export function RolesSection({ context }: { context: SectionContext }) {
                     <button
                       key={color}
                       type="button"
-                      className={`settings-color-swatch${draft.colorHex === color ? ' is-selected' : ''}`}
+                      className={`ss-color-swatch${draft.colorHex === color ? ' is-selected' : ''}`}
                       style={{ background: color }}
                       aria-label={color}
                       aria-pressed={draft.colorHex === color}
@@ -311,7 +311,7 @@ export function RolesSection({ context }: { context: SectionContext }) {
             </Card>
 
             <Card title={t('serverSettings.roles.permissionsTitle')} body={t('serverSettings.roles.permissionsBody')}>
-              <ul className="settings-permission-list">
+              <ul className="ss-permission-list">
                 {permissionOptions.map((option) => (
                   <li key={option.value}>
                     <Toggle
@@ -331,7 +331,7 @@ export function RolesSection({ context }: { context: SectionContext }) {
               </ul>
             </Card>
 
-            <div className="settings-footer">
+            <div className="ss-footer">
               {!isDefault ? (
                 <Button variant="danger" disabled={!canEditSelected} onClick={() => setConfirmDelete(true)}>
                   {t('serverSettings.roles.delete')}
@@ -380,19 +380,19 @@ function RoleListEntry({
 }) {
   return (
     <>
-      <li className={`settings-roles__slot${slotBefore ? ' is-target' : ''}`} data-drop-index={index} aria-hidden="true" />
+      <li className={`ss-roles__slot${slotBefore ? ' is-target' : ''}`} data-drop-index={index} aria-hidden="true" />
       <li>
         <button
           type="button"
-          className={['settings-role-item', selected ? 'is-selected' : '', reorderable ? 'is-reorderable' : '', dragged ? 'is-dragged' : ''].filter(Boolean).join(' ')}
+          className={['ss-role-item', selected ? 'is-selected' : '', reorderable ? 'is-reorderable' : '', dragged ? 'is-dragged' : ''].filter(Boolean).join(' ')}
           aria-pressed={selected}
           data-role-id={role.id}
           data-drop-index={index}
           onPointerDown={onPointerDown}
           onClick={onSelect}
         >
-          <span className="settings-swatch" style={{ background: role.colorHex ?? NEUTRAL_ROLE_COLOR }} aria-hidden="true" />
-          <span className="settings-role-item__name">{role.name}</span>
+          <span className="ss-swatch" style={{ background: role.colorHex ?? NEUTRAL_ROLE_COLOR }} aria-hidden="true" />
+          <span className="ss-role-item__name">{role.name}</span>
         </button>
       </li>
     </>

@@ -100,7 +100,7 @@ export function StickersSection({ context }: { context: SectionContext }) {
     });
 
   return (
-    <div className="settings-section settings-stickers">
+    <div className="ss-section ss-stickers">
       <SectionHeader kicker={t('serverSettings.header.stickersKicker')} title={t('serverSettings.header.stickersTitle')} body={t('serverSettings.header.stickersBody')} />
       <Card
         title={t('stickers.tabTitle')}
@@ -108,7 +108,7 @@ export function StickersSection({ context }: { context: SectionContext }) {
         chip={<Chip tone={full ? 'danger' : 'muted'}>{t('stickers.quotaHint', { used: count, total: STICKER_QUOTA })}</Chip>}
       >
         {manage ? (
-          <div className="settings-actions">
+          <div className="ss-actions">
             <input
               ref={fileInput}
               type="file"
@@ -127,17 +127,17 @@ export function StickersSection({ context }: { context: SectionContext }) {
           </div>
         ) : null}
         {stickers === null ? (
-          <p className={loadFailed ? 'settings-error' : 'settings-muted'} role={loadFailed ? 'alert' : 'status'}>
+          <p className={loadFailed ? 'ss-error' : 'ss-muted'} role={loadFailed ? 'alert' : 'status'}>
             {loadFailed ? t('stickers.error.loadFailed') : t('common.loading')}
           </p>
         ) : stickers.length === 0 ? (
-          <p className="settings-muted">{t('stickers.empty')}</p>
+          <p className="ss-muted">{t('stickers.empty')}</p>
         ) : (
-          <div className="settings-grid">
+          <div className="ss-grid">
             {stickers.map((sticker) => {
               const image = sticker.imageUrl ?? sticker.url ?? null;
               return (
-                <div key={sticker.id} className="settings-media-card" data-sticker-id={sticker.id}>
+                <div key={sticker.id} className="ss-media-card" data-sticker-id={sticker.id}>
                   {image ? <img src={image} alt={sticker.name} /> : null}
                   {manage ? (
                     <input

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { MemberRecord, RoleRecord, ServerRecord } from '../../api/types';
 import { reloadStoredSession } from '../../session/tokenStorage';
-import { empty, installFetch, json, makeToken, settle, type RecordedRequest } from '../../session/testFetch';
+import { empty, installFetch, json, makeToken, settle as settleOnce, type RecordedRequest } from '../../session/testFetch';
 import { useAuthStore } from '../../stores/authStore';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useServerStore } from '../../stores/serverStore';
@@ -84,6 +84,11 @@ function open(server: ServerRecord, panel: ServerPanel = 'settings', handler?: H
   render(<ServerSettingsHost />);
   act(() => useShellPanels.getState().openServerPanel('s1', panel));
   return service;
+}
+
+/** Lets chains of several requests (upload, create, reload) run to their end. */
+async function settle() {
+  for (let round = 0; round < 8; round += 1) await act(() => settleOnce());
 }
 
 const navSections = () => Array.from(document.querySelectorAll<HTMLElement>('.server-settings__section-button')).map((button) => button.dataset.section);
@@ -186,7 +191,7 @@ describe('general', () => {
 
 describe('roles', () => {
   const MANAGER = ['ManageRoles'];
-  const roleButton = (name: string) => document.querySelector<HTMLElement>(`.settings-role-item[data-role-id="${ROLES.find((r) => r.name === name)!.id}"]`)!;
+  const roleButton = (name: string) => document.querySelector<HTMLElement>(`.ss-role-item[data-role-id="${ROLES.find((r) => r.name === name)!.id}"]`)!;
 
   function drag(from: HTMLElement, over: HTMLElement, clientY = 0) {
     fireEvent.pointerDown(from, { button: 0, clientY: 100 });
@@ -257,7 +262,7 @@ describe('roles', () => {
     await settle();
     fireEvent.click(screen.getByRole('button', { name: 'Roles' }));
     fireEvent.click(screen.getByRole('button', { name: /@everyone/ }));
-    const editor = document.querySelector<HTMLElement>('.settings-role-editor')!;
+    const editor = document.querySelector<HTMLElement>('.ss-role-editor')!;
     expect((within(editor).getByLabelText('Role name') as HTMLInputElement).readOnly).toBe(true);
     expect((within(editor).getByRole('switch', { name: /^Show members separately/ }) as HTMLInputElement).disabled).toBe(true);
     expect(within(editor).queryByRole('button', { name: 'Delete role' })).toBeNull();
@@ -318,7 +323,7 @@ describe('channel permission rules', () => {
     await settle();
     expect(activeSection()).toBe('permissions');
     expect(screen.getByText('Selected surface: Category · Chat')).toBeTruthy();
-    const card = document.querySelector<HTMLElement>('.settings-rule')!;
+    const card = document.querySelector<HTMLElement>('.ss-rule')!;
     expect(pill(card, 'KickMembers').disabled).toBe(true);
     expect(pill(card, 'KickMembers').title).toBe('You cannot set a channel permission you do not hold yourself.');
     // Neutral → allow → deny.
@@ -346,7 +351,7 @@ describe('channel permission rules', () => {
       request.path.endsWith('/permissions') ? json({ code: 'common.internal', message: 'Down.' }, 500) : undefined,
     );
     await settle();
-    expect(screen.getByText('Permissions could not be loaded.', { selector: '.settings-error' })).toBeTruthy();
+    expect(screen.getByText('Permissions could not be loaded.', { selector: '.ss-error' })).toBeTruthy();
     expect((screen.getByRole('button', { name: 'Save permissions' }) as HTMLButtonElement).disabled).toBe(true);
     expect(service.requests.some((r) => r.method === 'PUT')).toBe(false);
   });
@@ -374,7 +379,7 @@ describe('invites', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Create permanent invite' }));
     await settle();
     expect(service.requests.find((r) => r.method === 'POST')?.body).toEqual({ expiresInHours: null, isUnlimited: true });
-    expect(document.querySelector('.settings-invite-card')?.getAttribute('data-invite-code')).toBe('NEWCODE');
+    expect(document.querySelector('.ss-invite-card')?.getAttribute('data-invite-code')).toBe('NEWCODE');
     expect(document.querySelector<HTMLElement>('[data-invite-id="i2"]')!.textContent).toContain('Permanent');
 
     fireEvent.click(within(old()!).getByRole('button', { name: 'Delete' }));

@@ -27,25 +27,25 @@ export interface SectionContext {
 
 export function SectionHeader({ kicker, title, body, aside }: { kicker: string; title: string; body: string; aside?: ReactNode }) {
   return (
-    <header className="settings-section__header">
+    <header className="ss-section__header">
       <div>
-        <span className="settings-section__kicker">{kicker}</span>
-        <h2 className="settings-section__title">{title}</h2>
-        <p className="settings-section__body">{body}</p>
+        <span className="ss-section__kicker">{kicker}</span>
+        <h2 className="ss-section__title">{title}</h2>
+        <p className="ss-section__body">{body}</p>
       </div>
-      {aside ? <div className="settings-section__aside">{aside}</div> : null}
+      {aside ? <div className="ss-section__aside">{aside}</div> : null}
     </header>
   );
 }
 
 export function Card({ title, body, chip, children, className }: { title?: string; body?: string; chip?: ReactNode; children?: ReactNode; className?: string }) {
   return (
-    <section className={['settings-card', className ?? ''].filter(Boolean).join(' ')}>
+    <section className={['ss-card', className ?? ''].filter(Boolean).join(' ')}>
       {title ? (
-        <header className="settings-card__header">
+        <header className="ss-card__header">
           <div>
-            <h3 className="settings-card__title">{title}</h3>
-            {body ? <p className="settings-card__body">{body}</p> : null}
+            <h3 className="ss-card__title">{title}</h3>
+            {body ? <p className="ss-card__body">{body}</p> : null}
           </div>
           {chip}
         </header>
@@ -56,7 +56,7 @@ export function Card({ title, body, chip, children, className }: { title?: strin
 }
 
 export function Chip({ children, tone = 'muted', className }: { children: ReactNode; tone?: 'muted' | 'accent' | 'danger' | 'success'; className?: string }) {
-  return <span className={['settings-chip', `is-${tone}`, className ?? ''].filter(Boolean).join(' ')}>{children}</span>;
+  return <span className={['ss-chip', `is-${tone}`, className ?? ''].filter(Boolean).join(' ')}>{children}</span>;
 }
 
 /** Shows a failure as an error toast: the service's reason, or the action's fallback. */

@@ -1,0 +1,173 @@
+// Server settings in the browser build against the local service: the owner renames the server
+// (the window closes and every view shows the new name) and creates and edits a role; a
+// moderator sees only the sections their permissions allow; the server's notification
+// preferences open from the server rail's menu and save a choice.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import type { DevService } from '../../devservice/src/index.ts';
+import { launchBrowser } from './support/browser.ts';
+import { startServiceForBrowser } from './support/devService.ts';
+import { openSignedIn, serviceCall, type DemoSession } from './support/session.ts';
+import { serveBundle, type StaticServer } from './support/staticServer.ts';
+
+const bundleDir = path.resolve(import.meta.dirname, '../../build/client');
+const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
+
+let service: DevService;
+let server: StaticServer;
+let browser: Browser;
+let context: BrowserContext;
+let page: Page;
+let deniz: DemoSession;
+let loungeId: string;
+const pageErrors: string[] = [];
+
+async function json<T>(response: Response): Promise<T> {
+  if (!response.ok) throw new Error(`${response.status} ${await response.text()}`);
+  return (await response.json()) as T;
+}
+
+async function sectionsShown(target: Page): Promise<string[]> {
+  return target.locator('.server-settings__section-button').evaluateAll((buttons) => buttons.map((button) => (button as HTMLElement).dataset.section ?? ''));
+}
+
+async function railMenu(target: Page, serverId: string, item: string): Promise<void> {
+  await target.locator(`.server-rail__server[data-server-id="${serverId}"]`).click({ button: 'right' });
+  await target.getByRole('menuitem', { name: item }).click();
+}
+
+async function shot(name: string): Promise<void> {
+  await page.screenshot({ path: path.join(screenshotDir, `${name}.png`) });
+}
+
+before(async () => {
+  service = await startServiceForBrowser();
+  server = await serveBundle(bundleDir);
+  browser = await launchBrowser();
+  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
+  page = await context.newPage();
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  await mkdir(screenshotDir, { recursive: true });
+  deniz = await openSignedIn(page, server.url + '/', 'deniz');
+  const servers = await json<{ id: string; name: string }[]>(await serviceCall(deniz, 'GET', '/servers'));
+  loungeId = servers.find((entry) => entry.name === 'Corvane Lounge')!.id;
+  await page.locator(`.server-rail__server[data-server-id="${loungeId}"]`).click();
+  await page.locator('.server-header__trigger').waitFor({ timeout: 20_000 });
+  await page.evaluate(() => document.fonts.ready);
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  await service?.close();
+});
+
+test('the owner renames the server from the sidebar menu; the window closes on success', async () => {
+  await page.locator('.server-header__trigger').click();
+  await page.getByRole('menuitem', { name: 'Server settings' }).click();
+  await page.locator('.server-settings').waitFor();
+  assert.equal(await page.locator('.server-settings__content').getAttribute('data-section'), 'general');
+  assert.deepEqual(await sectionsShown(page), ['general', 'permissions', 'roles', 'reactionRoles', 'emojis', 'stickers', 'directory', 'moderation', 'bans', 'invites']);
+  await shot('server-settings-general-1280x800');
+
+  await page.getByLabel('Server name').fill('  Lounge After Dark ');
+  await page.getByRole('button', { name: 'Save changes' }).click();
+  await page.locator('.server-settings').waitFor({ state: 'detached', timeout: 10_000 });
+  await page.waitForFunction(() => document.querySelector('.server-header__name')?.textContent === 'Lounge After Dark', null, { timeout: 10_000 });
+  const stored = await json<{ name: string }>(await serviceCall(deniz, 'GET', `/servers/${loungeId}`));
+  assert.equal(stored.name, 'Lounge After Dark');
+  assert.equal(await page.locator(`.server-rail__server[data-server-id="${loungeId}"]`).getAttribute('aria-label'), 'Lounge After Dark');
+});
+
+test('the owner creates a role from the rail menu, then names and colours it', async () => {
+  const before = await json<{ id: string }[]>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/roles`));
+  await railMenu(page, loungeId, 'Server settings');
+  await page.locator('.server-settings').waitFor();
+  await page.locator('.server-settings__section-button[data-section="roles"]').click();
+  const items = page.locator('.ss-role-item');
+  const count = await items.count();
+  await page.getByRole('button', { name: 'Create role' }).click();
+  await page.waitForFunction((n) => document.querySelectorAll('.ss-role-item').length === n + 1, count, { timeout: 10_000 });
+
+  const after = await json<{ id: string; name: string }[]>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/roles`));
+  const created = after.find((role) => !before.some((old) => old.id === role.id));
+  assert.ok(created, 'the service holds the new role');
+  assert.equal(await page.locator('.ss-role-editor').getAttribute('data-role-id'), created.id, 'the new role is selected');
+
+  await page.getByLabel('Role name').fill('Night shift');
+  await page.getByRole('button', { name: '#9B59B6' }).click();
+  await page.getByRole('button', { name: 'Save role' }).click();
+  await page.getByText('Role saved').waitFor({ timeout: 10_000 });
+  const saved = (await json<{ id: string; name: string; colorHex: string }[]>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/roles`))).find((role) => role.id === created.id)!;
+  assert.deepEqual([saved.name, saved.colorHex], ['Night shift', '#9B59B6']);
+  await page.locator(`.ss-role-item[data-role-id="${created.id}"]`).getByText('Night shift').waitFor();
+  await shot('server-settings-roles-1280x800');
+  await page.keyboard.press('Escape');
+  await page.locator('.server-settings').waitFor({ state: 'detached' });
+});
+
+test('a moderator sees only the sections their permissions allow', async () => {
+  const modContext = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
+  try {
+    const modPage = await modContext.newPage();
+    modPage.on('pageerror', (error) => pageErrors.push(String(error)));
+    await openSignedIn(modPage, server.url + '/', 'mert');
+    await modPage.locator(`.server-rail__server[data-server-id="${loungeId}"]`).click();
+    await modPage.locator('.server-header__trigger').waitFor({ timeout: 20_000 });
+
+    // The rail's settings entry is for owners and holders of the server-settings or role permission.
+    await modPage.locator(`.server-rail__server[data-server-id="${loungeId}"]`).click({ button: 'right' });
+    await modPage.getByRole('menuitem', { name: 'Notification settings' }).waitFor();
+    assert.equal(await modPage.getByRole('menuitem', { name: 'Server settings' }).count(), 0);
+    await modPage.keyboard.press('Escape');
+
+    await modPage.locator('.server-header__trigger').click();
+    await modPage.getByRole('menuitem', { name: 'Server settings' }).click();
+    await modPage.locator('.server-settings').waitFor();
+    assert.deepEqual(await sectionsShown(modPage), ['moderation', 'bans', 'invites']);
+    assert.equal(await modPage.locator('.server-settings__content').getAttribute('data-section'), 'moderation');
+    await modPage.locator('.server-settings__section-button[data-section="invites"]').click();
+    await modPage.getByText('Invite history').waitFor();
+    await modPage.getByRole('button', { name: 'Create 24-hour invite' }).waitFor();
+  } finally {
+    await modContext.close();
+  }
+});
+
+test('notification settings open from the rail menu and save the chosen level', async () => {
+  await railMenu(page, loungeId, 'Notification settings');
+  const dialog = page.locator('.notification-prefs-dialog');
+  await dialog.getByRole('group', { name: 'Server notifications' }).getByRole('button', { name: 'Only mentions' }).click();
+  await page.waitForFunction(() => document.querySelector('.notification-prefs-dialog [aria-pressed="true"]')?.textContent === 'Only mentions', null, { timeout: 10_000 });
+  const prefs = await json<{ server: { level: string } }>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/notification-preferences`));
+  assert.equal(prefs.server.level, 'MentionsOnly');
+  await shot('server-notifications-1280x800');
+  await page.keyboard.press('Escape');
+  await dialog.waitFor({ state: 'detached' });
+});
+
+test('the window reads well small and in Turkish', async () => {
+  await page.evaluate(() => {
+    const raw = localStorage.getItem('corvane-settings');
+    const stored = raw ? (JSON.parse(raw) as { state?: Record<string, unknown>; version?: number }) : {};
+    localStorage.setItem('corvane-settings', JSON.stringify({ state: { ...(stored.state ?? {}), localePreference: 'tr' }, version: stored.version ?? 1 }));
+  });
+  await page.setViewportSize({ width: 900, height: 600 });
+  await page.reload({ waitUntil: 'load' });
+  await page.locator(`.server-rail__server[data-server-id="${loungeId}"]`).click();
+  await railMenu(page, loungeId, 'Sunucu ayarları');
+  await page.locator('.server-settings').waitFor();
+  assert.equal(await page.locator('.server-settings__section-button[data-section="general"]').textContent(), 'Genel');
+  await shot('server-settings-general-tr-900x600');
+  await page.locator('.server-settings__section-button[data-section="permissions"]').click();
+  await page.locator('.ss-rule, .ss-section .ss-muted').first().waitFor();
+  await shot('server-settings-permissions-tr-900x600');
+  await page.locator('.server-settings__section-button[data-section="invites"]').click();
+  await shot('server-settings-invites-tr-900x600');
+  await page.getByRole('button', { name: 'Sunucu ayarlarını kapat' }).click();
+  await page.locator('.server-settings').waitFor({ state: 'detached' });
+  assert.deepEqual(pageErrors, []);
+});

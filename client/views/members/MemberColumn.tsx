@@ -11,6 +11,7 @@ import { useServerStore } from '../../stores/serverStore';
 import { Avatar, Button } from '../ui';
 import { loadMoreMembers } from '../shell/navigation';
 import { openMemberMenu, useMemberMenuStore } from './memberMenuStore';
+import { roleColor } from './memberMenu';
 import { presenceDot, useOwnShownStatus, type ShownPresence } from './presence';
 import './members.css';
 
@@ -155,7 +156,7 @@ interface MemberRowProps {
 const MemberRow = memo(function MemberRow({ member, roles, status, localMuted, onOpen, onMenu }: MemberRowProps) {
   const { t } = useTranslation();
   const label = getMemberLabel(member);
-  const color = getMemberColor(member, roles);
+  const color = roleColor(getMemberColor(member, roles));
   const statusLine = member.isMuted ? t('members.status.serverMuted') : localMuted ? t('members.status.localMuted') : t(`presence.${status}`);
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     if (event.key === 'Enter' || event.key === ' ') {

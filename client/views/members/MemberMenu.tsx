@@ -24,6 +24,7 @@ import {
   isTimedOut,
   menuCapabilities,
   placeMemberMenu,
+  roleColor,
   submenuSide,
   type MemberMenuVariant,
   type Size,
@@ -371,8 +372,8 @@ function MemberMenu({ serverId, variant, request, target, onClose, onOpenDialog 
           keepOpen: true,
           checked: has,
           disabled: busy.role !== undefined && busy.role !== role.id,
-          icon: <span className="member-menu__swatch" style={{ background: role.colorHex ?? '#5c6578' }} />,
-          label: <span style={role.colorHex ? { color: role.colorHex } : undefined}>{role.name}</span>,
+          icon: <span className="member-menu__swatch" style={{ background: roleColor(role.colorHex, '#5c6578') }} />,
+          label: <span style={roleColor(role.colorHex) ? { color: roleColor(role.colorHex)! } : undefined}>{role.name}</span>,
           hint: busy.role === role.id ? '…' : has ? t('moderation.menu.roleEnabled') : undefined,
           onSelect: () => void toggleRole(role),
         };

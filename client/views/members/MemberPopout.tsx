@@ -10,7 +10,7 @@ import { usePopoutStore, type Popout } from '../../stores/popoutStore';
 import { useProfileStore } from '../../stores/profileStore';
 import { useServerStore } from '../../stores/serverStore';
 import { Avatar } from '../ui';
-import { placePopout, type Size } from './memberMenu';
+import { placePopout, roleColor, type Size } from './memberMenu';
 import { NoteField } from './NoteField';
 import { presenceDot, useOwnShownStatus } from './presence';
 import { useMemberNote } from './useMemberNote';
@@ -41,7 +41,7 @@ export function MemberPopoutHost() {
 
 /** The banner: a gradient from the colour of the member's highest role. */
 export function popoutBanner(member: MemberRecord, roles: readonly RoleRecord[]): string {
-  const color = getTopRole(member, roles)?.colorHex || '#2b3d66';
+  const color = roleColor(getTopRole(member, roles)?.colorHex, '#2b3d66');
   return `linear-gradient(145deg, ${color} 0%, #111827 55%, #090c14 100%)`;
 }
 
@@ -160,7 +160,7 @@ function MemberPopout({ popout, member }: { popout: Popout; member: MemberRecord
             <div className="member-popout__roles">
               {shownRoles.map((role) => (
                 <span key={role.id} className="member-role-chip">
-                  <span className="member-role-chip__dot" style={{ background: role.colorHex ?? '#5c6578' }} />
+                  <span className="member-role-chip__dot" style={{ background: roleColor(role.colorHex, '#5c6578') }} />
                   <span className="member-role-chip__name">{role.name}</span>
                 </span>
               ))}

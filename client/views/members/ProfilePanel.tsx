@@ -16,6 +16,7 @@ import { useVoiceStore } from '../../stores/voiceStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { Avatar, Button, Dialog, IconButton } from '../ui';
 import { usePopoutMember } from './MemberPopout';
+import { roleColor } from './memberMenu';
 import { NoteField } from './NoteField';
 import { presenceDot, useOwnShownStatus } from './presence';
 import { useMemberNote } from './useMemberNote';
@@ -150,7 +151,7 @@ function ProfilePanel({ open }: { open: OpenProfile }) {
   const username = profile?.username || member?.username || '';
   const displayName = profile?.displayName || member?.displayName || '';
   const memberRoles = member ? sortRolesByRank(roles.filter((role) => member.roleIds.includes(role.id) && !(role as { isSystemDefault?: boolean }).isSystemDefault)) : [];
-  const heroColor = memberRoles.find((role) => role.colorHex)?.colorHex ?? '#5865f2';
+  const heroColor = roleColor(memberRoles.find((role) => role.colorHex)?.colorHex, '#5865f2');
 
   const message = async () => {
     if (opening || !profile) return;
@@ -258,7 +259,7 @@ function ProfilePanel({ open }: { open: OpenProfile }) {
                   <div className="member-popout__roles">
                     {memberRoles.map((role) => (
                       <span key={role.id} className="member-role-chip">
-                        <span className="member-role-chip__dot" style={{ background: role.colorHex ?? '#5c6578' }} />
+                        <span className="member-role-chip__dot" style={{ background: roleColor(role.colorHex, '#5c6578') }} />
                         <span className="member-role-chip__name">{role.name}</span>
                       </span>
                     ))}

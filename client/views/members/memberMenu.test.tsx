@@ -7,7 +7,7 @@ import { normalizeUser, useAuthStore } from '../../stores/authStore';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useServerStore } from '../../stores/serverStore';
 import { MemberMenuLayer, type MemberMenuRequest } from './MemberMenu';
-import { placeMemberMenu, placePopout, submenuSide, timeoutRequest, localDateTimeValue } from './memberMenu';
+import { placeMemberMenu, placePopout, roleColor, submenuSide, timeoutRequest, localDateTimeValue } from './memberMenu';
 import type { MemberMenuVariant } from './memberMenu';
 
 const MOD_PERMS = ['KickMembers', 'MuteMembers', 'BanMembers', 'TimeoutMembers', 'ManageNicknames', 'ManageRoles', 'CreateInvites'];
@@ -191,6 +191,19 @@ describe('placement', () => {
     expect(placePopout({ x: 100, y: 200, width: 40, height: 20 }, size, viewport)).toEqual({ left: 158, top: 176 });
     expect(placePopout({ x: 900, y: 690, width: 60, height: 20 }, size, viewport)).toEqual({ left: 900 - 340 - 18, top: 700 - 440 - 16 });
     expect(placePopout({ x: 100, y: 5, width: 880, height: 20 }, size, viewport)).toEqual({ left: 16, top: 16 });
+  });
+});
+
+describe('role colours', () => {
+  it.each([
+    ['#E67E22', '#E67E22'],
+    [' #abc ', '#abc'],
+    [null, '#5c6578'],
+    ['red', '#5c6578'],
+    ['#12345', '#5c6578'],
+    ['#fff) 0%, url(https://example.test/x.png', '#5c6578'],
+  ])('%j is drawn as %j', (value, expected) => {
+    expect(roleColor(value, '#5c6578')).toBe(expected);
   });
 });
 

@@ -184,3 +184,19 @@ export function placePopout(anchor: AnchorBox, popout: Size, viewport: Size): { 
       : clamp(anchor.x - popout.width - 18, POPOUT_MARGIN, viewport.width - popout.width - POPOUT_MARGIN);
   return { left, top };
 }
+
+// ---- role colours -------------------------------------------------------------------------------
+
+const HEX_COLOUR = /^#(?:[0-9a-f]{3}|[0-9a-f]{4}|[0-9a-f]{6}|[0-9a-f]{8})$/i;
+
+/**
+ * A role colour from the service as a CSS colour, or the fallback. Only hex colours pass: the
+ * value goes into backgrounds and gradients, where anything else (an url(), a second layer) would
+ * change what the style does.
+ */
+export function roleColor(value: string | null | undefined, fallback: string): string;
+export function roleColor(value: string | null | undefined, fallback?: null): string | null;
+export function roleColor(value: string | null | undefined, fallback: string | null = null): string | null {
+  const trimmed = value?.trim() ?? '';
+  return HEX_COLOUR.test(trimmed) ? trimmed : fallback;
+}

@@ -25,7 +25,7 @@ import { MessageContent, useMentionDirectory } from './MessageContent';
 import { PollView } from './PollView';
 import { ReactionTray } from './Reactions';
 import { contentIsPreviewUrl, isMediaEmbed } from './timelineModel';
-import { editScopedMessage, isChannelMessage, isDeletedMessage, scopeOfMessage, type MessageScope, type TimelineMessage } from './messageScope';
+import { editScopedMessage, isChannelMessage, isDeletedMessage, scopeOfMessage, useEditRequestStore, type MessageScope, type TimelineMessage } from './messageScope';
 
 export interface MessageFlags {
   canManageMessages: boolean;
@@ -89,6 +89,12 @@ function MessageRowView(props: MessageRowProps) {
   const sticker = (channelMessage?.sticker ?? null) as StickerRecord | null;
   const reply = message.replyTo as (ChannelMessage['replyTo'] & { isDeleted?: boolean }) | null;
   const customBody = !deleted && props.renderBody ? props.renderBody(message) : null;
+  const editRequested = useEditRequestStore((state) => state.messageId === message.id);
+  useEffect(() => {
+    if (!editRequested) return;
+    useEditRequestStore.getState().request(null);
+    if (own && !deleted) setEditing(true);
+  }, [editRequested, own, deleted]);
   const timeFormat = inConversation ? DAY_TIME : TIME;
 
   const openAuthor = (element: HTMLElement) => {

@@ -1,6 +1,7 @@
 // Where a message lives: a channel (or thread) of a server, or a direct or group conversation. The
 // message row, its dialogs and the reaction tray work on either through the operations here, which
 // pick the matching REST family and store.
+import { create } from 'zustand';
 import { conversationApi, messageApi } from '../../api';
 import type { ChannelMessage, ConversationMessage, ReportOutcome } from '../../api/types';
 import { useConversationStore } from '../../stores/conversationStore';
@@ -51,4 +52,20 @@ export async function deleteScopedMessage(scope: MessageScope, messageId: string
 
 export function reportScopedMessage(scope: MessageScope, messageId: string, reason: string | null): Promise<ReportOutcome> {
   return scope.kind === 'channel' ? messageApi.report(scope.channelId, messageId, reason) : conversationApi.reportMessage(scope.conversationId, messageId, reason);
+}
+
+/**
+ * A request from a composer to edit one message (ArrowUp in an empty composer edits the user's
+ * last message): the row with that id opens its editor and clears the request.
+ */
+export const useEditRequestStore = create<{ messageId: string | null; request(messageId: string | null): void }>()((set) => ({
+  messageId: null,
+  request: (messageId) => set((state) => (state.messageId === messageId ? state : { messageId })),
+}));
+
+/** The newest message of `authorId` in a list (oldest first), or null. */
+export function lastOwnMessage<M extends { authorId: string }>(messages: readonly M[], authorId: string | null): M | null {
+  if (!authorId) return null;
+  for (let index = messages.length - 1; index >= 0; index -= 1) if (messages[index].authorId === authorId) return messages[index];
+  return null;
 }

@@ -7,10 +7,13 @@ import { useTranslation } from '../../../i18n';
 import { sendConversationTyping } from '../../../realtime/chatHub';
 import { createTypingThrottle } from '../../../realtime/typing';
 import { describeApiError } from '../../../session/describeApiError';
+import { useAuthStore } from '../../../stores/authStore';
+import { useConversationStore } from '../../../stores/conversationStore';
 import { useDraftStore } from '../../../stores/draftStore';
 import { error as errorToast } from '../../../stores/toastStore';
 import type { DirectContact } from '../../../stores/workspaceStore';
 import { LinkPreviewCard } from '../../chat/Attachments';
+import { lastOwnMessage, useEditRequestStore } from '../../chat/messageScope';
 import { PlusIcon, SmileIcon } from '../../composer/Composer';
 import { useLinkPreview } from '../../composer/useLinkPreview';
 import '../../composer/composer.css';
@@ -133,6 +136,13 @@ export function ConversationComposer({ conversationId, contact, placeholder }: C
             if (event.key === 'Enter' && !event.shiftKey && !event.nativeEvent.isComposing) {
               event.preventDefault();
               void send();
+            } else if (event.key === 'ArrowUp' && valueRef.current === '' && conversationId) {
+              // An empty composer hands ArrowUp to the user's last message, which opens its editor.
+              const own = lastOwnMessage(useConversationStore.getState().messages[conversationId] ?? [], useAuthStore.getState().user?.id ?? null);
+              if (own) {
+                event.preventDefault();
+                useEditRequestStore.getState().request(own.id);
+              }
             }
           }}
         />

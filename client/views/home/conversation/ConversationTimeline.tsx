@@ -2,7 +2,7 @@
 // button) on top, the messages in runs with day dividers, and the typing line. It follows the end
 // when the conversation or its number of messages changes, except right after an older page was put
 // in front, when the message the user was looking at stays in place.
-import { useCallback, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { ConversationMessage } from '../../../api/types';
 import { useTranslation } from '../../../i18n';
 import { describeApiError } from '../../../session/describeApiError';
@@ -15,7 +15,7 @@ import { inviteCodeOf } from '../../chat/content';
 import type { MessageScope, TimelineMessage } from '../../chat/messageScope';
 import { MessageRow } from '../../chat/MessageRow';
 import { dayLabel } from '../../chat/Timeline';
-import { layoutRows, scrollTopAfterPrepend, TOP_THRESHOLD_PX } from '../../chat/timelineModel';
+import { isAtBottom, layoutRows, scrollTopAfterPrepend, TOP_THRESHOLD_PX } from '../../chat/timelineModel';
 import { Button } from '../../ui';
 import { loadOlderConversationMessages } from './conversationActions';
 import { InviteCard } from './InviteCard';
@@ -42,6 +42,8 @@ export function ConversationTimeline({ conversationId, lead }: ConversationTimel
   const currentUserId = useAuthStore((state) => state.user?.id ?? null);
   const scroller = useRef<HTMLDivElement>(null);
   const saved = useRef<{ height: number; top: number; firstId: string | null } | null>(null);
+  const atBottom = useRef(true);
+  const list = useRef<HTMLDivElement>(null);
   const [viewer, setViewer] = useState<ViewerItem | null>(null);
 
   const scope = useMemo<MessageScope | null>(() => (conversationId ? { kind: 'conversation', conversationId } : null), [conversationId]);
@@ -59,7 +61,22 @@ export function ConversationTimeline({ conversationId, lead }: ConversationTimel
       return;
     }
     element.scrollTop = element.scrollHeight;
+    atBottom.current = true;
   }, [conversationId, messages.length, firstId]);
+
+  // Content that grows after it was laid out (link previews, images, an editor) would push the
+  // newest message out of sight: a user at the end stays at the end.
+  const hasList = messages.length > 0;
+  useEffect(() => {
+    const element = scroller.current;
+    if (!element || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(() => {
+      if (atBottom.current && !saved.current) element.scrollTop = element.scrollHeight;
+    });
+    observer.observe(element);
+    if (list.current) observer.observe(list.current);
+    return () => observer.disconnect();
+  }, [conversationId, hasList]);
 
   const loadOlder = useCallback(() => {
     const element = scroller.current;
@@ -80,7 +97,9 @@ export function ConversationTimeline({ conversationId, lead }: ConversationTimel
 
   const onScroll = () => {
     const element = scroller.current;
-    if (element && element.scrollTop < TOP_THRESHOLD_PX && hasMore) loadOlder();
+    if (!element) return;
+    atBottom.current = isAtBottom(element);
+    if (element.scrollTop < TOP_THRESHOLD_PX && hasMore) loadOlder();
   };
 
   const rows = useMemo(() => layoutRows(messages, NO_UNREAD), [messages]);
@@ -106,7 +125,7 @@ export function ConversationTimeline({ conversationId, lead }: ConversationTimel
           lead
         )}
         {rows.length > 0 && scope ? (
-          <div className="timeline-list" role="log" aria-live="polite">
+          <div className="timeline-list" ref={list} role="log" aria-live="polite">
             {rows.map((row) => (
               <div key={row.message.id} className="timeline-item">
                 {row.dayDivider ? (

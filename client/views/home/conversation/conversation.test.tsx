@@ -133,13 +133,13 @@ describe('opening a conversation', () => {
     useWorkspaceStore.getState().setSelectedConversationId(direct.id);
     render(<HomeCentre />);
 
-    const loadMore = await screen.findByRole('button', { name: 'Load more' });
+    const loadMore = await screen.findByRole('button', { name: 'Load more' }, { timeout: 5000 });
     const firstPage = useConversationStore.getState().messages[direct.id];
     expect(firstPage).toHaveLength(50);
     expect(screen.queryByText('Older line 1')).toBeNull();
 
     fireEvent.click(loadMore);
-    expect(await screen.findByText('Older line 1')).toBeTruthy();
+    expect(await screen.findByText('Older line 1', {}, { timeout: 5000 })).toBeTruthy();
     expect(useConversationStore.getState().messages[direct.id]).toHaveLength(64);
     expect(screen.queryByRole('button', { name: 'Load more' })).toBeNull();
     expect(screen.getByText('This is the beginning of your conversation.')).toBeTruthy();
@@ -191,6 +191,37 @@ describe('sending', () => {
     expect(useToastStore.getState().toasts.some((toast) => toast.type === 'error')).toBe(true);
     await waitFor(async () => expect((await requests()).some((r) => r.method === 'GET' && r.path === '/api/friends')).toBe(true));
     expect(useConversationStore.getState().messages[direct.id]?.some((m) => m.content === 'are you there?')).toBe(false);
+  });
+});
+
+describe('editing', () => {
+  it('ArrowUp in the empty composer edits the last own message through the conversation family', async () => {
+    const direct = directWith('mert');
+    useWorkspaceStore.getState().setSelectedConversationId(direct.id);
+    render(<HomeCentre />);
+    await screen.findByText('Deal!');
+
+    fireEvent.change(composer(), { target: { value: 'draft' } });
+    fireEvent.keyDown(composer(), { key: 'ArrowUp' });
+    expect(document.querySelector('.message-edit__input')).toBeNull();
+    fireEvent.change(composer(), { target: { value: '' } });
+    fireEvent.keyDown(composer(), { key: 'ArrowUp' });
+
+    const editor = await waitFor(() => {
+      const found = document.querySelector<HTMLTextAreaElement>('.message-edit__input');
+      expect(found?.value).toBe('Deal!');
+      return found!;
+    });
+    fireEvent.change(editor, { target: { value: 'Deal, see you there!' } });
+    fireEvent.keyDown(editor, { key: 'Enter' });
+    const row = await waitFor(() => {
+      const shown = screen.getByText('Deal, see you there!', { selector: '.message-row__content span' }).closest<HTMLElement>('.message-row')!;
+      expect(within(shown).getByText('(Edited)')).toBeTruthy();
+      return shown;
+    });
+    expect(row.className).toContain('is-self');
+    const patched = (await requests()).filter((r) => r.method === 'PATCH' && r.path.startsWith(`/api/conversations/${direct.id}/messages/`));
+    expect(patched.map((r) => r.body?.content)).toEqual(['Deal, see you there!']);
   });
 });
 

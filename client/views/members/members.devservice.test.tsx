@@ -1,6 +1,7 @@
 // The member list, its menu and dialogs, the popout and the profile panel against the local
 // service: what reaches the service, what the user is told, and what the view shows afterwards.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { userApi } from '../../api';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import type { MemberRecord, ServerRecord } from '../../api/types';
 import { usePopoutStore } from '../../stores/popoutStore';
@@ -264,6 +265,23 @@ describe('the member popout and the profile panel', () => {
     await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Mert Kaya' })).toBeNull());
     const mert = await serviceMember('mert');
     expect((await svc.call('GET', `/api/users/${mert.userId}/note`, undefined, ownerToken)).data).toEqual({ content: 'plays support' });
+  });
+
+  it('gives the last saved note back when a save fails', async () => {
+    await showListAs('deniz');
+    const mert = await serviceMember('mert');
+    await svc.call('PUT', `/api/users/${mert.userId}/note`, { content: 'carries' }, ownerToken);
+    fireEvent.click(screen.getByRole('button', { name: 'Mert Kaya' }));
+    const popout = await screen.findByRole('dialog', { name: 'Mert Kaya' });
+    const note = within(popout).getByRole('textbox') as HTMLTextAreaElement;
+    await waitFor(() => expect(note.value).toBe('carries'));
+    const failing = vi.spyOn(userApi, 'saveNote').mockRejectedValue(new Error('offline'));
+    fireEvent.change(note, { target: { value: 'feeds' } });
+    fireEvent.blur(note);
+    await waitFor(() => expect(toasts()).toContain('The note could not be saved.'));
+    expect(note.value).toBe('carries');
+    expect(failing).toHaveBeenCalledTimes(1);
+    failing.mockRestore();
   });
 
   it('does not open for someone who is not a member of the server', async () => {

@@ -1,6 +1,6 @@
-// A text-like channel: the header with search, pins and the member count; the timeline with the
-// typing line and the composer below it; the pins and search panels over the body; and the
-// confirmation that guards every outside link.
+// A text-like channel: the header with search, threads, pins and the member count; the strip of
+// the channel's threads; the timeline with the typing line and the composer below it; the pins,
+// search and thread panels over the body; and the confirmation that guards every outside link.
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 import type { ChannelRecord, ServerRecord } from '../../api/types';
 import { useTranslation } from '../../i18n';
@@ -10,8 +10,13 @@ import { useAuthStore } from '../../stores/authStore';
 import { useConnectionStore, type TypingEntry } from '../../stores/connectionStore';
 import { addComposerFiles } from '../../stores/draftStore';
 import { useServerStore } from '../../stores/serverStore';
+import { useThreadStore } from '../../stores/threadStore';
 import { IconButton } from '../ui';
 import { Composer } from '../composer/Composer';
+import { loadChannelThreads } from '../threads/threadActions';
+import { ThreadIcon } from '../threads/ThreadIcon';
+import { ThreadPanel } from '../threads/ThreadPanel';
+import { ThreadStrip, useChannelThreads } from '../threads/ThreadStrip';
 import { ExternalLinkDialog } from './ExternalLinkDialog';
 import { ChatIcon } from './Icons';
 import { PinsPanel, SearchPanel } from './Panels';
@@ -77,6 +82,10 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
   const server = useServerStore((state) => state.servers.find((candidate) => candidate.id === channel.serverId) ?? null);
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const [pinsOpen, setPinsOpen] = useState(false);
+  const [threadsOpen, setThreadsOpen] = useState(false);
+  const threads = useChannelThreads(channel.id);
+  const activeThreadId = useThreadStore((state) => state.activeThreadId);
+  const activeThreadParent = useThreadStore((state) => (state.activeThreadId ? state.getThread(state.activeThreadId)?.parentChannelId ?? null : null));
   const [pinsRevision, setPinsRevision] = useState(0);
   const [query, setQuery] = useState('');
   const [authorId, setAuthorId] = useState<string | null>(null);
@@ -88,11 +97,13 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
 
   useEffect(() => {
     setPinsOpen(false);
+    setThreadsOpen(false);
     setQuery('');
     setAuthorId(null);
     dragDepth.current = 0;
     setDragging(false);
     void joinChannel(channel.id).catch(() => undefined);
+    void loadChannelThreads(channel.id);
     return () => {
       void leaveChannel(channel.id).catch(() => undefined);
     };
@@ -169,12 +180,23 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
               </button>
             ) : null}
           </div>
+          <IconButton
+            label={t('threads.listTitle')}
+            className="thread-toggle"
+            active={threadsOpen}
+            aria-pressed={threadsOpen}
+            onClick={() => setThreadsOpen((open) => !open)}
+          >
+            <ThreadIcon />
+            {threads.length > 0 ? <span className="thread-toggle__count">{threads.length}</span> : null}
+          </IconButton>
           <IconButton label={t('chat.pins.title')} active={pinsOpen} aria-pressed={pinsOpen} onClick={() => setPinsOpen((open) => !open)}>
             <ChatIcon name="pin" />
           </IconButton>
           <span className="channel-view__members">{t('common.membersCount', { count: members })}</span>
         </div>
       </header>
+      {threadsOpen ? <ThreadStrip channelId={channel.id} /> : null}
       <div className="channel-view__body">
         <Timeline
           channelId={channel.id}
@@ -197,6 +219,9 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
               setAuthorId(null);
             }}
           />
+        ) : null}
+        {activeThreadId !== null && (activeThreadParent === null || activeThreadParent === channel.id) ? (
+          <ThreadPanel key={activeThreadId} threadId={activeThreadId} parentChannelId={channel.id} serverId={channel.serverId} />
         ) : null}
       </div>
       {dragging ? (

@@ -1,0 +1,135 @@
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import type { ChannelMessage, ChannelRecord, ServerRecord } from '../../api/types';
+import { useMessageStore } from '../../stores/messageStore';
+import { useServerStore } from '../../stores/serverStore';
+import { useThreadStore, type ThreadItem } from '../../stores/threadStore';
+import { useToastStore } from '../../stores/toastStore';
+import { startTestService, type TestService } from '../shell/testService';
+import { StartThreadDialog } from './StartThreadDialog';
+import { ThreadPanel } from './ThreadPanel';
+
+// The hub connection has its own tests; here only the group joins are watched.
+const hub = vi.hoisted(() => ({ joinChannel: vi.fn(async () => {}), leaveChannel: vi.fn(async () => {}) }));
+vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...hub }));
+
+let svc: TestService;
+let token: string;
+let lounge: ServerRecord;
+let general: ChannelRecord;
+
+beforeAll(async () => {
+  svc = await startTestService();
+  token = await svc.signIn('deniz');
+  lounge = await svc.serverNamed(token, 'Corvane Lounge');
+  const channels = (await svc.call('GET', `/api/servers/${lounge.id}/channels`, undefined, token)).data as ChannelRecord[];
+  general = channels.find((channel) => channel.name === 'general')!;
+  useServerStore.getState().setServers([lounge]);
+  useServerStore.getState().setChannels(lounge.id, channels);
+});
+
+afterAll(async () => {
+  await svc.close();
+});
+
+afterEach(() => {
+  cleanup();
+  useThreadStore.getState().reset();
+  useMessageStore.getState().reset();
+  useToastStore.setState({ toasts: [] });
+});
+
+async function post(content: string): Promise<ChannelMessage> {
+  const { status, data } = await svc.call('POST', `/api/channels/${general.id}/messages`, { content }, token);
+  expect(status).toBe(201);
+  return data as ChannelMessage;
+}
+
+const toastTexts = () => useToastStore.getState().toasts.map((toast) => toast.message);
+
+describe('start a thread', () => {
+  it('suggests the message text cut to 100 characters, needs a name, and starts the thread with the chosen archive time', async () => {
+    const long = `  ${'Plans for the summer meetup '.repeat(6)}  `;
+    const message = await post(long);
+    const onClose = vi.fn();
+    render(<StartThreadDialog message={message} serverId={lounge.id} onClose={onClose} />);
+
+    const name = screen.getByRole('textbox', { name: 'Thread name' }) as HTMLInputElement;
+    expect(name.value).toBe(long.trim().slice(0, 100));
+    expect(screen.getByRole('radio', { name: 'Archive after 3 days' }).getAttribute('aria-checked')).toBe('true');
+
+    const start = screen.getByRole('button', { name: 'Start' }) as HTMLButtonElement;
+    fireEvent.change(name, { target: { value: '   ' } });
+    expect(start.disabled).toBe(true);
+    fireEvent.change(name, { target: { value: '  Summer meetup  ' } });
+    expect(start.disabled).toBe(false);
+    fireEvent.click(screen.getByRole('radio', { name: 'Archive after 1 week' }));
+    fireEvent.click(start);
+
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    const state = useThreadStore.getState();
+    const created = state.threadsByChannel[general.id]?.[0];
+    expect(created).toMatchObject({ name: 'Summer meetup', rootMessageId: message.id, parentChannelId: general.id });
+    expect(state.activeThreadId).toBe(created!.id);
+    const stored = (await svc.call('GET', `/api/threads/${created!.id}`, undefined, token)).data as { autoArchiveMinutes: number };
+    expect(stored.autoArchiveMinutes).toBe(10080);
+  });
+
+  it('keeps the dialog open with the service’s reason when the thread cannot be started', async () => {
+    const message = await post('Already threaded');
+    await svc.call('POST', `/api/channels/${general.id}/threads`, { name: 'First', rootMessageId: message.id, autoArchiveMinutes: 60 }, token);
+    const onClose = vi.fn();
+    render(<StartThreadDialog message={message} serverId={lounge.id} onClose={onClose} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Start' }));
+
+    await waitFor(() => expect(toastTexts()).toHaveLength(1));
+    expect(onClose).not.toHaveBeenCalled();
+    expect(useThreadStore.getState().activeThreadId).toBeNull();
+    expect((screen.getByRole('button', { name: 'Start' }) as HTMLButtonElement).disabled).toBe(false);
+  });
+});
+
+describe('thread panel', () => {
+  async function openPanel(name: string) {
+    const thread = (await svc.call('POST', `/api/channels/${general.id}/threads`, { name, rootMessageId: null, autoArchiveMinutes: 1440 }, token)).data as ThreadItem;
+    useThreadStore.getState().setThreads(general.id, [thread]);
+    useThreadStore.getState().setActiveThread(thread.id);
+    const view = render(<ThreadPanel threadId={thread.id} parentChannelId={general.id} serverId={lounge.id} />);
+    await screen.findByRole('heading', { name });
+    return { thread, view };
+  }
+
+  it('joins the thread’s group, and archiving swaps the composer for the note while the panel stays', async () => {
+    const { thread, view } = await openPanel('Release notes');
+    expect(hub.joinChannel).toHaveBeenCalledWith(thread.id);
+    await waitFor(() => expect(document.querySelector('.thread-panel .composer, .thread-panel textarea')).not.toBeNull());
+
+    fireEvent.click(screen.getByRole('button', { name: 'Archive' }));
+    await screen.findByText('This thread is archived. Unarchive it before posting.');
+    expect(screen.getByText('Archived')).toBeTruthy();
+    expect(useThreadStore.getState().threadsByChannel[general.id]).toEqual([]);
+
+    fireEvent.click(screen.getByRole('button', { name: 'Unarchive' }));
+    await screen.findByRole('button', { name: 'Archive' });
+    expect(screen.queryByText('This thread is archived. Unarchive it before posting.')).toBeNull();
+    expect(useThreadStore.getState().threadsByChannel[general.id]?.map((entry) => entry.id)).toEqual([thread.id]);
+
+    view.unmount();
+    expect(hub.leaveChannel).toHaveBeenCalledWith(thread.id);
+  });
+
+  it('locks for a moderator, and deletes after the confirmation, closing the panel', async () => {
+    const { thread } = await openPanel('Moderated');
+    fireEvent.click(screen.getByRole('button', { name: 'Lock' }));
+    await screen.findByRole('button', { name: 'Unlock' });
+    expect(screen.getByText('Locked')).toBeTruthy();
+    // A moderator still posts in a locked thread.
+    expect(screen.queryByText('This thread is locked.')).toBeNull();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Delete thread' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Delete' }));
+    await waitFor(() => expect(useThreadStore.getState().activeThreadId).toBeNull());
+    expect(useThreadStore.getState().threadsByChannel[general.id]).toEqual([]);
+    expect((await svc.call('GET', `/api/threads/${thread.id}`, undefined, token)).status).toBe(404);
+  });
+});

@@ -29,7 +29,6 @@ export {
   effectiveStatus,
   normalizeStatus,
   PRESENCE_CHOICES,
-  STATUS_COLORS,
   statusLabelKey,
   visibleToOthers,
   type PresenceChoice,

@@ -8,14 +8,6 @@ export type { PresencePreference, PresenceStatus };
 /** The statuses a view can draw (the user sees their own `invisible` as itself). */
 export type ShownStatus = 'online' | 'idle' | 'dnd' | 'invisible' | 'offline';
 
-export const STATUS_COLORS: Readonly<Record<ShownStatus, string>> = {
-  online: '#7bd3ff',
-  idle: '#f6c760',
-  dnd: '#ff8f8f',
-  invisible: '#8e97ab',
-  offline: '#8e97ab',
-};
-
 /** The dictionary key of a status's label. */
 export function statusLabelKey(status: ShownStatus): string {
   return `presence.${status}`;

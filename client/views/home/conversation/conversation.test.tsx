@@ -9,7 +9,7 @@ import { usePreferencesStore } from '../../../stores/preferencesStore';
 import { useServerStore } from '../../../stores/serverStore';
 import { useToastStore } from '../../../stores/toastStore';
 import { useWorkspaceStore, type DirectContact } from '../../../stores/workspaceStore';
-import { startTestService, type TestService } from '../../shell/testService';
+import { DEMO_PASSWORD, startTestService, type TestService } from '../../shell/testService';
 import { HomeCentre } from '../HomeCentre';
 import { inviteState } from './conversationModel';
 import { forgetInviteLookups } from './InviteCard';
@@ -36,6 +36,11 @@ let conversations: { id: string; type: string; name: string; memberIds: string[]
 
 const userId = (name: string) => users.find((user) => user.username === name)!.id;
 const directWith = (name: string) => conversations.find((c) => c.type === 'direct' && c.memberIds.includes(userId(name)))!;
+
+/** Another demo user's access token, for posting as them without touching the signed-in session. */
+async function tokenOf(username: string): Promise<string> {
+  return ((await svc.call('POST', '/api/auth/login', { identifier: username, password: DEMO_PASSWORD })).data as { accessToken: string }).accessToken;
+}
 
 async function requests(): Promise<LoggedRequest[]> {
   return (await svc.call('GET', '/__test/requests')).data as LoggedRequest[];
@@ -194,6 +199,25 @@ describe('sending', () => {
   });
 });
 
+describe('rows', () => {
+  it("shows another person's message without mention pills, with its links, and offers only the conversation actions", async () => {
+    const direct = directWith('mert');
+    const mertToken = await tokenOf('mert');
+    await svc.call('POST', `/api/conversations/${direct.id}/messages`, { content: `ping <@${userId('deniz')}> at https://example.com/raid` }, mertToken);
+    useWorkspaceStore.getState().setSelectedConversationId(direct.id);
+    render(<HomeCentre />);
+
+    const link = await screen.findByText('https://example.com/raid', {}, { timeout: 3000 });
+    const row = link.closest<HTMLElement>('.message-row')!;
+    expect(link.className).toBe('message-inline-link');
+    expect(row.textContent).toContain(`<@${userId('deniz')}>`);
+    expect(row.querySelector('.message-mention-pill')).toBeNull();
+    expect(row.className).not.toContain('is-self');
+    const actions = Array.from(row.querySelectorAll<HTMLElement>('.message-actions button')).map((button) => button.dataset.action);
+    expect(actions).toEqual(['react', 'copy', 'report']);
+  });
+});
+
 describe('editing', () => {
   it('ArrowUp in the empty composer edits the last own message through the conversation family', async () => {
     const direct = directWith('mert');
@@ -277,13 +301,9 @@ describe('invite cards', () => {
     const server = ((await svc.call('GET', '/api/servers', undefined, token)).data as { id: string; name: string }[])[0];
     const invite = (await svc.call('POST', `/api/servers/${server.id}/invites`, { expiresInHours: 24 }, token)).data as { code: string };
     const direct = directWith('mert');
-    const mertToken = await (async () => {
-      const answer = await svc.call('POST', '/api/auth/login', { identifier: 'mert', password: 'shell-test-password' });
-      return (answer.data as { accessToken: string }).accessToken;
-    })();
+    const mertToken = await tokenOf('mert');
     await svc.call('POST', `/api/conversations/${direct.id}/messages`, { content: `corvane-invite:${invite.code}` }, mertToken);
     await svc.call('POST', `/api/conversations/${direct.id}/messages`, { content: 'corvane-invite:' }, mertToken);
-    await svc.signIn('deniz');
     useWorkspaceStore.getState().setSelectedConversationId(direct.id);
     render(<HomeCentre />);
 

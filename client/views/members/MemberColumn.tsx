@@ -93,7 +93,12 @@ export function MemberColumn({ serverId }: { serverId: string }) {
   const openMenu = useCallback(
     (member: MemberRecord, event: MouseEvent<HTMLElement>) => {
       event.preventDefault();
-      openMemberMenu({ serverId, variant: 'member-list', userId: member.userId, x: event.clientX, y: event.clientY });
+      // The keyboard's menu key reports no pointer position: the menu then opens beside the row.
+      const fromKeyboard = event.clientX === 0 && event.clientY === 0;
+      const rect = event.currentTarget.getBoundingClientRect();
+      const x = fromKeyboard ? rect.left + rect.width / 2 : event.clientX;
+      const y = fromKeyboard ? rect.top + rect.height / 2 : event.clientY;
+      openMemberMenu({ serverId, variant: 'member-list', userId: member.userId, x, y });
     },
     [serverId],
   );

@@ -101,6 +101,11 @@ test('stickers and sounds go through uploads; the soundboard plays only for some
   assert.equal(sticker.status, 201);
   const sound = await asOwner('POST', `/servers/${ids.lounge}/sounds`, { objectKey: await upload('sounds', 'horn.mp3', 'audio/mpeg'), name: 'horn', durationMs: 1200 });
   assert.equal(sound.body.durationMs, 1200);
+  // A clip whose length the client could not read is stored without one.
+  const unmeasured = await asOwner('POST', `/servers/${ids.lounge}/sounds`, { objectKey: await upload('sounds', 'odd.ogg', 'audio/ogg'), name: 'odd', durationMs: null });
+  assert.equal(unmeasured.status, 201);
+  assert.equal(unmeasured.body.durationMs, null);
+  await asOwner('DELETE', `/servers/${ids.lounge}/sounds/${unmeasured.body.id}`);
   assert.deepEqual((await client(svc, member)('GET', `/servers/${ids.lounge}/sounds`)).body.map((s: { name: string }) => s.name), ['horn']);
   const voice = ids.lobbyVoice;
   assert.equal((await client(svc, member)('POST', `/channels/${voice}/soundboard/play`, { soundId: sound.body.id })).status, 400);

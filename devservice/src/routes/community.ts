@@ -3,7 +3,7 @@
 import type { FastifyInstance, FastifyRequest } from 'fastify';
 import type { Context } from '../context.js';
 import { badRequest, forbidden, notFound } from '../errors.js';
-import { obj, str, nullableStr, bool, int, id, ids, enumOf, params, qBool, qInt, uploadBody } from '../schema.js';
+import { obj, str, nullableStr, nullableInt, bool, int, id, ids, enumOf, params, qBool, qInt, uploadBody } from '../schema.js';
 import { channelMessageRecord } from '../views.js';
 import { createUploadSession, finishedUpload, publicUrl } from '../storage.js';
 import { PERMISSIONS, isTextLike, type Channel, type CustomEmoji, type Message, type Permission } from '../model.js';
@@ -323,7 +323,7 @@ export function registerCommunity(app: FastifyInstance, ctx: Context) {
   // ---- stickers and sounds
   for (const kind of ['stickers', 'sounds'] as const) {
     const store = () => state()[kind];
-    const record = (m: Media) => (kind === 'stickers' ? { id: m.id, name: m.name, imageUrl: m.url, url: m.url } : { id: m.id, name: m.name, url: m.url, durationMs: m.durationMs ?? 0 });
+    const record = (m: Media) => (kind === 'stickers' ? { id: m.id, name: m.name, imageUrl: m.url, url: m.url } : { id: m.id, name: m.name, url: m.url, durationMs: m.durationMs ?? null });
     const item = (serverId: string, itemId: string) => {
       const m = store().get(itemId);
       if (!m || m.serverId !== serverId) throw notFound('common.not_found', 'This item does not exist.');
@@ -338,14 +338,14 @@ export function registerCommunity(app: FastifyInstance, ctx: Context) {
       mayManage(server.id, req.userId, 'ManageCustomEmoji');
       return createUploadSession(ctx, req.userId, req.body as never, { purpose: kind, scopeId: server.id, maxSize: kind === 'stickers' ? 512 * 1024 : 1024 * 1024, types: kind === 'stickers' ? ['image/'] : ['audio/'], invalidCode: 'moderation.server_media_invalid' });
     });
-    app.post(`/api/servers/:serverId/${kind}`, { schema: { params: params('serverId'), body: obj({ objectKey: str(1, 500), name: str(1, 32), durationMs: int(1, 10_000) }, kind === 'sounds' ? ['objectKey', 'name', 'durationMs'] : ['objectKey', 'name']) } }, async (req, reply) => {
+    app.post(`/api/servers/:serverId/${kind}`, { schema: { params: params('serverId'), body: obj({ objectKey: str(1, 500), name: str(1, 32), durationMs: nullableInt(1, 10_000) }, kind === 'sounds' ? ['objectKey', 'name', 'durationMs'] : ['objectKey', 'name']) } }, async (req, reply) => {
       const server = serverOf(req);
       mayManage(server.id, req.userId, 'ManageCustomEmoji');
-      const b = req.body as { objectKey: string; name: string; durationMs?: number };
+      const b = req.body as { objectKey: string; name: string; durationMs?: number | null };
       const upload = finishedUpload(ctx, req.userId, b.objectKey, kind, server.id, 'moderation.server_media_invalid');
       const name = b.name.trim();
       if (!name) throw badRequest('common.request_invalid', 'A name is required.');
-      const m: Media = { id: w.newId(), serverId: server.id, name, objectKey: upload.objectKey, url: publicUrl(ctx, upload.objectKey), durationMs: b.durationMs, createdAt: new Date().toISOString() };
+      const m: Media = { id: w.newId(), serverId: server.id, name, objectKey: upload.objectKey, url: publicUrl(ctx, upload.objectKey), durationMs: b.durationMs ?? undefined, createdAt: new Date().toISOString() };
       store().set(m.id, m);
       return reply.code(201).send(record(m));
     });

@@ -1,7 +1,7 @@
 // Translation and locale-aware formatting for the whole client.
 //   t('chat.sendFailed')                      → text in the current interface language
 //   t('errors.api.common.rate_limited', { retryAfterSeconds: 7 })
-import { useCallback, useSyncExternalStore } from 'react';
+import { useCallback, useEffect, useSyncExternalStore } from 'react';
 import {
   localeTag,
   resolveLocale,
@@ -63,4 +63,15 @@ export function useTranslation(): TranslationApi {
   const locale = resolveLocale(localePreference, systemTag);
   const bound = useCallback((key: string, params?: TranslationParams) => translateIn(locale, key, params), [locale]);
   return { locale, localePreference, setLocalePreference, t: bound };
+}
+
+/**
+ * Keeps the page's `lang` attribute on the interface language, so the engine's own text handling
+ * (upper-casing with Turkish dotted and dotless i, hyphenation, screen readers) follows it.
+ */
+export function useDocumentLanguage(root: HTMLElement = document.documentElement): void {
+  const { locale } = useTranslation();
+  useEffect(() => {
+    root.lang = locale;
+  }, [root, locale]);
 }

@@ -3,6 +3,7 @@
 // shows the sign-in page or the signed-in workspace inside the application shell.
 import { useEffect, useState } from 'react';
 import { useAppearanceSync } from '../theme/appearance';
+import { useDocumentLanguage } from '../i18n';
 import { findSignInLink, reportDeepLinkFailure, takeStartupLink, useAuthStore } from '../stores/authStore';
 import { installHostCredentialStore } from '../host/credentials';
 import { listenDeepLinks } from '../host/deepLinks';
@@ -18,6 +19,7 @@ registerSignedInStoreResets();
 
 export function App() {
   useAppearanceSync();
+  useDocumentLanguage();
   const [restored, setRestored] = useState(false);
   const isAuthenticated = useAuthStore((state) => state.isAuthenticated);
 

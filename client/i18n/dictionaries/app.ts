@@ -65,6 +65,9 @@ export const app: PairTable = {
   'app.page.loading.status': ['Synchronizing data flow', 'Veri akışı eşitleniyor'],
 
   'app.page.memberPlaceholder.title': ['No members to show', 'Gösterilecek üye yok'],
+  'app.page.rightPanel.showMembers': ['Show members', 'Üyeleri göster'],
+  'app.page.rightPanel.showFriends': ['Show friends', 'Arkadaşları göster'],
+  'app.page.rightPanel.hide': ['Hide panel', 'Paneli gizle'],
   'app.page.memberPlaceholder.body': [
     'Members appear here once a server is open.',
     'Bir sunucu açıldığında üyeler burada görünür.',
@@ -84,8 +87,6 @@ export const app: PairTable = {
   'app.titleBar.maximize': ['Büyüt', 'Büyüt'],
   'app.titleBar.restore': ['Eski boyuta getir', 'Eski boyuta getir'],
   'app.titleBar.close': ['Kapat', 'Kapat'],
-  'app.titleBar.language.en': ['English', 'English'],
-  'app.titleBar.language.tr': ['Türkçe', 'Türkçe'],
 
   'app.updater.startupChecking': ['Checking for a new release...', 'Yeni sürüm denetleniyor...'],
   'app.updater.skip': ['Skip and continue to the app', 'Atla ve uygulamaya devam et'],

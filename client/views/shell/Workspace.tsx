@@ -1,7 +1,7 @@
 // The signed-in workspace: the server rail, the side column, the centre and the right column,
 // for the home workspace or the active server. Mounting it runs the first load and installs the
 // signed-in shortcuts; unmounting it (sign-out) stops the chat hub and forgets the snapshots.
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { serverApi } from '../../api';
 import type { ServerRecord } from '../../api/types';
@@ -182,7 +182,7 @@ export function Workspace() {
         {centre}
         {phase === 'loading' || phase === 'idle' ? <LoadingCard /> : null}
       </main>
-      <div className="workspace-page__right">{right}</div>
+      <RightColumn showLabel={t(workspace === 'friends' ? 'app.page.rightPanel.showFriends' : 'app.page.rightPanel.showMembers')}>{right}</RightColumn>
       <OnboardingPrompt />
       <HomeOverlays />
       <MemberOverlays />
@@ -190,6 +190,41 @@ export function Workspace() {
       <UserSettingsHost />
       <SearchHost />
     </div>
+  );
+}
+
+/**
+ * The right column. Narrow windows have no room for it beside the centre: there it becomes a
+ * drawer over the centre, opened and closed by a tab on the window's right edge (and Escape).
+ */
+function RightColumn({ showLabel, children }: { showLabel: string; children: React.ReactNode }) {
+  const { t } = useTranslation();
+  const [open, setOpen] = useState(false);
+  useEffect(() => {
+    if (!open) return;
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === 'Escape' && !event.defaultPrevented) setOpen(false);
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, [open]);
+  const label = open ? t('app.page.rightPanel.hide') : showLabel;
+  return (
+    <>
+      <div className={`workspace-page__right${open ? ' is-drawer-open' : ''}`}>{children}</div>
+      <button
+        type="button"
+        className={`workspace-page__right-toggle${open ? ' is-open' : ''}`}
+        aria-expanded={open}
+        aria-label={label}
+        title={label}
+        onClick={() => setOpen((value) => !value)}
+      >
+        <svg viewBox="0 0 16 16" aria-hidden="true">
+          <path d={open ? 'M6 3l5 5-5 5' : 'M10 3L5 8l5 5'} />
+        </svg>
+      </button>
+    </>
   );
 }
 

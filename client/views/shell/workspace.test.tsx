@@ -118,6 +118,23 @@ describe('first load', () => {
   });
 });
 
+describe('right column drawer', () => {
+  it('opens over the centre from its edge tab, names what it shows and closes with Escape', async () => {
+    await renderLoaded();
+    const toggle = screen.getByRole('button', { name: 'Show members' });
+    const column = document.querySelector('.workspace-page__right')!;
+    expect(column.classList.contains('is-drawer-open')).toBe(false);
+    fireEvent.click(toggle);
+    expect(column.classList.contains('is-drawer-open')).toBe(true);
+    expect(toggle.getAttribute('aria-expanded')).toBe('true');
+    expect(toggle.getAttribute('aria-label')).toBe('Hide panel');
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(column.classList.contains('is-drawer-open')).toBe(false);
+    useWorkspaceStore.getState().setActiveWorkspace('friends');
+    expect(await screen.findByRole('button', { name: 'Show friends' })).toBeTruthy();
+  });
+});
+
 describe('selecting channels', () => {
   it('opens a text channel with its unread count and notifications cleared, and joins a voice channel without losing the text channel', async () => {
     await renderLoaded();

@@ -70,7 +70,7 @@ test('the owner renames the server from the sidebar menu; the window closes on s
   await page.getByRole('menuitem', { name: 'Server settings' }).click();
   await page.locator('.server-settings').waitFor();
   assert.equal(await page.locator('.server-settings__content').getAttribute('data-section'), 'general');
-  assert.deepEqual(await sectionsShown(page), ['general', 'permissions', 'roles', 'reactionRoles', 'emojis', 'stickers', 'directory', 'moderation', 'bans', 'invites']);
+  assert.deepEqual(await sectionsShown(page), ['general', 'permissions', 'roles', 'reactionRoles', 'emojis', 'stickers', 'sounds', 'directory', 'moderation', 'bans', 'invites']);
   await shot('server-settings-general-1280x800');
 
   await page.getByLabel('Server name').fill('  Lounge After Dark ');

@@ -215,6 +215,7 @@ export const voice: PairTable = {
   'sounds.error.renameFailed': ['The clip could not be renamed.', 'Klibin adı değiştirilemedi.'],
   'sounds.error.deleteFailed': ['The clip could not be deleted.', 'Klip silinemedi.'],
   'sounds.error.tooLong': ['A clip can be at most 5 seconds long.', 'Bir klip en fazla 5 saniye olabilir.'],
+  'sounds.preview': ['Play {name}', '{name} çal'],
   'sounds.error.nameInvalid': [
     'No valid clip name could be derived from the file name.',
     'Dosya adından geçerli bir klip adı çıkarılamadı.',

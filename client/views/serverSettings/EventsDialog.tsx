@@ -117,7 +117,20 @@ export function EventsDialog({ server, onClose }: { server: ServerRecord; onClos
   const channelName = (id: string | null) => channels.find((channel) => channel.id === id)?.name ?? null;
 
   return (
-    <Dialog open onClose={onClose} size="l" className="events-dialog" kicker={t('events.kicker')} title={server.name} description={t('events.subtitle')}>
+    <Dialog
+      open
+      onClose={onClose}
+      size="l"
+      className="events-dialog"
+      kicker={t('events.kicker')}
+      title={server.name}
+      description={t('events.subtitle')}
+      footer={
+        <Button variant="ghost" onClick={onClose}>
+          {t('common.close')}
+        </Button>
+      }
+    >
       {manager ? (
         <section className="ss-card events-dialog__create">
           <h3 className="ss-card__title">{t('events.newEvent')}</h3>

@@ -8,7 +8,7 @@ import { useTranslation } from '../../i18n';
 import { useServerStore } from '../../stores/serverStore';
 import { toast } from '../../stores/toastStore';
 import { describeApiError } from '../../session/describeApiError';
-import { Dialog } from '../ui';
+import { Button, Dialog } from '../ui';
 import { MUTE_CHOICES_MINUTES, muteChipFor } from './rules';
 import { reportFailure } from './shared';
 import './serverSettings.css';
@@ -109,6 +109,11 @@ export function NotificationPrefsDialog({ server, onClose }: { server: ServerRec
       locked={saving}
       size="l"
       className="notification-prefs-dialog"
+      footer={
+        <Button variant="ghost" disabled={saving} onClick={onClose}>
+          {t('common.close')}
+        </Button>
+      }
       kicker={t('notificationPrefs.kicker')}
       title={server.name}
       description={t('notificationPrefs.subtitle')}

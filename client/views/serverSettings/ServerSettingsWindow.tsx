@@ -15,6 +15,7 @@ import { BansSection, ModerationSection } from './ModerationSections';
 import { PermissionsSection } from './PermissionsSection';
 import { ReactionRolesSection } from './ReactionRolesSection';
 import { RolesSection } from './RolesSection';
+import { SoundsSection } from './SoundsSection';
 import { StickersSection } from './StickersSection';
 import { initialSection, visibleSections, type SectionId } from './rules';
 import { type SectionContext, type SettingsRole } from './shared';
@@ -27,6 +28,7 @@ const SECTION_VIEWS: Partial<Record<SectionId, ComponentType<{ context: SectionC
   reactionRoles: ReactionRolesSection,
   emojis: EmojisSection,
   stickers: StickersSection,
+  sounds: SoundsSection,
   directory: DirectorySection,
   moderation: ModerationSection,
   bans: BansSection,

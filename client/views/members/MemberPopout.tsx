@@ -2,7 +2,7 @@
 // time and private note. It closes on a press outside, Escape, window resize or any scroll, after
 // a pending note save.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
-import type { MemberRecord, RoleRecord } from '../../api/types';
+import type { CommandRecord, MemberRecord, RoleRecord } from '../../api/types';
 import { formatRelativeTime, useTranslation } from '../../i18n';
 import { getMemberLabel, getTopRole, sortRolesByRank } from '../../permissions';
 import { useAuthStore } from '../../stores/authStore';
@@ -18,6 +18,7 @@ import { useMemberNote } from './useMemberNote';
 const DEFAULT_SIZE: Size = { width: 340, height: 440 };
 const SHOWN_ROLES = 4;
 const EMPTY_ROLES: RoleRecord[] = [];
+const EMPTY_COMMANDS: CommandRecord[] = [];
 
 /** The member record a popout shows: the full member list first, the directory page otherwise. */
 export function usePopoutMember(serverId: string | null, userId: string | null): MemberRecord | null {
@@ -50,6 +51,7 @@ function MemberPopout({ popout, member }: { popout: Popout; member: MemberRecord
   const ref = useRef<HTMLDivElement>(null);
   const serverId = popout.serverId;
   const roles = useServerStore((state) => (serverId ? state.roles[serverId] : undefined) ?? EMPTY_ROLES);
+  const commands = useServerStore((state) => (serverId ? state.commands[serverId] : undefined) ?? EMPTY_COMMANDS);
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const ownStatus = useOwnShownStatus();
   const status = member.userId === userId ? ownStatus : presenceDot(member.status);
@@ -172,10 +174,37 @@ function MemberPopout({ popout, member }: { popout: Popout; member: MemberRecord
             </div>
           )}
         </section>
+        {member.isBot ? (
+          <section className="member-popout__section">
+            <h3 className="member-popout__section-title">{t('members.popout.commands')}</h3>
+            <BotCommands commands={commands.filter((command) => command.botDisplayName === member.displayName)} offline={status === 'offline'} />
+          </section>
+        ) : null}
         <section className="member-popout__section">
           <NoteField note={note} keys="members.popout" title={t('members.popout.note')} />
         </section>
       </div>
     </div>
+  );
+}
+
+function BotCommands({ commands, offline }: { commands: readonly CommandRecord[]; offline: boolean }) {
+  const { t } = useTranslation();
+  return (
+    <>
+      {offline ? <p className="member-popout__empty">{t('members.popout.commandsOfflineHint')}</p> : null}
+      {commands.length === 0 ? (
+        <p className="member-popout__empty">{t('members.popout.commandsEmpty')}</p>
+      ) : (
+        <ul className="member-popout__commands">
+          {commands.map((command) => (
+            <li key={command.id}>
+              <code>/{command.name}</code>
+              {command.description ? <span> {command.description}</span> : null}
+            </li>
+          ))}
+        </ul>
+      )}
+    </>
   );
 }

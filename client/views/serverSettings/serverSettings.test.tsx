@@ -421,3 +421,125 @@ describe('stickers', () => {
     expect((screen.getByRole('button', { name: 'Upload a sticker' }) as HTMLButtonElement).disabled).toBe(true);
   });
 });
+
+describe('events', () => {
+  const VOICE = [
+    { id: 'v2', serverId: 's1', name: 'Stage left', type: 'voice' as const, topic: null, categoryId: null, position: 2, slowmodeSeconds: 0, effectivePermissions: [] },
+    { id: 'v1', serverId: 's1', name: 'Lobby', type: 'voice' as const, topic: null, categoryId: null, position: 1, slowmodeSeconds: 0, effectivePermissions: [] },
+  ];
+  const event = (id: string, startsAt: string, extra: Record<string, unknown> = {}) => ({
+    id,
+    name: id,
+    startsAt,
+    location: 'VoiceChannel',
+    channelId: 'v1',
+    isCurrentUserInterested: false,
+    interestedCount: 2,
+    status: 'scheduled',
+    ...extra,
+  });
+
+  it('lets a manager create an event in start order, and anyone mark interest', async () => {
+    const service = open(serverWith(['ManageServerSettings']), 'events', (request) => {
+      if (request.path === '/servers/s1/events' && request.method === 'GET')
+        return json([event('late', '2030-05-02T18:00:00Z'), event('early', '2030-05-01T18:00:00Z')]);
+      if (request.path === '/servers/s1/events' && request.method === 'POST') {
+        const body = request.body as { name: string; startsAt: string };
+        return json(event('middle', body.startsAt, { name: body.name }), 201);
+      }
+      return undefined;
+    });
+    act(() => useServerStore.getState().setChannels('s1', VOICE));
+    await settle();
+    const names = () => Array.from(document.querySelectorAll('.events-dialog__event .ss-row__title')).map((node) => node.textContent);
+    expect(names()).toEqual(['early', 'late']);
+
+    fireEvent.change(screen.getByLabelText('Event name'), { target: { value: '  Quiz night ' } });
+    fireEvent.change(screen.getByLabelText('Starts at'), { target: { value: '2030-05-02T09:30' } });
+    expect((screen.getByLabelText('Voice channel') as HTMLSelectElement).value).toBe('v1');
+    fireEvent.click(screen.getByRole('button', { name: 'Create event' }));
+    await settle();
+    expect(service.requests.find((r) => r.method === 'POST')?.body).toEqual({
+      name: 'Quiz night',
+      startsAt: new Date(2030, 4, 2, 9, 30).toISOString(),
+      location: 'VoiceChannel',
+      channelId: 'v1',
+    });
+    expect(names()).toEqual(['early', 'Quiz night', 'late']);
+
+    fireEvent.click(screen.getAllByRole('button', { name: 'Interested (2)' })[0]);
+    await settle();
+    expect(service.requests.some((r) => r.method === 'POST' && r.path === '/servers/s1/events/early/interest')).toBe(true);
+    expect(screen.getByRole('button', { name: 'Interested (3)' }).getAttribute('aria-pressed')).toBe('true');
+  });
+
+  it('shows members the events without the create form or delete buttons', async () => {
+    open(serverWith(['CreateInvites']), 'events', (request) => (request.path === '/servers/s1/events' ? json([event('early', '2030-05-01T18:00:00Z')]) : undefined));
+    await settle();
+    expect(screen.getByText('Scheduled')).toBeTruthy();
+    expect(screen.queryByText('New event')).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Delete event' })).toBeNull();
+  });
+});
+
+describe('moderation sections', () => {
+  it('lifts an active ban and keeps it listed as archived', async () => {
+    const service = open(serverWith(['BanMembers']), 'settings', (request) => {
+      if (request.path === '/servers/s1/bans')
+        return json([{ id: 'b1', userId: 'u-ban', username: 'troll', displayName: 'Troll', isActive: true, liftedAt: null, reason: 'spam', createdAt: '2026-12-01T10:00:00Z' }]);
+      if (request.path === '/servers/s1/moderation/logs') return json([{ id: 'l1', actionType: 'ban', actorId: ME, targetUserId: 'u-ban', reason: 'spam', createdAt: '2026-12-01T10:00:00Z' }]);
+      return undefined;
+    });
+    await settle();
+    expect(activeSection()).toBe('moderation');
+    expect(document.querySelector('[data-log-id="l1"]')!.textContent).toContain('Ban');
+    expect(document.querySelector('[data-log-id="l1"]')!.textContent).toContain('ME -> u-ban');
+    fireEvent.click(screen.getByRole('button', { name: 'Bans' }));
+    await settle();
+    expect(screen.getByText('1 active')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Lift ban' }));
+    await settle();
+    expect(service.requests.some((r) => r.method === 'DELETE' && r.path === '/servers/s1/members/u-ban/ban')).toBe(true);
+    const row = document.querySelector<HTMLElement>('[data-ban-id="b1"]')!;
+    expect(row.classList.contains('is-dimmed')).toBe(true);
+    expect(within(row).getByText('Archive')).toBeTruthy();
+    expect(screen.getByText('0 active')).toBeTruthy();
+    expect(toasts()).toContain('success:Lifted ban for Troll');
+  });
+});
+
+describe('discovery and emoji forms', () => {
+  it('treats a missing listing as not listed, sends cleaned tags and becomes the listing', async () => {
+    const service = open(serverWith(['ManageServerSettings']), 'settings', (request) => {
+      if (request.path !== '/servers/s1/directory') return undefined;
+      if (request.method === 'GET') return json({ code: 'directory.not_found', message: 'Not listed.' }, 404);
+      return json({ category: 'oyun', description: 'Games', tags: ['a', 'b'], status: 'Pending', reviewNote: null, canResubmitAt: null });
+    });
+    fireEvent.click(screen.getByRole('button', { name: 'Discovery' }));
+    await settle();
+    expect(toasts()).toEqual([]);
+    const apply = screen.getByRole('button', { name: 'Apply to the directory' }) as HTMLButtonElement;
+    expect(apply.disabled).toBe(true);
+    fireEvent.change(screen.getByLabelText('Category'), { target: { value: 'oyun' } });
+    fireEvent.change(screen.getByLabelText('Description'), { target: { value: '  Games ' } });
+    fireEvent.change(screen.getByLabelText(/^Tags/), { target: { value: ' A, ,b ,c,d,e,f' } });
+    fireEvent.click(apply);
+    await settle();
+    expect(service.requests.find((r) => r.method === 'POST')?.body).toEqual({ category: 'oyun', description: 'Games', tags: ['a', 'b', 'c', 'd', 'e'] });
+    expect(screen.getByText('Under review')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Apply again' })).toBeTruthy();
+  });
+
+  it('asks for a file, then a name, before uploading an emoji', async () => {
+    const service = open(serverWith(['ManageCustomEmoji']));
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: 'Add emoji' }));
+    await settle();
+    fireEvent.change(screen.getByTestId('emoji-file'), { target: { files: [new File(['gif'], 'party.gif', { type: 'image/gif' })] } });
+    fireEvent.click(screen.getByRole('button', { name: 'Add emoji' }));
+    await settle();
+    expect(toasts()).toEqual(['error:Choose an image file first.', 'error:Give the emoji a name.']);
+    expect(service.requests.some((r) => r.path.endsWith('/upload-session'))).toBe(false);
+    expect(screen.getByText('party.gif')).toBeTruthy();
+  });
+});

@@ -80,6 +80,8 @@ export const community: PairTable = {
   'forum.titlePlaceholder': ['Post title', 'Gönderi başlığı'],
   'forum.contentPlaceholder': ['What do you want to discuss?', 'Neyi tartışmak istiyorsun?'],
   'forum.tagRequiredHint': ['Pick at least one tag for this forum.', 'Bu forum için en az bir etiket seç.'],
+  'forum.tagsLabel': ['Tags (up to 5)', 'Etiketler (en fazla 5)'],
+  'forum.filterLabel': ['Filter posts by tag', 'Gönderileri etikete göre süz'],
   'forum.error.loadFailed': ['Posts could not be loaded.', 'Gönderiler yüklenemedi.'],
   'forum.error.createFailed': ['The post could not be created.', 'Gönderi oluşturulamadı.'],
 

@@ -1,12 +1,13 @@
 // The centre of a server workspace: which view fills it follows the active channel (and a
-// watched screen share). Text-like channels show the channel view; the forum, voice, stage and
-// screen-share views are mounted here as they arrive, until then the column shows the channel's
-// header and topic.
+// watched screen share). Text-like channels show the channel view and forum channels the forum
+// view; the voice, stage and screen-share views are mounted here as they arrive, until then the
+// column shows the channel's header and topic.
 import { useTranslation } from '../../i18n';
 import type { ChannelRecord } from '../../api/types';
 import { isTextLikeChannel, useServerStore } from '../../stores/serverStore';
 import { useVoiceStore } from '../../stores/voiceStore';
 import { ChannelView } from '../chat/ChannelView';
+import { ForumView } from '../forum/ForumView';
 import { ChannelIcon } from './ChannelIcon';
 
 export type CentreView = 'screen-share' | 'stage' | 'voice' | 'forum' | 'channel' | 'waiting';
@@ -67,6 +68,14 @@ export function ChannelCentre({ serverId }: { serverId: string }) {
     return (
       <section className="channel-centre is-channel" data-channel-id={channel.id}>
         <ChannelView key={channel.id} channel={channel} focusText={focusText(list, t('app.page.serverFocusDefault'))} />
+      </section>
+    );
+  }
+
+  if (view === 'forum') {
+    return (
+      <section className="channel-centre is-forum" data-channel-id={channel.id}>
+        <ForumView key={channel.id} channel={channel} />
       </section>
     );
   }

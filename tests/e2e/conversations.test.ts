@@ -67,7 +67,8 @@ before(async () => {
   mert = await openSignedIn(mertPage, server.url + '/', 'mert');
   const conversations = await json<ConversationInfo[]>(await serviceCall(deniz, 'GET', '/conversations'));
   directId = conversations.find((c) => c.type === 'direct' && c.members.some((m) => m.username === 'mert'))!.id;
-  for (const page of [denizPage, mertPage]) await page.getByRole('button', { name: 'Home' }).waitFor({ timeout: 20_000 });
+  // The first load ends by opening the first server; going home before that would be undone.
+  for (const page of [denizPage, mertPage]) await page.locator('.channel-sidebar .channel-row').first().waitFor({ timeout: 20_000 });
 });
 
 after(async () => {
@@ -125,6 +126,7 @@ test("a friend's first message creates the direct conversation and selects it", 
   await ayse.getByRole('button', { name: 'Message' }).click();
   await denizPage.locator('.conversation-list .conversation-row.is-draft', { hasText: 'Ayşe Demir' }).waitFor({ timeout: 10_000 });
   assert.equal(await composer(denizPage).getAttribute('placeholder'), 'Start a chat with @ayse');
+  await denizPage.screenshot({ path: path.join(screenshotDir, 'conversation-draft-1280x800-en.png') });
 
   await composer(denizPage).fill('Hi Ayşe, want to join the raid?');
   await composer(denizPage).press('Enter');
@@ -145,6 +147,7 @@ test('the conversation view in Turkish fits a small window', async () => {
   try {
     const page = await context.newPage();
     await openSignedIn(page, server.url + '/', 'mert');
+    await page.locator('.channel-sidebar .channel-row').first().waitFor({ timeout: 20_000 });
     await page.getByRole('button', { name: 'Ana sayfa' }).click();
     await page.locator('.conversation-list .conversation-row', { hasText: 'Hafta sonu planı' }).first().click();
     await page.locator('.conversation-view .conversation-header__title', { hasText: 'Hafta sonu planı' }).waitFor({ timeout: 15_000 });

@@ -2,6 +2,8 @@
 // message, and the panel's archive, lock and delete actions. Each answer goes to the thread store.
 import { threadApi, THREAD_PAGE_SIZE } from '../../api';
 import { translate } from '../../i18n';
+// Importing the thread, forum and stage hub events registers them for every hub connection.
+import '../../realtime/threadEvents';
 import { describeApiError } from '../../session/describeApiError';
 import { useThreadStore, type ThreadItem } from '../../stores/threadStore';
 import { error as errorToast } from '../../stores/toastStore';

@@ -78,7 +78,7 @@ test('the member list shows the seeded members grouped, with their presence', as
 
   const dot = async (name: string) => memberRow(name).locator('.ui-avatar__status').getAttribute('aria-label');
   // The user sees themselves online once the hub is connected; mert is online and emma away in the seed.
-  await page.waitForFunction(() => document.querySelector('.member-card .ui-avatar__status.is-online') !== null);
+  await page.waitForFunction((id) => document.querySelector(`.member-card[data-user-id="${id}"] .ui-avatar__status.is-online`) !== null, deniz.user.id, { timeout: 15_000 });
   assert.equal(await dot('Deniz Yılmaz'), 'Online');
   assert.equal(await dot('Mert Kaya'), 'Online');
   assert.equal(await dot('Emma Stone'), 'Away');

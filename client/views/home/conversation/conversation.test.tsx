@@ -215,6 +215,35 @@ describe('rows', () => {
     expect(row.className).not.toContain('is-self');
     const actions = Array.from(row.querySelectorAll<HTMLElement>('.message-actions button')).map((button) => button.dataset.action);
     expect(actions).toEqual(['react', 'copy', 'report']);
+
+    // Reporting goes to the conversation family.
+    fireEvent.click(within(row).getByRole('button', { name: 'Report' }));
+    const dialog = await screen.findByRole('dialog');
+    fireEvent.change(within(dialog).getByRole('textbox'), { target: { value: ' spam ' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Send report' }));
+    await waitFor(() => expect(useToastStore.getState().toasts.map((toast) => toast.message)).toContain('Message reported'));
+    const reports = (await requests()).filter((r) => r.method === 'POST' && r.path.startsWith(`/api/conversations/${direct.id}/messages/`) && r.path.endsWith('/report'));
+    expect(reports.map((r) => r.body)).toEqual([{ reason: 'spam' }]);
+  });
+
+  it('deletes an own message only when the service agrees', async () => {
+    const direct = directWith('mert');
+    useWorkspaceStore.getState().setSelectedConversationId(direct.id);
+    render(<HomeCentre />);
+    const row = (await screen.findByText('Deal!')).closest<HTMLElement>('.message-row')!;
+    const messageId = row.dataset.messageId!;
+    const path = `/api/conversations/${direct.id}/messages/${messageId}`;
+
+    await svc.call('POST', '/__test/failures', { method: 'DELETE', path, status: 403, code: 'messages.operation_forbidden', message: 'refused', count: 1 });
+    fireEvent.click(within(row).getByRole('button', { name: 'Delete' }));
+    fireEvent.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Delete' }));
+    await waitFor(() => expect(useToastStore.getState().toasts.some((toast) => toast.type === 'error')).toBe(true));
+    expect(useConversationStore.getState().messages[direct.id]?.some((m) => m.id === messageId)).toBe(true);
+
+    fireEvent.click(within(screen.getByRole('alertdialog')).getByRole('button', { name: 'Delete' }));
+    await waitFor(() => expect(screen.queryByText('Deal!')).toBeNull());
+    expect(useConversationStore.getState().messages[direct.id]?.some((m) => m.id === messageId)).toBe(false);
+    expect((await requests()).filter((r) => r.method === 'DELETE' && r.path === path)).toHaveLength(2);
   });
 });
 

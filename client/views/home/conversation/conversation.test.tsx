@@ -183,6 +183,29 @@ describe('sending', () => {
     await waitFor(async () => expect((await log()).some((r) => r.method === 'GET' && r.path === '/api/friends')).toBe(true));
   });
 
+  it('sends the resolved preview of the first link, or asks for none once the user dismissed it', async () => {
+    const direct = directWith('mert');
+    useWorkspaceStore.getState().setSelectedConversationId(direct.id);
+    render(<HomeCentre />);
+    await screen.findByText('Deal!');
+    const sends = async () =>
+      (await requests()).filter((r) => r.method === 'POST' && r.path === `/api/conversations/${direct.id}/messages`).map((r) => r.body);
+
+    fireEvent.change(composer(), { target: { value: 'read https://corvane.test/blog/hello' } });
+    await screen.findByText('Merhaba Corvane', {}, { timeout: 3000 });
+    fireEvent.keyDown(composer(), { key: 'Enter' });
+    await waitFor(async () => expect(await sends()).toHaveLength(1));
+
+    fireEvent.change(composer(), { target: { value: 'again https://corvane.test/blog/hello' } });
+    fireEvent.click(await screen.findByRole('button', { name: 'Hide link preview' }, { timeout: 3000 }));
+    fireEvent.keyDown(composer(), { key: 'Enter' });
+    await waitFor(async () => expect(await sends()).toHaveLength(2));
+
+    const [withPreview, dismissed] = await sends();
+    expect(withPreview).toMatchObject({ content: 'read https://corvane.test/blog/hello', linkPreview: { title: 'Merhaba Corvane', url: 'https://corvane.test/blog/hello' } });
+    expect(dismissed).toEqual({ content: 'again https://corvane.test/blog/hello', suppressLinkPreview: true });
+  });
+
   it('puts the text back and reloads the friends overview when the service refuses with 403', async () => {
     const direct = directWith('mert');
     useWorkspaceStore.getState().setSelectedConversationId(direct.id);

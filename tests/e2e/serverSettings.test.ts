@@ -1,5 +1,5 @@
-// Server settings in the browser build against the local service: the owner renames the server
-// (the window closes and every view shows the new name) and creates and edits a role; a
+// Server settings in the browser build against the local service: the owner uploads an avatar and
+// renames the server (the window closes and every view shows the new name) and creates and edits a role; a
 // moderator sees only the sections their permissions allow; the server's notification
 // preferences open from the server rail's menu and save a choice.
 import { test, before, after } from 'node:test';
@@ -65,13 +65,22 @@ after(async () => {
   await service?.close();
 });
 
-test('the owner renames the server from the sidebar menu; the window closes on success', async () => {
+test('the owner uploads an avatar and renames the server from the sidebar menu; the window closes on success', async () => {
   await page.locator('.server-header__trigger').click();
   await page.getByRole('menuitem', { name: 'Server settings' }).click();
   await page.locator('.server-settings').waitFor();
   assert.equal(await page.locator('.server-settings__content').getAttribute('data-section'), 'general');
   assert.deepEqual(await sectionsShown(page), ['general', 'permissions', 'roles', 'reactionRoles', 'emojis', 'stickers', 'sounds', 'directory', 'moderation', 'bans', 'invites']);
   await shot('server-settings-general-1280x800');
+
+  // The avatar goes to storage through an upload session, then the server record carries it.
+  const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
+  await page.locator('[data-testid="icon-file"]').setInputFiles({ name: 'lounge.png', mimeType: 'image/png', buffer: png });
+  await page.getByText('Server avatar updated').waitFor({ timeout: 10_000 });
+  const withIcon = await json<{ iconUrl: string | null }>(await serviceCall(deniz, 'GET', `/servers/${loungeId}`));
+  assert.ok(withIcon.iconUrl, 'the service stores the avatar');
+  await page.locator('.ss-general__avatar img').waitFor();
+  assert.equal(await page.getByRole('button', { name: 'Change avatar' }).count(), 1);
 
   await page.getByLabel('Server name').fill('  Lounge After Dark ');
   await page.getByRole('button', { name: 'Save changes' }).click();

@@ -1,7 +1,7 @@
 // Line icons of the chat views, drawn inline so they look the same on every system.
 import type { ReactNode } from 'react';
 
-export type ChatIconName = 'reply' | 'react' | 'pin' | 'copy' | 'forward' | 'unread' | 'report' | 'edit' | 'delete' | 'file' | 'close' | 'details';
+export type ChatIconName = 'reply' | 'react' | 'pin' | 'copy' | 'forward' | 'unread' | 'report' | 'edit' | 'delete' | 'file' | 'close' | 'details' | 'thread';
 
 const PATHS: Record<ChatIconName, ReactNode> = {
   reply: <path d="M10 8 5 12l5 4M5 12h9a5 5 0 0 1 5 5v1" />,
@@ -36,6 +36,12 @@ const PATHS: Record<ChatIconName, ReactNode> = {
   ),
   close: <path d="M6 6l12 12M18 6 6 18" />,
   details: <path d="M6 12h.01M12 12h.01M18 12h.01" />,
+  thread: (
+    <>
+      <path d="M5 5h14v9H11l-4 3v-3H5z" />
+      <path d="M9 9h6" />
+    </>
+  ),
 };
 
 export function ChatIcon({ name, size = 18 }: { name: ChatIconName; size?: number }) {

@@ -1,6 +1,7 @@
 // One message of the timeline: the author header (or the time of a continuation row), the bubble
 // with pin badge, reply preview, forward banner, text, poll, link preview, attachments, sticker and
-// reactions, the hover actions and, for the user's own messages, inline editing. The same row shows
+// reactions and the badge of a thread started from it, the hover actions and, for the user's own
+// messages, inline editing. The same row shows
 // a conversation message: no mentions, pins, forwards, threads or read marks there, reactions go
 // through the conversation family and the time carries the day.
 import { memo, useEffect, useId, useMemo, useState, type ReactNode } from 'react';
@@ -12,11 +13,14 @@ import { describeApiError } from '../../session/describeApiError';
 import { useMessageStore } from '../../stores/messageStore';
 import { anchorRectOf, usePopoutStore } from '../../stores/popoutStore';
 import { markMessageUnread } from '../../stores/readStateStore';
+import { isTextLikeChannel, useServerStore } from '../../stores/serverStore';
+import { useThreadStore } from '../../stores/threadStore';
 import { error as errorToast, success as successToast } from '../../stores/toastStore';
 import { Avatar, ContextMenu } from '../ui';
 import { decodeMentions as decodeForCopy, labelsFrom } from '../composer/mentionModel';
 import { MentionSuggestionList } from '../composer/Suggestions';
 import { useMentionEditor } from '../composer/useMentionEditor';
+import { StartThreadDialog } from '../threads/StartThreadDialog';
 import { ChatIcon, type ChatIconName } from './Icons';
 import { AttachmentList, LinkPreviewCard, MediaEmbed, type ViewerItem } from './Attachments';
 import { cutText, decodeMentions, replyPreviewOf } from './content';
@@ -48,7 +52,7 @@ export interface MessageRowProps extends MessageFlags {
   onView: (item: ViewerItem) => void;
 }
 
-type OpenDialog = 'delete' | 'report' | 'forward' | 'history' | null;
+type OpenDialog = 'delete' | 'report' | 'forward' | 'history' | 'thread' | null;
 
 const TIME: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
 const DAY_TIME: Intl.DateTimeFormatOptions = { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' };
@@ -96,6 +100,12 @@ function MessageRowView(props: MessageRowProps) {
     if (own && !deleted) setEditing(true);
   }, [editRequested, own, deleted]);
   const timeFormat = inConversation ? DAY_TIME : TIME;
+  // Threads start from messages of the server's text channels (not from inside a thread).
+  const channelId = channelMessage?.channelId ?? null;
+  const canStartThread = useServerStore((state) =>
+    serverId && channelId ? (state.channels[serverId] ?? []).some((channel) => channel.id === channelId && isTextLikeChannel(channel)) : false,
+  );
+  const thread = useThreadStore((state) => (channelId ? state.threadsByChannel[channelId]?.find((candidate) => candidate.rootMessageId === message.id) ?? null : null));
 
   const openAuthor = (element: HTMLElement) => {
     if (serverId) openPopout({ serverId, userId: message.authorId, anchorRect: anchorRectOf(element), source: 'message-author' });
@@ -180,6 +190,7 @@ function MessageRowView(props: MessageRowProps) {
     if (channelMessage && canManageMessages) actions.push({ id: 'pin', label: t(channelMessage.pinnedAt ? 'chat.action.unpin' : 'chat.action.pin'), icon: 'pin', run: () => void togglePin(), busy: pinBusy });
     if (content.trim() !== '' && !deleted) actions.push({ id: 'copy', label: t('chat.action.copy'), icon: 'copy', run: () => void copy() });
     if (channelMessage && !deleted) actions.push({ id: 'forward', label: t('chat.action.forward'), icon: 'forward', run: () => setDialog('forward') });
+    if (channelMessage && !deleted && canStartThread && !thread) actions.push({ id: 'thread', label: t('threads.start'), icon: 'thread', run: () => setDialog('thread') });
     if (channelMessage && !deleted) actions.push({ id: 'unread', label: t('notificationPrefs.markUnread'), icon: 'unread', run: () => void markUnread(), busy: unreadBusy });
     if (!own && !deleted) actions.push({ id: 'report', label: t('chat.action.report'), icon: 'report', run: () => setDialog('report') });
     if (own) actions.push({ id: 'edit', label: t('chat.action.edit'), icon: 'edit', run: () => setEditing(true) });
@@ -276,6 +287,13 @@ function MessageRowView(props: MessageRowProps) {
               onPickerOpenChange={setPickerOpen}
             />
           ) : null}
+          {thread ? (
+            <button type="button" className="message-thread-badge" data-thread-id={thread.id} onClick={() => useThreadStore.getState().setActiveThread(thread.id)}>
+              <ChatIcon name="thread" size={14} />
+              <span className="message-thread-badge__name">{thread.name}</span>
+              <span className="message-thread-badge__count">{t('threads.messageCount', { count: thread.messageCount ?? 0 })}</span>
+            </button>
+          ) : null}
         </div>
       </div>
       {actions.length > 0 ? (
@@ -309,6 +327,7 @@ function MessageRowView(props: MessageRowProps) {
       {dialog === 'report' ? <ReportDialog message={message} scope={scope} onClose={() => setDialog(null)} /> : null}
       {dialog === 'forward' && channelMessage ? <ForwardDialog message={channelMessage} onClose={() => setDialog(null)} /> : null}
       {dialog === 'history' && channelMessage ? <EditHistoryDialog message={channelMessage} onClose={() => setDialog(null)} /> : null}
+      {dialog === 'thread' && channelMessage ? <StartThreadDialog message={channelMessage} serverId={serverId} onClose={() => setDialog(null)} /> : null}
     </div>
   );
 }

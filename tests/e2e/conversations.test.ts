@@ -156,6 +156,13 @@ test('the conversation view in Turkish fits a small window', async () => {
     const view = await page.locator('.conversation-view').boundingBox();
     assert.ok(header && view && header.width <= view.width + 1, 'the header stays inside the view');
     await page.screenshot({ path: path.join(screenshotDir, 'conversation-900x600-tr.png') });
+
+    // The direct conversation adds the people actions to the header, which must still fit.
+    await page.locator('.conversation-list .conversation-row', { hasText: 'Deniz Yılmaz' }).first().click();
+    await page.getByRole('button', { name: 'Kişi ekle' }).waitFor({ timeout: 15_000 });
+    const overflow = await page.locator('.conversation-header').evaluate((element) => element.scrollWidth - element.clientWidth);
+    assert.ok(overflow <= 1, `the header does not overflow (${overflow}px)`);
+    await page.screenshot({ path: path.join(screenshotDir, 'conversation-direct-900x600-tr.png') });
   } finally {
     await context.close();
   }

@@ -3,6 +3,7 @@
 import { useEffect, useState } from 'react';
 import { inviteApi } from '../../../api';
 import { useTranslation } from '../../../i18n';
+import { registerSignOutReset } from '../../../stores/authStore';
 import { useServerStore } from '../../../stores/serverStore';
 import { joinInvite } from '../../shell/navigation';
 import { Button } from '../../ui';
@@ -42,6 +43,8 @@ export function lookupInvite(code: string): Promise<InviteDetails> {
 export function forgetInviteLookups(): void {
   inviteCache.clear();
 }
+
+registerSignOutReset('inviteCards', forgetInviteLookups);
 
 export function InviteCard({ code }: { code: string }) {
   const { t } = useTranslation();

@@ -10,7 +10,7 @@ import { toast } from '../../stores/toastStore';
 import { describeApiError } from '../../session/describeApiError';
 import { Button, Dialog } from '../ui';
 import { MUTE_CHOICES_MINUTES, muteChipFor } from './rules';
-import { reportFailure } from './shared';
+import { reportFailure, Toggle } from './shared';
 import './serverSettings.css';
 
 const SERVER_LEVELS: { level: NotificationLevel; key: string }[] = [
@@ -224,17 +224,5 @@ function ChipRow<V extends string>({
         </button>
       ))}
     </div>
-  );
-}
-
-export function Toggle({ title, body, checked, disabled, onChange }: { title: string; body?: string; checked: boolean; disabled?: boolean; onChange: (value: boolean) => void }) {
-  return (
-    <label className={`ss-toggle${disabled ? ' is-disabled' : ''}`}>
-      <span className="ss-toggle__text">
-        <span className="ss-toggle__title">{title}</span>
-        {body ? <span className="ss-toggle__body">{body}</span> : null}
-      </span>
-      <input type="checkbox" role="switch" checked={checked} disabled={disabled} onChange={(event) => onChange(event.target.checked)} />
-    </label>
   );
 }

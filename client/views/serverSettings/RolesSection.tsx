@@ -7,9 +7,8 @@ import { canCreateRoles, canEditRole, getPermissionOptions, sortRolesByRank } fr
 import { useServerStore } from '../../stores/serverStore';
 import { toast } from '../../stores/toastStore';
 import { Button, ConfirmDialog, IconButton, TextField } from '../ui';
-import { Toggle } from './NotificationPrefsDialog';
 import { moveRole, NEUTRAL_ROLE_COLOR, ROLE_COLOR_PRESETS, ROLE_NAME_MAX } from './rules';
-import { Card, Chip, reportFailure, SectionHeader, useBusy, type SectionContext, type SettingsRole } from './shared';
+import { Card, Chip, reportFailure, SectionHeader, useBusy, type SectionContext, type SettingsRole, Toggle } from './shared';
 
 /** A press must move this far before it becomes a drag. */
 const DRAG_THRESHOLD_PX = 6;

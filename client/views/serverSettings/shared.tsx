@@ -133,3 +133,16 @@ export function useCopied(): [string | null, (id: string, text: string) => Promi
   }, []);
   return [copied, copy];
 }
+
+/** A labelled switch with an optional explanation under its title. */
+export function Toggle({ title, body, checked, disabled, onChange }: { title: string; body?: string; checked: boolean; disabled?: boolean; onChange: (value: boolean) => void }) {
+  return (
+    <label className={`ss-toggle${disabled ? ' is-disabled' : ''}`}>
+      <span className="ss-toggle__text">
+        <span className="ss-toggle__title">{title}</span>
+        {body ? <span className="ss-toggle__body">{body}</span> : null}
+      </span>
+      <input type="checkbox" role="switch" checked={checked} disabled={disabled} onChange={(event) => onChange(event.target.checked)} />
+    </label>
+  );
+}

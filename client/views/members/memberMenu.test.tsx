@@ -1,7 +1,7 @@
 // Which items the member menu offers for viewers and targets of different rank, its placement,
 // and the timeout dialog's rules for durations.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import type { MemberRecord, RoleRecord, ServerRecord } from '../../api/types';
 import { normalizeUser, useAuthStore } from '../../stores/authStore';
 import { usePreferencesStore } from '../../stores/preferencesStore';
@@ -122,6 +122,34 @@ describe('member-list menu gating', () => {
     signInAs('plain');
     const onClose = openMenu('plain');
     expect(screen.queryByRole('menu')).toBeNull();
+    expect(onClose).toHaveBeenCalled();
+  });
+
+  it('follows the member list: a changed record updates the menu, a departed member closes it', () => {
+    signInAs('mod');
+    const onClose = openMenu('plain');
+    expect(screen.getByRole('menuitemradio', { name: 'Mute on server' }).getAttribute('aria-checked')).toBe('false');
+    act(() => useServerStore.getState().updateMemberMute('s1', 'plain', true));
+    expect(screen.getByRole('menuitemradio', { name: 'Mute on server' }).getAttribute('aria-checked')).toBe('true');
+    expect(onClose).not.toHaveBeenCalled();
+    const others = Object.values(people).filter((entry) => entry.userId !== 'plain');
+    act(() => {
+      useServerStore.getState().setMembers('s1', others);
+      useServerStore.getState().setMemberDirectoryPage('s1', { members: others, nextCursor: null });
+    });
+    expect(onClose).toHaveBeenCalled();
+  });
+
+  it('closes an idle dialog when its member leaves the list', () => {
+    signInAs('mod');
+    const onClose = openMenu('plain');
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Remove from server' }));
+    expect(screen.getByRole('alertdialog', { name: 'Remove from server' })).toBeTruthy();
+    const others = Object.values(people).filter((entry) => entry.userId !== 'plain');
+    act(() => {
+      useServerStore.getState().setMembers('s1', others);
+      useServerStore.getState().setMemberDirectoryPage('s1', { members: others, nextCursor: null });
+    });
     expect(onClose).toHaveBeenCalled();
   });
 

@@ -21,6 +21,7 @@ import { decodeMentions as decodeForCopy, labelsFrom } from '../composer/mention
 import { MentionSuggestionList } from '../composer/Suggestions';
 import { useMentionEditor } from '../composer/useMentionEditor';
 import { StartThreadDialog } from '../threads/StartThreadDialog';
+import { useThreadMessageCount } from '../threads/ThreadStrip';
 import { ChatIcon, type ChatIconName } from './Icons';
 import { AttachmentList, LinkPreviewCard, MediaEmbed, type ViewerItem } from './Attachments';
 import { cutText, decodeMentions, replyPreviewOf } from './content';
@@ -106,6 +107,7 @@ function MessageRowView(props: MessageRowProps) {
     serverId && channelId ? (state.channels[serverId] ?? []).some((channel) => channel.id === channelId && isTextLikeChannel(channel)) : false,
   );
   const thread = useThreadStore((state) => (channelId ? state.threadsByChannel[channelId]?.find((candidate) => candidate.rootMessageId === message.id) ?? null : null));
+  const threadMessageCount = useThreadMessageCount(thread);
 
   const openAuthor = (element: HTMLElement) => {
     if (serverId) openPopout({ serverId, userId: message.authorId, anchorRect: anchorRectOf(element), source: 'message-author' });
@@ -129,7 +131,13 @@ function MessageRowView(props: MessageRowProps) {
 
   /** The replied message: highlighted where it is loaded, else loaded around it. */
   const showReplied = () => {
-    if (!reply?.id || reply.isDeleted || !channelMessage) return;
+    if (!reply?.id || reply.isDeleted) return;
+    if (!channelMessage) {
+      // A conversation has no jumps: the replied message is shown when it is loaded.
+      const row = document.querySelector<HTMLElement>(`[data-message-id="${CSS.escape(reply.id)}"]`);
+      row?.scrollIntoView?.({ block: 'center', behavior: 'smooth' });
+      return;
+    }
     const store = useMessageStore.getState();
     if (store.messages[channelMessage.channelId]?.some((candidate) => candidate.id === reply.id)) store.setHighlightedMessageId(reply.id);
     else store.queueJumpTarget({ serverId, channelId: channelMessage.channelId, messageId: reply.id, source: 'reply' });
@@ -291,7 +299,7 @@ function MessageRowView(props: MessageRowProps) {
             <button type="button" className="message-thread-badge" data-thread-id={thread.id} onClick={() => useThreadStore.getState().setActiveThread(thread.id)}>
               <ChatIcon name="thread" size={14} />
               <span className="message-thread-badge__name">{thread.name}</span>
-              <span className="message-thread-badge__count">{t('threads.messageCount', { count: thread.messageCount ?? 0 })}</span>
+              <span className="message-thread-badge__count">{t('threads.messageCount', { count: threadMessageCount })}</span>
             </button>
           ) : null}
         </div>

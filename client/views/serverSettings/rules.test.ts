@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import type { ChannelRecord } from '../../api/types';
 import {
   cleanVanityCode,
   initialSection,
@@ -105,4 +106,31 @@ describe('mute chip', () => {
     [inMinutes(400), 480],
     [inMinutes(5000), 1440],
   ])('muted until %s highlights %s', (until, chip) => expect(muteChipFor(until, now)).toBe(chip));
+});
+
+describe('list orders', () => {
+  it('lists channels outside categories first, then by category, position and name', async () => {
+    const { orderedChannels } = await import('./PermissionsSection');
+    const channel = (name: string, categoryId: string | null, position: number): ChannelRecord => ({
+      id: name,
+      serverId: 's',
+      name,
+      type: 'text',
+      topic: null,
+      categoryId,
+      position,
+      slowmodeSeconds: 0,
+      effectivePermissions: [],
+    });
+    const ordered = orderedChannels([channel('b2', 'k-b', 1), channel('a-late', 'k-a', 2), channel('loose', null, 5), channel('a-first', 'k-a', 0), channel('b1', 'k-b', 1)]);
+    expect(ordered.map((c) => c.name)).toEqual(['loose', 'a-first', 'a-late', 'b1', 'b2']);
+  });
+
+  it('lists running timeouts soonest end first and leaves ended ones out', async () => {
+    const { activeTimeouts } = await import('./ModerationSections');
+    const now = Date.parse('2026-12-16T10:00:00Z');
+    const member = (userId: string, timedOutUntil: string | null) => ({ userId, timedOutUntil }) as never;
+    const list = activeTimeouts([member('later', '2026-12-16T12:00:00Z'), member('ended', '2026-12-16T09:00:00Z'), member('none', null), member('soon', '2026-12-16T10:05:00Z')], now);
+    expect(list.map((m: { userId: string }) => m.userId)).toEqual(['soon', 'later']);
+  });
 });

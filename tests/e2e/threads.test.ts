@@ -120,7 +120,7 @@ test('a thread started from a message opens beside the channel, takes a reply, a
 
   const badge = row.locator('.message-thread-badge');
   await badge.waitFor();
-  assert.match((await badge.textContent()) ?? '', /Spring meetup/);
+  assert.match((await badge.textContent()) ?? '', /Spring meetup\s*1 message$/);
   await page.screenshot({ path: path.join(screenshotDir, 'threads-panel-1280x800.png') });
 
   await panel.getByRole('button', { name: 'Close' }).click();

@@ -195,22 +195,24 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
               </div>
             </form>
           ) : null}
-          <div className="forum-filter" role="group" aria-label={t('forum.filterLabel')}>
-            <button type="button" className={['thread-chip', tagId === null ? 'is-selected' : ''].filter(Boolean).join(' ')} aria-pressed={tagId === null} onClick={() => setTagId(null)}>
-              {t('forum.allTags')}
-            </button>
-            {tags.map((tag) => (
-              <button
-                key={tag.id}
-                type="button"
-                className={['thread-chip', tagId === tag.id ? 'is-selected' : ''].filter(Boolean).join(' ')}
-                aria-pressed={tagId === tag.id}
-                onClick={() => setTagId(tag.id)}
-              >
-                {tagLabel(tag)}
+          {tags.length > 0 ? (
+            <div className="forum-filter" role="group" aria-label={t('forum.filterLabel')}>
+              <button type="button" className={['thread-chip', tagId === null ? 'is-selected' : ''].filter(Boolean).join(' ')} aria-pressed={tagId === null} onClick={() => setTagId(null)}>
+                {t('forum.allTags')}
               </button>
-            ))}
-          </div>
+              {tags.map((tag) => (
+                <button
+                  key={tag.id}
+                  type="button"
+                  className={['thread-chip', tagId === tag.id ? 'is-selected' : ''].filter(Boolean).join(' ')}
+                  aria-pressed={tagId === tag.id}
+                  onClick={() => setTagId(tag.id)}
+                >
+                  {tagLabel(tag)}
+                </button>
+              ))}
+            </div>
+          ) : null}
           {posts.length === 0 ? (
             <p className="forum-empty">{loading ? t('common.loading') : t('forum.empty')}</p>
           ) : (

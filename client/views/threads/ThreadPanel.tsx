@@ -4,12 +4,10 @@
 // state and the user's rights in it; otherwise a note says why it is closed.
 import { useEffect, useRef, useState } from 'react';
 import { threadApi } from '../../api';
-import type { ChannelMessage } from '../../api/types';
 import { useTranslation } from '../../i18n';
 import { canManageThreadMessages, canSendInThread } from '../../permissions';
 import { joinChannel, leaveChannel } from '../../realtime/chatHub';
 import { useDraftStore } from '../../stores/draftStore';
-import { useMessageStore } from '../../stores/messageStore';
 import { useThreadStore, type ThreadItem } from '../../stores/threadStore';
 import { Button, ConfirmDialog, IconButton } from '../ui';
 import { Composer } from '../composer/Composer';
@@ -17,6 +15,7 @@ import { TypingLine } from '../chat/ChannelView';
 import { ChatIcon } from '../chat/Icons';
 import { Timeline } from '../chat/Timeline';
 import { runThreadAction, type ThreadAction } from './threadActions';
+import { useThreadMessageCount } from './ThreadStrip';
 import './threads.css';
 
 export interface ThreadPanelProps {
@@ -34,8 +33,6 @@ function findThread(lists: Record<string, ThreadItem[]>, threadId: string): Thre
   return null;
 }
 
-const NO_MESSAGES: ChannelMessage[] = [];
-
 /** Why the composer is closed: archived, locked, or (open thread) no right to post. */
 export function closedNoteKey(thread: Pick<ThreadItem, 'isArchived' | 'isLocked'>): string {
   if (thread.isArchived) return 'threads.archivedNote';
@@ -52,8 +49,7 @@ export function ThreadPanel({ threadId, parentChannelId, serverId }: ThreadPanel
   const [busy, setBusy] = useState<ThreadAction | null>(null);
   const [confirmDelete, setConfirmDelete] = useState(false);
   const actionCount = useRef(0);
-  const messages = useMessageStore((state) => state.messages[threadId] ?? NO_MESSAGES);
-  const allLoaded = useMessageStore((state) => state.hasMore[threadId] === false);
+  const shownCount = useThreadMessageCount(record);
 
   useEffect(() => {
     if (stored) setRecord(stored);
@@ -114,7 +110,6 @@ export function ThreadPanel({ threadId, parentChannelId, serverId }: ThreadPanel
 
   const canManage = canManageThreadMessages(record);
   const canSend = canSendInThread(record);
-  const shownCount = Math.max(record.messageCount ?? 0, allLoaded ? messages.filter((message) => !message.isDeleted).length : 0);
 
   return (
     <aside className="chat-panel thread-panel" aria-label={t('threads.panelKicker')} data-thread-id={record.id}>

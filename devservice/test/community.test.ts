@@ -80,6 +80,11 @@ test('forum posts, tags and settings', async () => {
   assert.equal(post.body.thread.parentChannelId, forum);
   const list = await client(svc, member)('GET', `/channels/${forum}/forum/posts?archived=false&limit=25&tagId=${tag.body.id}`);
   assert.equal(list.body.posts[0].content, 'Please');
+  assert.equal(list.body.posts[0].excerpt, 'Please');
+  assert.equal(list.body.posts[0].authorDisplayName, member.user.displayName);
+  const long = await client(svc, member)('POST', `/channels/${forum}/forum/posts`, { name: 'Long', content: `${'word '.repeat(60)}\n\nend`, tagIds: [tag.body.id] });
+  assert.equal(long.body.excerpt.length, 180);
+  assert.ok(long.body.excerpt.endsWith('...') && !long.body.excerpt.includes('\n'));
   assert.equal(list.body.guidelines, 'Be specific.');
   assert.equal(list.body.requireTagOnPost, true);
   assert.equal((await client(svc, member)('GET', `/channels/${ids.general}/forum/posts`)).body.code, 'voice.channel_type_invalid');

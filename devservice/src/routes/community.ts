@@ -214,7 +214,15 @@ export function registerCommunity(app: FastifyInstance, ctx: Context) {
   };
   const postRecord = (t: Channel, viewer: string) => {
     const first = w.roomMessages(t.id)[0];
-    return { id: t.id, thread: threadRecord(t, viewer), name: t.name, content: first?.content ?? '', authorId: t.thread!.ownerId, tagIds: [...t.thread!.tagIds], createdAt: t.createdAt, firstMessage: first ? channelMessageRecord(w, first, viewer) : null };
+    const author = person(t.thread!.ownerId);
+    // The card text: the opening message on one line, cut to 180 characters.
+    const flat = (first?.content ?? '').replace(/\s+/g, ' ').trim();
+    const excerpt = flat.length > 180 ? `${flat.slice(0, 177)}...` : flat;
+    return {
+      id: t.id, thread: threadRecord(t, viewer), name: t.name, content: first?.content ?? '', excerpt, authorId: t.thread!.ownerId,
+      authorDisplayName: author.displayName, authorAvatarUrl: author.avatarUrl, tagIds: [...t.thread!.tagIds], createdAt: t.createdAt,
+      firstMessage: first ? channelMessageRecord(w, first, viewer) : null,
+    };
   };
 
   app.get('/api/channels/:channelId/forum/posts', { schema: { params: params('channelId'), querystring: obj({ archived: qBool, tagId: id, limit: qInt }) } }, async (req) => {

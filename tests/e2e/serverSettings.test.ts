@@ -91,7 +91,7 @@ test('the owner uploads an avatar and renames the server from the sidebar menu; 
   assert.equal(await page.locator(`.server-rail__server[data-server-id="${loungeId}"]`).getAttribute('aria-label'), 'Lounge After Dark');
 });
 
-test('the owner creates a role from the rail menu, then names and colours it', async () => {
+test('the owner creates a role from the rail menu, names and colours it, and drags it up the order', async () => {
   const before = await json<{ id: string }[]>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/roles`));
   await railMenu(page, loungeId, 'Server settings');
   await page.locator('.server-settings').waitFor();
@@ -114,6 +114,24 @@ test('the owner creates a role from the rail menu, then names and colours it', a
   assert.deepEqual([saved.name, saved.colorHex], ['Night shift', '#9B59B6']);
   await page.locator(`.ss-role-item[data-role-id="${created.id}"]`).getByText('Night shift').waitFor();
   await shot('server-settings-roles-1280x800');
+
+  // Dragging the new role onto the upper half of Member puts it above Member.
+  const from = (await page.locator(`.ss-role-item[data-role-id="${created.id}"]`).boundingBox())!;
+  const memberRole = after.find((role) => role.name === 'Member')!;
+  const to = (await page.locator(`.ss-role-item[data-role-id="${memberRole.id}"]`).boundingBox())!;
+  await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2 - 8, { steps: 2 });
+  await page.mouse.move(to.x + to.width / 2, to.y + 4, { steps: 6 });
+  await page.mouse.up();
+  await page.getByText('Role order saved').waitFor({ timeout: 10_000 });
+  const ranked = (await json<{ id: string; name: string; position: number }[]>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/roles`)))
+    .filter((role) => role.name !== '@everyone')
+    .sort((a, b) => b.position - a.position)
+    .map((role) => role.name);
+  assert.deepEqual(ranked, ['Admin', 'Moderator', 'Night shift', 'Member']);
+  const shown = await page.locator('.ss-role-item').evaluateAll((items) => items.map((item) => item.querySelector('.ss-role-item__name')?.textContent));
+  assert.deepEqual(shown, ['Admin', 'Moderator', 'Night shift', 'Member', '@everyone']);
   await page.keyboard.press('Escape');
   await page.locator('.server-settings').waitFor({ state: 'detached' });
 });

@@ -130,7 +130,7 @@ export function ReactionRolesSection({ context }: { context: SectionContext }) {
               const shown = binding.emojiKey.startsWith('unicode:') ? binding.emojiKey.slice('unicode:'.length) : t('reactionRoles.customEmojiLabel');
               return (
                 <li key={binding.id} className="ss-row" data-binding-id={binding.id}>
-                  <span className="ss-reaction-emoji" aria-hidden={false}>
+                  <span className="ss-reaction-emoji">
                     {shown}
                   </span>
                   <div className="ss-row__main">

@@ -101,7 +101,7 @@ export function ServerSettingsWindow({ server, onClose, onServerUpdated, refresh
           </ul>
         </nav>
         <div className="server-settings__content" data-section={active}>
-          {View ? <View key={`${server.id}:${active}`} context={context} /> : null}
+          {View ? <View key={`${server.id}:${active}`} context={context} /> : <p className="ss-muted">{t('serverSettings.modal.body')}</p>}
         </div>
         <button type="button" className="server-settings__close" aria-label={t('serverSettings.modal.closeAria')} title={t('serverSettings.modal.closeAria')} onClick={onClose}>
           <span aria-hidden="true">✕</span>

@@ -138,7 +138,10 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
         dragDepth.current = 0;
         setDragging(false);
         const files = Array.from(event.dataTransfer.files ?? []);
-        if (files.length > 0) addComposerFiles(channel.id, files);
+        // Files dropped on the open thread go to the thread's composer (none while it is closed).
+        const threadPanel = (event.target as HTMLElement | null)?.closest?.('.thread-panel[data-thread-id]') ?? null;
+        const key = threadPanel ? (threadPanel.querySelector('.composer:not(.composer--blocked)') ? threadPanel.getAttribute('data-thread-id') : null) : channel.id;
+        if (files.length > 0 && key) addComposerFiles(key, files);
       }}
     >
       <header className="channel-view__header">

@@ -1,11 +1,13 @@
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, createEvent, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { ChannelMessage, ChannelRecord, ServerRecord } from '../../api/types';
+import { useDraftStore } from '../../stores/draftStore';
 import { useMessageStore } from '../../stores/messageStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useThreadStore, type ThreadItem } from '../../stores/threadStore';
 import { useToastStore } from '../../stores/toastStore';
 import { startTestService, type TestService } from '../shell/testService';
+import { ChannelView } from '../chat/ChannelView';
 import { StartThreadDialog } from './StartThreadDialog';
 import { ThreadPanel } from './ThreadPanel';
 
@@ -36,6 +38,7 @@ afterEach(() => {
   cleanup();
   useThreadStore.getState().reset();
   useMessageStore.getState().reset();
+  useDraftStore.getState().reset();
   useToastStore.setState({ toasts: [] });
 });
 
@@ -131,5 +134,30 @@ describe('thread panel', () => {
     await waitFor(() => expect(useThreadStore.getState().activeThreadId).toBeNull());
     expect(useThreadStore.getState().threadsByChannel[general.id]).toEqual([]);
     expect((await svc.call('GET', `/api/threads/${thread.id}`, undefined, token)).status).toBe(404);
+  });
+});
+
+describe('channel view with threads', () => {
+  it('loads the channel’s threads for the toggle and strip, opens one, and takes files dropped on it', async () => {
+    const name = `Strip ${Date.now()}`;
+    const created = (await svc.call('POST', `/api/channels/${general.id}/threads`, { name, rootMessageId: null, autoArchiveMinutes: 60 }, token)).data as ThreadItem;
+    useThreadStore.getState().setActiveThread('left-over');
+    render(<ChannelView channel={general} />);
+    expect(useThreadStore.getState().activeThreadId).toBeNull();
+
+    const toggle = screen.getByRole('button', { name: 'Threads' });
+    await waitFor(() => expect(useThreadStore.getState().threadsByChannel[general.id]?.some((thread) => thread.id === created.id)).toBe(true), { timeout: 5000 });
+    expect(toggle.querySelector('.thread-toggle__count')?.textContent).toBe(String(useThreadStore.getState().threadsByChannel[general.id].length));
+    fireEvent.click(toggle);
+    fireEvent.click(await screen.findByRole('button', { name: new RegExp(name) }));
+    const panel = await waitFor(() => document.querySelector(`.thread-panel[data-thread-id="${created.id}"]`)!, { timeout: 5000 });
+    await waitFor(() => expect(panel.querySelector('.composer')).not.toBeNull(), { timeout: 5000 });
+
+    const drop = createEvent.drop(panel.querySelector('.thread-panel__body')!);
+    const file = new File(['notes'], 'notes.txt', { type: 'text/plain' });
+    Object.defineProperty(drop, 'dataTransfer', { value: { types: ['Files'], files: [file], dropEffect: 'none' } });
+    fireEvent(panel.querySelector('.thread-panel__body')!, drop);
+    expect(useDraftStore.getState().attachments[created.id]?.map((attachment) => attachment.file.name)).toEqual(['notes.txt']);
+    expect(useDraftStore.getState().attachments[general.id] ?? []).toEqual([]);
   });
 });

@@ -135,6 +135,9 @@ async function firstLoad(own: number): Promise<void> {
     console.warn('[voice] resuming the previous session failed', failure);
   }
   if (!current()) return;
-  if (!resumed && servers.list.length > 0) await selectServer(servers.list[0].id);
+  // The rail is usable while the load runs: when the user already went home or opened a server,
+  // the first server does not take their place.
+  const navigated = useWorkspaceStore.getState().activeWorkspace === 'friends' || useServerStore.getState().activeServerId !== null;
+  if (!resumed && !navigated && servers.list.length > 0) await selectServer(servers.list[0].id);
   if (current()) useShellData.getState().setPhase('ready');
 }

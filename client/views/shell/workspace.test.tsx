@@ -10,7 +10,7 @@ import { useReadStateStore } from '../../stores/readStateStore';
 import { useToastStore } from '../../stores/toastStore';
 import { useVoiceStore } from '../../stores/voiceStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
-import { forgetOpenedInvites, joinInvite, leaveVoiceFromView as onLeaveVoiceChannel, openInvite, selectChannel as onSelectChannel } from './navigation';
+import { forgetOpenedInvites, joinInvite, selectHome, leaveVoiceFromView as onLeaveVoiceChannel, openInvite, selectChannel as onSelectChannel } from './navigation';
 import { useShellData } from './shellData';
 import { useNotificationStore } from '../../stores/notificationStore';
 import { startTestService, type TestService } from './testService';
@@ -95,6 +95,16 @@ describe('first load', () => {
     expect(hub.startSignalR).toHaveBeenCalledTimes(1);
     expect(hub.joinServer).toHaveBeenCalledWith(servers[0].id);
     expect(useNotificationStore.getState().unreadCount).toBeGreaterThan(0);
+  });
+
+  it('leaves the user at home when they went there while the load was still running', async () => {
+    hub.startSignalR.mockImplementationOnce(async () => {
+      selectHome();
+    });
+    render(<Workspace />);
+    await waitFor(() => expect(useShellData.getState().phase).toBe('ready'), { timeout: 5000 });
+    expect(useWorkspaceStore.getState().activeWorkspace).toBe('friends');
+    expect(useServerStore.getState().activeServerId).toBeNull();
   });
 
   it('shows why the server list failed, offers a retry and does not start the hub', async () => {

@@ -40,7 +40,13 @@ export function NotificationPrefsDialog({ server, onClose }: { server: ServerRec
     let live = true;
     notificationPreferenceApi.getForServer(server.id).then(
       (answer) => {
-        if (live) setPrefs({ server: answer.server, categories: Array.isArray(answer.categories) ? answer.categories : [] });
+        if (!live) return;
+        if (!answer || typeof answer.server !== 'object' || answer.server === null) {
+          toast.error(t('notificationPrefs.error.loadFailed'));
+          onClose();
+          return;
+        }
+        setPrefs({ server: answer.server, categories: Array.isArray(answer.categories) ? answer.categories : [] });
       },
       (error) => {
         if (!live) return;

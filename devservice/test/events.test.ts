@@ -89,3 +89,22 @@ test('domain actions produce their hub events for the right users', async () => 
   await expect(mert, 'PlatformAccessRevoked', () => true, () => call(svc.url, 'POST', `/__test/users/${mod.user.id}/revoke`, { body: { access: false, platform: true } }));
   for (const o of [john, em, ol, mert]) await o.c.stop();
 });
+
+test('each member gets thread events with their own permissions in the thread', async () => {
+  // The test above changes the seed; this one starts from it again.
+  await call(svc.url, 'POST', '/__test/reset');
+  const [owner, member] = await Promise.all(['deniz', 'john'].map((u) => login(svc, u)));
+  const ids = await demo(svc, owner);
+  const own = await observe(owner, ids.lounge);
+  const john = await observe(member, ids.lounge);
+  try {
+    const created = await client(svc, owner)('POST', `/channels/${ids.general}/threads`, { name: 'rights check', rootMessageId: null });
+    const seen = (who: typeof john) => waitFor(() => who.got.find((e) => e.method === 'ThreadCreated' && e.payload.id === created.body.id)?.payload, 5000, 'ThreadCreated');
+    const [forOwner, forJohn] = await Promise.all([seen(own), seen(john)]);
+    assert.ok(forOwner.effectivePermissions.includes('ManageMessages'));
+    assert.ok(!forJohn.effectivePermissions.includes('ManageMessages'));
+    assert.ok(forJohn.effectivePermissions.includes('SendMessages'));
+  } finally {
+    await Promise.all([own.c.stop(), john.c.stop()]);
+  }
+});

@@ -3,6 +3,7 @@
 import type { FastifyInstance, FastifyRequest } from 'fastify';
 import type { Context } from '../context.js';
 import { badRequest, forbidden, notFound } from '../errors.js';
+import type { HubConnection } from '../hub.js';
 import { obj, str, nullableStr, nullableInt, bool, int, id, ids, enumOf, params, qBool, qInt, uploadBody } from '../schema.js';
 import { channelMessageRecord } from '../views.js';
 import { createUploadSession, finishedUpload, publicUrl } from '../storage.js';
@@ -125,7 +126,14 @@ export function registerCommunity(app: FastifyInstance, ctx: Context) {
   };
   const emitThread = (method: string, t: Channel, payload?: unknown) => {
     const parent = w.channels.get(t.parentChannelId!)!;
-    ctx.toServer(t.serverId, method, payload ?? threadRecord(t, t.thread!.ownerId), parent);
+    if (payload !== undefined) {
+      ctx.toServer(t.serverId, method, payload, parent);
+      return;
+    }
+    // Each user's copy of the record carries that user's own permissions in the thread.
+    const byUser = new Map<string, HubConnection[]>();
+    for (const conn of ctx.audience(t.serverId, parent)) byUser.set(conn.userId, [...(byUser.get(conn.userId) ?? []), conn]);
+    for (const [userId, conns] of byUser) ctx.hub.deliver(conns, method, threadRecord(t, userId));
   };
   const newThread = (parent: Channel, userId: string, name: string, rootMessageId: string | null, autoArchiveMinutes: number, tagIds: string[] = []): Channel => {
     const now = new Date().toISOString();

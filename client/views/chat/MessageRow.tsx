@@ -31,6 +31,7 @@ import { PollView } from './PollView';
 import { ReactionTray } from './Reactions';
 import { contentIsPreviewUrl, isMediaEmbed } from './timelineModel';
 import { editScopedMessage, isChannelMessage, isDeletedMessage, scopeOfMessage, useEditRequestStore, type MessageScope, type TimelineMessage } from './messageScope';
+import { openMemberMenu } from '../members/memberMenuStore';
 
 export interface MessageFlags {
   canManageMessages: boolean;
@@ -111,6 +112,20 @@ function MessageRowView(props: MessageRowProps) {
 
   const openAuthor = (element: HTMLElement) => {
     if (serverId) openPopout({ serverId, userId: message.authorId, anchorRect: anchorRectOf(element), source: 'message-author' });
+  };
+  const openAuthorMenu = (event: React.MouseEvent) => {
+    if (!serverId || inConversation) return;
+    // The author's own menu, not the message's.
+    event.preventDefault();
+    event.stopPropagation();
+    openMemberMenu({
+      serverId,
+      variant: 'message-author',
+      userId: message.authorId,
+      x: event.clientX,
+      y: event.clientY,
+      person: { userId: message.authorId, username: message.authorUsername ?? '', displayName: message.authorDisplayName ?? '', avatarUrl: message.authorAvatarUrl ?? null },
+    });
   };
 
   const replyText = () => {
@@ -219,7 +234,7 @@ function MessageRowView(props: MessageRowProps) {
     >
       <div className="message-row__gutter">
         {showHeader ? (
-          <button type="button" className="message-row__avatar" aria-label={message.authorDisplayName} onClick={(event) => openAuthor(event.currentTarget)}>
+          <button type="button" className="message-row__avatar" aria-label={message.authorDisplayName} onClick={(event) => openAuthor(event.currentTarget)} onContextMenu={openAuthorMenu}>
             <Avatar name={message.authorDisplayName} imageUrl={message.authorAvatarUrl} size={38} />
           </button>
         ) : (
@@ -231,7 +246,7 @@ function MessageRowView(props: MessageRowProps) {
       <div className="message-row__main">
         {showHeader ? (
           <div className="message-row__header">
-            <button type="button" className="message-row__author" onClick={(event) => openAuthor(event.currentTarget)}>
+            <button type="button" className="message-row__author" onClick={(event) => openAuthor(event.currentTarget)} onContextMenu={openAuthorMenu}>
               {message.authorDisplayName}
             </button>
             <time className="message-row__time" dateTime={message.createdAt}>

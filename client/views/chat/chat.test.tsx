@@ -4,6 +4,7 @@
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChannelMessage, ChannelRecord, ReadStateSnapshot, ServerRecord } from '../../api/types';
+import { useMemberMenuStore } from '../members/memberMenuStore';
 import { useMessageStore } from '../../stores/messageStore';
 import { useReadStateStore } from '../../stores/readStateStore';
 import { useToastStore } from '../../stores/toastStore';
@@ -190,6 +191,19 @@ describe('message actions', () => {
     expect(within(menu).getAllByRole('menuitem').map((item) => item.textContent)).toEqual(['Reply', 'Add reaction', 'Copy text', 'Forward', 'Mark unread from here', 'Report']);
     fireEvent.click(within(menu).getByRole('menuitem', { name: 'Reply' }));
     expect(useMessageStore.getState().replyTargets[general.id]?.id).toBe(question.dataset.messageId);
+  });
+
+  it("a right click on the author opens the author's member menu, not the message's", async () => {
+    const general = channelNamed('general');
+    render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
+    const question = (await screen.findByText('Is the stage event still on for Friday?', { selector: '.message-row__content span' })).closest<HTMLElement>('.message-row')!;
+    const author = question.querySelector<HTMLElement>('.message-row__author') ?? question.querySelector<HTMLElement>('.message-row__avatar')!;
+    fireEvent.contextMenu(author, { clientX: 120, clientY: 200 });
+    const menu = useMemberMenuStore.getState().menu;
+    expect(menu).toMatchObject({ serverId: lounge.id, variant: 'message-author', x: 120, y: 200 });
+    expect(menu?.userId).toBeTruthy();
+    expect(screen.queryByRole('menu')).toBeNull();
+    act(() => useMemberMenuStore.getState().closeMemberMenu());
   });
 
   it('a jump loads the context around the message and highlights it', async () => {

@@ -1,7 +1,8 @@
 // A forum channel: its posts as cards (newest activity first) with a tag filter, the forum's
 // guidelines, the new-post form, and the thread panel of the post that is open. The list reloads
 // when the filter changes and whenever the hub announces a new post in this forum.
-import { useEffect, useId, useRef, useState } from 'react';
+import { useEffect, useId, useMemo, useRef, useState } from 'react';
+import { useShallow } from 'zustand/react/shallow';
 import { forumApi, THREAD_PAGE_SIZE } from '../../api';
 import type { ChannelRecord, ForumPost, ForumPostList } from '../../api/types';
 import { formatRelativeTime, useTranslation } from '../../i18n';
@@ -39,6 +40,10 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
   const request = useRef(0);
   const shown = useRef<{ channelId: string; tagId: string | null } | null>(null);
   const titleId = useId();
+  // Posts whose thread left the store (deleted, or archived) leave the list at once; the ids ever
+  // seen in the store tell them from posts the store never held.
+  const storedIds = useThreadStore(useShallow((state) => (state.threadsByChannel[channel.id] ?? []).map((thread) => thread.id)));
+  const seenIds = useRef(new Set<string>());
 
   useEffect(() => {
     // Opening the forum or changing the filter closes any open post; a reload after a new post
@@ -105,7 +110,11 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
     return member ? getMemberLabel(member) : '';
   };
 
-  const posts = list?.posts ?? [];
+  const posts = useMemo(() => {
+    for (const id of storedIds) seenIds.current.add(id);
+    const stored = new Set(storedIds);
+    return (list?.posts ?? []).filter((post) => !post.thread || stored.has(post.thread.id) || !seenIds.current.has(post.thread.id));
+  }, [list, storedIds]);
   const members = memberCount ?? serverMemberCount;
 
   return (

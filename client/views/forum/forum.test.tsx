@@ -115,5 +115,13 @@ describe('forum view', () => {
     expect(screen.queryByText('Keyboard shortcuts list')).toBeNull();
     useForumRevisionStore.getState().bumpChannel(ideas.id);
     await screen.findByText('Keyboard shortcuts list');
+
+    // A post deleted from its panel leaves the list at once.
+    fireEvent.click(screen.getByText('Softer icons'));
+    await screen.findByRole('heading', { name: 'Softer icons' });
+    fireEvent.click(await screen.findByRole('button', { name: 'Delete thread' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Delete' }));
+    await waitFor(() => expect(screen.queryByText('Softer icons')).toBeNull());
+    expect(screen.getByText('Keyboard shortcuts list')).toBeTruthy();
   });
 });

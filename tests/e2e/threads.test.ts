@@ -100,6 +100,7 @@ test('a thread started from a message opens beside the channel, takes a reply, a
   assert.equal(await name.inputValue(), 'Who wants to plan the spring meetup?');
   await name.fill('Spring meetup');
   await dialog.getByRole('radio', { name: 'Archive after 1 week' }).click();
+  await page.screenshot({ path: path.join(screenshotDir, 'threads-start-1280x800.png') });
   await dialog.getByRole('button', { name: 'Start' }).click();
 
   const panel = page.locator('.thread-panel');

@@ -77,8 +77,16 @@ describe('forum view', () => {
     expect(within(form).queryByText('Pick at least one tag for this forum.')).toBeNull();
     expect(create.disabled).toBe(false);
 
-    fireEvent.change(content, { target: { value: '   ' } });
-    expect(create.disabled).toBe(true);
+    for (const [field, blank] of [
+      [content, '   '],
+      [title, ' \n '],
+    ] as const) {
+      const kept = (field as HTMLInputElement).value;
+      fireEvent.change(field, { target: { value: blank } });
+      expect(create.disabled).toBe(true);
+      fireEvent.change(field, { target: { value: kept } });
+      expect(create.disabled).toBe(false);
+    }
     fireEvent.change(content, { target: { value: '  It would be easier on the eyes at night.  ' } });
     fireEvent.click(create);
 

@@ -171,11 +171,6 @@ export const channelSidebar: PairTable = {
   'channelSidebar.invite.noFriends': ['All of your friends are already in this server.', 'Tüm arkadaşların zaten bu sunucuda.'],
   'channelSidebar.invite.friendsLoadFailed': ['Your friends could not be loaded.', 'Arkadaşların yüklenemedi.'],
   'channelSidebar.invite.copyFailed': ['The text could not be copied to the clipboard.', 'Metin panoya kopyalanamadı.'],
-  'channelSidebar.settingsPlaceholder.title': ['Server settings', 'Sunucu ayarları'],
-  'channelSidebar.settingsPlaceholder.body': [
-    'The server settings window is not part of this build yet. Your permissions in this server are listed below.',
-    'Sunucu ayarları penceresi bu sürümde henüz yok. Bu sunucudaki izinlerin aşağıda listeleniyor.',
-  ],
   'channelSidebar.userPanel.label': ['Your account', 'Hesabın'],
   'channelSidebar.userPanel.profile': ['Profile', 'Profil'],
   'channelSidebar.userPanel.settings': ['Settings', 'Ayarlar'],

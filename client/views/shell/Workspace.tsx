@@ -22,7 +22,6 @@ import { inviteToServer, openDirectMessage, openInvite, selectChannel, updateBlo
 import { OnboardingPrompt } from './OnboardingDialog';
 import { ServerRail } from './ServerRail';
 import { fittedConversationSelection, useShellData } from './shellData';
-import { useShellPanels } from './shellPanels';
 import { useConversationStore } from '../../stores/conversationStore';
 import { useFriendsStore } from '../../stores/friendsStore';
 import { useNotificationStore } from '../../stores/notificationStore';
@@ -127,7 +126,6 @@ export function Workspace() {
         onOpenDirectMessage={openDirectMessage}
         onInviteToServer={inviteToServer}
         onUpdateBlockedUser={updateBlockedUser}
-        onOpenServerSettings={(server) => useShellPanels.getState().openServerPanel(server.id, 'settings')}
         blockedUserIds={blockedUserIds}
         channelTagCounts={tagCounts}
       />

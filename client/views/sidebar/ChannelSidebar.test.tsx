@@ -12,6 +12,7 @@ import { useToastStore } from '../../stores/toastStore';
 import { useVoiceStore, type VoiceParticipant } from '../../stores/voiceStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { ChannelSidebar } from './ChannelSidebar';
+import { useShellPanels } from '../shell/shellPanels';
 
 const ME = 'u-me';
 const OWNER = 'u-owner';
@@ -229,13 +230,12 @@ describe('permission-gated menus', () => {
     expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['You will be notified only of mentions', 'Channel muted']);
   });
 
-  it('the settings entry of a member who may only create invites opens a labelled placeholder', () => {
+  it('the settings entry of a member who may only create invites asks the shell for the server settings', () => {
     showSidebar(['CreateInvites']);
     fireEvent.click(screen.getByRole('button', { name: /Night Owls/ }));
     fireEvent.click(screen.getByRole('menuitem', { name: 'Server settings' }));
-    const dialog = screen.getByRole('dialog');
-    expect(within(dialog).getByText(/not part of this build yet/)).toBeTruthy();
-    expect(within(dialog).getByText('Create invites')).toBeTruthy();
+    expect(useShellPanels.getState().serverPanel).toEqual({ serverId: expect.any(String), panel: 'settings' });
+    act(() => useShellPanels.getState().closeServerPanel());
   });
 });
 

@@ -17,19 +17,18 @@ import { error as errorToast, info as infoToast, success as successToast } from 
 import { useVoiceStore, type VoiceParticipant } from '../../stores/voiceStore';
 import { initialsOf } from '../ui/Avatar';
 import { badgeText } from '../ui/Badge';
-import { Dialog } from '../ui/Dialog';
-import { Button } from '../ui/Button';
 import { CreateDialog, DeleteDialog, SettingsDialog, type CreateRequest, type EntityTarget } from './ChannelDialogs';
 import { ChannelIcon } from './ChannelIcon';
 import { InviteDialog } from './InviteDialog';
 import { buildTree, endTarget, moveLayoutItem, UNPLACED_POSITION, type Layout, type LayoutTarget } from './layout';
 import { PermissionsDialog } from './PermissionsDialog';
-import { sidebarRights, type SidebarRights } from './rights';
+import { sidebarRights } from './rights';
 import { ServerExitDialog } from '../shell/ServerExitDialog';
 import { SidebarMenu, type MenuEntry } from './SidebarMenu';
 import { useSidebarDrag, type DragSubject, type DropTarget } from './useSidebarDrag';
 import { UserPanel, type UserPanelProps } from './UserPanel';
 import { VoiceParticipants, type VoiceRowPerson } from './VoiceParticipants';
+import { useShellPanels } from '../shell/shellPanels';
 import './sidebar.css';
 
 export const NOTIFICATION_LEVELS: readonly NotificationLevel[] = ['Default', 'AllMessages', 'MentionsOnly', 'Nothing'];
@@ -67,8 +66,6 @@ export interface ChannelSidebarProps {
   blockedUserIds?: readonly string[];
   /** Reloads the server's structure; `reloadServerStructure` when left out. */
   onRefreshStructure?: (serverId: string) => Promise<void>;
-  /** Opens the server settings window; a placeholder explains its absence when left out. */
-  onOpenServerSettings?: (server: ServerRecord) => void;
   /** Unread mentions per channel (the notification center's tag counts). */
   channelTagCounts?: Readonly<Record<string, number>>;
   /** Forwarded to the user panel under the column. */
@@ -88,7 +85,6 @@ type DialogState =
   | { kind: 'permissions'; target: EntityTarget }
   | { kind: 'delete'; target: EntityTarget }
   | { kind: 'invite' }
-  | { kind: 'server-settings' }
   | { kind: 'server-manage'; mode: 'delete' | 'leave' };
 
 const EMPTY_CATEGORIES: CategoryRecord[] = [];
@@ -315,7 +311,7 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
         kind: 'item',
         id: 'settings',
         label: t('channelSidebar.serverMenu.settings'),
-        onSelect: () => (props.onOpenServerSettings ? props.onOpenServerSettings(server) : setDialog({ kind: 'server-settings' })),
+        onSelect: () => useShellPanels.getState().openServerPanel(server.id, 'settings'),
       });
     }
     if (rights.createInvites) entries.push({ kind: 'item', id: 'invite', label: t('channelSidebar.serverMenu.invite'), onSelect: () => setDialog({ kind: 'invite' }) });
@@ -777,8 +773,6 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
             onClose={close}
           />
         );
-      case 'server-settings':
-        return <ServerSettingsPlaceholder rights={rights} onClose={close} />;
       case 'server-manage':
         return (
           <ServerExitDialog server={server} mode={dialog.mode} afterwards="home" onClose={close} />
@@ -798,37 +792,3 @@ function personOf(row: VoiceRowPerson): SidebarPerson {
   };
 }
 
-/** Stands in for the server settings window until it is part of the build: says so, and lists the user's rights. */
-function ServerSettingsPlaceholder({ rights, onClose }: { rights: SidebarRights; onClose: () => void }) {
-  const { t } = useTranslation();
-  const held = (
-    [
-      ['manageServerSettings', 'serverPermissions.manageServerSettings.label'],
-      ['manageRoles', 'serverPermissions.manageRoles.label'],
-      ['editChannels', 'serverPermissions.editChannels.label'],
-      ['createInvites', 'serverPermissions.createInvites.label'],
-      ['manageInvites', 'serverPermissions.manageInvites.label'],
-    ] as const
-  ).filter(([flag]) => rights[flag]);
-  return (
-    <Dialog
-      open
-      onClose={onClose}
-      size="s"
-      className="sidebar-dialog server-settings-placeholder"
-      title={t('channelSidebar.settingsPlaceholder.title')}
-      description={t('channelSidebar.settingsPlaceholder.body')}
-      footer={
-        <Button variant="primary" onClick={onClose}>
-          {t('common.close')}
-        </Button>
-      }
-    >
-      <ul className="server-settings-placeholder__rights">
-        {held.map(([flag, key]) => (
-          <li key={flag}>{t(key)}</li>
-        ))}
-      </ul>
-    </Dialog>
-  );
-}

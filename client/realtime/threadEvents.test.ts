@@ -1,10 +1,10 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAuthStore } from '../stores/authStore';
 import { useForumRevisionStore } from '../stores/forumRevisionStore';
 import { useStageStore } from '../stores/stageStore';
 import { useThreadStore } from '../stores/threadStore';
 import { allChatEventHandlers, type HubEventHandler } from './events';
-import './threadEvents';
+import { setStageSpeakingRightsSync } from './threadEvents';
 
 const hub = { leaveChannel: async () => undefined, leaveServer: async () => undefined };
 let handlers: Record<string, HubEventHandler>;
@@ -69,5 +69,26 @@ describe('thread hub events', () => {
     useStageStore.getState().setState({ channelId: 'st1', topic: null, speakers: [], raisedHands: [], isSpeaker: false, hasRaisedHand: true, canModerate: false });
     handlers.StageStateChanged(push);
     expect(useStageStore.getState().stateByChannel.st1).toMatchObject({ topic: 'Live', isSpeaker: true, hasRaisedHand: false, canModerate: false });
+  });
+
+  describe('speaking rights', () => {
+    afterEach(() => setStageSpeakingRightsSync(null));
+
+    it('are followed only when the user’s speaker flag changed on a loaded stage', async () => {
+      const sync = vi.fn();
+      setStageSpeakingRightsSync(sync);
+      const me = { userId: 'me', displayName: 'Me', avatarUrl: null };
+      const push = (speakers: (typeof me)[]) => handlers.StageStateChanged({ channelId: 'st1', topic: null, speakers, raisedHands: [] });
+
+      push([me]); // never loaded
+      useStageStore.getState().setState({ channelId: 'st1', topic: null, speakers: [], raisedHands: [], isSpeaker: false, hasRaisedHand: false, canModerate: false });
+      push([]); // no change
+      push([me]); // promoted
+      push([me]); // still a speaker
+      push([]); // moved back to the audience
+      await Promise.resolve();
+      await Promise.resolve();
+      expect(sync.mock.calls).toEqual([['st1'], ['st1']]);
+    });
   });
 });

@@ -8,6 +8,17 @@ import { useStageStore } from '../stores/stageStore';
 import { useThreadStore, type ThreadItem } from '../stores/threadStore';
 import { payloadId, registerHubEventFamily, type HubEventHandler, type Payload } from './events';
 
+type SpeakingRightsSync = (channelId: string) => Promise<void> | void;
+let syncSpeakingRights: SpeakingRightsSync | null = null;
+
+/**
+ * The voice engine installs here what follows a change of the user's speaking right on a stage
+ * (null: nothing to follow, the store alone shows it).
+ */
+export function setStageSpeakingRightsSync(sync: SpeakingRightsSync | null): void {
+  syncSpeakingRights = sync;
+}
+
 function isThread(payload: Payload): boolean {
   return payloadId(payload, 'id') !== null && payloadId(payload, 'parentChannelId') !== null;
 }
@@ -33,8 +44,7 @@ export const threadEventHandlers: Record<string, HubEventHandler> = {
   StageStateChanged(payload) {
     const channelId = payloadId(payload, 'channelId');
     if (channelId === null) return;
-    // The voice engine that would follow a change of the user's speaking right is not part of
-    // this client yet; the store alone reflects the new state.
+    const before = useStageStore.getState().stateByChannel[channelId];
     useStageStore.getState().applyRealtime(
       {
         channelId,
@@ -44,6 +54,13 @@ export const threadEventHandlers: Record<string, HubEventHandler> = {
       },
       useAuthStore.getState().user?.id ?? null,
     );
+    const after = useStageStore.getState().stateByChannel[channelId];
+    const sync = syncSpeakingRights;
+    if (before && after && before.isSpeaker !== after.isSpeaker && sync) {
+      void Promise.resolve()
+        .then(() => sync(channelId))
+        .catch((error: unknown) => console.warn('[voice] following a stage speaking right failed', error));
+    }
   },
 };
 

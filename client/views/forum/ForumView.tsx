@@ -139,7 +139,7 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
           {list?.guidelines?.trim() ? <p className="forum-guidelines">{list.guidelines.trim()}</p> : null}
           {composing ? (
             <form
-              className="forum-new-post"
+              className="ui-card forum-new-post"
               aria-labelledby={titleId}
               onSubmit={(event) => {
                 event.preventDefault();
@@ -176,7 +176,7 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
                       <button
                         key={tag.id}
                         type="button"
-                        className={['thread-chip', picked ? 'is-selected' : ''].filter(Boolean).join(' ')}
+                        className={['chip', 'thread-chip', picked ? 'is-selected' : ''].filter(Boolean).join(' ')}
                         aria-pressed={picked}
                         disabled={creating}
                         onClick={() => setDraft((current) => ({ ...current, tagIds: toggleTag(current.tagIds, tag.id) }))}
@@ -206,14 +206,14 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
           ) : null}
           {tags.length > 0 ? (
             <div className="forum-filter" role="group" aria-label={t('forum.filterLabel')}>
-              <button type="button" className={['thread-chip', tagId === null ? 'is-selected' : ''].filter(Boolean).join(' ')} aria-pressed={tagId === null} onClick={() => setTagId(null)}>
+              <button type="button" className={['chip', 'thread-chip', tagId === null ? 'is-selected' : ''].filter(Boolean).join(' ')} aria-pressed={tagId === null} onClick={() => setTagId(null)}>
                 {t('forum.allTags')}
               </button>
               {tags.map((tag) => (
                 <button
                   key={tag.id}
                   type="button"
-                  className={['thread-chip', tagId === tag.id ? 'is-selected' : ''].filter(Boolean).join(' ')}
+                  className={['chip', 'thread-chip', tagId === tag.id ? 'is-selected' : ''].filter(Boolean).join(' ')}
                   aria-pressed={tagId === tag.id}
                   onClick={() => setTagId(tag.id)}
                 >
@@ -247,7 +247,7 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
                         {author ? <span className="forum-post-card__author">{author}</span> : null}
                         <span className="forum-post-card__count">{t('threads.messageCount', { count: thread?.messageCount ?? 0 })}</span>
                         {tagsOfPost(post, tags).map((tag) => (
-                          <span key={tag.id} className="forum-post-card__tag">
+                          <span key={tag.id} className="ui-tag forum-post-card__tag">
                             {postTagLabel(tag)}
                           </span>
                         ))}

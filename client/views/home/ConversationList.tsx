@@ -50,7 +50,7 @@ export function ConversationList() {
     <nav className="conversation-list" aria-label={t('social.inbox.title')}>
       <header className="home-head">
         <div className="home-head__text">
-          <span className="home-kicker">{t('social.inbox.kicker')}</span>
+          <span className="ui-kicker home-kicker">{t('social.inbox.kicker')}</span>
           <h2 className="home-head__title">{t('social.inbox.title')}</h2>
           <p className="home-head__subtitle">
             {conversations.length > 0 ? t('social.inbox.subtitle', { count: conversations.length, activeCount }) : t('social.inbox.emptySubtitle')}
@@ -65,7 +65,7 @@ export function ConversationList() {
       <div className="conversation-list__tools">
         <input
           type="search"
-          className="home-search"
+          className="ui-field__input ui-field__input--small home-search"
           placeholder={t('social.inbox.searchPlaceholder')}
           aria-label={t('social.inbox.searchAria')}
           value={query}

@@ -33,7 +33,7 @@ function Section({ kicker, title, count, children, className }: { kicker?: strin
   return (
     <section className={`home-section${className ? ` ${className}` : ''}`} aria-label={title}>
       <header className="home-section__head">
-        {kicker ? <span className="home-kicker">{kicker}</span> : null}
+        {kicker ? <span className="ui-kicker home-kicker">{kicker}</span> : null}
         <h3 className="home-section__title">{title}</h3>
         {count ? <span className="home-section__count">{count}</span> : null}
       </header>
@@ -100,7 +100,7 @@ function SearchResultActions({ result }: { result: UserSearchEntry }) {
       );
     }
     case 'blocked':
-      return <span className="home-chip is-danger">{t('social.state.blocked')}</span>;
+      return <span className="ui-tag home-chip is-danger">{t('social.state.blocked')}</span>;
     case 'incoming':
       return result.friendshipId ? (
         <>
@@ -152,7 +152,7 @@ function UserSearch() {
     <Section kicker={t('social.conversationPanel.findUserKicker')} title={t('social.conversationPanel.findUserTitle')} className="user-search">
       <input
         type="search"
-        className="home-search"
+        className="ui-field__input ui-field__input--small home-search"
         placeholder={t('social.search.placeholder')}
         aria-label={t('social.search.aria')}
         value={query}
@@ -185,7 +185,7 @@ function OutgoingRow({ request }: { request: FriendRequestEntry }) {
   const { t } = useTranslation();
   const busy = useBusy(request.user.userId);
   return (
-    <PersonRow person={request.user} line={<span className="home-chip">{t('social.state.pending')}</span>}>
+    <PersonRow person={request.user} line={<span className="ui-tag home-chip">{t('social.state.pending')}</span>}>
       <Button size="s" variant="ghost" busy={busy === 'cancel'} busyLabel={t('social.actions.cancelling')} disabled={busy !== undefined} onClick={() => void cancelFriendRequest(request.friendshipId, request.user.userId)}>
         {t('social.actions.cancelRequest')}
       </Button>
@@ -267,7 +267,7 @@ function FriendsList() {
       {friends.length > 0 ? (
         <input
           type="search"
-          className="home-search"
+          className="ui-field__input ui-field__input--small home-search"
           placeholder={t('social.friendsSidebar.searchPlaceholder')}
           aria-label={t('social.friendsSidebar.searchAria')}
           value={filter}
@@ -335,7 +335,7 @@ function SelectedPerson({ person }: { person: DirectPerson }) {
         />
       </ul>
       {contact.friendsSince ? <p className="home-note">{t('social.friendsCenter.friendSince', { date: formatDate(contact.friendsSince) })}</p> : null}
-      <h4 className="home-subtitle">{t('social.conversationPanel.sharedServersTitle')}</h4>
+      <h4 className="ui-section-label home-subtitle">{t('social.conversationPanel.sharedServersTitle')}</h4>
       {contact.sharedServers.length === 0 ? (
         <p className="home-empty-line">{t(contact.isFriend ? 'social.conversationPanel.noSharedServerFriend' : 'social.conversationPanel.noSharedServerUser')}</p>
       ) : (
@@ -385,13 +385,13 @@ export function FriendsPanel() {
     <aside className="friends-panel" aria-label={t('social.conversationPanel.title')}>
       <header className="home-head">
         <div className="home-head__text">
-          <span className="home-kicker">{t('social.conversationPanel.kicker')}</span>
+          <span className="ui-kicker home-kicker">{t('social.conversationPanel.kicker')}</span>
           <h2 className="home-head__title">{t('social.conversationPanel.title')}</h2>
         </div>
       </header>
       <div className="friends-panel__scroll">
-        <section className="home-card quick-action">
-          <span className="home-kicker">{t('social.conversationPanel.quickActionKicker')}</span>
+        <section className="ui-card home-card quick-action">
+          <span className="ui-kicker home-kicker">{t('social.conversationPanel.quickActionKicker')}</span>
           <h3 className="home-section__title">{t('social.conversationPanel.newGroupTitle')}</h3>
           <p className="home-note">{t('social.conversationPanel.newGroupBody')}</p>
           <Button size="s" variant="primary" onClick={openGroupDialog}>
@@ -434,8 +434,8 @@ export function FriendsPanel() {
             </ul>
           )}
         </Section>
-        <section className="home-card safety-notes">
-          <span className="home-kicker">{t('social.conversationPanel.safetyKicker')}</span>
+        <section className="ui-card home-card safety-notes">
+          <span className="ui-kicker home-kicker">{t('social.conversationPanel.safetyKicker')}</span>
           <h3 className="home-section__title">{t('social.conversationPanel.safetyTitle')}</h3>
           <p className="home-note">
             <strong>{t('social.conversationPanel.safetyPrivacyLabel')}</strong> {t('social.conversationPanel.safetyPrivacyBody')}

@@ -155,7 +155,7 @@ function MemberPopout({ popout, member }: { popout: Popout; member: MemberRecord
           </span>
         </div>
         <section className="member-popout__section">
-          <h3 className="member-popout__section-title">{t('members.popout.roles')}</h3>
+          <h3 className="ui-section-label member-popout__section-title">{t('members.popout.roles')}</h3>
           {memberRoles.length === 0 ? (
             <p className="member-popout__empty">{t('members.popout.rolesEmpty')}</p>
           ) : (
@@ -176,7 +176,7 @@ function MemberPopout({ popout, member }: { popout: Popout; member: MemberRecord
         </section>
         {member.isBot ? (
           <section className="member-popout__section">
-            <h3 className="member-popout__section-title">{t('members.popout.commands')}</h3>
+            <h3 className="ui-section-label member-popout__section-title">{t('members.popout.commands')}</h3>
             <BotCommands commands={commands.filter((command) => command.botDisplayName === member.displayName)} offline={status === 'offline'} />
           </section>
         ) : null}

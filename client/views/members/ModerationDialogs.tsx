@@ -1,14 +1,14 @@
 // The moderation dialogs of the member menu: timeout, ban, kick and nickname. Each sends one
 // request; while it runs every button is disabled and the dialog cannot be dismissed. A failure
 // keeps the dialog open with the service's explanation as a toast.
-import { useId, useRef, useState, type FormEvent } from 'react';
+import { useRef, useState, type FormEvent } from 'react';
 import type { MemberRecord } from '../../api/types';
 import { serverApi } from '../../api';
 import { useTranslation } from '../../i18n';
 import { getMemberLabel } from '../../permissions';
 import { describeApiError } from '../../session/describeApiError';
 import { toast } from '../../stores/toastStore';
-import { Button, ConfirmDialog, Dialog, TextField } from '../ui';
+import { Button, ConfirmDialog, Dialog, TextAreaField, TextField } from '../ui';
 import { defaultCustomEnd, TIMEOUT_PRESETS, timeoutRequest, type TimeoutPreset } from './memberMenu';
 
 export type ModerationDialogKind = 'timeout' | 'ban' | 'kick' | 'nickname';
@@ -44,6 +44,44 @@ function useBusy(onBusyChange?: (busy: boolean) => void) {
   return { busy, run };
 }
 
+/**
+ * Sends one moderation request. A refusal shows the service's reason and reloads the server (what
+ * was refused may have changed meanwhile); a success is announced, closes the dialog and reloads.
+ */
+async function sendModeration(
+  { onClose, reload }: Pick<ModerationDialogProps, 'onClose' | 'reload'>,
+  request: () => Promise<unknown>,
+  failureKey: string,
+  announce: () => void,
+): Promise<void> {
+  try {
+    await request();
+  } catch (failure) {
+    toast.error(describeApiError(failure, failureKey));
+    await reload();
+    return;
+  }
+  announce();
+  onClose();
+  await reload();
+}
+
+/** The optional reason a moderator gives, kept with the action. */
+function ReasonField({ label, placeholder, value, disabled, onChange }: { label: string; placeholder: string; value: string; disabled: boolean; onChange: (value: string) => void }) {
+  return (
+    <TextAreaField
+      label={label}
+      inputClassName="moderation-dialog__reason"
+      rows={3}
+      maxLength={500}
+      value={value}
+      disabled={disabled}
+      placeholder={placeholder}
+      onChange={(event) => onChange(event.target.value)}
+    />
+  );
+}
+
 function MemberLine({ member }: { member: MemberRecord }) {
   return (
     <p className="moderation-dialog__member">
@@ -58,8 +96,6 @@ export function TimeoutDialog({ serverId, member, onClose, onBusyChange, reload,
   const [preset, setPreset] = useState<TimeoutPreset>('60');
   const [customEnd, setCustomEnd] = useState(() => defaultCustomEnd());
   const [reason, setReason] = useState('');
-  const reasonId = useId();
-  const customId = useId();
 
   const choose = (value: TimeoutPreset) => {
     // A custom time already entered is kept; an empty one starts again an hour from now.
@@ -74,17 +110,15 @@ export function TimeoutDialog({ serverId, member, onClose, onBusyChange, reload,
         toast.error(t('moderation.dialog.timeoutInvalid'));
         return;
       }
-      try {
-        await serverApi.applyMemberTimeout(serverId, member.userId, { ...request, reason });
-      } catch (failure) {
-        toast.error(describeApiError(failure, 'moderation.timeoutApplyFailed'));
-        await reload();
-        return;
-      }
-      onTimeoutApplied?.(request.untilUtc ?? new Date(Date.now() + request.durationMinutes * 60_000).toISOString());
-      toast.success(t('moderation.toast.timeoutApplied', { name: getMemberLabel(member) }));
-      onClose();
-      await reload();
+      await sendModeration(
+        { onClose, reload },
+        () => serverApi.applyMemberTimeout(serverId, member.userId, { ...request, reason }),
+        'moderation.timeoutApplyFailed',
+        () => {
+          onTimeoutApplied?.(request.untilUtc ?? new Date(Date.now() + request.durationMinutes * 60_000).toISOString());
+          toast.success(t('moderation.toast.timeoutApplied', { name: getMemberLabel(member) }));
+        },
+      );
     });
 
   return (
@@ -115,7 +149,7 @@ export function TimeoutDialog({ serverId, member, onClose, onBusyChange, reload,
             type="button"
             role="radio"
             aria-checked={preset === entry.value}
-            className={['moderation-dialog__preset', preset === entry.value ? 'is-selected' : ''].filter(Boolean).join(' ')}
+            className={['chip', 'moderation-dialog__preset', preset === entry.value ? 'is-selected' : ''].filter(Boolean).join(' ')}
             disabled={busy}
             onClick={() => choose(entry.value)}
           >
@@ -124,35 +158,15 @@ export function TimeoutDialog({ serverId, member, onClose, onBusyChange, reload,
         ))}
       </div>
       {preset === 'custom' ? (
-        <div className="ui-field">
-          <label className="ui-field__label" htmlFor={customId}>
-            {t('moderation.dialog.timeoutCustomEnd')}
-          </label>
-          <input
-            id={customId}
-            type="datetime-local"
-            className="ui-field__input"
-            value={customEnd}
-            disabled={busy}
-            onChange={(event) => setCustomEnd(event.target.value)}
-          />
-        </div>
-      ) : null}
-      <div className="ui-field">
-        <label className="ui-field__label" htmlFor={reasonId}>
-          {t('moderation.dialog.reason')}
-        </label>
-        <textarea
-          id={reasonId}
-          className="ui-field__input moderation-dialog__reason"
-          rows={3}
-          maxLength={500}
-          value={reason}
+        <TextField
+          type="datetime-local"
+          label={t('moderation.dialog.timeoutCustomEnd')}
+          value={customEnd}
           disabled={busy}
-          placeholder={t('moderation.dialog.timeoutReasonPlaceholder')}
-          onChange={(event) => setReason(event.target.value)}
+          onChange={(event) => setCustomEnd(event.target.value)}
         />
-      </div>
+      ) : null}
+      <ReasonField label={t('moderation.dialog.reason')} placeholder={t('moderation.dialog.timeoutReasonPlaceholder')} value={reason} disabled={busy} onChange={setReason} />
     </Dialog>
   );
 }
@@ -161,20 +175,15 @@ export function BanDialog({ serverId, member, onClose, onBusyChange, reload }: M
   const { t } = useTranslation();
   const { busy, run } = useBusy(onBusyChange);
   const [reason, setReason] = useState('');
-  const reasonId = useId();
   const confirm = () =>
-    run(async () => {
-      try {
-        await serverApi.applyMemberBan(serverId, member.userId, reason);
-      } catch (failure) {
-        toast.error(describeApiError(failure, 'moderation.banApplyFailed'));
-        await reload();
-        return;
-      }
-      toast.success(t('moderation.toast.banApplied', { name: getMemberLabel(member) }));
-      onClose();
-      await reload();
-    });
+    run(() =>
+      sendModeration(
+        { onClose, reload },
+        () => serverApi.applyMemberBan(serverId, member.userId, reason),
+        'moderation.banApplyFailed',
+        () => toast.success(t('moderation.toast.banApplied', { name: getMemberLabel(member) })),
+      ),
+    );
   return (
     <ConfirmDialog
       open
@@ -190,21 +199,7 @@ export function BanDialog({ serverId, member, onClose, onBusyChange, reload }: M
       className="moderation-dialog moderation-dialog--ban"
     >
       <MemberLine member={member} />
-      <div className="ui-field">
-        <label className="ui-field__label" htmlFor={reasonId}>
-          {t('moderation.dialog.banReason')}
-        </label>
-        <textarea
-          id={reasonId}
-          className="ui-field__input moderation-dialog__reason"
-          rows={3}
-          maxLength={500}
-          value={reason}
-          disabled={busy}
-          placeholder={t('moderation.dialog.banReasonPlaceholder')}
-          onChange={(event) => setReason(event.target.value)}
-        />
-      </div>
+      <ReasonField label={t('moderation.dialog.banReason')} placeholder={t('moderation.dialog.banReasonPlaceholder')} value={reason} disabled={busy} onChange={setReason} />
     </ConfirmDialog>
   );
 }
@@ -213,18 +208,14 @@ export function KickDialog({ serverId, member, onClose, onBusyChange, reload }: 
   const { t } = useTranslation();
   const { busy, run } = useBusy(onBusyChange);
   const confirm = () =>
-    run(async () => {
-      try {
-        await serverApi.kickMember(serverId, member.userId);
-      } catch (failure) {
-        toast.error(describeApiError(failure, 'moderation.memberKickFailed'));
-        await reload();
-        return;
-      }
-      toast.success(t('moderation.toast.kickSuccess', { name: getMemberLabel(member) }));
-      onClose();
-      await reload();
-    });
+    run(() =>
+      sendModeration(
+        { onClose, reload },
+        () => serverApi.kickMember(serverId, member.userId),
+        'moderation.memberKickFailed',
+        () => toast.success(t('moderation.toast.kickSuccess', { name: getMemberLabel(member) })),
+      ),
+    );
   return (
     <ConfirmDialog
       open

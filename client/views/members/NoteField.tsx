@@ -15,7 +15,7 @@ export function NoteField({ note, keys, title }: NoteFieldProps) {
   const id = useId();
   return (
     <div className="member-note">
-      <label className="member-popout__section-title" htmlFor={id}>
+      <label className="ui-section-label member-popout__section-title" htmlFor={id}>
         {title}
       </label>
       <textarea

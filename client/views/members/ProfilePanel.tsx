@@ -229,9 +229,9 @@ function ProfilePanel({ open }: { open: OpenProfile }) {
       </div>
       <div className="profile-panel__chips">
         {member?.nickname && displayName && !sameName(member.nickname, displayName) ? (
-          <span className="profile-chip">{t('profile.modal.nicknameInServer', { nickname: member.nickname })}</span>
+          <span className="ui-tag profile-chip">{t('profile.modal.nicknameInServer', { nickname: member.nickname })}</span>
         ) : null}
-        {profile ? badges.map((badge) => <span key={badge} className="profile-chip">{badge}</span>) : <span className="profile-chip">{t('profile.modal.loadingBadges')}</span>}
+        {profile ? badges.map((badge) => <span key={badge} className="ui-tag profile-chip">{badge}</span>) : <span className="ui-tag profile-chip">{t('profile.modal.loadingBadges')}</span>}
       </div>
       <div className="profile-panel__tabs" role="tablist">
         {tabs.map((entry) => (
@@ -252,7 +252,7 @@ function ProfilePanel({ open }: { open: OpenProfile }) {
           <>
             {member ? (
               <section className="member-popout__section">
-                <h3 className="member-popout__section-title">{t('profile.section.serverRoles')}</h3>
+                <h3 className="ui-section-label member-popout__section-title">{t('profile.section.serverRoles')}</h3>
                 {memberRoles.length === 0 ? (
                   <p className="member-popout__empty">{t('members.popout.rolesEmpty')}</p>
                 ) : (

@@ -189,7 +189,7 @@ export function MessageSearch({ onClose }: { onClose: () => void }) {
           <button
             key={option}
             type="button"
-            className={['message-search__scope', option === scope ? 'is-active' : ''].filter(Boolean).join(' ')}
+            className={['chip', 'message-search__scope', option === scope ? 'is-active' : ''].filter(Boolean).join(' ')}
             aria-pressed={option === scope}
             onClick={() => {
               setScope(option);

@@ -132,7 +132,7 @@ export function EventsDialog({ server, onClose }: { server: ServerRecord; onClos
       }
     >
       {manager ? (
-        <section className="ss-card events-dialog__create">
+        <section className="ui-card ss-card events-dialog__create">
           <h3 className="ss-card__title">{t('events.newEvent')}</h3>
           <div className="ss-form">
             <TextField
@@ -196,7 +196,7 @@ export function EventsDialog({ server, onClose }: { server: ServerRecord; onClos
                 <Chip tone={key === 'events.status.Active' ? 'success' : 'muted'}>{hasTranslation(key) ? t(key) : (event.status ?? '')}</Chip>
                 <button
                   type="button"
-                  className={`ss-choice events-dialog__interest${event.isCurrentUserInterested ? ' is-selected' : ''}`}
+                  className={`chip ss-choice events-dialog__interest${event.isCurrentUserInterested ? ' is-selected' : ''}`}
                   aria-pressed={event.isCurrentUserInterested}
                   aria-label={t('events.interestAria', { count: event.interestedCount })}
                   disabled={busy(`interest-${event.id}`)}

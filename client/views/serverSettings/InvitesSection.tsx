@@ -125,7 +125,7 @@ export function InvitesSection({ context }: { context: SectionContext }) {
           ) : history.length === 0 ? (
             <p className="ss-muted">{t('serverSettings.invites.empty')}</p>
           ) : (
-            <ul className="ss-list">
+            <ul className="ui-list ss-list">
               {history.map((invite) => {
                 const creator = creatorName(invite);
                 const createdAt = textField(invite, 'createdAt');

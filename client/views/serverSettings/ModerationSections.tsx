@@ -81,7 +81,7 @@ export function ModerationSection({ context }: { context: SectionContext }) {
         {timeouts.length === 0 ? (
           <p className="ss-muted">{t('serverSettings.moderation.activeEmpty')}</p>
         ) : (
-          <ul className="ss-list">
+          <ul className="ui-list ss-list">
             {timeouts.map((member) => (
               <li key={member.userId} className="ss-row" data-user-id={member.userId}>
                 <div className="ss-row__main">
@@ -106,7 +106,7 @@ export function ModerationSection({ context }: { context: SectionContext }) {
         ) : logs.length === 0 ? (
           <p className="ss-muted">{t('serverSettings.moderation.logsEmpty')}</p>
         ) : (
-          <ul className="ss-list">
+          <ul className="ui-list ss-list">
             {logs.map((entry) => {
               const action = textField(entry, 'actionType', 'action') ?? '';
               const createdAt = textField(entry, 'createdAt');
@@ -187,7 +187,7 @@ export function BansSection({ context }: { context: SectionContext }) {
         ) : bans.length === 0 ? (
           <p className="ss-muted">{t('serverSettings.bans.empty')}</p>
         ) : (
-          <ul className="ss-list">
+          <ul className="ui-list ss-list">
             {bans.map((ban) => {
               const by = textField(ban, 'createdByDisplayName', 'createdBy.displayName', 'createdBy', 'bannedBy.displayName');
               const details = [

@@ -219,7 +219,7 @@ function ChipRow<V extends string>({
         <button
           key={option.value}
           type="button"
-          className={`ss-choice${option.value === value ? ' is-selected' : ''}`}
+          className={`chip ss-choice${option.value === value ? ' is-selected' : ''}`}
           aria-pressed={option.value === value}
           disabled={disabled}
           onClick={() => {

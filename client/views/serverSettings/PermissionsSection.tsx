@@ -149,7 +149,7 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
       <Card title={t('serverSettings.permissions.resourceTitle')} body={t('serverSettings.permissions.resourceBody')}>
         <div className="ss-tabs" role="group">
           {(['categories', 'channels'] as const).map((value) => (
-            <button key={value} type="button" className={`ss-choice${scope === value ? ' is-selected' : ''}`} aria-pressed={scope === value} onClick={() => setScope(value)}>
+            <button key={value} type="button" className={`chip ss-choice${scope === value ? ' is-selected' : ''}`} aria-pressed={scope === value} onClick={() => setScope(value)}>
               {t(value === 'categories' ? 'serverSettings.permissions.categoriesTab' : 'serverSettings.permissions.channelsTab')}
             </button>
           ))}

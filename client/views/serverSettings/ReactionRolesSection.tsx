@@ -123,7 +123,7 @@ export function ReactionRolesSection({ context }: { context: SectionContext }) {
         ) : bindings.length === 0 ? (
           <p className="ss-muted">{t('reactionRoles.empty')}</p>
         ) : (
-          <ul className="ss-list">
+          <ul className="ui-list ss-list">
             {bindings.map((binding) => {
               const channel = channels.find((entry) => entry.id === binding.channelId);
               const role = roles.find((entry) => entry.id === binding.roleId);

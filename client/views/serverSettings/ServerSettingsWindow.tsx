@@ -79,7 +79,7 @@ export function ServerSettingsWindow({ server, onClose, onServerUpdated, refresh
     >
       <div ref={ref} className="server-settings" role="dialog" aria-modal="true" aria-label={t('serverSettings.modal.kicker')}>
         <nav className="server-settings__nav" aria-label={t('serverSettings.modal.kicker')}>
-          <span className="server-settings__kicker">{t('serverSettings.modal.kicker')}</span>
+          <span className="ui-kicker server-settings__kicker">{t('serverSettings.modal.kicker')}</span>
           <h1 className="server-settings__server-name" title={server.name}>
             {server.name}
           </h1>
@@ -89,7 +89,7 @@ export function ServerSettingsWindow({ server, onClose, onServerUpdated, refresh
               <li key={id}>
                 <button
                   type="button"
-                  className={`server-settings__section-button${id === active ? ' is-active' : ''}`}
+                  className={`ui-nav-item server-settings__section-button${id === active ? ' is-active' : ''}`}
                   aria-current={id === active ? 'page' : undefined}
                   data-section={id}
                   onClick={() => setSection(id)}
@@ -103,7 +103,7 @@ export function ServerSettingsWindow({ server, onClose, onServerUpdated, refresh
         <div className="server-settings__content" data-section={active}>
           {View ? <View key={`${server.id}:${active}`} context={context} /> : <p className="ss-muted">{t('serverSettings.modal.body')}</p>}
         </div>
-        <button type="button" className="server-settings__close" aria-label={t('serverSettings.modal.closeAria')} title={t('serverSettings.modal.closeAria')} onClick={onClose}>
+        <button type="button" className="ui-close-button server-settings__close" aria-label={t('serverSettings.modal.closeAria')} title={t('serverSettings.modal.closeAria')} onClick={onClose}>
           <span aria-hidden="true">✕</span>
         </button>
       </div>

@@ -71,7 +71,7 @@ export function SoundsSection({ context }: { context: SectionContext }) {
         manage={manage}
         fileTestId="sound-file"
         renderItems={(sounds) => (
-          <ul className="ss-list">
+          <ul className="ui-list ss-list">
             {sounds.map((sound) => (
               <li key={sound.id} className="ss-row" data-sound-id={sound.id}>
                 <IconButton label={t('sounds.preview', { name: sound.name })} onClick={() => preview(sound)}>

@@ -29,7 +29,7 @@ export function SectionHeader({ kicker, title, body, aside }: { kicker: string; 
   return (
     <header className="ss-section__header">
       <div>
-        <span className="ss-section__kicker">{kicker}</span>
+        <span className="ui-kicker ss-section__kicker">{kicker}</span>
         <h2 className="ss-section__title">{title}</h2>
         <p className="ss-section__body">{body}</p>
       </div>
@@ -40,7 +40,7 @@ export function SectionHeader({ kicker, title, body, aside }: { kicker: string; 
 
 export function Card({ title, body, chip, children, className }: { title?: string; body?: string; chip?: ReactNode; children?: ReactNode; className?: string }) {
   return (
-    <section className={['ss-card', className ?? ''].filter(Boolean).join(' ')}>
+    <section className={['ui-card', 'ss-card', className ?? ''].filter(Boolean).join(' ')}>
       {title ? (
         <header className="ss-card__header">
           <div>
@@ -56,7 +56,7 @@ export function Card({ title, body, chip, children, className }: { title?: strin
 }
 
 export function Chip({ children, tone = 'muted', className }: { children: ReactNode; tone?: 'muted' | 'accent' | 'danger' | 'success'; className?: string }) {
-  return <span className={['ss-chip', `is-${tone}`, className ?? ''].filter(Boolean).join(' ')}>{children}</span>;
+  return <span className={['ui-tag', 'ss-chip', `is-${tone}`, className ?? ''].filter(Boolean).join(' ')}>{children}</span>;
 }
 
 /** Shows a failure as an error toast: the service's reason, or the action's fallback. */

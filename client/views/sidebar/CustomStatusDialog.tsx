@@ -119,7 +119,7 @@ function CustomStatusEditor({ onClose }: { onClose: () => void }) {
                 type="button"
                 role="radio"
                 aria-checked={expiry === choice}
-                className={`expiry-chip${expiry === choice ? ' is-selected' : ''}`}
+                className={`chip expiry-chip${expiry === choice ? ' is-selected' : ''}`}
                 onClick={() => setExpiry(choice)}
               >
                 {t(`presence.customStatus.expiry.${choice}`)}

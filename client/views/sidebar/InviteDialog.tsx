@@ -148,8 +148,8 @@ export function InviteDialog({ server, canCreate, canManage, onSendToFriend, onC
                       : t('inviteModal.expiryAt', { value: formatDateTime(invite.expiresAt!, EXPIRY_FORMAT, locale) })}
                   </p>
                   <div className="invite-dialog__chips">
-                    <span className="invite-chip">{t(unlimitedExpiry ? 'inviteModal.chipUnlimited' : 'inviteModal.chip24h')}</span>
-                    <span className="invite-chip">{unlimitedUses ? t('inviteModal.unlimitedUses') : t('inviteModal.maxUses', { count: invite.maxUses ?? 0 })}</span>
+                    <span className="ui-tag invite-chip">{t(unlimitedExpiry ? 'inviteModal.chipUnlimited' : 'inviteModal.chip24h')}</span>
+                    <span className="ui-tag invite-chip">{unlimitedUses ? t('inviteModal.unlimitedUses') : t('inviteModal.maxUses', { count: invite.maxUses ?? 0 })}</span>
                   </div>
                 </>
               ) : (

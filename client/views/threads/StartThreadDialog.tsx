@@ -104,7 +104,7 @@ export function StartThreadDialog({ message, serverId, onClose }: StartThreadDia
               type="button"
               role="radio"
               aria-checked={minutes === choice}
-              className={['thread-chip', minutes === choice ? 'is-selected' : ''].filter(Boolean).join(' ')}
+              className={['chip', 'thread-chip', minutes === choice ? 'is-selected' : ''].filter(Boolean).join(' ')}
               onClick={() => setMinutes(choice)}
             >
               {t(`threads.autoArchive.${choice}`)}

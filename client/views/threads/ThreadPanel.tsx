@@ -118,8 +118,8 @@ export function ThreadPanel({ threadId, parentChannelId, serverId }: ThreadPanel
         <h3 className="chat-panel__title thread-panel__name">{record.name}</h3>
         <span className="chat-panel__count thread-panel__meta">
           {t('threads.messageCount', { count: shownCount })}
-          {record.isArchived ? <span className="thread-badge is-archived">{t('threads.archivedBadge')}</span> : null}
-          {record.isLocked ? <span className="thread-badge is-locked">{t('threads.lockedBadge')}</span> : null}
+          {record.isArchived ? <span className="ui-tag thread-badge is-archived">{t('threads.archivedBadge')}</span> : null}
+          {record.isLocked ? <span className="ui-tag thread-badge is-locked">{t('threads.lockedBadge')}</span> : null}
         </span>
         <IconButton label={t('common.close')} className="chat-panel__close" onClick={close}>
           <ChatIcon name="close" />

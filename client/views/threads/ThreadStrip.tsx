@@ -30,7 +30,7 @@ function ThreadChip({ thread, active }: { thread: ThreadItem; active: boolean })
   return (
     <button
       type="button"
-      className={['thread-chip', 'thread-strip__chip', active ? 'is-selected' : ''].filter(Boolean).join(' ')}
+      className={['chip', 'thread-chip', 'thread-strip__chip', active ? 'is-selected' : ''].filter(Boolean).join(' ')}
       data-thread-id={thread.id}
       aria-pressed={active}
       onClick={() => useThreadStore.getState().setActiveThread(thread.id)}

@@ -95,7 +95,7 @@ function DialogBody({
         aria-describedby={description ? descriptionId : undefined}
       >
         <header className="ui-dialog__header">
-          {kicker ? <span className="ui-dialog__kicker">{kicker}</span> : null}
+          {kicker ? <span className="ui-kicker ui-dialog__kicker">{kicker}</span> : null}
           <h2 id={titleId} className="ui-dialog__title">
             {title}
           </h2>

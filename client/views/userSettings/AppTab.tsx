@@ -170,7 +170,7 @@ function AutostartSection() {
   };
 
   return (
-    <div className="settings-section">
+    <div className="ui-card settings-section">
       <SwitchRow
         label={t('settings.app.autostartTitle')}
         description={inHost ? t('settings.app.autostartSubtitle') : t('settings.app.autostartUnavailable')}

@@ -261,7 +261,7 @@ function ProcessingSection() {
   const autoGain = usePreferencesStore((s) => s.autoGainControlEnabled);
   const prefs = usePreferencesStore.getState();
   return (
-    <div className="settings-section">
+    <div className="ui-card settings-section">
       <SwitchRow
         label={t('settings.audio.noiseSuppressionTitle')}
         description={t('settings.audio.noiseSuppressionSubtitle')}

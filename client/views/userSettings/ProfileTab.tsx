@@ -150,7 +150,7 @@ function ProfileFields({ user }: { user: UserRecord }) {
 
   return (
     <form
-      className="settings-section settings-form"
+      className="ui-card settings-section settings-form"
       aria-label={t('settings.profile.title')}
       onSubmit={(event) => {
         event.preventDefault();
@@ -276,7 +276,7 @@ function DirectMessagesSection({ user }: { user: UserRecord }) {
   };
 
   return (
-    <div className="settings-section">
+    <div className="ui-card settings-section">
       <SwitchRow
         label={t('settings.profile.directMessagesTitle')}
         description={t('settings.profile.directMessagesSubtitle')}
@@ -320,7 +320,7 @@ function BlockedUsersSection() {
     <SettingsSection
       title={t('settings.profile.blockedTitle')}
       subtitle={t('settings.profile.blockedSubtitle')}
-      aside={<span className="settings-chip">{t('common.peopleCount', { count: blocked.length })}</span>}
+      aside={<span className="ui-tag settings-chip">{t('common.peopleCount', { count: blocked.length })}</span>}
     >
       {blocked.length === 0 ? (
         <p className="settings-empty">{t('settings.profile.blockedEmpty')}</p>

@@ -79,7 +79,7 @@ export function SecurityTab() {
   return (
     <div className="settings-tab">
       <TabHeader kicker={t('settings.security.kicker')} title={t('settings.security.title')} subtitle={t('settings.security.subtitle')} />
-      <section className="settings-section" aria-label={t('settings.security.sessionsTitle')}>
+      <section className="ui-card settings-section" aria-label={t('settings.security.sessionsTitle')}>
         <div className="settings-section__head">
           <div className="settings-section__titles">
             <h3 className="settings-section__title">{t('settings.security.sessionsTitle')}</h3>

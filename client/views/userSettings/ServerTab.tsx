@@ -37,7 +37,7 @@ export function ServerTab({ membership }: { membership: ActiveMembership }) {
   return (
     <div className="settings-tab">
       <TabHeader kicker={t('settings.server.kicker')} title={membership.serverName} subtitle={t('settings.server.mentionsSubtitle')} />
-      <div className="settings-section">
+      <div className="ui-card settings-section">
         <SwitchRow label={t('settings.server.mentionsTitle')} checked={enabled} disabled={busy} onToggle={() => void toggle()} />
       </div>
     </div>

@@ -76,7 +76,7 @@ export function UserSettingsView({ initialTab, request, onClose }: UserSettingsV
       {/* The language tag lets upper-cased labels follow the language's casing rules (i → İ). */}
       <div ref={root} className="user-settings" role="dialog" aria-modal="true" aria-label={t('settings.kicker')} lang={locale}>
         <aside className="user-settings__side">
-          <span className="user-settings__kicker">{t('settings.kicker')}</span>
+          <span className="ui-kicker user-settings__kicker">{t('settings.kicker')}</span>
           <h1 className="user-settings__title">{t('settings.title')}</h1>
           <p className="user-settings__subtitle">{t('settings.subtitle')}</p>
           <nav className="user-settings__nav" aria-label={t('settings.kicker')}>
@@ -84,7 +84,7 @@ export function UserSettingsView({ initialTab, request, onClose }: UserSettingsV
               <button
                 key={entry}
                 type="button"
-                className={`user-settings__tab${entry === tab ? ' is-active' : ''}`}
+                className={`ui-nav-item user-settings__tab${entry === tab ? ' is-active' : ''}`}
                 aria-current={entry === tab ? 'page' : undefined}
                 data-tab={entry}
                 onClick={() => setTab(entry)}
@@ -102,7 +102,7 @@ export function UserSettingsView({ initialTab, request, onClose }: UserSettingsV
           {tab === 'security' ? <SecurityTab /> : null}
           {tab === 'app' ? <AppTab /> : null}
         </main>
-        <button type="button" className="user-settings__close" aria-label={t('settings.close')} title={t('settings.close')} onClick={onClose}>
+        <button type="button" className="ui-close-button user-settings__close" aria-label={t('settings.close')} title={t('settings.close')} onClick={onClose}>
           <svg viewBox="0 0 12 12" aria-hidden="true">
             <path d="M2.5 2.5l7 7M9.5 2.5l-7 7" />
           </svg>

@@ -4,7 +4,7 @@ import { useId, type ReactNode } from 'react';
 export function TabHeader({ kicker, title, subtitle }: { kicker: ReactNode; title: ReactNode; subtitle?: ReactNode }) {
   return (
     <header className="settings-tab__header">
-      <span className="settings-tab__kicker">{kicker}</span>
+      <span className="ui-kicker settings-tab__kicker">{kicker}</span>
       <h2 className="settings-tab__title">{title}</h2>
       {subtitle ? <p className="settings-tab__subtitle">{subtitle}</p> : null}
     </header>
@@ -27,7 +27,7 @@ export function SettingsSection({
 }) {
   const headingId = useId();
   return (
-    <section className={['settings-section', className ?? ''].filter(Boolean).join(' ')} aria-labelledby={headingId}>
+    <section className={['ui-card settings-section', className ?? ''].filter(Boolean).join(' ')} aria-labelledby={headingId}>
       <div className="settings-section__head">
         <div className="settings-section__titles">
           <h3 id={headingId} className="settings-section__title">

@@ -91,16 +91,16 @@ export function ConversationView({ conversationId, contact }: ConversationViewPr
           statusLabel={status ? t(`presence.${status}`) : undefined}
         />
         <div className="conversation-header__text">
-          <span className="conversation-header__kicker">{kicker}</span>
+          <span className="ui-kicker conversation-header__kicker">{kicker}</span>
           <h1 className="conversation-header__title">{title}</h1>
           <span className="conversation-header__subtitle">{subtitle}</span>
         </div>
         <div className="conversation-header__chips">
           {conversation ? (
-            <span className="conversation-chip">{t(isGroup ? 'social.conversationCenter.groupTypeChip' : 'social.conversationCenter.directTypeChip')}</span>
+            <span className="ui-tag conversation-chip">{t(isGroup ? 'social.conversationCenter.groupTypeChip' : 'social.conversationCenter.directTypeChip')}</span>
           ) : null}
-          {participants.length > 0 ? <span className="conversation-chip is-voice">{t('social.inbox.inVoiceCount', { count: participants.length })}</span> : null}
-          {lastAt ? <span className="conversation-chip">{t('social.friendsCenter.lastMessageAt', { date: formatTime(lastAt, CHIP_TIME) })}</span> : null}
+          {participants.length > 0 ? <span className="ui-tag conversation-chip is-voice">{t('social.inbox.inVoiceCount', { count: participants.length })}</span> : null}
+          {lastAt ? <span className="ui-tag conversation-chip">{t('social.friendsCenter.lastMessageAt', { date: formatTime(lastAt, CHIP_TIME) })}</span> : null}
         </div>
         {conversation ? (
           <div className="conversation-header__actions">
@@ -149,7 +149,7 @@ function ConversationLead({ conversation, contact, title, isGroup, person, parti
       <h2 className="conversation-lead__title">{title}</h2>
       <p className="conversation-lead__line">{line.join(' · ')}</p>
       <p className="conversation-lead__body">{t(`social.conversationCenter.lead.${kind}`)}</p>
-      <div className="conversation-summary">
+      <div className="ui-card conversation-summary">
         <p className="conversation-summary__text">{t(`social.conversationCenter.summary.${kind}`)}</p>
         <div className="conversation-summary__note">
           <strong>{t('social.conversationCenter.safeChatLabel')}</strong>
@@ -159,7 +159,7 @@ function ConversationLead({ conversation, contact, title, isGroup, person, parti
         {members.length > 0 ? (
           <ul className="conversation-summary__members">
             {members.map((member) => (
-              <li key={member.userId} className="conversation-pill">
+              <li key={member.userId} className="ui-tag conversation-pill">
                 {member.displayName || member.username}
                 {member.isOwner ? t('social.conversationCenter.ownerSuffix') : ''}
               </li>
@@ -170,7 +170,7 @@ function ConversationLead({ conversation, contact, title, isGroup, person, parti
           participants.length > 0 ? (
             <ul className="conversation-summary__voice">
               {participants.map((participant) => (
-                <li key={participant.userId} className="conversation-pill is-voice">
+                <li key={participant.userId} className="ui-tag conversation-pill is-voice">
                   {participant.displayName}
                   {participant.isMuted ? t('social.conversationCenter.mutedSuffix') : ''}
                 </li>

@@ -67,8 +67,8 @@ export function InviteCard({ code }: { code: string }) {
 
   if (lookup.status !== 'ready') {
     return (
-      <div className={`invite-card is-${lookup.status}`} role="group" aria-label={t('social.inviteCard.kicker')}>
-        <span className="invite-card__kicker">{t('social.inviteCard.kicker')}</span>
+      <div className={`ui-card invite-card is-${lookup.status}`} role="group" aria-label={t('social.inviteCard.kicker')}>
+        <span className="ui-section-label invite-card__kicker">{t('social.inviteCard.kicker')}</span>
         <span className="invite-card__note">{t(lookup.status === 'loading' ? 'social.inviteCard.loading' : 'social.inviteCard.unavailable')}</span>
       </div>
     );
@@ -88,8 +88,8 @@ export function InviteCard({ code }: { code: string }) {
   };
 
   return (
-    <div className={`invite-card is-${state}`} role="group" aria-label={t('social.inviteCard.kicker')}>
-      <span className="invite-card__kicker">{t('social.inviteCard.kicker')}</span>
+    <div className={`ui-card invite-card is-${state}`} role="group" aria-label={t('social.inviteCard.kicker')}>
+      <span className="ui-section-label invite-card__kicker">{t('social.inviteCard.kicker')}</span>
       <div className="invite-card__body">
         {invite.serverIconUrl ? (
           <img className="invite-card__icon" src={invite.serverIconUrl} alt="" draggable={false} />

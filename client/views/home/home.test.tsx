@@ -1,45 +1,30 @@
 // The home workspace's lists and panels against the local service: friend actions from the panel,
 // the group dialog and the conversation list.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { conversationApi, notificationApi } from '../../api';
 import type { ConversationSummary, FriendsOverview } from '../../api/types';
 import { useConversationStore } from '../../stores/conversationStore';
 import { loadFriendsOverview, useFriendsStore } from '../../stores/friendsStore';
 import { useNotificationStore } from '../../stores/notificationStore';
-import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useServerStore } from '../../stores/serverStore';
-import { useToastStore } from '../../stores/toastStore';
 import { useVoiceStore } from '../../stores/voiceStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
-import { startTestService, type TestService } from '../shell/testService';
+import { clearToasts, resetStores, toastTexts, useTestService } from '../../test/serviceSession';
 import { ConversationList } from './ConversationList';
 import { FriendsPanel } from './FriendsPanel';
 import { HomeOverlays } from './HomeOverlays';
 import { openDirectMessage } from '../shell/navigation';
 import { useHomeDialogs } from './homeDialogs';
 
-let svc: TestService;
-
-beforeAll(async () => {
-  usePreferencesStore.getState().setLocalePreference('en');
-  svc = await startTestService();
-});
-
-afterAll(async () => {
-  await svc?.close();
-});
+const svc = useTestService();
 
 beforeEach(async () => {
-  await svc.call('POST', '/__test/reset');
-  useFriendsStore.getState().reset();
-  useConversationStore.getState().reset();
-  useNotificationStore.getState().reset();
-  useWorkspaceStore.getState().reset();
+  resetStores(useFriendsStore, useConversationStore, useNotificationStore, useWorkspaceStore);
   useVoiceStore.getState().resetAll();
   useServerStore.getState().reset();
   useHomeDialogs.getState().closeGroupDialog();
-  useToastStore.setState({ toasts: [] });
+  clearToasts();
   await svc.signIn('deniz');
 });
 
@@ -47,12 +32,8 @@ afterEach(() => {
   cleanup();
 });
 
-const toastTexts = () => useToastStore.getState().toasts.map((toast) => toast.message);
-
 async function overviewOf(username: string): Promise<FriendsOverview> {
-  const { data } = await svc.call('POST', '/api/auth/login', { identifier: username, password: 'shell-test-password' });
-  const other = (data as { accessToken: string }).accessToken;
-  return (await svc.call('GET', '/api/friends', undefined, other)).data as FriendsOverview;
+  return (await svc.call('GET', '/api/friends', undefined, await svc.tokenOf(username))).data as FriendsOverview;
 }
 
 async function renderPanel() {

@@ -1,50 +1,35 @@
 // The member list, its menu and dialogs, the popout and the profile panel against the local
 // service: what reaches the service, what the user is told, and what the view shows afterwards.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { userApi } from '../../api';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import type { MemberRecord, ServerRecord } from '../../api/types';
 import { usePopoutStore } from '../../stores/popoutStore';
-import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useProfileStore } from '../../stores/profileStore';
 import { loadServer, useServerStore } from '../../stores/serverStore';
 import { useToastStore } from '../../stores/toastStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
-import { startTestService, type TestService } from '../shell/testService';
+import { clearToasts, resetStores, toastTexts, useTestService } from '../../test/serviceSession';
 import { MemberColumn } from './MemberColumn';
 import { MemberOverlays } from './MemberOverlays';
 import { openMemberMenu, useMemberMenuStore } from './memberMenuStore';
 import { useConversationStore } from '../../stores/conversationStore';
 import { useFriendsStore } from '../../stores/friendsStore';
 
-let svc: TestService;
+const svc = useTestService();
 let ownerToken: string;
 let loungeId: string;
 
-beforeAll(async () => {
-  usePreferencesStore.getState().setLocalePreference('en');
-  svc = await startTestService();
-});
-afterAll(async () => {
-  await svc?.close();
-});
-
 beforeEach(async () => {
-  await svc.call('POST', '/__test/reset');
-  useServerStore.getState().reset();
-  useWorkspaceStore.getState().reset();
+  resetStores(useServerStore, useWorkspaceStore, useFriendsStore, useConversationStore);
   usePopoutStore.getState().closePopout();
   useProfileStore.getState().closeProfile();
   useMemberMenuStore.getState().closeMemberMenu();
-  useFriendsStore.getState().reset();
-  useConversationStore.getState().reset();
-  useToastStore.setState({ toasts: [] });
+  clearToasts();
   ownerToken = await svc.signIn('deniz');
   loungeId = (await svc.serverNamed(ownerToken, 'Corvane Lounge')).id;
 });
 afterEach(cleanup);
-
-const toasts = () => useToastStore.getState().toasts.map((toast) => toast.message);
 
 async function serviceMembers(token = ownerToken): Promise<MemberRecord[]> {
   return (await svc.call('GET', `/api/servers/${loungeId}/members`, undefined, token)).data as MemberRecord[];
@@ -118,7 +103,7 @@ describe('moderation from the member menu', () => {
     fireEvent.change(within(dialog).getByLabelText('Reason'), { target: { value: '  spam  ' } });
     const before = Date.now();
     fireEvent.click(within(dialog).getByRole('button', { name: 'Apply timeout' }));
-    await waitFor(() => expect(toasts()).toContain('Timeout was applied to John Carter'));
+    await waitFor(() => expect(toastTexts()).toContain('Timeout was applied to John Carter'));
     expect(screen.queryByRole('dialog')).toBeNull();
     const until = Date.parse((await serviceMember('john')).timedOutUntil!);
     expect(until - before).toBeGreaterThan(24 * 3_600_000 - 60_000);
@@ -126,7 +111,7 @@ describe('moderation from the member menu', () => {
     // The reload brings the timeout into the store, so the menu now offers to clear it.
     await waitFor(() => expect(useServerStore.getState().members[loungeId].find((m) => m.username === 'john')?.timedOutUntil).toBeTruthy());
     await chooseFromMenu('John Carter', 'Clear timeout');
-    await waitFor(() => expect(toasts()).toContain('Timeout was cleared for John Carter'));
+    await waitFor(() => expect(toastTexts()).toContain('Timeout was cleared for John Carter'));
     expect((await serviceMember('john')).timedOutUntil).toBeNull();
   });
 
@@ -140,7 +125,7 @@ describe('moderation from the member menu', () => {
     fireEvent.click(within(dialog).getByRole('radio', { name: 'Custom' }));
     fireEvent.change(within(dialog).getByLabelText('Ends at'), { target: { value: end } });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Apply timeout' }));
-    await waitFor(() => expect(toasts()).toContain('Choose a valid timeout duration.'));
+    await waitFor(() => expect(toastTexts()).toContain('Choose a valid timeout duration.'));
     expect(screen.getByRole('dialog', { name: 'Apply timeout' })).toBeTruthy();
     expect((await serviceMember('john')).timedOutUntil).toBeNull();
   });
@@ -151,7 +136,7 @@ describe('moderation from the member menu', () => {
     const dialog = await screen.findByRole('alertdialog', { name: 'Remove from server' });
     expect(within(dialog).getByText('Member management')).toBeTruthy();
     fireEvent.click(within(dialog).getByRole('button', { name: 'Remove from server' }));
-    await waitFor(() => expect(toasts()).toContain('John Carter was removed from the server'));
+    await waitFor(() => expect(toastTexts()).toContain('John Carter was removed from the server'));
     await waitFor(() => expect(screen.queryByRole('button', { name: 'John Carter' })).toBeNull());
     expect((await serviceMembers()).some((member) => member.username === 'john')).toBe(false);
   });
@@ -173,7 +158,7 @@ describe('moderation from the member menu', () => {
     const dialog = await screen.findByRole('alertdialog', { name: 'Ban on server' });
     fireEvent.change(within(dialog).getByLabelText('Reason'), { target: { value: '  raids  ' } });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Ban on server' }));
-    await waitFor(() => expect(toasts()).toContain('Oliver Smith was banned from the server'));
+    await waitFor(() => expect(toastTexts()).toContain('Oliver Smith was banned from the server'));
     const bans = (await svc.call('GET', `/api/servers/${loungeId}/bans`, undefined, ownerToken)).data as { username: string; reason: string; isActive: boolean }[];
     expect(bans.find((ban) => ban.username === 'oliver')).toMatchObject({ reason: 'raids', isActive: true });
   });
@@ -186,7 +171,7 @@ describe('moderation from the member menu', () => {
     expect(field.placeholder).toBe('John Carter');
     fireEvent.change(field, { target: { value: '  Johnny  ' } });
     fireEvent.submit(field.form!);
-    await waitFor(() => expect(toasts()).toContain('Saved a nickname for John Carter.'));
+    await waitFor(() => expect(toastTexts()).toContain('Saved a nickname for John Carter.'));
     expect((await serviceMember('john')).nickname).toBe('Johnny');
 
     await screen.findByRole('button', { name: 'Johnny' });
@@ -196,7 +181,7 @@ describe('moderation from the member menu', () => {
     expect(again.value).toBe('Johnny');
     fireEvent.change(again, { target: { value: '   ' } });
     fireEvent.submit(again.form!);
-    await waitFor(() => expect(toasts()).toContain('Removed the nickname for John Carter.'));
+    await waitFor(() => expect(toastTexts()).toContain('Removed the nickname for John Carter.'));
     expect((await serviceMember('john')).nickname).toBeNull();
   });
 
@@ -244,7 +229,7 @@ describe('the message author menu', () => {
 
     act(() => openMemberMenu({ serverId: loungeId, variant: 'message-author', userId: john.userId, x: 400, y: 300 }));
     fireEvent.click(await screen.findByRole('menuitem', { name: 'Block' }));
-    await waitFor(() => expect(toasts()).toContain('John Carter was blocked'));
+    await waitFor(() => expect(toastTexts()).toContain('John Carter was blocked'));
     expect(useFriendsStore.getState().blockedUsers.some((entry) => entry.userId === john.userId)).toBe(true);
     act(() => openMemberMenu({ serverId: loungeId, variant: 'message-author', userId: john.userId, x: 400, y: 300 }));
     expect(await screen.findByRole('menuitem', { name: 'Remove block' })).toBeTruthy();
@@ -278,7 +263,7 @@ describe('the member popout and the profile panel', () => {
     const failing = vi.spyOn(userApi, 'saveNote').mockRejectedValue(new Error('offline'));
     fireEvent.change(note, { target: { value: 'feeds' } });
     fireEvent.blur(note);
-    await waitFor(() => expect(toasts()).toContain('The note could not be saved.'));
+    await waitFor(() => expect(toastTexts()).toContain('The note could not be saved.'));
     expect(note.value).toBe('carries');
     expect(failing).toHaveBeenCalledTimes(1);
     failing.mockRestore();

@@ -1,59 +1,32 @@
 // The message search and the quick switcher's openings against the local service: the debounce
 // and the three-character rule, the scopes, failures, answers that arrive out of order, paging,
 // and opening hits and servers that were not opened yet.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { conversationApi } from '../../api';
 import type { ChannelRecord, ServerRecord } from '../../api/types';
 import { useConversationStore } from '../../stores/conversationStore';
 import { useMessageStore } from '../../stores/messageStore';
-import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useReadStateStore } from '../../stores/readStateStore';
 import { openServer, useServerStore } from '../../stores/serverStore';
-import { useToastStore } from '../../stores/toastStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { useShellOverlays } from '../shell/globalKeys';
-import { startTestService, type TestService } from '../shell/testService';
+import { clearHubCalls, hubGroups as hub } from '../../test/chatHubStub';
+import { clearToasts, resetStores, toastTexts, useTestService, type LoggedRequest } from '../../test/serviceSession';
 import { SearchHost } from './SearchHost';
 
-const hub = vi.hoisted(() => ({
-  joinServer: vi.fn(async (_serverId: string) => {}),
-  leaveServer: vi.fn(async (_serverId: string) => {}),
-  joinChannel: vi.fn(async (_channelId: string) => {}),
-  leaveChannel: vi.fn(async (_channelId: string) => {}),
-}));
-vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...hub }));
+vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import('../../test/chatHubStub')).hubGroups }));
 
 vi.setConfig({ testTimeout: 20000 });
 
-interface LoggedRequest {
-  method: string;
-  path: string;
-  query: Record<string, string>;
-  body: unknown;
-}
-
-let svc: TestService;
+const svc = useTestService();
 let token: string;
 let servers: ServerRecord[];
 
-beforeAll(async () => {
-  usePreferencesStore.getState().setLocalePreference('en');
-  svc = await startTestService();
-});
-
-afterAll(async () => {
-  await svc?.close();
-});
-
 beforeEach(async () => {
-  await svc.call('POST', '/__test/reset');
-  useServerStore.getState().reset();
-  useReadStateStore.getState().reset();
-  useMessageStore.getState().reset();
-  useWorkspaceStore.getState().reset();
-  useToastStore.setState({ toasts: [] });
-  for (const fn of Object.values(hub)) fn.mockClear();
+  resetStores(useServerStore, useReadStateStore, useMessageStore, useWorkspaceStore);
+  clearToasts();
+  clearHubCalls();
   token = await svc.signIn('deniz');
   servers = (await svc.call('GET', '/api/servers', undefined, token)).data as ServerRecord[];
   useServerStore.getState().setServers(servers);
@@ -73,8 +46,7 @@ async function channelsOf(serverName: string): Promise<ChannelRecord[]> {
 }
 
 async function requests(path: string): Promise<LoggedRequest[]> {
-  const log = (await svc.call('GET', '/__test/requests')).data as LoggedRequest[];
-  return log.filter((entry) => entry.path === path);
+  return (await svc.requests()).filter((entry) => entry.path === path);
 }
 
 function openSearch() {
@@ -153,7 +125,7 @@ describe('message search', () => {
     const input = openSearch();
     await svc.call('POST', '/__test/failures', { method: 'GET', path: '/api/search', status: 500, count: 1 });
     fireEvent.change(input, { target: { value: 'stage event' } });
-    await waitFor(() => expect(useToastStore.getState().toasts.map((toast) => toast.message)).toContain('The search could not be run.'));
+    await waitFor(() => expect(toastTexts()).toContain('The search could not be run.'));
     expect(screen.getByText('No results.')).toBeTruthy();
 
     await svc.call('POST', '/__test/failures', { method: 'GET', path: '/api/search', delayMs: 900, count: 1 });
@@ -211,7 +183,7 @@ describe('message search', () => {
     fireEvent.change(input, { target: { value: 'lobby lantern' } });
     await waitFor(() => expect(hitRows()).toHaveLength(1));
     fireEvent.click(hitRows()[0]);
-    await waitFor(() => expect(useToastStore.getState().toasts.length).toBeGreaterThan(0));
+    await waitFor(() => expect(toastTexts().length).toBeGreaterThan(0));
     await waitFor(() => expect(useMessageStore.getState().pendingJumpTarget).toBeNull());
     expect(useMessageStore.getState().jumpLoading).toBe(false);
   });

@@ -1,10 +1,10 @@
 // Discovery: apply to list the server in the public directory, see the review's outcome, apply
 // again once allowed, or withdraw the listing.
-import { useEffect, useId, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { directoryApi } from '../../api';
 import type { DirectoryListing } from '../../api/types';
 import { formatDateTime, hasTranslation, useTranslation } from '../../i18n';
-import { Button, TextField } from '../ui';
+import { Button, TextAreaField, TextField } from '../ui';
 import { DIRECTORY_DESCRIPTION_MAX } from './rules';
 import { Card, Chip, reportFailure, SectionHeader, useBusy, type SectionContext } from './shared';
 
@@ -23,7 +23,6 @@ export function DirectorySection({ context }: { context: SectionContext }) {
   const [description, setDescription] = useState('');
   const [tags, setTags] = useState('');
   const { run, busy } = useBusy();
-  const descriptionId = useId();
 
   const fill = (value: Listing | null) => {
     setListing(value);
@@ -108,25 +107,15 @@ export function DirectorySection({ context }: { context: SectionContext }) {
                 ))}
               </select>
             </label>
-            <div className="ui-field">
-              <label className="ui-field__label" htmlFor={descriptionId}>
-                {t('directory.descriptionLabel')}
-              </label>
-              <textarea
-                id={descriptionId}
-                className="ui-field__input ss-textarea"
-                placeholder={t('directory.descriptionPlaceholder')}
-                value={description}
-                maxLength={DIRECTORY_DESCRIPTION_MAX}
-                onChange={(event) => setDescription(event.target.value)}
-              />
-              <div className="ui-field__meta">
-                <span />
-                <span className="ui-field__counter">
-                  {description.length}/{DIRECTORY_DESCRIPTION_MAX}
-                </span>
-              </div>
-            </div>
+            <TextAreaField
+              label={t('directory.descriptionLabel')}
+              inputClassName="ss-textarea"
+              placeholder={t('directory.descriptionPlaceholder')}
+              value={description}
+              maxLength={DIRECTORY_DESCRIPTION_MAX}
+              showCounter
+              onChange={(event) => setDescription(event.target.value)}
+            />
             <TextField label={t('directory.tagsLabel')} value={tags} onChange={(event) => setTags(event.target.value)} />
             <div className="ss-actions">
               <Button variant="primary" disabled={!canSubmit} busy={busy('submit')} busyLabel={t('common.processing')} onClick={() => void submit()}>

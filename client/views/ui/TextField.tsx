@@ -1,7 +1,7 @@
-// A labelled text input with an optional hint, error and character counter.
-import { forwardRef, useId, type InputHTMLAttributes, type ReactNode } from 'react';
+// Labelled text inputs and text areas with an optional hint, error and character counter.
+import { forwardRef, useId, type InputHTMLAttributes, type ReactNode, type TextareaHTMLAttributes } from 'react';
 
-export interface TextFieldProps extends Omit<InputHTMLAttributes<HTMLInputElement>, 'id'> {
+interface FieldFrameProps {
   label: ReactNode;
   hint?: ReactNode;
   error?: ReactNode;
@@ -12,10 +12,33 @@ export interface TextFieldProps extends Omit<InputHTMLAttributes<HTMLInputElemen
   className?: string;
 }
 
-export const TextField = forwardRef<HTMLInputElement, TextFieldProps>(function TextField(
-  { label, hint, error, showCounter = false, counterValue, className, maxLength, value, type = 'text', ...rest },
-  ref,
-) {
+export interface TextFieldProps extends FieldFrameProps, Omit<InputHTMLAttributes<HTMLInputElement>, 'id'> {}
+
+export interface TextAreaFieldProps extends FieldFrameProps, Omit<TextareaHTMLAttributes<HTMLTextAreaElement>, 'id' | 'className'> {
+  /** Classes of the text area itself, next to the field's input class. */
+  inputClassName?: string;
+  /** A test id on the counter. */
+  counterTestId?: string;
+}
+
+/** The label, hint, counter and error around one control; `control` receives its id and described-by. */
+function FieldFrame({
+  label,
+  hint,
+  error,
+  showCounter = false,
+  counterValue,
+  className,
+  maxLength,
+  value,
+  counterTestId,
+  control,
+}: FieldFrameProps & {
+  maxLength?: number;
+  value: unknown;
+  counterTestId?: string;
+  control: (id: string, describedBy: string | undefined) => ReactNode;
+}) {
   const id = useId();
   const hintId = hint ? `${id}-hint` : undefined;
   const errorId = error ? `${id}-error` : undefined;
@@ -26,17 +49,7 @@ export const TextField = forwardRef<HTMLInputElement, TextFieldProps>(function T
       <label className="ui-field__label" htmlFor={id}>
         {label}
       </label>
-      <input
-        ref={ref}
-        id={id}
-        type={type}
-        className="ui-field__input"
-        value={value}
-        maxLength={maxLength}
-        aria-invalid={error ? true : undefined}
-        aria-describedby={described}
-        {...rest}
-      />
+      {control(id, described)}
       {(hint || (showCounter && maxLength !== undefined)) && (
         <div className="ui-field__meta">
           {hint ? (
@@ -47,7 +60,7 @@ export const TextField = forwardRef<HTMLInputElement, TextFieldProps>(function T
             <span />
           )}
           {showCounter && maxLength !== undefined ? (
-            <span className="ui-field__counter">
+            <span className="ui-field__counter" data-testid={counterTestId}>
               {length}/{maxLength}
             </span>
           ) : null}
@@ -59,5 +72,52 @@ export const TextField = forwardRef<HTMLInputElement, TextFieldProps>(function T
         </p>
       ) : null}
     </div>
+  );
+}
+
+export const TextField = forwardRef<HTMLInputElement, TextFieldProps>(function TextField(
+  { label, hint, error, showCounter, counterValue, className, maxLength, value, type = 'text', ...rest },
+  ref,
+) {
+  return (
+    <FieldFrame
+      {...{ label, hint, error, showCounter, counterValue, className, maxLength, value }}
+      control={(id, described) => (
+        <input
+          ref={ref}
+          id={id}
+          type={type}
+          className="ui-field__input"
+          value={value}
+          maxLength={maxLength}
+          aria-invalid={error ? true : undefined}
+          aria-describedby={described}
+          {...rest}
+        />
+      )}
+    />
+  );
+});
+
+export const TextAreaField = forwardRef<HTMLTextAreaElement, TextAreaFieldProps>(function TextAreaField(
+  { label, hint, error, showCounter, counterValue, counterTestId, className, inputClassName, maxLength, value, ...rest },
+  ref,
+) {
+  return (
+    <FieldFrame
+      {...{ label, hint, error, showCounter, counterValue, counterTestId, className, maxLength, value }}
+      control={(id, described) => (
+        <textarea
+          ref={ref}
+          id={id}
+          className={['ui-field__input', inputClassName ?? ''].filter(Boolean).join(' ')}
+          value={value}
+          maxLength={maxLength}
+          aria-invalid={error ? true : undefined}
+          aria-describedby={described}
+          {...rest}
+        />
+      )}
+    />
   );
 });

@@ -1,6 +1,6 @@
 // The profile tab: the profile card and avatar, the public profile fields, the nickname in the
 // active server, direct messages from non-friends, and the blocked users.
-import { useEffect, useId, useRef, useState, type ChangeEvent } from 'react';
+import { useEffect, useRef, useState, type ChangeEvent } from 'react';
 import { serverApi, userApi } from '../../api';
 import type { BlockedEntry, MemberRecord } from '../../api/types';
 import { formatDate, useTranslation } from '../../i18n';
@@ -12,7 +12,7 @@ import { useServerStore } from '../../stores/serverStore';
 import { toast } from '../../stores/toastStore';
 import { uploadWithSession } from '../../transfers';
 import { updateBlockedUser } from '../shell/navigation';
-import { Avatar, Button, TextField } from '../ui';
+import { Avatar, Button, TextAreaField, TextField } from '../ui';
 import { SettingsSection, SwitchRow, TabHeader } from './parts';
 
 export const DISPLAY_NAME_MAX = 64;
@@ -116,7 +116,6 @@ function AvatarSection({ user }: { user: UserRecord }) {
 
 function ProfileFields({ user }: { user: UserRecord }) {
   const { t } = useTranslation();
-  const aboutId = useId();
   const [displayName, setDisplayName] = useState(user.displayName ?? '');
   const [pronouns, setPronouns] = useState(user.pronouns ?? '');
   const [aboutMe, setAboutMe] = useState(user.aboutMe ?? '');
@@ -171,26 +170,17 @@ function ProfileFields({ user }: { user: UserRecord }) {
         maxLength={PRONOUNS_MAX}
         onChange={(event) => setPronouns(event.target.value.slice(0, PRONOUNS_MAX))}
       />
-      <div className="ui-field">
-        <label className="ui-field__label" htmlFor={aboutId}>
-          {t('settings.profile.aboutMeLabel')}
-        </label>
-        <textarea
-          id={aboutId}
-          className="ui-field__input settings-textarea"
-          rows={4}
-          maxLength={ABOUT_ME_MAX}
-          placeholder={t('settings.profile.aboutMePlaceholder')}
-          value={aboutMe}
-          onChange={(event) => setAboutMe(event.target.value.slice(0, ABOUT_ME_MAX))}
-        />
-        <div className="ui-field__meta">
-          <span />
-          <span className="ui-field__counter" data-testid="about-me-counter">
-            {aboutMe.length}/{ABOUT_ME_MAX}
-          </span>
-        </div>
-      </div>
+      <TextAreaField
+        label={t('settings.profile.aboutMeLabel')}
+        inputClassName="settings-textarea"
+        rows={4}
+        maxLength={ABOUT_ME_MAX}
+        showCounter
+        counterTestId="about-me-counter"
+        placeholder={t('settings.profile.aboutMePlaceholder')}
+        value={aboutMe}
+        onChange={(event) => setAboutMe(event.target.value.slice(0, ABOUT_ME_MAX))}
+      />
       <div className="settings-form__actions">
         <Button type="submit" variant="primary" busy={busy} busyLabel={t('settings.profile.saving')} disabled={displayName.trim() === ''}>
           {t('settings.profile.save')}

@@ -1,27 +1,21 @@
 // Opening a clicked native notification's place against the local service: a server not loaded
 // yet, a channel that is gone, a conversation and one that cannot be fetched; and the click
 // reaching the opening through the handler the signed-in workspace registers.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, render } from '@testing-library/react';
 import { installTestHost } from '../host/testHost';
 import { useConversationStore } from '../stores/conversationStore';
 import { useMessageStore } from '../stores/messageStore';
-import { usePreferencesStore } from '../stores/preferencesStore';
 import { useServerStore } from '../stores/serverStore';
 import { useToastStore } from '../stores/toastStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
-import { startTestService, type TestService } from '../views/shell/testService';
+import { clearHubCalls, hubGroups as hub } from '../test/chatHubStub';
+import { clearToasts, resetStores, useTestService } from '../test/serviceSession';
 import { NotificationLauncher } from '../views/notifications/NotificationLauncher';
 import { resetNativeNotificationsForTests, setUpNativeNotifications } from './nativeNotifications';
 import { openNativeNotificationTarget } from './openNotification';
 
-const hub = vi.hoisted(() => ({
-  joinServer: vi.fn(async (_serverId: string) => {}),
-  leaveServer: vi.fn(async (_serverId: string) => {}),
-  joinChannel: vi.fn(async (_channelId: string) => {}),
-  leaveChannel: vi.fn(async (_channelId: string) => {}),
-}));
-vi.mock('../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...hub }));
+vi.mock('../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import('../test/chatHubStub')).hubGroups }));
 
 vi.setConfig({ testTimeout: 20000 });
 
@@ -32,26 +26,13 @@ interface Seed {
   direct: string;
 }
 
-let svc: TestService;
+const svc = useTestService();
 let seed: Seed;
 
-beforeAll(async () => {
-  usePreferencesStore.getState().setLocalePreference('en');
-  svc = await startTestService();
-});
-
-afterAll(async () => {
-  await svc?.close();
-});
-
 beforeEach(async () => {
-  await svc.call('POST', '/__test/reset');
-  useServerStore.getState().reset();
-  useWorkspaceStore.getState().reset();
-  useMessageStore.getState().reset();
-  useConversationStore.getState().reset();
-  useToastStore.setState({ toasts: [] });
-  hub.joinServer.mockClear();
+  resetStores(useServerStore, useWorkspaceStore, useMessageStore, useConversationStore);
+  clearToasts();
+  clearHubCalls();
   const token = await svc.signIn('deniz');
   const { data } = await svc.call('GET', '/api/notifications', undefined, token);
   const mention = (data as Array<Record<string, string>>).find((entry) => entry.type === 'user_tagged')!;

@@ -12,12 +12,13 @@ import { routeApiTo } from './devservice';
 
 export const DEMO_PASSWORD = 'shell-test-password';
 
-/** One entry of the service's request log. */
+/** One entry of the service's request log (JSON bodies are objects; `status` is set once answered). */
 export interface LoggedRequest {
   method: string;
   path: string;
   query: Record<string, string>;
-  body: unknown;
+  body: Record<string, unknown> | null;
+  status?: number;
 }
 
 export interface TestService {
@@ -134,4 +135,9 @@ export function clearToasts(): void {
 /** The messages of the toasts on screen, oldest first. */
 export function toastTexts(): string[] {
   return useToastStore.getState().toasts.map((toast) => toast.message);
+}
+
+/** Whether an error toast is on screen. */
+export function errorToastShown(): boolean {
+  return useToastStore.getState().toasts.some((toast) => toast.type === 'error');
 }

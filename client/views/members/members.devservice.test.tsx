@@ -7,9 +7,8 @@ import type { MemberRecord, ServerRecord } from '../../api/types';
 import { usePopoutStore } from '../../stores/popoutStore';
 import { useProfileStore } from '../../stores/profileStore';
 import { loadServer, useServerStore } from '../../stores/serverStore';
-import { useToastStore } from '../../stores/toastStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
-import { clearToasts, resetStores, toastTexts, useTestService } from '../../test/serviceSession';
+import { clearToasts, errorToastShown, resetStores, toastTexts, useTestService } from '../../test/serviceSession';
 import { MemberColumn } from './MemberColumn';
 import { MemberOverlays } from './MemberOverlays';
 import { openMemberMenu, useMemberMenuStore } from './memberMenuStore';
@@ -147,7 +146,7 @@ describe('moderation from the member menu', () => {
     const dialog = await screen.findByRole('alertdialog', { name: 'Remove from server' });
     await demoteMert();
     fireEvent.click(within(dialog).getByRole('button', { name: 'Remove from server' }));
-    await waitFor(() => expect(useToastStore.getState().toasts.some((toast) => toast.type === 'error')).toBe(true));
+    await waitFor(() => expect(errorToastShown()).toBe(true));
     expect(screen.getByRole('alertdialog', { name: 'Remove from server' })).toBeTruthy();
     expect((await serviceMembers()).some((member) => member.username === 'john')).toBe(true);
   });
@@ -201,7 +200,7 @@ describe('moderation from the member menu', () => {
     expect((await svc.call('DELETE', `/api/servers/${loungeId}/roles/${admin.id}`, undefined, ownerToken)).status).toBe(204);
     fireEvent.click(screen.getByRole('menuitemradio', { name: /^Admin/ }));
     expect(storedRoles()).toEqual([admin.id]);
-    await waitFor(() => expect(useToastStore.getState().toasts.some((toast) => toast.type === 'error')).toBe(true));
+    await waitFor(() => expect(errorToastShown()).toBe(true));
     expect(storedRoles()).toEqual([]);
     // The reload drops the deleted role from the store.
     await waitFor(() => expect(useServerStore.getState().roles[loungeId].some((role) => role.id === admin.id)).toBe(false));
@@ -296,6 +295,6 @@ describe('the member popout and the profile panel', () => {
     await showListAs('deniz');
     act(() => useProfileStore.getState().openProfile('00000000-0000-0000-0000-000000000000', loungeId));
     await waitFor(() => expect(useProfileStore.getState().profile).toBeNull());
-    expect(useToastStore.getState().toasts.some((toast) => toast.type === 'error')).toBe(true);
+    expect(errorToastShown()).toBe(true);
   });
 });

@@ -1,48 +1,28 @@
 // The bell and the notification center against the local service: the list and its texts,
 // opening an item's place, marking read one by one and all at once, and the panel's focus rules.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { notificationApi, serverApi } from '../../api';
 import { toNotificationItem } from '../../api/notifications';
 import type { NotificationItem } from '../../api/types';
-import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useMessageStore } from '../../stores/messageStore';
 import { useNotificationStore } from '../../stores/notificationStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
-import { startTestService, type TestService } from '../shell/testService';
+import { resetStores, useTestService } from '../../test/serviceSession';
 import { NotificationLauncher } from './NotificationLauncher';
 import { headline, placeLabel, preview } from './present';
 
-const hub = vi.hoisted(() => ({
-  joinServer: vi.fn(async (_serverId: string) => {}),
-  leaveServer: vi.fn(async (_serverId: string) => {}),
-  joinChannel: vi.fn(async (_channelId: string) => {}),
-  leaveChannel: vi.fn(async (_channelId: string) => {}),
-}));
-vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...hub }));
+vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import('../../test/chatHubStub')).hubGroups }));
 
 vi.setConfig({ testTimeout: 20000 });
 
-let svc: TestService;
+const svc = useTestService();
 let token: string;
 
-beforeAll(async () => {
-  usePreferencesStore.getState().setLocalePreference('en');
-  svc = await startTestService();
-});
-
-afterAll(async () => {
-  await svc?.close();
-});
-
 beforeEach(async () => {
-  await svc.call('POST', '/__test/reset');
   await svc.call('DELETE', '/__test/requests');
-  useNotificationStore.getState().reset();
-  useServerStore.getState().reset();
-  useWorkspaceStore.getState().reset();
-  useMessageStore.getState().reset();
+  resetStores(useNotificationStore, useServerStore, useWorkspaceStore, useMessageStore);
   token = await svc.signIn('deniz');
   useServerStore.getState().setServers(await serverApi.getAll());
   useNotificationStore.getState().applyCenterSnapshot(await notificationApi.getCenter());

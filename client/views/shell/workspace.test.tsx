@@ -1,55 +1,43 @@
 // The signed-in workspace against the local service: the first load and its failure, leaving and
 // deleting servers, and joining servers by invite.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import type { ChannelRecord } from '../../api/types';
 import { useAuthStore } from '../../stores/authStore';
-import { usePreferencesStore } from '../../stores/preferencesStore';
 import { loadServer, useServerStore } from '../../stores/serverStore';
 import { useReadStateStore } from '../../stores/readStateStore';
-import { useToastStore } from '../../stores/toastStore';
 import { useVoiceStore } from '../../stores/voiceStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
+import { hubGroups } from '../../test/chatHubStub';
+import { clearToasts, errorToastShown, resetStores, toastTexts, useTestService } from '../../test/serviceSession';
 import { forgetOpenedInvites, joinInvite, selectHome, leaveVoiceFromView as onLeaveVoiceChannel, openInvite, selectChannel as onSelectChannel } from './navigation';
 import { useShellData } from './shellData';
 import { useNotificationStore } from '../../stores/notificationStore';
-import { startTestService, type TestService } from './testService';
 import { setShellVoiceControls } from './voiceControls';
 import { Workspace } from './Workspace';
 
-const hub = vi.hoisted(() => ({
+const hubConnection = vi.hoisted(() => ({
   startSignalR: vi.fn(async () => {}),
   stopSignalR: vi.fn(async () => {}),
   restartSignalR: vi.fn(async () => {}),
-  joinServer: vi.fn(async (_serverId: string) => {}),
-  leaveServer: vi.fn(async (_serverId: string) => {}),
-  joinChannel: vi.fn(async (_channelId: string) => {}),
-  leaveChannel: vi.fn(async (_channelId: string) => {}),
   sendTyping: vi.fn(),
 }));
-vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...hub }));
+vi.mock('../../realtime/chatHub', async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  ...(await import('../../test/chatHubStub')).hubGroups,
+  ...hubConnection,
+}));
+const hub = { ...hubConnection, ...hubGroups };
 
-let svc: TestService;
+const svc = useTestService();
 let token: string;
 
-beforeAll(async () => {
-  usePreferencesStore.getState().setLocalePreference('en');
-  svc = await startTestService();
-});
-
-afterAll(async () => {
-  await svc?.close();
-});
-
 beforeEach(async () => {
-  await svc.call('POST', '/__test/reset');
   for (const fn of Object.values(hub)) fn.mockClear();
-  useServerStore.getState().reset();
-  useReadStateStore.getState().reset();
+  resetStores(useServerStore, useReadStateStore);
   useVoiceStore.getState().resetAll();
-  useWorkspaceStore.getState().reset();
-  useShellData.getState().reset();
-  useToastStore.setState({ toasts: [] });
+  resetStores(useWorkspaceStore, useShellData);
+  clearToasts();
   forgetOpenedInvites();
   setShellVoiceControls(null);
   token = await svc.signIn('deniz');
@@ -58,10 +46,6 @@ beforeEach(async () => {
 afterEach(() => {
   cleanup();
 });
-
-function toastTexts(): string[] {
-  return useToastStore.getState().toasts.map((toast) => toast.message);
-}
 
 async function renderLoaded() {
   render(<Workspace />);
@@ -206,7 +190,7 @@ describe('leaving and deleting servers', () => {
     await svc.call('POST', '/__test/failures', { method: 'DELETE', path: `/api/servers/${kulup.id}/membership`, status: 500 });
     const dialog = await openServerMenu('Kod Kulübü', 'Leave server');
     fireEvent.click(within(dialog).getByRole('button', { name: 'Leave server' }));
-    await waitFor(() => expect(useToastStore.getState().toasts.some((toast) => toast.type === 'error')).toBe(true), { timeout: 5000 });
+    await waitFor(() => expect(errorToastShown()).toBe(true), { timeout: 5000 });
     expect(screen.getByRole('alertdialog')).toBeTruthy();
     expect(within(dialog).getByRole('button', { name: 'Leave server' })).toHaveProperty('disabled', false);
     expect(useServerStore.getState().servers.some((server) => server.id === kulup.id)).toBe(true);
@@ -237,8 +221,7 @@ describe('leaving and deleting servers', () => {
 
 describe('joining servers', () => {
   async function inviteFromMert(serverName: string): Promise<{ code: string; serverId: string }> {
-    const { data } = await svc.call('POST', '/api/auth/login', { identifier: 'mert', password: 'shell-test-password' });
-    const mertToken = (data as { accessToken: string }).accessToken;
+    const mertToken = await svc.tokenOf('mert');
     const server = await svc.serverNamed(mertToken, serverName);
     const invite = await svc.call('POST', `/api/servers/${server.id}/invites`, { expiresInHours: 24, isUnlimited: false }, mertToken);
     return { code: (invite.data as { code: string }).code, serverId: server.id };
@@ -316,7 +299,7 @@ describe('joining servers', () => {
   it('lets a failed invite be tried again', async () => {
     await renderLoaded();
     await expect(openInvite('missing-code')).resolves.toBe(false);
-    expect(useToastStore.getState().toasts.some((toast) => toast.type === 'error')).toBe(true);
+    expect(errorToastShown()).toBe(true);
     const { data: before } = await svc.call('GET', '/__test/requests');
     await openInvite('missing-code');
     const { data: after } = await svc.call('GET', '/__test/requests');

@@ -1,15 +1,13 @@
 // The conversation view against the local service: opening a conversation (read marks, hub group,
 // history), paging older messages in, the first message to a person without a conversation, a
 // refused send, and invite cards.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useConversationStore } from '../../../stores/conversationStore';
 import { loadFriendsOverview, useFriendsStore } from '../../../stores/friendsStore';
-import { usePreferencesStore } from '../../../stores/preferencesStore';
 import { useServerStore } from '../../../stores/serverStore';
-import { useToastStore } from '../../../stores/toastStore';
 import { useWorkspaceStore, type DirectContact } from '../../../stores/workspaceStore';
-import { DEMO_PASSWORD, startTestService, type TestService } from '../../shell/testService';
+import { clearToasts, errorToastShown, resetStores, toastTexts, useTestService } from '../../../test/serviceSession';
 import { HomeCentre } from '../HomeCentre';
 import { inviteState } from './conversationModel';
 import { forgetInviteLookups } from './InviteCard';
@@ -22,14 +20,7 @@ const hub = vi.hoisted(() => ({
 }));
 vi.mock('../../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...hub }));
 
-interface LoggedRequest {
-  method: string;
-  path: string;
-  query?: Record<string, string>;
-  body?: Record<string, unknown>;
-}
-
-let svc: TestService;
+const svc = useTestService();
 let token: string;
 let users: { id: string; username: string }[];
 let conversations: { id: string; type: string; name: string; memberIds: string[] }[];
@@ -37,33 +28,11 @@ let conversations: { id: string; type: string; name: string; memberIds: string[]
 const userId = (name: string) => users.find((user) => user.username === name)!.id;
 const directWith = (name: string) => conversations.find((c) => c.type === 'direct' && c.memberIds.includes(userId(name)))!;
 
-/** Another demo user's access token, for posting as them without touching the signed-in session. */
-async function tokenOf(username: string): Promise<string> {
-  return ((await svc.call('POST', '/api/auth/login', { identifier: username, password: DEMO_PASSWORD })).data as { accessToken: string }).accessToken;
-}
-
-async function requests(): Promise<LoggedRequest[]> {
-  return (await svc.call('GET', '/__test/requests')).data as LoggedRequest[];
-}
-
-beforeAll(async () => {
-  usePreferencesStore.getState().setLocalePreference('en');
-  svc = await startTestService();
-});
-
-afterAll(async () => {
-  await svc?.close();
-});
-
 beforeEach(async () => {
-  await svc.call('POST', '/__test/reset');
   await svc.call('DELETE', '/__test/failures');
   for (const fn of Object.values(hub)) fn.mockClear();
-  useConversationStore.getState().reset();
-  useFriendsStore.getState().reset();
-  useServerStore.getState().reset();
-  useWorkspaceStore.getState().reset();
-  useToastStore.setState({ toasts: [] });
+  resetStores(useConversationStore, useFriendsStore, useServerStore, useWorkspaceStore);
+  clearToasts();
   forgetInviteLookups();
   token = await svc.signIn('deniz');
   users = (await svc.call('GET', '/__test/users')).data as typeof users;
@@ -119,7 +88,7 @@ describe('opening a conversation', () => {
     expect(useConversationStore.getState().activeConversationId).toBe(direct.id);
     expect(hub.joinConversation).toHaveBeenCalledWith(direct.id);
     expect(composer().placeholder).toBe('Send a message to @mert');
-    const log = await requests();
+    const log = await svc.requests();
     expect(log.some((r) => r.method === 'POST' && r.path === '/api/notifications/read' && r.body?.conversationId === direct.id)).toBe(true);
     expect(log.some((r) => r.method === 'GET' && r.path === `/api/conversations/${direct.id}/messages` && r.query?.limit === '50')).toBe(true);
     // Everything fits one page: the lead block stands above the first message.
@@ -148,7 +117,7 @@ describe('opening a conversation', () => {
     expect(useConversationStore.getState().messages[direct.id]).toHaveLength(64);
     expect(screen.queryByRole('button', { name: 'Load more' })).toBeNull();
     expect(screen.getByText('This is the beginning of your conversation.')).toBeTruthy();
-    const paged = (await requests()).filter((r) => r.path === `/api/conversations/${direct.id}/messages` && r.query?.before);
+    const paged = (await svc.requests()).filter((r) => r.path === `/api/conversations/${direct.id}/messages` && r.query?.before);
     expect(paged.map((r) => r.query?.before)).toEqual([firstPage[0].id]);
   });
 
@@ -157,7 +126,7 @@ describe('opening a conversation', () => {
     await svc.call('POST', '/__test/failures', { path: `/api/conversations/${direct.id}/messages`, status: 500 });
     useWorkspaceStore.getState().setSelectedConversationId(direct.id);
     render(<HomeCentre />);
-    await waitFor(() => expect(useToastStore.getState().toasts.map((toast) => toast.message)).toContain('Conversation history could not be loaded.'));
+    await waitFor(() => expect(toastTexts()).toContain('Conversation history could not be loaded.'));
   });
 });
 
@@ -170,7 +139,7 @@ describe('sending', () => {
     expect(document.querySelector('.conversation-lead__line')?.textContent).toBe('@ayse · New conversation');
 
     typeAndSend('  Hello Ayşe  ');
-    const log = () => requests();
+    const log = () => svc.requests();
     await waitFor(async () => expect((await log()).some((r) => r.method === 'POST' && r.path === `/api/conversations/direct/${ayse.userId}`)).toBe(true));
     await waitFor(() => expect(useWorkspaceStore.getState().selectedConversationId).not.toBeNull());
     const created = useWorkspaceStore.getState().selectedConversationId!;
@@ -189,7 +158,7 @@ describe('sending', () => {
     render(<HomeCentre />);
     await screen.findByText('Deal!');
     const sends = async () =>
-      (await requests()).filter((r) => r.method === 'POST' && r.path === `/api/conversations/${direct.id}/messages`).map((r) => r.body);
+      (await svc.requests()).filter((r) => r.method === 'POST' && r.path === `/api/conversations/${direct.id}/messages`).map((r) => r.body);
 
     fireEvent.change(composer(), { target: { value: 'read https://corvane.test/blog/hello' } });
     await screen.findByText('Merhaba Corvane', {}, { timeout: 3000 });
@@ -216,8 +185,8 @@ describe('sending', () => {
 
     typeAndSend('are you there?');
     await waitFor(() => expect(composer().value).toBe('are you there?'));
-    expect(useToastStore.getState().toasts.some((toast) => toast.type === 'error')).toBe(true);
-    await waitFor(async () => expect((await requests()).some((r) => r.method === 'GET' && r.path === '/api/friends')).toBe(true));
+    expect(errorToastShown()).toBe(true);
+    await waitFor(async () => expect((await svc.requests()).some((r) => r.method === 'GET' && r.path === '/api/friends')).toBe(true));
     expect(useConversationStore.getState().messages[direct.id]?.some((m) => m.content === 'are you there?')).toBe(false);
   });
 });
@@ -225,7 +194,7 @@ describe('sending', () => {
 describe('rows', () => {
   it("shows another person's message without mention pills, with its links, and offers only the conversation actions", async () => {
     const direct = directWith('mert');
-    const mertToken = await tokenOf('mert');
+    const mertToken = await svc.tokenOf('mert');
     await svc.call('POST', `/api/conversations/${direct.id}/messages`, { content: `ping <@${userId('deniz')}> at https://example.com/raid` }, mertToken);
     useWorkspaceStore.getState().setSelectedConversationId(direct.id);
     render(<HomeCentre />);
@@ -244,8 +213,8 @@ describe('rows', () => {
     const dialog = await screen.findByRole('dialog');
     fireEvent.change(within(dialog).getByRole('textbox'), { target: { value: ' spam ' } });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Send report' }));
-    await waitFor(() => expect(useToastStore.getState().toasts.map((toast) => toast.message)).toContain('Message reported'));
-    const reports = (await requests()).filter((r) => r.method === 'POST' && r.path.startsWith(`/api/conversations/${direct.id}/messages/`) && r.path.endsWith('/report'));
+    await waitFor(() => expect(toastTexts()).toContain('Message reported'));
+    const reports = (await svc.requests()).filter((r) => r.method === 'POST' && r.path.startsWith(`/api/conversations/${direct.id}/messages/`) && r.path.endsWith('/report'));
     expect(reports.map((r) => r.body)).toEqual([{ reason: 'spam' }]);
   });
 
@@ -260,13 +229,13 @@ describe('rows', () => {
     await svc.call('POST', '/__test/failures', { method: 'DELETE', path, status: 403, code: 'messages.operation_forbidden', message: 'refused', count: 1 });
     fireEvent.click(within(row).getByRole('button', { name: 'Delete' }));
     fireEvent.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Delete' }));
-    await waitFor(() => expect(useToastStore.getState().toasts.some((toast) => toast.type === 'error')).toBe(true));
+    await waitFor(() => expect(errorToastShown()).toBe(true));
     expect(useConversationStore.getState().messages[direct.id]?.some((m) => m.id === messageId)).toBe(true);
 
     fireEvent.click(within(screen.getByRole('alertdialog')).getByRole('button', { name: 'Delete' }));
     await waitFor(() => expect(screen.queryByText('Deal!')).toBeNull());
     expect(useConversationStore.getState().messages[direct.id]?.some((m) => m.id === messageId)).toBe(false);
-    expect((await requests()).filter((r) => r.method === 'DELETE' && r.path === path)).toHaveLength(2);
+    expect((await svc.requests()).filter((r) => r.method === 'DELETE' && r.path === path)).toHaveLength(2);
   });
 });
 
@@ -296,7 +265,7 @@ describe('editing', () => {
       return shown;
     });
     expect(row.className).toContain('is-self');
-    const patched = (await requests()).filter((r) => r.method === 'PATCH' && r.path.startsWith(`/api/conversations/${direct.id}/messages/`));
+    const patched = (await svc.requests()).filter((r) => r.method === 'PATCH' && r.path.startsWith(`/api/conversations/${direct.id}/messages/`));
     expect(patched.map((r) => r.body?.content)).toEqual(['Deal, see you there!']);
   });
 });
@@ -322,8 +291,8 @@ describe('people in a conversation', () => {
     await waitFor(() => expect(useWorkspaceStore.getState().selectedConversationId).not.toBe(direct.id));
     const upgraded = useWorkspaceStore.getState().selectedConversationId!;
     expect(useConversationStore.getState().summaries[upgraded]?.type).toBe('group');
-    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toContain('The chat is now a group.');
-    const added = (await requests()).find((r) => r.method === 'POST' && r.path === `/api/conversations/${direct.id}/members`);
+    expect(toastTexts()).toContain('The chat is now a group.');
+    const added = (await svc.requests()).find((r) => r.method === 'POST' && r.path === `/api/conversations/${direct.id}/members`);
     expect(added?.body).toEqual({ userIds: [userId('ayse')] });
 
     fireEvent.click(await screen.findByRole('button', { name: 'Rename group' }));
@@ -334,8 +303,8 @@ describe('people in a conversation', () => {
     fireEvent.change(field, { target: { value: '  Raid crew ' } });
     fireEvent.click(within(rename).getByRole('button', { name: 'Rename' }));
     await waitFor(() => expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Raid crew'));
-    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toContain('Group renamed.');
-    expect((await requests()).find((r) => r.method === 'PATCH' && r.path === `/api/conversations/${upgraded}`)?.body).toEqual({ name: 'Raid crew' });
+    expect(toastTexts()).toContain('Group renamed.');
+    expect((await svc.requests()).find((r) => r.method === 'PATCH' && r.path === `/api/conversations/${upgraded}`)?.body).toEqual({ name: 'Raid crew' });
   });
 });
 
@@ -353,7 +322,7 @@ describe('invite cards', () => {
     const server = ((await svc.call('GET', '/api/servers', undefined, token)).data as { id: string; name: string }[])[0];
     const invite = (await svc.call('POST', `/api/servers/${server.id}/invites`, { expiresInHours: 24 }, token)).data as { code: string };
     const direct = directWith('mert');
-    const mertToken = await tokenOf('mert');
+    const mertToken = await svc.tokenOf('mert');
     await svc.call('POST', `/api/conversations/${direct.id}/messages`, { content: `corvane-invite:${invite.code}` }, mertToken);
     await svc.call('POST', `/api/conversations/${direct.id}/messages`, { content: 'corvane-invite:' }, mertToken);
     useWorkspaceStore.getState().setSelectedConversationId(direct.id);

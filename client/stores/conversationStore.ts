@@ -5,13 +5,20 @@ import { create } from 'zustand';
 import { fetchConversationSummary } from '../api/direct';
 import type { ConversationMember, ConversationMessage, ConversationSummary, ReactionRecord } from '../api/types';
 import { registerSignOutReset } from './authStore';
+import {
+  appendUnique,
+  changeListedMessage,
+  listsWithAuthorProfile,
+  prependPage,
+  removeListedMessage,
+  replacePage,
+  withAuthorProfile,
+  withMergedReactions,
+  type AuthorProfileFields,
+} from './messageLists';
 
 /** A profile change for messages and members: each field only when given. */
-export interface ConversationProfileFields {
-  authorDisplayName?: string;
-  authorAvatarUrl?: string | null;
-  authorUsername?: string;
-}
+export type ConversationProfileFields = AuthorProfileFields;
 
 export interface ConversationFields {
   activeConversationId: string | null;
@@ -62,14 +69,6 @@ export function sortConversations(conversations: readonly ConversationSummary[])
   return [...conversations].sort((a, b) => when(b) - when(a));
 }
 
-function withFlag(map: Record<string, boolean>, key: string, value: boolean): Record<string, boolean> {
-  return map[key] === value ? map : { ...map, [key]: value };
-}
-
-function withCursor(map: Record<string, string | null>, key: string, value: string | null): Record<string, string | null> {
-  return key in map && map[key] === value ? map : { ...map, [key]: value };
-}
-
 /** Applies `change` to one stored message; the state stays the same when nothing changed. */
 function changeMessage(
   state: ConversationFields,
@@ -77,35 +76,8 @@ function changeMessage(
   messageId: string,
   change: (message: ConversationMessage) => ConversationMessage,
 ): Partial<ConversationFields> | ConversationFields {
-  const list = state.messages[conversationId];
-  const index = list?.findIndex((message) => message.id === messageId) ?? -1;
-  if (!list || index < 0) return state;
-  const next = change(list[index]);
-  if (next === list[index]) return state;
-  const copy = [...list];
-  copy[index] = next;
-  return { messages: { ...state.messages, [conversationId]: copy } };
-}
-
-/** A message with the author's new profile merged in, also where it replies to that author. */
-function messageWithProfile(message: ConversationMessage, userId: string, fields: ConversationProfileFields): ConversationMessage {
-  let next = message;
-  if (message.authorId === userId) {
-    const patch: Partial<ConversationMessage> = {};
-    if (fields.authorDisplayName !== undefined && fields.authorDisplayName !== message.authorDisplayName) patch.authorDisplayName = fields.authorDisplayName;
-    if (fields.authorAvatarUrl !== undefined && fields.authorAvatarUrl !== message.authorAvatarUrl) patch.authorAvatarUrl = fields.authorAvatarUrl;
-    if (fields.authorUsername !== undefined && fields.authorUsername !== message.authorUsername) patch.authorUsername = fields.authorUsername;
-    if (Object.keys(patch).length > 0) next = { ...next, ...patch };
-  }
-  const reply = message.replyTo;
-  if (reply && reply.authorId === userId) {
-    const authorDisplayName = fields.authorDisplayName ?? reply.authorDisplayName;
-    const authorAvatarUrl = fields.authorAvatarUrl !== undefined ? fields.authorAvatarUrl : reply.authorAvatarUrl;
-    if (authorDisplayName !== reply.authorDisplayName || authorAvatarUrl !== reply.authorAvatarUrl) {
-      next = { ...next, replyTo: { ...reply, authorDisplayName, authorAvatarUrl } };
-    }
-  }
-  return next;
+  const changed = changeListedMessage(state.messages, conversationId, messageId, change);
+  return changed ? { messages: changed.lists } : state;
 }
 
 function memberWithProfile(member: ConversationMember, fields: ConversationProfileFields): ConversationMember {
@@ -124,7 +96,7 @@ function summaryWithProfile(summary: ConversationSummary, userId: string, fields
     if (updated !== member) membersChanged = true;
     return updated;
   });
-  const lastMessage = summary.lastMessage ? messageWithProfile(summary.lastMessage, userId, fields) : summary.lastMessage;
+  const lastMessage = summary.lastMessage ? withAuthorProfile(summary.lastMessage, userId, fields) : summary.lastMessage;
   if (!membersChanged && lastMessage === summary.lastMessage) return summary;
   return { ...summary, members: membersChanged ? members : summary.members, lastMessage };
 }
@@ -141,40 +113,15 @@ export const useConversationStore = create<ConversationState>()((set, get) => ({
     set((state) => (state.summaries[summary.id] === summary ? state : { summaries: { ...state.summaries, [summary.id]: summary } })),
 
   setMessages: (conversationId, messages, hasMore, oldestId) =>
-    set((state) => {
-      if (state.messages[conversationId] === messages && state.hasMore[conversationId] === hasMore && state.oldestId[conversationId] === oldestId) return state;
-      return {
-        messages: { ...state.messages, [conversationId]: messages },
-        hasMore: withFlag(state.hasMore, conversationId, hasMore),
-        oldestId: withCursor(state.oldestId, conversationId, oldestId),
-      };
-    }),
+    set((state) => replacePage(state, conversationId, messages, hasMore, oldestId) ?? state),
 
   prependMessages: (conversationId, messages, hasMore, oldestId) =>
-    set((state) => {
-      const current = state.messages[conversationId] ?? [];
-      const known = new Set(current.map((message) => message.id));
-      const added: ConversationMessage[] = [];
-      for (const message of messages) {
-        if (known.has(message.id)) continue;
-        known.add(message.id);
-        added.push(message);
-      }
-      const list = added.length > 0 || !(conversationId in state.messages) ? [...added, ...current] : current;
-      const hasMoreMap = withFlag(state.hasMore, conversationId, hasMore);
-      const oldestMap = withCursor(state.oldestId, conversationId, oldestId);
-      if (list === current && hasMoreMap === state.hasMore && oldestMap === state.oldestId) return state;
-      return {
-        messages: list === current ? state.messages : { ...state.messages, [conversationId]: list },
-        hasMore: hasMoreMap,
-        oldestId: oldestMap,
-      };
-    }),
+    set((state) => prependPage(state, conversationId, messages, hasMore, oldestId) ?? state),
 
   appendMessage: (message) => {
-    const list = get().messages[message.conversationId];
-    if (list?.some((stored) => stored.id === message.id)) return false;
-    set((state) => ({ messages: { ...state.messages, [message.conversationId]: [...(state.messages[message.conversationId] ?? []), message] } }));
+    const messages = appendUnique(get().messages, message.conversationId, message);
+    if (!messages) return false;
+    set({ messages });
     return true;
   },
 
@@ -184,12 +131,7 @@ export const useConversationStore = create<ConversationState>()((set, get) => ({
     set((state) => changeMessage(state, conversationId, messageId, (stored) => (stored.reactions === reactions ? stored : { ...stored, reactions }))),
 
   mergeConversationMessageReactions: (conversationId, messageId, reactions) =>
-    set((state) =>
-      changeMessage(state, conversationId, messageId, (stored) => {
-        const own = new Map((stored.reactions ?? []).map((reaction) => [reaction.key, reaction.reactedByCurrentUser === true]));
-        return { ...stored, reactions: reactions.map((reaction) => ({ ...reaction, reactedByCurrentUser: own.get(reaction.key) ?? false })) };
-      }),
-    ),
+    set((state) => changeMessage(state, conversationId, messageId, (stored) => withMergedReactions(stored, reactions))),
 
   updateUserProfile: (userId, fields) =>
     set((state) => {
@@ -200,27 +142,15 @@ export const useConversationStore = create<ConversationState>()((set, get) => ({
         if (updated !== summary) summariesChanged = true;
         summaries[id] = updated;
       }
-      let messagesChanged = false;
-      const messages: Record<string, ConversationMessage[]> = {};
-      for (const [id, list] of Object.entries(state.messages)) {
-        let listChanged = false;
-        const next = list.map((message) => {
-          const updated = messageWithProfile(message, userId, fields);
-          if (updated !== message) listChanged = true;
-          return updated;
-        });
-        messages[id] = listChanged ? next : list;
-        if (listChanged) messagesChanged = true;
-      }
-      if (!summariesChanged && !messagesChanged) return state;
-      return { summaries: summariesChanged ? summaries : state.summaries, messages: messagesChanged ? messages : state.messages };
+      const messages = listsWithAuthorProfile(state.messages, userId, fields);
+      if (!summariesChanged && messages === state.messages) return state;
+      return { summaries: summariesChanged ? summaries : state.summaries, messages };
     }),
 
   deleteMessage: (conversationId, messageId) =>
     set((state) => {
-      const list = state.messages[conversationId];
-      if (!list || !list.some((message) => message.id === messageId)) return state;
-      return { messages: { ...state.messages, [conversationId]: list.filter((message) => message.id !== messageId) } };
+      const messages = removeListedMessage(state.messages, conversationId, messageId);
+      return messages ? { messages } : state;
     }),
 
   setLoading: (conversationId, loading) =>

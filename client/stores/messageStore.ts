@@ -5,7 +5,20 @@
 import { create } from 'zustand';
 import { messageApi, MESSAGE_CONTEXT_SIZE, MESSAGE_PAGE_SIZE } from '../api/messages';
 import type { ChannelMessage, ReactionRecord, ReactionTarget } from '../api/types';
+import {
+  appendUnique,
+  changeListedMessage,
+  listsWithAuthorProfile,
+  prependPage,
+  removeListedMessage,
+  replacePage,
+  withAuthorProfile,
+  withMergedReactions,
+  type AuthorProfileFields,
+} from './messageLists';
 import { useReadStateStore } from './readStateStore';
+
+export type { AuthorProfileFields } from './messageLists';
 
 export type JumpSource = 'notification' | 'reply' | 'search';
 
@@ -15,12 +28,6 @@ export interface JumpTarget {
   channelId: string;
   messageId: string;
   source: JumpSource;
-}
-
-export interface AuthorProfileFields {
-  authorDisplayName?: string;
-  authorAvatarUrl?: string | null;
-  authorUsername?: string;
 }
 
 export interface MessageFields {
@@ -85,78 +92,24 @@ function changeMessage(
   messageId: string,
   change: (message: ChannelMessage) => ChannelMessage,
 ): Partial<MessageState> | MessageState {
-  const list = state.messages[channelId];
-  if (!list) return state;
-  const index = list.findIndex((message) => message.id === messageId);
-  if (index === -1) return state;
-  const updated = change(list[index]);
-  if (updated === list[index]) return state;
-  const next = list.slice();
-  next[index] = updated;
-  const result: Partial<MessageState> = { messages: { ...state.messages, [channelId]: next } };
-  if (state.replyTargets[channelId]?.id === messageId) result.replyTargets = { ...state.replyTargets, [channelId]: updated };
+  const changed = changeListedMessage(state.messages, channelId, messageId, change);
+  if (!changed) return state;
+  const result: Partial<MessageState> = { messages: changed.lists };
+  if (state.replyTargets[channelId]?.id === messageId) result.replyTargets = { ...state.replyTargets, [channelId]: changed.updated };
   return result;
-}
-
-function flag(map: Record<string, boolean>, key: string, value: boolean): Record<string, boolean> {
-  return map[key] === value ? map : { ...map, [key]: value };
-}
-
-/** A message with the author's new profile merged in, also where it replies to that author. */
-function withAuthorProfile(message: ChannelMessage, userId: string, fields: AuthorProfileFields): ChannelMessage {
-  let next = message;
-  if (message.authorId === userId) {
-    const patch: Partial<ChannelMessage> = {};
-    if (fields.authorDisplayName !== undefined && fields.authorDisplayName !== message.authorDisplayName) patch.authorDisplayName = fields.authorDisplayName;
-    if (fields.authorAvatarUrl !== undefined && fields.authorAvatarUrl !== message.authorAvatarUrl) patch.authorAvatarUrl = fields.authorAvatarUrl;
-    if (fields.authorUsername !== undefined && fields.authorUsername !== message.authorUsername) patch.authorUsername = fields.authorUsername;
-    if (Object.keys(patch).length > 0) next = { ...next, ...patch };
-  }
-  const reply = message.replyTo;
-  if (reply && reply.authorId === userId) {
-    const authorDisplayName = fields.authorDisplayName ?? reply.authorDisplayName;
-    const authorAvatarUrl = fields.authorAvatarUrl !== undefined ? fields.authorAvatarUrl : reply.authorAvatarUrl;
-    if (authorDisplayName !== reply.authorDisplayName || authorAvatarUrl !== reply.authorAvatarUrl) {
-      next = { ...next, replyTo: { ...reply, authorDisplayName, authorAvatarUrl } };
-    }
-  }
-  return next;
 }
 
 export const useMessageStore = create<MessageState>()((set, get) => ({
   ...initialMessageFields(),
 
-  setMessages: (channelId, messages, hasMore, oldestId) =>
-    set((s) => {
-      if (s.messages[channelId] === messages && s.hasMore[channelId] === hasMore && s.oldestId[channelId] === oldestId) return s;
-      return {
-        messages: { ...s.messages, [channelId]: messages },
-        hasMore: flag(s.hasMore, channelId, hasMore),
-        oldestId: s.oldestId[channelId] === oldestId && channelId in s.oldestId ? s.oldestId : { ...s.oldestId, [channelId]: oldestId },
-      };
-    }),
+  setMessages: (channelId, messages, hasMore, oldestId) => set((s) => replacePage(s, channelId, messages, hasMore, oldestId) ?? s),
 
-  prependMessages: (channelId, messages, hasMore, oldestId) =>
-    set((s) => {
-      const current = s.messages[channelId] ?? [];
-      const known = new Set(current.map((message) => message.id));
-      const added: ChannelMessage[] = [];
-      for (const message of messages) {
-        if (known.has(message.id)) continue;
-        known.add(message.id);
-        added.push(message);
-      }
-      const list = added.length > 0 || !(channelId in s.messages) ? [...added, ...current] : current;
-      const hasMoreMap = flag(s.hasMore, channelId, hasMore);
-      const oldestMap = s.oldestId[channelId] === oldestId && channelId in s.oldestId ? s.oldestId : { ...s.oldestId, [channelId]: oldestId };
-      if (list === current && hasMoreMap === s.hasMore && oldestMap === s.oldestId) return s;
-      return { messages: list === current ? s.messages : { ...s.messages, [channelId]: list }, hasMore: hasMoreMap, oldestId: oldestMap };
-    }),
+  prependMessages: (channelId, messages, hasMore, oldestId) => set((s) => prependPage(s, channelId, messages, hasMore, oldestId) ?? s),
 
   appendMessage: (message) => {
-    const list = get().messages[message.channelId];
-    if (list?.some((stored) => stored.id === message.id)) return false;
-    set((s) => ({ messages: { ...s.messages, [message.channelId]: [...(s.messages[message.channelId] ?? []), message] } }));
+    const messages = appendUnique(get().messages, message.channelId, message);
+    if (!messages) return false;
+    set({ messages });
     return true;
   },
 
@@ -166,27 +119,12 @@ export const useMessageStore = create<MessageState>()((set, get) => ({
     set((s) => changeMessage(s, channelId, messageId, (stored) => (stored.reactions === reactions ? stored : { ...stored, reactions }))),
 
   mergeMessageReactions: (channelId, messageId, reactions) =>
-    set((s) =>
-      changeMessage(s, channelId, messageId, (stored) => {
-        const own = new Map((stored.reactions ?? []).map((reaction) => [reaction.key, reaction.reactedByCurrentUser === true]));
-        return { ...stored, reactions: reactions.map((reaction) => ({ ...reaction, reactedByCurrentUser: own.get(reaction.key) ?? false })) };
-      }),
-    ),
+    set((s) => changeMessage(s, channelId, messageId, (stored) => withMergedReactions(stored, reactions))),
 
   updateAuthorProfile: (userId, fields) =>
     set((s) => {
-      let messagesChanged = false;
-      const messages: Record<string, ChannelMessage[]> = {};
-      for (const [channelId, list] of Object.entries(s.messages)) {
-        let listChanged = false;
-        const next = list.map((message) => {
-          const updated = withAuthorProfile(message, userId, fields);
-          if (updated !== message) listChanged = true;
-          return updated;
-        });
-        messages[channelId] = listChanged ? next : list;
-        if (listChanged) messagesChanged = true;
-      }
+      const messages = listsWithAuthorProfile(s.messages, userId, fields);
+      const messagesChanged = messages !== s.messages;
       let targetsChanged = false;
       const replyTargets: Record<string, ChannelMessage | null> = {};
       for (const [channelId, target] of Object.entries(s.replyTargets)) {
@@ -195,14 +133,14 @@ export const useMessageStore = create<MessageState>()((set, get) => ({
         replyTargets[channelId] = updated;
       }
       if (!messagesChanged && !targetsChanged) return s;
-      return { messages: messagesChanged ? messages : s.messages, replyTargets: targetsChanged ? replyTargets : s.replyTargets };
+      return { messages, replyTargets: targetsChanged ? replyTargets : s.replyTargets };
     }),
 
   deleteMessage: (channelId, messageId) =>
     set((s) => {
-      const list = s.messages[channelId];
-      if (!list || !list.some((message) => message.id === messageId)) return s;
-      const result: Partial<MessageState> = { messages: { ...s.messages, [channelId]: list.filter((message) => message.id !== messageId) } };
+      const messages = removeListedMessage(s.messages, channelId, messageId);
+      if (!messages) return s;
+      const result: Partial<MessageState> = { messages };
       // A reply to a message that is gone cannot be sent.
       if (s.replyTargets[channelId]?.id === messageId) result.replyTargets = { ...s.replyTargets, [channelId]: null };
       return result;

@@ -1,0 +1,152 @@
+// Operations on loaded message lists kept per container (a channel or a conversation), shared by the
+// stores that hold them. Every operation replaces rather than mutates, and hands back the very
+// object it was given when nothing changes, so the stores keep their state and skip a render.
+import type { ReactionRecord, ReplyReference } from '../api/types';
+
+/** The fields of a message these operations read. */
+export interface ListedMessage {
+  id: string;
+  authorId: string;
+  authorDisplayName: string;
+  authorAvatarUrl: string | null;
+  authorUsername: string;
+  replyTo: ReplyReference | null;
+  reactions: ReactionRecord[];
+}
+
+/** A profile change: each field only when given. */
+export interface AuthorProfileFields {
+  authorDisplayName?: string;
+  authorAvatarUrl?: string | null;
+  authorUsername?: string;
+}
+
+/** Per container, the loaded messages (oldest first) and the paging state of older pages. */
+export interface PagedMessageLists<M> {
+  messages: Record<string, M[]>;
+  hasMore: Record<string, boolean>;
+  /** The cursor of the next older page. */
+  oldestId: Record<string, string | null>;
+}
+
+export function withFlag(map: Record<string, boolean>, key: string, value: boolean): Record<string, boolean> {
+  return map[key] === value ? map : { ...map, [key]: value };
+}
+
+export function withCursor(map: Record<string, string | null>, key: string, value: string | null): Record<string, string | null> {
+  return key in map && map[key] === value ? map : { ...map, [key]: value };
+}
+
+/** Stores a container's newest page (or a context around a message) in place of its list. */
+export function replacePage<M>(
+  state: PagedMessageLists<M>,
+  key: string,
+  messages: M[],
+  hasMore: boolean,
+  oldestId: string | null,
+): PagedMessageLists<M> | null {
+  if (state.messages[key] === messages && state.hasMore[key] === hasMore && state.oldestId[key] === oldestId) return null;
+  return {
+    messages: { ...state.messages, [key]: messages },
+    hasMore: withFlag(state.hasMore, key, hasMore),
+    oldestId: withCursor(state.oldestId, key, oldestId),
+  };
+}
+
+/** Puts the messages not stored yet in front of a container's list; the paging state is replaced. */
+export function prependPage<M extends { id: string }>(
+  state: PagedMessageLists<M>,
+  key: string,
+  messages: readonly M[],
+  hasMore: boolean,
+  oldestId: string | null,
+): PagedMessageLists<M> | null {
+  const current = state.messages[key] ?? [];
+  const known = new Set(current.map((message) => message.id));
+  const added: M[] = [];
+  for (const message of messages) {
+    if (known.has(message.id)) continue;
+    known.add(message.id);
+    added.push(message);
+  }
+  const list = added.length > 0 || !(key in state.messages) ? [...added, ...current] : current;
+  const hasMoreMap = withFlag(state.hasMore, key, hasMore);
+  const oldestMap = withCursor(state.oldestId, key, oldestId);
+  if (list === current && hasMoreMap === state.hasMore && oldestMap === state.oldestId) return null;
+  return { messages: list === current ? state.messages : { ...state.messages, [key]: list }, hasMore: hasMoreMap, oldestId: oldestMap };
+}
+
+/** The lists with the message added at the end of its container's, or null when its id is stored. */
+export function appendUnique<M extends { id: string }>(lists: Record<string, M[]>, key: string, message: M): Record<string, M[]> | null {
+  const list = lists[key];
+  if (list?.some((stored) => stored.id === message.id)) return null;
+  return { ...lists, [key]: [...(list ?? []), message] };
+}
+
+/** The lists with one message replaced through `change`, and that message; null when nothing changes. */
+export function changeListedMessage<M extends { id: string }>(
+  lists: Record<string, M[]>,
+  key: string,
+  messageId: string,
+  change: (message: M) => M,
+): { lists: Record<string, M[]>; updated: M } | null {
+  const list = lists[key];
+  const index = list?.findIndex((message) => message.id === messageId) ?? -1;
+  if (!list || index < 0) return null;
+  const updated = change(list[index]);
+  if (updated === list[index]) return null;
+  const next = list.slice();
+  next[index] = updated;
+  return { lists: { ...lists, [key]: next }, updated };
+}
+
+/** The lists without one message; null when it is not stored. */
+export function removeListedMessage<M extends { id: string }>(lists: Record<string, M[]>, key: string, messageId: string): Record<string, M[]> | null {
+  const list = lists[key];
+  if (!list || !list.some((message) => message.id === messageId)) return null;
+  return { ...lists, [key]: list.filter((message) => message.id !== messageId) };
+}
+
+/** The given reactions, each keeping the user's own flag from the stored reaction of the same key. */
+export function withMergedReactions<M extends ListedMessage>(stored: M, reactions: readonly ReactionRecord[]): M {
+  const own = new Map((stored.reactions ?? []).map((reaction) => [reaction.key, reaction.reactedByCurrentUser === true]));
+  return { ...stored, reactions: reactions.map((reaction) => ({ ...reaction, reactedByCurrentUser: own.get(reaction.key) ?? false })) };
+}
+
+/** A message with the author's new profile merged in, also where it replies to that author. */
+export function withAuthorProfile<M extends ListedMessage>(message: M, userId: string, fields: AuthorProfileFields): M {
+  let next = message;
+  if (message.authorId === userId) {
+    const patch: Partial<ListedMessage> = {};
+    if (fields.authorDisplayName !== undefined && fields.authorDisplayName !== message.authorDisplayName) patch.authorDisplayName = fields.authorDisplayName;
+    if (fields.authorAvatarUrl !== undefined && fields.authorAvatarUrl !== message.authorAvatarUrl) patch.authorAvatarUrl = fields.authorAvatarUrl;
+    if (fields.authorUsername !== undefined && fields.authorUsername !== message.authorUsername) patch.authorUsername = fields.authorUsername;
+    if (Object.keys(patch).length > 0) next = { ...next, ...patch };
+  }
+  const reply = message.replyTo;
+  if (reply && reply.authorId === userId) {
+    const authorDisplayName = fields.authorDisplayName ?? reply.authorDisplayName;
+    const authorAvatarUrl = fields.authorAvatarUrl !== undefined ? fields.authorAvatarUrl : reply.authorAvatarUrl;
+    if (authorDisplayName !== reply.authorDisplayName || authorAvatarUrl !== reply.authorAvatarUrl) {
+      next = { ...next, replyTo: { ...reply, authorDisplayName, authorAvatarUrl } };
+    }
+  }
+  return next;
+}
+
+/** Every list with the author's new profile merged in; the same object when no message changes. */
+export function listsWithAuthorProfile<M extends ListedMessage>(lists: Record<string, M[]>, userId: string, fields: AuthorProfileFields): Record<string, M[]> {
+  let changed = false;
+  const result: Record<string, M[]> = {};
+  for (const [key, list] of Object.entries(lists)) {
+    let listChanged = false;
+    const next = list.map((message) => {
+      const updated = withAuthorProfile(message, userId, fields);
+      if (updated !== message) listChanged = true;
+      return updated;
+    });
+    result[key] = listChanged ? next : list;
+    if (listChanged) changed = true;
+  }
+  return changed ? result : lists;
+}

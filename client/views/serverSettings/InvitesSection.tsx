@@ -8,8 +8,9 @@ import { hasServerPermission } from '../../permissions';
 import { buildInviteLink } from '../../session/inviteLinks';
 import { toast } from '../../stores/toastStore';
 import { Button } from '../ui';
+import { useCopied } from '../ui/clipboard';
 import { inviteLifetime } from './rules';
-import { Card, Chip, reportFailure, SectionHeader, textField, useBusy, useCopied, type SectionContext, Toggle } from './shared';
+import { Card, Chip, reportFailure, SectionHeader, textField, useBusy, type SectionContext, Toggle } from './shared';
 
 function creatorName(invite: InviteRecord): string | null {
   return textField(invite, 'creator.displayName', 'createdByDisplayName', 'createdBy.displayName', 'createdBy', 'creatorDisplayName');

@@ -2,7 +2,6 @@
 // failure toast and a single-flight runner for one request per user action.
 import { useCallback, useRef, useState, type ReactNode } from 'react';
 import type { CategoryRecord, ChannelRecord, MemberRecord, RoleRecord, ServerRecord } from '../../api/types';
-import { translate } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
 import { toast } from '../../stores/toastStore';
 
@@ -94,44 +93,6 @@ export function textField(record: object, ...names: string[]): string | null {
     if (typeof value === 'string' && value !== '') return value;
   }
   return null;
-}
-
-/** Puts the text on the clipboard; older engines take the copy command on a hidden text area. */
-export async function copyText(text: string): Promise<void> {
-  if (navigator.clipboard?.writeText) {
-    await navigator.clipboard.writeText(text);
-    return;
-  }
-  const area = document.createElement('textarea');
-  area.value = text;
-  area.setAttribute('readonly', '');
-  area.style.position = 'fixed';
-  area.style.opacity = '0';
-  document.body.appendChild(area);
-  area.select();
-  try {
-    if (!document.execCommand('copy')) throw new Error('copy refused');
-  } finally {
-    area.remove();
-  }
-}
-
-/** A button that copies a text and reads "Copied" for two seconds after. */
-export function useCopied(): [string | null, (id: string, text: string) => Promise<void>] {
-  const [copied, setCopied] = useState<string | null>(null);
-  const timer = useRef<number | undefined>(undefined);
-  const copy = useCallback(async (id: string, text: string) => {
-    try {
-      await copyText(text);
-    } catch {
-      toast.error(translate('chat.copyFailed'));
-      return;
-    }
-    setCopied(id);
-    window.clearTimeout(timer.current);
-    timer.current = window.setTimeout(() => setCopied(null), 2000);
-  }, []);
-  return [copied, copy];
 }
 
 /** A labelled switch with an optional explanation under its title. */

@@ -1,6 +1,6 @@
 // The quick invite dialog: creates an invite when it opens (and again when the permanent toggle
 // changes), shows the code, its expiry and the shareable link, and copies either to the clipboard.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { friendsApi } from '../../api/people';
 import { serverApi } from '../../api/servers';
 import type { FriendEntry, InviteRecord, ServerRecord } from '../../api/types';
@@ -10,9 +10,8 @@ import { buildInviteLink } from '../../session/inviteLinks';
 import { useServerStore } from '../../stores/serverStore';
 import { Avatar } from '../ui/Avatar';
 import { Button } from '../ui/Button';
+import { useCopied } from '../ui/clipboard';
 import { Dialog } from '../ui/Dialog';
-
-export const COPIED_FEEDBACK_MS = 2000;
 
 const EXPIRY_FORMAT: Intl.DateTimeFormatOptions = { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' };
 
@@ -25,33 +24,14 @@ export interface InviteDialogProps {
   onClose: () => void;
 }
 
-async function copyText(text: string): Promise<void> {
-  if (navigator.clipboard?.writeText) {
-    await navigator.clipboard.writeText(text);
-    return;
-  }
-  // Older engines: a hidden text area and the copy command.
-  const area = document.createElement('textarea');
-  area.value = text;
-  area.setAttribute('readonly', '');
-  area.style.position = 'fixed';
-  area.style.opacity = '0';
-  document.body.appendChild(area);
-  area.select();
-  const copied = document.execCommand('copy');
-  area.remove();
-  if (!copied) throw new Error('copy refused');
-}
-
 export function InviteDialog({ server, canCreate, canManage, onSendToFriend, onClose }: InviteDialogProps) {
   const { t, locale } = useTranslation();
   const [permanent, setPermanent] = useState(false);
   const [invite, setInvite] = useState<InviteRecord | null>(null);
   const [preparing, setPreparing] = useState(canCreate);
   const [failure, setFailure] = useState<string | null>(null);
-  const [copied, setCopied] = useState<'link' | 'code' | null>(null);
   const [copyFailure, setCopyFailure] = useState(false);
-  const copiedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const [copied, copyWithFeedback] = useCopied(() => setCopyFailure(true));
   const allowPermanent = canCreate && canManage;
 
   useEffect(() => {
@@ -77,10 +57,6 @@ export function InviteDialog({ server, canCreate, canManage, onSendToFriend, onC
     };
   }, [server.id, canCreate, allowPermanent, permanent]);
 
-  useEffect(() => () => {
-    if (copiedTimer.current) clearTimeout(copiedTimer.current);
-  }, []);
-
   const link = invite ? buildInviteLink(invite.code, locale) : null;
   const unlimitedExpiry = !invite?.expiresAt;
   const unlimitedUses = invite ? invite.maxUses === null || invite.maxUses === undefined || invite.maxUses <= 0 : true;
@@ -88,15 +64,7 @@ export function InviteDialog({ server, canCreate, canManage, onSendToFriend, onC
   const copy = async (what: 'link' | 'code') => {
     const text = what === 'link' ? link : invite?.code;
     if (!text) return;
-    try {
-      await copyText(text);
-      setCopyFailure(false);
-      setCopied(what);
-      if (copiedTimer.current) clearTimeout(copiedTimer.current);
-      copiedTimer.current = setTimeout(() => setCopied(null), COPIED_FEEDBACK_MS);
-    } catch {
-      setCopyFailure(true);
-    }
+    if (await copyWithFeedback(what, text)) setCopyFailure(false);
   };
 
   return (

@@ -4,9 +4,10 @@
 // hub module (its own tests and the end-to-end suite run the real connection).
 import { afterAll, beforeAll, beforeEach, vi } from 'vitest';
 import { startDevService, type DevService } from '../../devservice/src/index';
-import type { ServerRecord } from '../api/types';
+import type { ChannelRecord, ServerRecord } from '../api/types';
 import { useAuthStore } from '../stores/authStore';
 import { usePreferencesStore } from '../stores/preferencesStore';
+import { useServerStore } from '../stores/serverStore';
 import { useToastStore } from '../stores/toastStore';
 import { routeApiTo } from './devservice';
 
@@ -123,6 +124,34 @@ export function useTestService({ resetEachTest = true }: { resetEachTest?: boole
   };
 }
 
+/** The seeded lounge as a signed-in user sees it. */
+export interface SignedInLounge {
+  token: string;
+  lounge: ServerRecord;
+  channels: ChannelRecord[];
+}
+
+/** Signs the user in and fetches the seeded "Corvane Lounge" with its channels. */
+export async function signInToLounge(svc: TestService, username = 'deniz'): Promise<SignedInLounge> {
+  const token = await svc.signIn(username);
+  const lounge = await svc.serverNamed(token, 'Corvane Lounge');
+  const channels = (await svc.call('GET', `/api/servers/${lounge.id}/channels`, undefined, token)).data as ChannelRecord[];
+  return { token, lounge, channels };
+}
+
+/** Puts one server and its channels into the server store, as the sidebar has them once it is open. */
+export function showServer(server: ServerRecord, channels: ChannelRecord[]): void {
+  useServerStore.getState().setServers([server]);
+  useServerStore.getState().setChannels(server.id, channels);
+}
+
+/** The channel of that name; throws when there is none, so a test fails at the cause. */
+export function channelNamed(channels: ChannelRecord[], name: string): ChannelRecord {
+  const found = channels.find((channel) => channel.name === name);
+  if (!found) throw new Error(`no channel ${name}`);
+  return found;
+}
+
 /** Empties the stores a test file fills, through each store's own `reset`. */
 export function resetStores(...stores: Array<{ getState(): { reset(): void } }>): void {
   for (const store of stores) store.getState().reset();
@@ -135,6 +164,11 @@ export function clearToasts(): void {
 /** The messages of the toasts on screen, oldest first. */
 export function toastTexts(): string[] {
   return useToastStore.getState().toasts.map((toast) => toast.message);
+}
+
+/** The toasts on screen as "type: message", oldest first. */
+export function toastLines(): string[] {
+  return useToastStore.getState().toasts.map((toast) => `${toast.type}: ${toast.message}`);
 }
 
 /** Whether an error toast is on screen. */

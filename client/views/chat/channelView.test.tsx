@@ -1,34 +1,24 @@
 import { cleanup, createEvent, fireEvent, render, screen } from '@testing-library/react';
-import { afterAll, afterEach, beforeAll, expect, it, vi } from 'vitest';
-import type { ChannelRecord, ServerRecord } from '../../api/types';
+import { afterEach, beforeAll, expect, it, vi } from 'vitest';
+import type { ChannelRecord } from '../../api/types';
 import { useAuthStore } from '../../stores/authStore';
 import { useConnectionStore } from '../../stores/connectionStore';
 import { useDraftStore } from '../../stores/draftStore';
 import { useMessageStore } from '../../stores/messageStore';
-import { useServerStore } from '../../stores/serverStore';
-import { startTestService, type TestService } from '../shell/testService';
+import { hubGroups as hub } from '../../test/chatHubStub';
+import { channelNamed, showServer, signInToLounge, useTestService } from '../../test/serviceSession';
 import { ChannelView, TypingLine } from './ChannelView';
 
 // The hub connection has its own tests; here only the group joins are watched.
-const hub = vi.hoisted(() => ({ joinChannel: vi.fn(async () => {}), leaveChannel: vi.fn(async () => {}) }));
-vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...hub }));
+vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import('../../test/chatHubStub')).hubGroups }));
 
-let svc: TestService;
-let lounge: ServerRecord;
+const svc = useTestService({ resetEachTest: false });
 let general: ChannelRecord;
 
 beforeAll(async () => {
-  svc = await startTestService();
-  const token = await svc.signIn('deniz');
-  lounge = await svc.serverNamed(token, 'Corvane Lounge');
-  const channels = (await svc.call('GET', `/api/servers/${lounge.id}/channels`, undefined, token)).data as ChannelRecord[];
-  general = channels.find((channel) => channel.name === 'general')!;
-  useServerStore.getState().setServers([lounge]);
-  useServerStore.getState().setChannels(lounge.id, channels);
-});
-
-afterAll(async () => {
-  await svc.close();
+  const { lounge, channels } = await signInToLounge(svc);
+  general = channelNamed(channels, 'general');
+  showServer(lounge, channels);
 });
 
 afterEach(() => {

@@ -1,31 +1,25 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { ChannelRecord, ForumTag, ServerRecord } from '../../api/types';
 import { useForumRevisionStore } from '../../stores/forumRevisionStore';
-import { useServerStore } from '../../stores/serverStore';
 import { useThreadStore } from '../../stores/threadStore';
-import { useToastStore } from '../../stores/toastStore';
-import { startTestService, type TestService } from '../shell/testService';
+import { channelNamed, clearToasts, resetStores, showServer, signInToLounge, useTestService } from '../../test/serviceSession';
 import { toggleTag } from './forumModel';
 import { ForumView } from './ForumView';
 
-const hub = vi.hoisted(() => ({ joinChannel: vi.fn(async () => {}), leaveChannel: vi.fn(async () => {}) }));
-vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...hub }));
+vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import('../../test/chatHubStub')).hubGroups }));
 
-let svc: TestService;
+const svc = useTestService({ resetEachTest: false });
 let token: string;
 let lounge: ServerRecord;
 let ideas: ChannelRecord;
 const tags: ForumTag[] = [];
 
 beforeAll(async () => {
-  svc = await startTestService();
-  token = await svc.signIn('deniz');
-  lounge = await svc.serverNamed(token, 'Corvane Lounge');
-  const channels = (await svc.call('GET', `/api/servers/${lounge.id}/channels`, undefined, token)).data as ChannelRecord[];
-  ideas = channels.find((channel) => channel.name === 'ideas')!;
-  useServerStore.getState().setServers([lounge]);
-  useServerStore.getState().setChannels(lounge.id, channels);
+  let channels: ChannelRecord[];
+  ({ token, lounge, channels } = await signInToLounge(svc));
+  ideas = channelNamed(channels, 'ideas');
+  showServer(lounge, channels);
   for (const [name, emoji] of [['Bug', '🐞'], ['Feature', null], ['Design', '🎨'], ['Audio', null], ['Video', null], ['Docs', null]] as const) {
     const { data } = await svc.call('POST', `/api/channels/${ideas.id}/forum/tags`, { name, emoji }, token);
     tags.push(data as ForumTag);
@@ -33,15 +27,10 @@ beforeAll(async () => {
   await svc.call('PATCH', `/api/channels/${ideas.id}/forum/settings`, { requireTagOnPost: true, guidelines: 'One idea per post.' }, token);
 });
 
-afterAll(async () => {
-  await svc.close();
-});
-
 afterEach(() => {
   cleanup();
-  useThreadStore.getState().reset();
-  useForumRevisionStore.getState().reset();
-  useToastStore.setState({ toasts: [] });
+  resetStores(useThreadStore, useForumRevisionStore);
+  clearToasts();
 });
 
 it.each([

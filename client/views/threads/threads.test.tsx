@@ -1,45 +1,34 @@
 import { cleanup, createEvent, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { ChannelMessage, ChannelRecord, ServerRecord } from '../../api/types';
 import { useDraftStore } from '../../stores/draftStore';
 import { useMessageStore } from '../../stores/messageStore';
-import { useServerStore } from '../../stores/serverStore';
 import { useThreadStore, type ThreadItem } from '../../stores/threadStore';
-import { useToastStore } from '../../stores/toastStore';
-import { startTestService, type TestService } from '../shell/testService';
+import { hubGroups as hub } from '../../test/chatHubStub';
+import { channelNamed, clearToasts, resetStores, showServer, signInToLounge, toastTexts, useTestService } from '../../test/serviceSession';
 import { ChannelView } from '../chat/ChannelView';
 import { StartThreadDialog } from './StartThreadDialog';
 import { ThreadPanel } from './ThreadPanel';
 
 // The hub connection has its own tests; here only the group joins are watched.
-const hub = vi.hoisted(() => ({ joinChannel: vi.fn(async () => {}), leaveChannel: vi.fn(async () => {}) }));
-vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...hub }));
+vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import('../../test/chatHubStub')).hubGroups }));
 
-let svc: TestService;
+const svc = useTestService({ resetEachTest: false });
 let token: string;
 let lounge: ServerRecord;
 let general: ChannelRecord;
 
 beforeAll(async () => {
-  svc = await startTestService();
-  token = await svc.signIn('deniz');
-  lounge = await svc.serverNamed(token, 'Corvane Lounge');
-  const channels = (await svc.call('GET', `/api/servers/${lounge.id}/channels`, undefined, token)).data as ChannelRecord[];
-  general = channels.find((channel) => channel.name === 'general')!;
-  useServerStore.getState().setServers([lounge]);
-  useServerStore.getState().setChannels(lounge.id, channels);
-});
-
-afterAll(async () => {
-  await svc.close();
+  let channels: ChannelRecord[];
+  ({ token, lounge, channels } = await signInToLounge(svc));
+  general = channelNamed(channels, 'general');
+  showServer(lounge, channels);
 });
 
 afterEach(() => {
   cleanup();
-  useThreadStore.getState().reset();
-  useMessageStore.getState().reset();
-  useDraftStore.getState().reset();
-  useToastStore.setState({ toasts: [] });
+  resetStores(useThreadStore, useMessageStore, useDraftStore);
+  clearToasts();
 });
 
 async function post(content: string): Promise<ChannelMessage> {
@@ -47,8 +36,6 @@ async function post(content: string): Promise<ChannelMessage> {
   expect(status).toBe(201);
   return data as ChannelMessage;
 }
-
-const toastTexts = () => useToastStore.getState().toasts.map((toast) => toast.message);
 
 describe('start a thread', () => {
   it('suggests the message text cut to 100 characters, needs a name, and starts the thread with the chosen archive time', async () => {

@@ -93,7 +93,7 @@ function GroupPickerBody({ title, description, confirmLabel, candidates, initial
           onChange={(event) => setName(event.target.value)}
         />
         <div className="group-picker__people-head">
-          <span className="ui-kicker home-kicker">{t('social.groupPicker.peopleTitle')}</span>
+          <span className="ui-field__label">{t('social.groupPicker.peopleTitle')}</span>
           <span className="group-picker__count" aria-live="polite">
             {t('social.groupPicker.selectedCount', { count: chosen.length })}
           </span>

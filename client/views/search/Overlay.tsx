@@ -11,12 +11,12 @@ export function SearchOverlay({ label, className, onClose, children }: { label: 
   useModalFocus(ref, true, onClose);
   return createPortal(
     <div
-      className="search-overlay"
+      className="ui-dialog-backdrop search-overlay"
       onMouseDown={(event) => {
         if (event.target === event.currentTarget) onClose();
       }}
     >
-      <div ref={ref} className={`search-panel ${className}`} role="dialog" aria-modal="true" aria-label={label}>
+      <div ref={ref} className={`ui-dialog search-panel ${className}`} role="dialog" aria-modal="true" aria-label={label}>
         {children}
       </div>
     </div>,

@@ -72,12 +72,12 @@ export function ServerSettingsWindow({ server, onClose, onServerUpdated, refresh
 
   return createPortal(
     <div
-      className="server-settings-backdrop"
+      className="ui-dialog-backdrop server-settings-backdrop"
       onMouseDown={(event) => {
         if (event.target === event.currentTarget) onClose();
       }}
     >
-      <div ref={ref} className="server-settings" role="dialog" aria-modal="true" aria-label={t('serverSettings.modal.kicker')}>
+      <div ref={ref} className="ui-dialog server-settings" role="dialog" aria-modal="true" aria-label={t('serverSettings.modal.kicker')}>
         <nav className="server-settings__nav" aria-label={t('serverSettings.modal.kicker')}>
           <span className="ui-kicker server-settings__kicker">{t('serverSettings.modal.kicker')}</span>
           <h1 className="server-settings__server-name" title={server.name}>

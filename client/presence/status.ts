@@ -8,13 +8,16 @@ export type { PresencePreference, PresenceStatus };
 /** The statuses a view can draw (the user sees their own `invisible` as itself). */
 export type ShownStatus = 'online' | 'idle' | 'dnd' | 'invisible' | 'offline';
 
+/** How another user's status is drawn: they never show as `invisible`, which others must not learn. */
+export type OtherStatus = 'online' | 'idle' | 'dnd' | 'offline';
+
 /** The dictionary key of a status's label. */
 export function statusLabelKey(status: ShownStatus): string {
   return `presence.${status}`;
 }
 
 /** Another user's status as received: `online`, `idle` and `dnd` stay, anything else is `offline`. */
-export function normalizeStatus(status: unknown): 'online' | 'idle' | 'dnd' | 'offline' {
+export function normalizeStatus(status: unknown): OtherStatus {
   return status === 'online' || status === 'idle' || status === 'dnd' ? status : 'offline';
 }
 

@@ -12,7 +12,7 @@ import { useServerStore } from '../../stores/serverStore';
 import { useVoiceStore } from '../../stores/voiceStore';
 import { useWorkspaceStore, type DirectContact } from '../../stores/workspaceStore';
 import { Avatar, Badge, IconButton } from '../ui';
-import { presenceDot } from '../members/presence';
+import { normalizeStatus } from '../../presence/status';
 import {
   conversationName,
   conversationTime,
@@ -109,7 +109,7 @@ function DraftRow({ draft }: { draft: DirectContact }) {
   const members = useServerStore((state) => state.members);
   const directory = useServerStore((state) => state.memberDirectory);
   const label = sharedServerLabel(sharedServersOf(draft.userId, servers, members, directory));
-  const status = presenceDot(draft.status);
+  const status = normalizeStatus(draft.status);
   return (
     <li>
       <button type="button" className="conversation-row is-active is-draft" aria-current="true">
@@ -140,7 +140,7 @@ function ConversationRow({ conversation, userId, selected, inVoice, onSelect }: 
   const name = conversationName(conversation, userId);
   const isGroup = conversation.type === 'group';
   const other = isGroup ? null : (otherMembers(conversation, userId)[0] ?? null);
-  const status = other ? presenceDot(other.status) : null;
+  const status = other ? normalizeStatus(other.status) : null;
   return (
     <button
       type="button"

@@ -12,7 +12,7 @@ import { changeUserSearch, USER_SEARCH_MIN_CHARS, useFriendsStore, type UserSear
 import { useServerStore } from '../../stores/serverStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { Avatar, Button, ContextMenu, IconButton, type MenuEntry } from '../ui';
-import { presenceDot } from '../members/presence';
+import { normalizeStatus } from '../../presence/status';
 import { inviteToServer, openDirectMessage, type DirectPerson } from '../shell/navigation';
 import { contactOf, personName, sharedServersOf, sortFriends, type Contact } from './contacts';
 import {
@@ -45,7 +45,7 @@ function Section({ kicker, title, count, children, className }: { kicker?: strin
 /** A person with their presence dot, name and a second line, and the actions on the right. */
 function PersonRow({ person, line, children, onOpen }: { person: { userId: string; username: string; displayName: string; avatarUrl: string | null; status?: string | null }; line: ReactNode; children?: ReactNode; onOpen?: () => void }) {
   const { t } = useTranslation();
-  const status = person.status === undefined ? null : presenceDot(person.status);
+  const status = person.status === undefined ? null : normalizeStatus(person.status);
   const identity = (
     <>
       <Avatar name={personName(person)} imageUrl={person.avatarUrl} size={32} status={status} statusLabel={status ? t(`presence.${status}`) : undefined} />
@@ -71,7 +71,7 @@ function PersonRow({ person, line, children, onOpen }: { person: { userId: strin
 
 function PresenceLine({ status, prefix }: { status: string | null | undefined; prefix?: string }) {
   const { t } = useTranslation();
-  const shown = presenceDot(status);
+  const shown = normalizeStatus(status);
   return (
     <>
       {prefix ? `${prefix} · ` : ''}
@@ -236,7 +236,7 @@ function FriendsList() {
   const sorted = useMemo(() => sortFriends(friends), [friends, locale]);
   const needle = toLocaleLowerCase(filter.trim());
   const shown = needle === '' ? sorted : sorted.filter((friend) => toLocaleLowerCase(`${friend.displayName} ${friend.username}`).includes(needle));
-  const online = friends.filter((friend) => presenceDot(friend.status) !== 'offline').length;
+  const online = friends.filter((friend) => normalizeStatus(friend.status) !== 'offline').length;
 
   const menuEntries = (friend: FriendEntry): MenuEntry[] => {
     const targets = invitableServers(servers, userId);

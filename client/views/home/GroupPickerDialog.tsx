@@ -6,7 +6,7 @@ import { compareText, useTranslation } from '../../i18n';
 import { useServerStore } from '../../stores/serverStore';
 import { Avatar, Button, Dialog, TextField } from '../ui';
 import { personName, sharedServerLabel, sharedServersOf } from './contacts';
-import { presenceDot } from '../members/presence';
+import { normalizeStatus } from '../../presence/status';
 
 export const GROUP_NAME_MAX = 64;
 
@@ -108,7 +108,7 @@ function GroupPickerBody({ title, description, confirmLabel, candidates, initial
                 <li key={person.userId}>
                   <label className={`group-picker__person${picked.has(person.userId) ? ' is-picked' : ''}`}>
                     <input type="checkbox" checked={picked.has(person.userId)} disabled={submitting} onChange={() => toggle(person.userId)} />
-                    <Avatar name={personName(person)} imageUrl={person.avatarUrl} size={32} status={presenceDot(person.status)} />
+                    <Avatar name={personName(person)} imageUrl={person.avatarUrl} size={32} status={normalizeStatus(person.status)} />
                     <span className="person-text">
                       <span className="person-text__name">{personName(person)}</span>
                       <span className="person-text__line">

@@ -4,7 +4,7 @@
 import type { ConversationMessage, ConversationSummary, FriendEntry, MemberRecord, ServerRecord } from '../../api/types';
 import { compareText, t, toLocaleLowerCase } from '../../i18n';
 import { conversationTime, sortConversations } from '../../stores/conversationStore';
-import { presenceDot, type ShownPresence } from '../members/presence';
+import { normalizeStatus, type OtherStatus } from '../../presence/status';
 
 /** A person as the home workspace shows them, friend or not. */
 export interface Contact {
@@ -12,7 +12,7 @@ export interface Contact {
   username: string;
   displayName: string;
   avatarUrl: string | null;
-  status: ShownPresence;
+  status: OtherStatus;
   directConversationId: string | null;
   friendsSince: string | null;
   isFriend: boolean;
@@ -49,7 +49,7 @@ export function contactOf(person: PersonLike, friend: FriendEntry | undefined, s
     username: person.username,
     displayName: person.displayName,
     avatarUrl: person.avatarUrl,
-    status: presenceDot(friend?.status ?? person.status),
+    status: normalizeStatus(friend?.status ?? person.status),
     directConversationId: friend?.directConversationId ?? person.directConversationId ?? null,
     friendsSince: friend?.friendsSince ?? null,
     isFriend: friend !== undefined,
@@ -58,12 +58,12 @@ export function contactOf(person: PersonLike, friend: FriendEntry | undefined, s
   };
 }
 
-const STATUS_ORDER: Record<ShownPresence, number> = { online: 0, idle: 1, dnd: 2, offline: 3 };
+const STATUS_ORDER: Record<OtherStatus, number> = { online: 0, idle: 1, dnd: 2, offline: 3 };
 
 /** Friends by presence (online, idle, do not disturb, offline), then by display name. */
 export function sortFriends<T extends { status: string; displayName: string; username: string }>(friends: readonly T[]): T[] {
   return [...friends].sort(
-    (a, b) => STATUS_ORDER[presenceDot(a.status)] - STATUS_ORDER[presenceDot(b.status)] || compareText(a.displayName || a.username, b.displayName || b.username),
+    (a, b) => STATUS_ORDER[normalizeStatus(a.status)] - STATUS_ORDER[normalizeStatus(b.status)] || compareText(a.displayName || a.username, b.displayName || b.username),
   );
 }
 

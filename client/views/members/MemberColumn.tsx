@@ -12,7 +12,8 @@ import { Avatar, Button } from '../ui';
 import { loadMoreMembers } from '../shell/navigation';
 import { openMemberMenu, useMemberMenuStore } from './memberMenuStore';
 import { roleColor } from './memberMenu';
-import { presenceDot, useOwnShownStatus, type ShownPresence } from './presence';
+import { useOwnShownStatus } from '../../presence/hooks';
+import { normalizeStatus, type ShownStatus } from '../../presence/status';
 import './members.css';
 
 /** Members rendered at first, and added whenever the list nears its end. */
@@ -50,7 +51,7 @@ export function MemberColumn({ serverId }: { serverId: string }) {
 
   // Others see only online, idle, do-not-disturb or offline; grouping follows what is shown.
   const groups = useMemo(
-    () => groupMembersByRole(members.map((member) => ({ ...member, status: presenceDot(member.status) })), roles, t),
+    () => groupMembersByRole(members.map((member) => ({ ...member, status: normalizeStatus(member.status) })), roles, t),
     [members, roles, t],
   );
   const visibleGroups = useMemo(() => {
@@ -128,7 +129,7 @@ export function MemberColumn({ serverId }: { serverId: string }) {
                   key={member.userId}
                   member={member}
                   roles={roles}
-                  status={member.userId === userId ? ownStatus : presenceDot(member.status)}
+                  status={member.userId === userId ? ownStatus : normalizeStatus(member.status)}
                   localMuted={localMutes.includes(member.userId)}
                   onOpen={openPopout}
                   onMenu={openMenu}
@@ -152,7 +153,7 @@ export function MemberColumn({ serverId }: { serverId: string }) {
 interface MemberRowProps {
   member: MemberRecord;
   roles: readonly RoleRecord[];
-  status: ShownPresence | 'invisible';
+  status: ShownStatus;
   localMuted: boolean;
   onOpen: (member: MemberRecord, element: HTMLElement) => void;
   onMenu: (member: MemberRecord, event: MouseEvent<HTMLElement>) => void;

@@ -12,7 +12,8 @@ import { useServerStore } from '../../stores/serverStore';
 import { Avatar } from '../ui';
 import { placePopout, roleColor, type Size } from './memberMenu';
 import { NoteField } from './NoteField';
-import { presenceDot, useOwnShownStatus } from './presence';
+import { useOwnShownStatus } from '../../presence/hooks';
+import { normalizeStatus } from '../../presence/status';
 import { useMemberNote } from './useMemberNote';
 
 const DEFAULT_SIZE: Size = { width: 340, height: 440 };
@@ -54,7 +55,7 @@ function MemberPopout({ popout, member }: { popout: Popout; member: MemberRecord
   const commands = useServerStore((state) => (serverId ? state.commands[serverId] : undefined) ?? EMPTY_COMMANDS);
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const ownStatus = useOwnShownStatus();
-  const status = member.userId === userId ? ownStatus : presenceDot(member.status);
+  const status = member.userId === userId ? ownStatus : normalizeStatus(member.status);
   const note = useMemberNote(member.userId, 'members.popout.noteSaveFailed');
   const [size, setSize] = useState<Size>(DEFAULT_SIZE);
   const [viewport, setViewport] = useState<Size>({ width: window.innerWidth, height: window.innerHeight });

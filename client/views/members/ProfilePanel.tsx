@@ -18,7 +18,8 @@ import { Avatar, Button, Dialog, IconButton } from '../ui';
 import { usePopoutMember } from './MemberPopout';
 import { roleColor } from './memberMenu';
 import { NoteField } from './NoteField';
-import { presenceDot, useOwnShownStatus } from './presence';
+import { useOwnShownStatus } from '../../presence/hooks';
+import { normalizeStatus } from '../../presence/status';
 import { useMemberNote } from './useMemberNote';
 
 const EMPTY_ROLES: RoleRecord[] = [];
@@ -144,7 +145,7 @@ function ProfilePanel({ open }: { open: OpenProfile }) {
 
   const isSelf = open.userId === currentUserId || profile?.isCurrentUser === true;
   const isBot = profile?.isBot ?? member?.isBot ?? false;
-  const status = isSelf ? ownStatus : presenceDot(profile?.status ?? member?.status);
+  const status = isSelf ? ownStatus : normalizeStatus(profile?.status ?? member?.status);
   const name = profile === null && !member
     ? t('profile.modal.loadingTitle')
     : (member ? getMemberLabel(member) : null) || profile?.displayName || profile?.username || t('profile.modal.userFallback');

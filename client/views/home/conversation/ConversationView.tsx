@@ -14,7 +14,7 @@ import type { VoiceParticipant } from '../../../stores/voiceStore';
 import { useVoiceStore } from '../../../stores/voiceStore';
 import type { DirectContact } from '../../../stores/workspaceStore';
 import { ExternalLinkDialog } from '../../chat/ExternalLinkDialog';
-import { presenceDot } from '../../members/presence';
+import { normalizeStatus } from '../../../presence/status';
 import { sharedServerLabel, sharedServersOf } from '../contacts';
 import { Avatar } from '../../ui';
 import '../../chat/chat.css';
@@ -61,7 +61,7 @@ export function ConversationView({ conversationId, contact }: ConversationViewPr
   const other = conversation?.type === 'direct' ? otherMember(conversation, currentUserId) : null;
   const person = other ?? (!conversation ? contact : null);
   const friendStatus = useFriendsStore((state) => (person ? state.friends.find((friend) => friend.userId === person.userId)?.status ?? null : null));
-  const status = person ? presenceDot(friendStatus ?? person.status) : null;
+  const status = person ? normalizeStatus(friendStatus ?? person.status) : null;
 
   const title = conversation ? conversationTitle(conversation, currentUserId, t) : contact ? contact.displayName || contact.username : t('social.conversationCenter.newConversation');
   const isGroup = conversation?.type === 'group';

@@ -146,7 +146,7 @@ export function showServer(server: ServerRecord, channels: ChannelRecord[]): voi
 }
 
 /** The channel of that name; throws when there is none, so a test fails at the cause. */
-export function channelNamed(channels: ChannelRecord[], name: string): ChannelRecord {
+export function findChannel(channels: ChannelRecord[], name: string): ChannelRecord {
   const found = channels.find((channel) => channel.name === name);
   if (!found) throw new Error(`no channel ${name}`);
   return found;

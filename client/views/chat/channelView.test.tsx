@@ -6,7 +6,7 @@ import { useConnectionStore } from '../../stores/connectionStore';
 import { useDraftStore } from '../../stores/draftStore';
 import { useMessageStore } from '../../stores/messageStore';
 import { hubGroups as hub } from '../../test/chatHubStub';
-import { channelNamed, showServer, signInToLounge, useTestService } from '../../test/serviceSession';
+import { findChannel, showServer, signInToLounge, useTestService } from '../../test/serviceSession';
 import { ChannelView, TypingLine } from './ChannelView';
 
 // The hub connection has its own tests; here only the group joins are watched.
@@ -17,7 +17,7 @@ let general: ChannelRecord;
 
 beforeAll(async () => {
   const { lounge, channels } = await signInToLounge(svc);
-  general = channelNamed(channels, 'general');
+  general = findChannel(channels, 'general');
   showServer(lounge, channels);
 });
 

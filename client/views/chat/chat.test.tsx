@@ -2,14 +2,13 @@
 // fake for the layout happy-dom does not do), a refused delete keeps the message, reactions follow
 // the permission gates, and every link waits for the confirmation.
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChannelMessage, ChannelRecord, ReadStateSnapshot, ServerRecord } from '../../api/types';
 import { useMemberMenuStore } from '../members/memberMenuStore';
 import { useMessageStore } from '../../stores/messageStore';
 import { useReadStateStore } from '../../stores/readStateStore';
-import { useToastStore } from '../../stores/toastStore';
 import { usePendingLinkStore } from '../../transfers';
-import { DEMO_PASSWORD, startTestService, type TestService } from '../shell/testService';
+import { clearToasts, findChannel, resetStores, signInToLounge, toastLines, useTestService } from '../../test/serviceSession';
 import { ExternalLinkDialog } from './ExternalLinkDialog';
 import { SearchPanel } from './Panels';
 import { MessageContent } from './MessageContent';
@@ -22,48 +21,27 @@ import type { ReactionRecord } from '../../api/types';
 configure({ asyncUtilTimeout: 8000 });
 vi.setConfig({ testTimeout: 30_000 });
 
-let svc: TestService;
+const svc = useTestService();
 let token: string;
 let lounge: ServerRecord;
 let channels: ChannelRecord[];
 
 const ALL_FLAGS = { canManageMessages: true, canReact: true, canManageReactions: true };
 
-function channelNamed(name: string): ChannelRecord {
-  const found = channels.find((channel) => channel.name === name);
-  if (!found) throw new Error(`no channel ${name}`);
-  return found;
-}
+const channelNamed = (name: string) => findChannel(channels, name);
 
 function rows(): HTMLElement[] {
   return Array.from(document.querySelectorAll<HTMLElement>('.message-row'));
 }
 
-function toasts(): string[] {
-  return useToastStore.getState().toasts.map((toast) => `${toast.type}: ${toast.message}`);
-}
-
-beforeAll(async () => {
-  svc = await startTestService();
-});
-
-afterAll(async () => {
-  await svc.close();
-});
-
 beforeEach(async () => {
-  await svc.call('POST', '/__test/reset');
-  token = await svc.signIn('deniz');
-  lounge = await svc.serverNamed(token, 'Corvane Lounge');
-  channels = (await svc.call('GET', `/api/servers/${lounge.id}/channels`, undefined, token)).data as ChannelRecord[];
+  ({ token, lounge, channels } = await signInToLounge(svc));
 });
 
 afterEach(() => {
   cleanup();
-  useMessageStore.getState().reset();
-  useReadStateStore.getState().reset();
-  usePendingLinkStore.getState().reset();
-  useToastStore.setState({ toasts: [] });
+  resetStores(useMessageStore, useReadStateStore, usePendingLinkStore);
+  clearToasts();
   vi.restoreAllMocks();
 });
 
@@ -73,8 +51,7 @@ describe('timeline', () => {
     // From several people: the service limits how fast one person may post.
     const writers: string[] = [];
     for (const name of ['mert', 'ayse', 'john', 'emma', 'oliver']) {
-      const answer = await svc.call('POST', '/api/auth/login', { identifier: name, password: DEMO_PASSWORD });
-      writers.push((answer.data as { accessToken: string }).accessToken);
+      writers.push(await svc.tokenOf(name));
     }
     for (let index = 0; index < 70; index++) {
       await svc.call('POST', `/api/channels/${random.id}/messages`, { content: `filler ${index}`, replyToMessageId: null, attachments: [] }, writers[index % writers.length]);
@@ -137,7 +114,7 @@ describe('timeline', () => {
     fireEvent.click(within(row).getByRole('button', { name: 'Delete' }));
     const dialog = await screen.findByRole('alertdialog');
     fireEvent.click(within(dialog).getByRole('button', { name: 'Delete' }));
-    await waitFor(() => expect(toasts()).toEqual(['error: You do not have permission for this action.']));
+    await waitFor(() => expect(toastLines()).toEqual(['error: You do not have permission for this action.']));
     expect(document.querySelector(`[data-message-id="${messageId}"]`)).not.toBeNull();
     expect(useMessageStore.getState().messages[general.id].some((message) => message.id === messageId)).toBe(true);
     expect(screen.getByRole('alertdialog')).toBeTruthy();
@@ -168,7 +145,7 @@ describe('message actions', () => {
     fireEvent.keyDown(again, { key: 'Enter' });
     await waitFor(() => expect(row.querySelector('.message-row__content')?.textContent).toBe('Yes, Saturday at 20:00.(Edited)'));
     expect(within(row).getByRole('button', { name: '(Edited)' })).toBeTruthy();
-    const log = (await svc.call('GET', '/__test/requests')).data as { method: string; path: string; body: unknown }[];
+    const log = await svc.requests();
     expect(log.filter((entry) => entry.method === 'PATCH').map((entry) => entry.body)).toEqual([{ content: 'Yes, Saturday at 20:00.' }]);
   });
 
@@ -214,7 +191,7 @@ describe('message actions', () => {
     await waitFor(() => expect(rows().length).toBeGreaterThan(10));
     act(() => useMessageStore.getState().queueJumpTarget({ channelId: general.id, messageId: oldest.id, source: 'reply' }));
     await waitFor(() => expect(document.querySelector(`.message-row.is-highlighted[data-message-id="${oldest.id}"]`)).not.toBeNull());
-    const log = (await svc.call('GET', '/__test/requests')).data as { method: string; path: string }[];
+    const log = await svc.requests();
     expect(log.some((entry) => entry.path === `/api/channels/${general.id}/messages/${oldest.id}/context`)).toBe(true);
   });
 });
@@ -222,8 +199,7 @@ describe('message actions', () => {
 describe('message parts', () => {
   it('a poll shows its mode and shares, and a vote goes out once with the options locked meanwhile', async () => {
     const general = channelNamed('general');
-    const answer = await svc.call('POST', '/api/auth/login', { identifier: 'mert', password: DEMO_PASSWORD });
-    const mert = (answer.data as { accessToken: string }).accessToken;
+    const mert = await svc.tokenOf('mert');
     const poll = (await svc.call('POST', `/api/channels/${general.id}/messages`, { content: '', replyToMessageId: null, attachments: [], poll: { question: 'Pizza or pasta?', options: ['Pizza', 'Pasta'], multipleChoice: false, durationHours: 24 } }, mert)).data as ChannelMessage;
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
     const row = (await screen.findByText('Pizza or pasta?')).closest<HTMLElement>('.message-row')!;
@@ -235,7 +211,7 @@ describe('message parts', () => {
     expect(within(row).getAllByRole('button', { name: /Pizza|Pasta/ }).every((button) => (button as HTMLButtonElement).disabled)).toBe(true);
     fireEvent.click(pizza);
     await waitFor(() => expect(pizza.disabled).toBe(false));
-    const log = (await svc.call('GET', '/__test/requests')).data as { method: string; path: string; body: unknown }[];
+    const log = await svc.requests();
     const votes = log.filter((entry) => entry.path === `/api/channels/${general.id}/messages/${poll.id}/poll/votes`);
     expect(votes.map((entry) => entry.body)).toEqual([{ optionId: poll.poll!.options[0].id }]);
   });
@@ -252,9 +228,9 @@ describe('message parts', () => {
     fireEvent.click(thumb);
     const viewer = await screen.findByRole('dialog', { name: 'corvane-pixel.png' });
     fireEvent.click(within(viewer).getByRole('button', { name: 'Download' }));
-    await waitFor(() => expect(toasts()).toEqual(['success: Download started']));
+    await waitFor(() => expect(toastLines()).toEqual(['success: Download started']));
     expect(clicked[0].download).toBe('corvane-pixel.png');
-    const log = (await svc.call('GET', '/__test/requests')).data as { path: string }[];
+    const log = await svc.requests();
     expect(log.filter((entry) => entry.path.endsWith('/access-url')).length).toBeGreaterThanOrEqual(2);
     fireEvent.click(within(viewer).getByRole('button', { name: 'Close preview' }));
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -266,16 +242,16 @@ describe('message parts', () => {
     const row = (await screen.findByText('Is the stage event still on for Friday?', { selector: '.message-row__content span' })).closest<HTMLElement>('.message-row')!;
     fireEvent.click(within(row).getByRole('button', { name: 'Pin' }));
     await waitFor(() => expect(within(row).getByText('Pinned')).toBeTruthy());
-    expect(toasts()).toEqual(['success: Message pinned']);
+    expect(toastLines()).toEqual(['success: Message pinned']);
     expect(within(row).getByRole('button', { name: 'Unpin' })).toBeTruthy();
 
     for (const expected of ['success: Message reported', 'info: You already reported this message']) {
-      useToastStore.setState({ toasts: [] });
+      clearToasts();
       fireEvent.click(within(row).getByRole('button', { name: 'Report' }));
       const dialog = await screen.findByRole('dialog', { name: 'Report message' });
       fireEvent.change(within(dialog).getByRole('textbox'), { target: { value: '  spam  ' } });
       fireEvent.click(within(dialog).getByRole('button', { name: 'Send report' }));
-      await waitFor(() => expect(toasts()).toEqual([expected]));
+      await waitFor(() => expect(toastLines()).toEqual([expected]));
       expect(screen.queryByRole('dialog')).toBeNull();
     }
   });
@@ -305,7 +281,7 @@ describe('more of the timeline', () => {
     await waitFor(() => expect(rows().length).toBeGreaterThan(10));
     const newest = rows()[rows().length - 1].dataset.messageId;
     await waitFor(async () => {
-      const log = (await svc.call('GET', '/__test/requests')).data as { method: string; path: string; body: unknown }[];
+      const log = await svc.requests();
       expect(log.filter((entry) => entry.method === 'PUT' && entry.path === `/api/channels/${general.id}/read-state`).map((entry) => entry.body)).toEqual([{ lastReadMessageId: newest }]);
     });
   });
@@ -323,7 +299,7 @@ describe('more of the timeline', () => {
     const target = useMessageStore.getState().pendingJumpTarget;
     expect(target?.channelId).toBe(general.id);
     expect(target?.source).toBe('reply');
-    const log = (await svc.call('GET', '/__test/requests')).data as { path: string; query: Record<string, string> }[];
+    const log = await svc.requests();
     expect(log.filter((entry) => entry.path.endsWith('/messages/search')).map((entry) => entry.query.q)).toEqual(['Friday']);
   });
 });
@@ -381,8 +357,7 @@ describe('reactions in a conversation', () => {
     const conversations = (await svc.call('GET', '/api/conversations', undefined, token)).data as { id: string; type: string }[];
     const direct = conversations.find((conversation) => conversation.type === 'direct')!;
     const sent = (await svc.call('POST', `/api/conversations/${direct.id}/messages`, { content: 'hello there' }, token)).data as { id: string };
-    const login = await svc.call('POST', '/api/auth/login', { identifier: 'mert', password: DEMO_PASSWORD });
-    await svc.call('PUT', `/api/conversations/${direct.id}/messages/${sent.id}/reactions/me`, { unicodeEmoji: '👍' }, (login.data as { accessToken: string }).accessToken);
+    await svc.call('PUT', `/api/conversations/${direct.id}/messages/${sent.id}/reactions/me`, { unicodeEmoji: '👍' }, await svc.tokenOf('mert'));
     let stored: ReactionRecord[] = [{ key: '👍', kind: 'unicode', unicodeEmoji: '👍', count: 1, reactedByCurrentUser: false }];
     setConversationReactionSink((conversationId, messageId, reactions) => {
       if (conversationId === direct.id && messageId === sent.id) stored = reactions;
@@ -444,7 +419,7 @@ describe('external links', () => {
     expect(open).toHaveBeenCalledWith('https://www.example.com/guide', '_blank');
     expect(tab.opener).toBeNull();
     expect(screen.queryByRole('dialog')).toBeNull();
-    expect(toasts()).toEqual([]);
+    expect(toastLines()).toEqual([]);
     expect(window.location.href).toBe(before);
   });
 
@@ -452,7 +427,7 @@ describe('external links', () => {
     vi.spyOn(window, 'open').mockReturnValue(null);
     fireEvent.click(renderLink());
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Open link' })));
-    expect(toasts()).toEqual(['error: The link could not be opened.']);
+    expect(toastLines()).toEqual(['error: The link could not be opened.']);
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
     expect(screen.queryByRole('dialog')).toBeNull();
   });

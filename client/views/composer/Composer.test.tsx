@@ -2,52 +2,32 @@
 // uploads, failures that keep the text, slow mode, the muted states, polls, link previews, drafts,
 // typing, and the microphone released when the view goes away.
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { forgetGifConfig } from '../../api';
 import type { ChannelMessage, ChannelRecord, ServerRecord } from '../../api/types';
 import { useDraftStore } from '../../stores/draftStore';
 import { useMessageStore } from '../../stores/messageStore';
-import { usePreferencesStore } from '../../stores/preferencesStore';
 import { loadServer, useServerStore } from '../../stores/serverStore';
-import { useToastStore } from '../../stores/toastStore';
-import { startTestService, type TestService } from '../shell/testService';
+import { clearToasts, findChannel, resetStores, toastLines, useTestService, type LoggedRequest } from '../../test/serviceSession';
 import { Composer } from './Composer';
 import { fakeMicrophone, FakeRecorder } from './testFakes';
 
 const hub = vi.hoisted(() => ({ sendTyping: vi.fn() }));
 vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...hub }));
 
-usePreferencesStore.getState().setLocalePreference('en');
-
-let svc: TestService;
+const svc = useTestService();
 let ownerToken: string;
 let lounge: ServerRecord;
 let channels: ChannelRecord[];
 
-interface LoggedRequest {
-  method: string;
-  path: string;
-  body: Record<string, unknown> | null;
-  status: number;
-}
-
-function channelNamed(name: string): ChannelRecord {
-  const found = channels.find((channel) => channel.name === name);
-  if (!found) throw new Error(`no channel ${name}`);
-  return found;
-}
+const channelNamed = (name: string) => findChannel(channels, name);
 
 async function requests(method: string, suffix: string): Promise<LoggedRequest[]> {
-  const log = (await svc.call('GET', '/__test/requests')).data as LoggedRequest[];
-  return log.filter((entry) => entry.method === method && entry.path.endsWith(suffix));
+  return (await svc.requests()).filter((entry) => entry.method === method && entry.path.endsWith(suffix));
 }
 
 async function sentMessages(channelId: string): Promise<LoggedRequest[]> {
   return (await requests('POST', `/channels/${channelId}/messages`)).filter((r) => r.status === 201);
-}
-
-function toasts(): string[] {
-  return useToastStore.getState().toasts.map((toast) => `${toast.type}: ${toast.message}`);
 }
 
 function textBox(): HTMLTextAreaElement {
@@ -70,16 +50,7 @@ async function openAs(username: string): Promise<void> {
   await loadServer(lounge.id);
 }
 
-beforeAll(async () => {
-  svc = await startTestService();
-});
-
-afterAll(async () => {
-  await svc.close();
-});
-
 beforeEach(async () => {
-  await svc.call('POST', '/__test/reset');
   ownerToken = await svc.signIn('deniz');
   lounge = await svc.serverNamed(ownerToken, 'Corvane Lounge');
   await loadServer(lounge.id);
@@ -89,10 +60,8 @@ beforeEach(async () => {
 
 afterEach(() => {
   cleanup();
-  useDraftStore.getState().reset();
-  useMessageStore.getState().reset();
-  useServerStore.getState().reset();
-  useToastStore.setState({ toasts: [] });
+  resetStores(useDraftStore, useMessageStore, useServerStore);
+  clearToasts();
   hub.sendTyping.mockClear();
   vi.useRealTimers();
   restoreMedia?.();
@@ -165,7 +134,7 @@ describe('writing and sending', () => {
     await screen.findByRole('listbox');
     press('Enter');
     press('Enter');
-    await waitFor(() => expect(toasts()).toContain('error: The message could not be sent'));
+    await waitFor(() => expect(toastLines()).toContain('error: The message could not be sent'));
     expect(textBox().value).toBe('ping @Mert Kaya ');
     // The restored mention is still a mention.
     press('Enter');
@@ -233,7 +202,7 @@ describe('slash commands', () => {
     render(<Composer channelId={general.id} serverId={lounge.id} />);
     type('/roll 6');
     press('Enter');
-    expect(toasts()).toContain('error: This command is registered by more than one bot. Pick a bot from the list and try again.');
+    expect(toastLines()).toContain('error: This command is registered by more than one bot. Pick a bot from the list and try again.');
 
     type('/ro');
     const list = await screen.findByRole('listbox', { name: 'Command suggestions' });
@@ -253,7 +222,7 @@ describe('slash commands', () => {
     type('/ro');
     press('Enter');
     press('Enter');
-    expect(toasts()).toContain('error: Slash commands cannot currently be used together with attachments or replies.');
+    expect(toastLines()).toContain('error: Slash commands cannot currently be used together with attachments or replies.');
   });
 });
 
@@ -275,10 +244,10 @@ describe('attachments', () => {
     render(<Composer channelId={general.id} serverId={lounge.id} />);
     pick([file('a.txt', 3), file('empty.txt', 0), file('big.bin', 26_214_401), file('b.txt', 3), file('exact.bin', 26_214_400)]);
     expect(rows()).toEqual(['a.txt', 'b.txt', 'exact.bin']);
-    expect(toasts()).toEqual(['error: 2 dosya eklenemedi. Dosya başına sınır 25 MB.']);
+    expect(toastLines()).toEqual(['error: 2 dosya eklenemedi. Dosya başına sınır 25 MB.']);
     pick([file('c.txt', 1), file('d.txt', 1), file('sixth.txt', 1)]);
     expect(rows()).toEqual(['a.txt', 'b.txt', 'exact.bin', 'c.txt', 'd.txt']);
-    expect(toasts().at(-1)).toBe('error: Bir dosya eklenemedi. Dosya başına sınır 25 MB.');
+    expect(toastLines().at(-1)).toBe('error: Bir dosya eklenemedi. Dosya başına sınır 25 MB.');
     fireEvent.click(screen.getByRole('button', { name: 'Add to message' }));
     expect((screen.getByRole('menuitem', { name: 'Upload file' }) as HTMLButtonElement).disabled).toBe(true);
     expect((screen.getByRole('menuitem', { name: 'Create poll' }) as HTMLButtonElement).disabled).toBe(true);
@@ -310,7 +279,7 @@ describe('attachments', () => {
     await svc.call('POST', '/__test/failures', { method: 'POST', path: `/api/channels/${general.id}/messages/attachments/upload-session`, status: 503, count: 1, code: 'messages.attachment_storage_unavailable', message: 'x' });
     // The first session is refused: nothing is sent.
     press('Enter');
-    await waitFor(() => expect(toasts()).toContain('error: The file could not be uploaded'));
+    await waitFor(() => expect(toastLines()).toContain('error: The file could not be uploaded'));
     expect(textBox().value).toBe('two files');
     expect(document.querySelector('.composer-attachment.is-error')).toBeTruthy();
     expect(await sentMessages(general.id)).toHaveLength(0);
@@ -350,7 +319,7 @@ describe('who may write', () => {
     render(<Composer channelId={general.id} serverId={lounge.id} />);
     type('third');
     press('Enter');
-    await waitFor(() => expect(toasts().some((m) => m.startsWith('error: Slowmode is on. Try again in'))).toBe(true));
+    await waitFor(() => expect(toastLines().some((m) => m.startsWith('error: Slowmode is on. Try again in'))).toBe(true));
     expect(screen.getByText(/^Slow mode is on\. You can send again in \d+ seconds\.$/)).toBeTruthy();
     expect(textBox().value).toBe('third');
   });
@@ -519,7 +488,7 @@ describe('tool buttons', () => {
     const general = channelNamed('general');
     render(<Composer channelId={general.id} serverId={lounge.id} />);
     fireEvent.click(screen.getByRole('button', { name: 'Add GIF' }));
-    await waitFor(() => expect(toasts()).toContain('info: GIF picker coming soon.'));
+    await waitFor(() => expect(toastLines()).toContain('info: GIF picker coming soon.'));
     expect(document.querySelector('.gif-picker')).toBeNull();
   });
 

@@ -3,7 +3,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { ChannelRecord, ForumTag, ServerRecord } from '../../api/types';
 import { useForumRevisionStore } from '../../stores/forumRevisionStore';
 import { useThreadStore } from '../../stores/threadStore';
-import { channelNamed, clearToasts, resetStores, showServer, signInToLounge, useTestService } from '../../test/serviceSession';
+import { findChannel, clearToasts, resetStores, showServer, signInToLounge, useTestService } from '../../test/serviceSession';
 import { toggleTag } from './forumModel';
 import { ForumView } from './ForumView';
 
@@ -18,7 +18,7 @@ const tags: ForumTag[] = [];
 beforeAll(async () => {
   let channels: ChannelRecord[];
   ({ token, lounge, channels } = await signInToLounge(svc));
-  ideas = channelNamed(channels, 'ideas');
+  ideas = findChannel(channels, 'ideas');
   showServer(lounge, channels);
   for (const [name, emoji] of [['Bug', '🐞'], ['Feature', null], ['Design', '🎨'], ['Audio', null], ['Video', null], ['Docs', null]] as const) {
     const { data } = await svc.call('POST', `/api/channels/${ideas.id}/forum/tags`, { name, emoji }, token);

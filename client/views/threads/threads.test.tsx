@@ -5,7 +5,7 @@ import { useDraftStore } from '../../stores/draftStore';
 import { useMessageStore } from '../../stores/messageStore';
 import { useThreadStore, type ThreadItem } from '../../stores/threadStore';
 import { hubGroups as hub } from '../../test/chatHubStub';
-import { channelNamed, clearToasts, resetStores, showServer, signInToLounge, toastTexts, useTestService } from '../../test/serviceSession';
+import { findChannel, clearToasts, resetStores, showServer, signInToLounge, toastTexts, useTestService } from '../../test/serviceSession';
 import { ChannelView } from '../chat/ChannelView';
 import { StartThreadDialog } from './StartThreadDialog';
 import { ThreadPanel } from './ThreadPanel';
@@ -21,7 +21,7 @@ let general: ChannelRecord;
 beforeAll(async () => {
   let channels: ChannelRecord[];
   ({ token, lounge, channels } = await signInToLounge(svc));
-  general = channelNamed(channels, 'general');
+  general = findChannel(channels, 'general');
   showServer(lounge, channels);
 });
 

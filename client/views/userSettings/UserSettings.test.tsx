@@ -2,7 +2,7 @@
 // its limits, a refused save keeping the drafts), the server nickname, the mention switch's
 // rollback, blocked users, signed-in devices, auto-away, the language switch redrawing the view,
 // and start at login inside and outside the desktop host.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import type { MemberRecord } from '../../api/types';
 import { installTestHost } from '../../host/testHost';
@@ -11,39 +11,20 @@ import { asFriendsOverview, useFriendsStore } from '../../stores/friendsStore';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { usePresenceStore } from '../../stores/presenceStore';
 import { useServerStore } from '../../stores/serverStore';
-import { useToastStore } from '../../stores/toastStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { useShellPanels } from '../shell/shellPanels';
-import { startTestService, type TestService } from '../shell/testService';
+import { clearToasts, resetStores, toastTexts, useTestService, type LoggedRequest } from '../../test/serviceSession';
 import { UserSettingsHost } from './UserSettingsHost';
 import { initialSettingsTab } from './UserSettingsView';
 
-let svc: TestService;
+const svc = useTestService();
 let token: string;
-
-interface LoggedRequest {
-  method: string;
-  path: string;
-  body: unknown;
-}
-
-beforeAll(async () => {
-  svc = await startTestService();
-});
-
-afterAll(async () => {
-  await svc?.close();
-});
 
 beforeEach(async () => {
   usePreferencesStore.getState().setLocalePreference('en');
   usePreferencesStore.getState().setTheme('amber');
-  await svc.call('POST', '/__test/reset');
-  useServerStore.getState().reset();
-  useFriendsStore.getState().reset();
-  usePresenceStore.getState().reset();
-  useWorkspaceStore.getState().reset();
-  useToastStore.setState({ toasts: [] });
+  resetStores(useServerStore, useFriendsStore, usePresenceStore, useWorkspaceStore);
+  clearToasts();
   token = await svc.signIn('deniz');
   await svc.call('DELETE', '/__test/requests');
 });
@@ -54,14 +35,8 @@ afterEach(() => {
   delete (window as { corvane?: unknown }).corvane;
 });
 
-function toastTexts(): string[] {
-  return useToastStore.getState().toasts.map((toast) => toast.message);
-}
-
 async function requests(method: string, path: string): Promise<LoggedRequest[]> {
-  const { data } = await svc.call('GET', '/__test/requests');
-  const list = (Array.isArray(data) ? data : ((data as { requests?: LoggedRequest[] }).requests ?? [])) as LoggedRequest[];
-  return list.filter((entry) => entry.method === method && entry.path === path);
+  return (await svc.requests()).filter((entry) => entry.method === method && entry.path === path);
 }
 
 async function failNext(method: string, path: string, status = 500) {
@@ -290,7 +265,8 @@ describe('security', () => {
     cleanup();
     act(() => useShellPanels.getState().closeUserSettings());
 
-    await svc.call('POST', '/api/auth/login', { identifier: 'deniz', password: 'shell-test-password' });
+    // A second sign-in elsewhere is another device.
+    await svc.tokenOf('deniz');
     openSettings('security');
     const revoke = await screen.findByRole('button', { name: 'Revoke' });
     expect((screen.getByRole('button', { name: 'Sign out other devices' }) as HTMLButtonElement).disabled).toBe(false);

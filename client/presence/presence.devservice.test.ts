@@ -1,17 +1,15 @@
 // @vitest-environment node
 // Presence operations against the real local service: choosing a status (and undoing it when the
 // service refuses), the custom status, the auto-away delay and the push after a connection.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { startDevService, type DevService } from '../../devservice/src/index';
-import { installMemoryStorage, routeApiTo } from '../test/devservice';
+import { afterAll, beforeEach, describe, expect, it } from 'vitest';
+import { installMemoryStorage } from '../test/devservice';
+import { clearToasts, DEMO_PASSWORD, resetStores, toastTexts, useTestService } from '../test/serviceSession';
 import { authApi, serverApi } from '../api';
 import { clearStoredSession, writeSignedInSession } from '../session/tokenStorage';
 import { useAuthStore } from '../stores/authStore';
 import { useConnectionStore } from '../stores/connectionStore';
-import { usePreferencesStore } from '../stores/preferencesStore';
 import { usePresenceStore } from '../stores/presenceStore';
 import { useServerStore } from '../stores/serverStore';
-import { useToastStore } from '../stores/toastStore';
 import {
   changeAutoIdleMinutes,
   loadPresence,
@@ -24,45 +22,24 @@ import {
 
 installMemoryStorage();
 
-let service: DevService;
-const realFetch = globalThis.fetch;
+const svc = useTestService();
+const { control } = svc;
 let userId: string;
 let serverIds: string[];
 
-async function control(method: string, path: string, body?: unknown) {
-  const response = await realFetch(service.url + path, {
-    method,
-    headers: body === undefined ? {} : { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!response.ok) throw new Error(`${method} ${path}: ${response.status}`);
-  return response.status === 204 ? null : response.json();
-}
-
 const fail = (path: string, method: string) => control('POST', '/__test/failures', { path, method, status: 500, count: 1 });
-const requests = async () => (await control('GET', '/__test/requests')) as { method: string; path: string; body: unknown }[];
-const serviceUser = () => service.context.world.users.get(userId)!;
-const toasts = () => useToastStore.getState().toasts.map((toast) => toast.message);
+const serviceUser = () => svc.service.context.world.users.get(userId)!;
 const ownMemberStatuses = () => serverIds.map((id) => useServerStore.getState().members[id].find((m) => m.userId === userId)!.status);
 
-beforeAll(async () => {
-  usePreferencesStore.getState().setLocalePreference('en');
-  service = await startDevService({ port: 0, quiet: true, testControls: true, demoPassword: 'test-password-1' });
-  routeApiTo(service.url);
-});
-
-afterAll(async () => {
+afterAll(() => {
   clearStoredSession();
-  await service?.close();
 });
 
 beforeEach(async () => {
-  await control('POST', '/__test/reset');
   await control('DELETE', '/__test/failures');
-  usePresenceStore.getState().reset();
-  useServerStore.getState().reset();
-  useToastStore.setState({ toasts: [] });
-  const session = await authApi.login('deniz', 'test-password-1');
+  resetStores(usePresenceStore, useServerStore);
+  clearToasts();
+  const session = await authApi.login('deniz', DEMO_PASSWORD);
   writeSignedInSession(session);
   useAuthStore.setState({ user: session.user, isAuthenticated: true });
   userId = session.user.id;
@@ -89,7 +66,7 @@ describe('choosing a status', () => {
     expect(serviceUser().manualStatus).toBeNull();
     expect(localStorage.getItem('presencePreference')).toBeNull();
     expect(useAuthStore.getState().user?.status).toBe('online');
-    expect(toasts()).toEqual([]);
+    expect(toastTexts()).toEqual([]);
   });
 
   it('restores the previous choice with a toast when the service refuses', async () => {
@@ -100,7 +77,7 @@ describe('choosing a status', () => {
     expect(localStorage.getItem('presencePreference')).toBe('dnd');
     expect(ownMemberStatuses()).toEqual(['dnd', 'dnd']);
     expect(serviceUser().manualStatus).toBe('dnd');
-    expect(toasts()).toEqual(['Status could not be updated.']);
+    expect(toastTexts()).toEqual(['Status could not be updated.']);
   });
 
   it('lets only the newest of two overlapping choices decide', async () => {
@@ -109,7 +86,7 @@ describe('choosing a status', () => {
     const second = setPresenceStatus('idle');
     await Promise.all([first, second]);
     expect(usePresenceStore.getState()).toMatchObject({ preference: 'idle', isSavingStatus: false });
-    expect(toasts()).toEqual([]);
+    expect(toastTexts()).toEqual([]);
   });
 });
 
@@ -117,7 +94,7 @@ describe('custom status', () => {
   it('saves trimmed fields with the expiry, clears when both are blank, and keeps the editor open on failure', async () => {
     await saveCustomStatus({ text: '  Deep work ', emoji: ' 🎧 ', expiresAt: '2099-01-01T10:00:00.000Z' });
     expect(usePresenceStore.getState()).toMatchObject({ customStatusText: 'Deep work', customStatusEmoji: '🎧', customStatusExpiresAt: '2099-01-01T10:00:00.000Z' });
-    expect((await requests()).find((r) => r.method === 'PUT')?.body).toEqual({ text: 'Deep work', emoji: '🎧', expiresAt: '2099-01-01T10:00:00.000Z' });
+    expect((await svc.requests()).find((r) => r.method === 'PUT')?.body).toEqual({ text: 'Deep work', emoji: '🎧', expiresAt: '2099-01-01T10:00:00.000Z' });
 
     await saveCustomStatus({ text: 'Only text', emoji: '  ', expiresAt: null });
     expect(usePresenceStore.getState()).toMatchObject({ customStatusText: 'Only text', customStatusEmoji: null, customStatusExpiresAt: null });
@@ -125,7 +102,7 @@ describe('custom status', () => {
     await fail('/api/presence/me/custom-status', 'DELETE');
     await expect(saveCustomStatus({ text: '   ', emoji: '', expiresAt: null })).rejects.toBeTruthy();
     expect(usePresenceStore.getState().customStatusText).toBe('Only text');
-    expect(toasts()).toEqual(['The custom status could not be saved.']);
+    expect(toastTexts()).toEqual(['The custom status could not be saved.']);
 
     await saveCustomStatus({ text: ' ', emoji: ' ', expiresAt: null });
     expect(usePresenceStore.getState()).toMatchObject({ customStatusText: null, customStatusEmoji: null });
@@ -136,7 +113,7 @@ describe('custom status', () => {
     await fail('/api/presence/me/custom-status', 'PUT');
     await expect(saveCustomStatus({ text: 'Away', emoji: '', expiresAt: null })).rejects.toBeTruthy();
     expect(usePresenceStore.getState().customStatusText).toBeNull();
-    expect(toasts()).toEqual(['The custom status could not be saved.']);
+    expect(toastTexts()).toEqual(['The custom status could not be saved.']);
     await expect(removeCustomStatus()).resolves.toBeUndefined();
   });
 });
@@ -149,14 +126,14 @@ describe('auto-away delay', () => {
     expect(serviceUser().autoIdleMinutes).toBe(30);
     await control('DELETE', '/__test/requests');
     await changeAutoIdleMinutes(30);
-    expect(await requests()).toEqual([]);
+    expect(await svc.requests()).toEqual([]);
   });
 
   it('returns to the previous delay with a toast when the service refuses', async () => {
     await fail('/api/presence/me/auto-idle', 'PUT');
     await changeAutoIdleMinutes(30);
     expect(usePresenceStore.getState().autoIdleMinutes).toBe(10);
-    expect(toasts()).toEqual(['The auto away delay could not be saved.']);
+    expect(toastTexts()).toEqual(['The auto away delay could not be saved.']);
   });
 });
 
@@ -179,16 +156,16 @@ describe('service record, idle reports and the push after connecting', () => {
     expect(serviceUser().isIdle).toBe(true);
     reportActivity(false);
     await new Promise((resolve) => setTimeout(resolve, 50));
-    expect((await requests()).filter((r) => r.path === '/api/presence/idle').map((r) => r.body)).toEqual([{ isIdle: true }, { isIdle: false }]);
+    expect((await svc.requests()).filter((r) => r.path === '/api/presence/idle').map((r) => r.body)).toEqual([{ isIdle: true }, { isIdle: false }]);
     expect(useAuthStore.getState().user?.status).toBe('online');
   });
 
   it('pushes the stored preference with PATCH /users/me, and sends nothing without one', async () => {
     await pushPreferredStatus();
-    expect(await requests()).toEqual([]);
+    expect(await svc.requests()).toEqual([]);
     localStorage.setItem('presencePreference', 'invisible');
     await pushPreferredStatus();
-    const sent = await requests();
+    const sent = await svc.requests();
     expect(sent.map((r) => [r.method, r.path, r.body])).toEqual([['PATCH', '/api/users/me', { status: 'invisible' }]]);
     expect(ownMemberStatuses()).toEqual(['offline', 'offline']);
     localStorage.setItem('presencePreference', 'dnd');

@@ -1,12 +1,11 @@
 // @vitest-environment node
 // The server load, the channel timeline and read reporting against the real local service.
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { startDevService, type DevService } from '../../devservice/src/index';
-import { installMemoryStorage, routeApiTo } from '../test/devservice';
+import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installMemoryStorage } from '../test/devservice';
+import { DEMO_PASSWORD, resetStores, useTestService } from '../test/serviceSession';
 import { authApi, messageApi, serverApi } from '../api';
 import type { ChannelRecord, ServerRecord } from '../api/types';
 import { clearStoredSession, writeSignedInSession } from '../session/tokenStorage';
-import { usePreferencesStore } from './preferencesStore';
 import { useMessageStore, openChannelTimeline, loadOlderMessages } from './messageStore';
 import { createReadReporter, markMessageUnread, useReadStateStore } from './readStateStore';
 import {
@@ -24,20 +23,11 @@ import { useVoiceStore } from './voiceStore';
 
 installMemoryStorage();
 
-let service: DevService;
-const realFetch = globalThis.fetch;
+const svc = useTestService();
+const { control } = svc;
 let servers: ServerRecord[];
 let lounge: ServerRecord;
 let club: ServerRecord;
-
-async function control(method: string, path: string, body?: unknown) {
-  const response = await realFetch(service.url + path, {
-    method,
-    headers: body === undefined ? {} : { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!response.ok) throw new Error(`${method} ${path}: ${response.status}`);
-}
 
 /** Makes the service answer matching requests with a failure (or a delay) for a while. */
 function inject(path: string, failure: { status?: number; delayMs?: number; count?: number; method?: string }) {
@@ -45,14 +35,14 @@ function inject(path: string, failure: { status?: number; delayMs?: number; coun
 }
 
 async function signIn(username: string) {
-  const session = await authApi.login(username, 'test-password-1');
+  const session = await authApi.login(username, DEMO_PASSWORD);
   writeSignedInSession(session);
   return session;
 }
 
 /** Puts `count` older messages by another member at the start of a channel, so it spans several pages. */
 function seedOlderHistory(channelId: string, count: number) {
-  const world = service.context.world;
+  const world = svc.service.context.world;
   const list = world.roomMessages(channelId);
   const author = [...world.users.values()].find((user) => user.username === 'mert')!;
   const start = Date.parse(list[0].createdAt) - count * 60_000;
@@ -74,28 +64,14 @@ function seedOlderHistory(channelId: string, count: number) {
   for (const message of older) world.messageIndex.set(message.id, message);
 }
 
-function resetStores() {
-  useServerStore.getState().reset();
-  useMessageStore.getState().reset();
-  useReadStateStore.getState().reset();
-  useVoiceStore.getState().resetAll();
-}
-
-beforeAll(async () => {
-  usePreferencesStore.getState().setLocalePreference('en');
-  service = await startDevService({ port: 0, quiet: true, testControls: true, demoPassword: 'test-password-1' });
-  routeApiTo(service.url);
-});
-
-afterAll(async () => {
+afterAll(() => {
   clearStoredSession();
-  await service?.close();
 });
 
 beforeEach(async () => {
-  await control('POST', '/__test/reset');
   await control('DELETE', '/__test/failures');
-  resetStores();
+  resetStores(useServerStore, useMessageStore, useReadStateStore);
+  useVoiceStore.getState().resetAll();
   await signIn('deniz');
   servers = await serverApi.getAll();
   useServerStore.getState().setServers(servers);
@@ -239,7 +215,7 @@ describe('opening and reloading servers', () => {
 
 describe('channel selection, invite member lists and sidebar order', () => {
   async function requestLog() {
-    return (await (await realFetch(`${service.url}/__test/requests`)).json()) as { method: string; path: string; body: unknown }[];
+    return await svc.requests();
   }
 
   it('selecting a text channel clears its count, marks its notifications read and selects it; a voice channel is joined', async () => {
@@ -400,7 +376,7 @@ describe('read reporting', () => {
     await control('DELETE', '/__test/requests');
     reporter.check({ messages: window, atBottom: true, scrolled: true });
     await reporter.idle();
-    const log = (await (await realFetch(`${service.url}/__test/requests`)).json()) as { method: string; path: string }[];
+    const log = await svc.requests();
     expect(log.filter((entry) => entry.path.endsWith('/read-state'))).toEqual([]);
     expect(useReadStateStore.getState().lastReadMessageId[general.id]).toBe(list[list.length - 1].id);
   });
@@ -417,7 +393,7 @@ describe('read reporting', () => {
     const from = list.length - 3;
     await expect(markMessageUnread(general.id, list[from].id)).resolves.toBe(true);
     const readState = useReadStateStore.getState();
-    const deniz = [...service.context.world.users.values()].find((user) => user.username === 'deniz')!;
+    const deniz = [...svc.service.context.world.users.values()].find((user) => user.username === 'deniz')!;
     const othersUnread = list.slice(from).filter((m) => m.authorId !== deniz.id).length;
     expect(othersUnread).toBeGreaterThan(0);
     expect(readState.counts[general.id]).toBe(othersUnread);

@@ -8,7 +8,7 @@ import { useTranslation } from '../../i18n';
 import { getMemberLabel } from '../../permissions';
 import { describeApiError } from '../../session/describeApiError';
 import { toast } from '../../stores/toastStore';
-import { Button, ConfirmDialog, Dialog, TextAreaField, TextField } from '../ui';
+import { ConfirmDialog, Dialog, DialogActions, TextAreaField, TextField } from '../ui';
 import { defaultCustomEnd, TIMEOUT_PRESETS, timeoutRequest, type TimeoutPreset } from './memberMenu';
 
 export type ModerationDialogKind = 'timeout' | 'ban' | 'kick' | 'nickname';
@@ -131,14 +131,14 @@ export function TimeoutDialog({ serverId, member, onClose, onBusyChange, reload,
       description={t('moderation.dialog.timeoutBody')}
       className="moderation-dialog moderation-dialog--timeout"
       footer={
-        <>
-          <Button variant="ghost" onClick={onClose} disabled={busy}>
-            {t('common.cancel')}
-          </Button>
-          <Button variant="danger" onClick={() => void apply()} busy={busy} busyLabel={t('moderation.dialog.timeoutBusy')}>
-            {t('moderation.menu.timeoutApply')}
-          </Button>
-        </>
+        <DialogActions
+          onCancel={onClose}
+          onConfirm={() => void apply()}
+          confirmLabel={t('moderation.menu.timeoutApply')}
+          busyLabel={t('moderation.dialog.timeoutBusy')}
+          busy={busy}
+          danger
+        />
       }
     >
       <MemberLine member={member} />
@@ -268,16 +268,7 @@ export function NicknameDialog({ serverId, member, onClose, onBusyChange, reload
       title={t('moderation.dialog.nicknameTitle')}
       description={t('moderation.dialog.nicknameBody')}
       className="moderation-dialog moderation-dialog--nickname"
-      footer={
-        <>
-          <Button variant="ghost" onClick={onClose} disabled={busy}>
-            {t('common.cancel')}
-          </Button>
-          <Button variant="primary" onClick={() => save()} busy={busy} busyLabel={t('common.saving')}>
-            {t('common.save')}
-          </Button>
-        </>
-      }
+      footer={<DialogActions onCancel={onClose} onConfirm={() => save()} confirmLabel={t('common.save')} busyLabel={t('common.saving')} busy={busy} />}
     >
       <form onSubmit={save}>
         <TextField

@@ -8,7 +8,7 @@ import { describeApiError } from '../../session/describeApiError';
 import { useServerStore } from '../../stores/serverStore';
 import { toast } from '../../stores/toastStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
-import { Button, Dialog } from '../ui';
+import { Dialog, DialogActions } from '../ui';
 
 export interface OnboardingOption {
   id: string;
@@ -122,14 +122,14 @@ export function OnboardingDialog({ serverId, record, onClose }: { serverId: stri
       title={serverName}
       description={asText(record.welcomeMessage) || undefined}
       footer={
-        <>
-          <Button variant="ghost" onClick={onClose} disabled={busy}>
-            {t('onboarding.later')}
-          </Button>
-          <Button variant="primary" onClick={() => void finish()} disabled={requireRules && !accepted} busy={busy} busyLabel={t('common.processing')}>
-            {t('onboarding.finish')}
-          </Button>
-        </>
+        <DialogActions
+          onCancel={onClose}
+          onConfirm={() => void finish()}
+          confirmLabel={t('onboarding.finish')}
+          cancelLabel={t('onboarding.later')}
+          busy={busy}
+          confirmDisabled={requireRules && !accepted}
+        />
       }
     >
       {requireRules ? (

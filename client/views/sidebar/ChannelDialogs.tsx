@@ -1,13 +1,13 @@
 // Create, settings and delete dialogs for channels and categories. Each dialog runs one request at
 // a time, stays open after a failure (with the error toast) and closes after success.
-import { useId, useState } from 'react';
+import { useId, useState, type ReactNode } from 'react';
 import { serverApi } from '../../api/servers';
 import type { CategoryRecord, ChannelRecord, ChannelType } from '../../api/types';
 import { useTranslation, type TranslationParams } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
 import { error as errorToast } from '../../stores/toastStore';
-import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
+import { DialogActions } from '../ui/DialogActions';
 import { TextField } from '../ui/TextField';
 
 export const TOPIC_MAX_LENGTH = 120;
@@ -28,6 +28,80 @@ export function slowmodeLabel(seconds: number, t: (key: string, params?: Transla
   return t('channelSidebar.modal.slowmodeHours', { count: Math.round(seconds / 3600) });
 }
 
+/**
+ * The frame of the create and settings dialogs: the kicker of the item's kind, Cancel and one
+ * action in the footer, and a form that Enter submits.
+ */
+function ChannelFormDialog({
+  isChannel,
+  className,
+  title,
+  description,
+  actionLabel,
+  action,
+  busy,
+  blank,
+  onSubmit,
+  onClose,
+  children,
+}: {
+  isChannel: boolean;
+  className: string;
+  title: string;
+  description: string;
+  actionLabel: string;
+  action: string;
+  busy: boolean;
+  /** No name yet: the action stays disabled. */
+  blank: boolean;
+  onSubmit: () => void;
+  onClose: () => void;
+  children: ReactNode;
+}) {
+  const { t, locale } = useTranslation();
+  return (
+    <Dialog
+      open
+      onClose={onClose}
+      locked={busy}
+      className={`sidebar-dialog ${className}`}
+      kicker={t(isChannel ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')}
+      title={title}
+      description={description}
+      footer={<DialogActions onCancel={onClose} onConfirm={onSubmit} confirmLabel={actionLabel} busy={busy} confirmDisabled={blank} action={action} />}
+    >
+      <form
+        lang={locale}
+        className="sidebar-form"
+        onSubmit={(event) => {
+          event.preventDefault();
+          onSubmit();
+        }}
+      >
+        {children}
+        <button type="submit" hidden />
+      </form>
+    </Dialog>
+  );
+}
+
+function TopicField({ value, busy, onChange }: { value: string; busy: boolean; onChange: (value: string) => void }) {
+  const { t } = useTranslation();
+  return (
+    <TextField
+      label={t('channelSidebar.modal.topicLabel')}
+      value={value}
+      maxLength={TOPIC_MAX_LENGTH}
+      showCounter
+      counterValue={value.trim().length}
+      placeholder={t('channelSidebar.modal.topicPlaceholder')}
+      onChange={(event) => onChange(event.target.value)}
+      disabled={busy}
+      name="topic"
+    />
+  );
+}
+
 // ---- create --------------------------------------------------------------------------------
 
 export interface CreateRequest {
@@ -44,7 +118,7 @@ export interface CreateDialogProps {
 }
 
 export function CreateDialog({ request, onCreate, onClose }: CreateDialogProps) {
-  const { t, locale } = useTranslation();
+  const { t } = useTranslation();
   const [name, setName] = useState('');
   const [type, setType] = useState<ChannelType>('text');
   const [topic, setTopic] = useState('');
@@ -69,72 +143,47 @@ export function CreateDialog({ request, onCreate, onClose }: CreateDialogProps) 
       ? t('channelSidebar.modal.createChannelInCategoryBody', { name: request.category.name })
       : t('channelSidebar.modal.createChannelBody');
 
+  const createLabel = t(isChannel ? 'channelSidebar.modal.createChannelTitle' : 'channelSidebar.modal.createCategoryTitle');
+
   return (
-    <Dialog
-      open
-      onClose={onClose}
-      locked={busy}
-      className="sidebar-dialog sidebar-create-dialog"
-      kicker={t(isChannel ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')}
-      title={t(isChannel ? 'channelSidebar.modal.createChannelTitle' : 'channelSidebar.modal.createCategoryTitle')}
+    <ChannelFormDialog
+      isChannel={isChannel}
+      className="sidebar-create-dialog"
+      title={createLabel}
       description={body}
-      footer={
-        <>
-          <Button variant="ghost" onClick={onClose} disabled={busy}>
-            {t('common.cancel')}
-          </Button>
-          <Button variant="primary" onClick={() => void submit()} busy={busy} busyLabel={t('common.processing')} disabled={blank} data-action="create">
-            {t(isChannel ? 'channelSidebar.modal.createChannelTitle' : 'channelSidebar.modal.createCategoryTitle')}
-          </Button>
-        </>
-      }
+      actionLabel={createLabel}
+      action="create"
+      busy={busy}
+      blank={blank}
+      onSubmit={() => void submit()}
+      onClose={onClose}
     >
-      <form
-        lang={locale}
-        className="sidebar-form"
-        onSubmit={(event) => {
-          event.preventDefault();
-          void submit();
-        }}
-      >
-        <TextField
-          label={t('channelSidebar.modal.nameLabel')}
-          value={name}
-          maxLength={100}
-          placeholder={t(isChannel ? 'channelSidebar.modal.channelNamePlaceholder' : 'channelSidebar.modal.categoryNamePlaceholder')}
-          onChange={(event) => setName(event.target.value)}
-          autoFocus
-          disabled={busy}
-          name="name"
-        />
-        {isChannel ? (
-          <>
-            <label className="sidebar-form__select">
-              <span className="ui-field__label">{t('channelSidebar.modal.typeLabel')}</span>
-              <select value={type} onChange={(event) => setType(event.target.value as ChannelType)} disabled={busy} name="type">
-                {CHANNEL_TYPES.map((option) => (
-                  <option key={option.value} value={option.value}>
-                    {t(option.key)}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <TextField
-              label={t('channelSidebar.modal.topicLabel')}
-              value={topic}
-              maxLength={TOPIC_MAX_LENGTH}
-              showCounter
-              counterValue={topic.trim().length}
-              placeholder={t('channelSidebar.modal.topicPlaceholder')}
-              onChange={(event) => setTopic(event.target.value)}
-              disabled={busy}
-              name="topic"
-            />
-          </>
-        ) : null}
-        <button type="submit" hidden />
-      </form>
-    </Dialog>
+      <TextField
+        label={t('channelSidebar.modal.nameLabel')}
+        value={name}
+        maxLength={100}
+        placeholder={t(isChannel ? 'channelSidebar.modal.channelNamePlaceholder' : 'channelSidebar.modal.categoryNamePlaceholder')}
+        onChange={(event) => setName(event.target.value)}
+        autoFocus
+        disabled={busy}
+        name="name"
+      />
+      {isChannel ? (
+        <>
+          <label className="sidebar-form__select">
+            <span className="ui-field__label">{t('channelSidebar.modal.typeLabel')}</span>
+            <select value={type} onChange={(event) => setType(event.target.value as ChannelType)} disabled={busy} name="type">
+              {CHANNEL_TYPES.map((option) => (
+                <option key={option.value} value={option.value}>
+                  {t(option.key)}
+                </option>
+              ))}
+            </select>
+          </label>
+          <TopicField value={topic} busy={busy} onChange={setTopic} />
+        </>
+      ) : null}
+    </ChannelFormDialog>
   );
 }
 
@@ -150,7 +199,7 @@ export interface SettingsDialogProps {
 }
 
 export function SettingsDialog({ serverId, target, onSaved, onClose }: SettingsDialogProps) {
-  const { t, locale } = useTranslation();
+  const { t } = useTranslation();
   const isChannel = target.kind === 'channel';
   const [name, setName] = useState(isChannel ? target.channel.name : target.category.name);
   const [topic, setTopic] = useState(isChannel ? (target.channel.topic ?? '') : '');
@@ -183,67 +232,38 @@ export function SettingsDialog({ serverId, target, onSaved, onClose }: SettingsD
   };
 
   return (
-    <Dialog
-      open
-      onClose={onClose}
-      locked={busy}
-      className="sidebar-dialog sidebar-settings-dialog"
-      kicker={t(isChannel ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')}
+    <ChannelFormDialog
+      isChannel={isChannel}
+      className="sidebar-settings-dialog"
       title={t('common.settings')}
       description={t(isChannel ? 'channelSidebar.modal.editBodyChannel' : 'channelSidebar.modal.editBodyCategory')}
-      footer={
-        <>
-          <Button variant="ghost" onClick={onClose} disabled={busy}>
-            {t('common.cancel')}
-          </Button>
-          <Button variant="primary" onClick={() => void save()} busy={busy} busyLabel={t('common.processing')} disabled={blank} data-action="save">
-            {t('common.save')}
-          </Button>
-        </>
-      }
+      actionLabel={t('common.save')}
+      action="save"
+      busy={busy}
+      blank={blank}
+      onSubmit={() => void save()}
+      onClose={onClose}
     >
-      <form
-        lang={locale}
-        className="sidebar-form"
-        onSubmit={(event) => {
-          event.preventDefault();
-          void save();
-        }}
-      >
-        <TextField label={t('channelSidebar.modal.nameLabel')} value={name} maxLength={100} onChange={(event) => setName(event.target.value)} autoFocus disabled={busy} name="name" />
-        {target.kind === 'channel' ? (
-          <TextField
-            label={t('channelSidebar.modal.topicLabel')}
-            value={topic}
-            maxLength={TOPIC_MAX_LENGTH}
-            showCounter
-            counterValue={topic.trim().length}
-            placeholder={t('channelSidebar.modal.topicPlaceholder')}
-            onChange={(event) => setTopic(event.target.value)}
-            disabled={busy}
-            name="topic"
-          />
-        ) : null}
-        {target.kind === 'channel' && target.channel.type === 'text' ? (
-          <div className="sidebar-form__select">
-            <label className="ui-field__label" htmlFor={slowmodeId}>
-              {t('channelSidebar.modal.slowmodeLabel')}
-            </label>
-            <select id={slowmodeId} value={slowmode} onChange={(event) => setSlowmode(Number(event.target.value))} disabled={busy} name="slowmode" aria-describedby={`${slowmodeId}-hint`}>
-              {slowmodeChoices.map((seconds) => (
-                <option key={seconds} value={seconds}>
-                  {slowmodeLabel(seconds, t)}
-                </option>
-              ))}
-            </select>
-            <span id={`${slowmodeId}-hint`} className="ui-field__hint">
-              {t('channelSidebar.modal.slowmodeHint')}
-            </span>
-          </div>
-        ) : null}
-        <button type="submit" hidden />
-      </form>
-    </Dialog>
+      <TextField label={t('channelSidebar.modal.nameLabel')} value={name} maxLength={100} onChange={(event) => setName(event.target.value)} autoFocus disabled={busy} name="name" />
+      {target.kind === 'channel' ? <TopicField value={topic} busy={busy} onChange={setTopic} /> : null}
+      {target.kind === 'channel' && target.channel.type === 'text' ? (
+        <div className="sidebar-form__select">
+          <label className="ui-field__label" htmlFor={slowmodeId}>
+            {t('channelSidebar.modal.slowmodeLabel')}
+          </label>
+          <select id={slowmodeId} value={slowmode} onChange={(event) => setSlowmode(Number(event.target.value))} disabled={busy} name="slowmode" aria-describedby={`${slowmodeId}-hint`}>
+            {slowmodeChoices.map((seconds) => (
+              <option key={seconds} value={seconds}>
+                {slowmodeLabel(seconds, t)}
+              </option>
+            ))}
+          </select>
+          <span id={`${slowmodeId}-hint`} className="ui-field__hint">
+            {t('channelSidebar.modal.slowmodeHint')}
+          </span>
+        </div>
+      ) : null}
+    </ChannelFormDialog>
   );
 }
 
@@ -287,16 +307,7 @@ export function DeleteDialog({ serverId, target, onDeleted, onClose }: DeleteDia
       kicker={t(isChannel ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')}
       title={t('channelSidebar.modal.deleteTitle', { name })}
       description={t(isChannel ? 'channelSidebar.modal.deleteBodyChannel' : 'channelSidebar.modal.deleteBodyCategory')}
-      footer={
-        <>
-          <Button variant="ghost" onClick={onClose} disabled={busy}>
-            {t('common.cancel')}
-          </Button>
-          <Button variant="danger" onClick={() => void confirm()} busy={busy} busyLabel={t('common.processing')} data-action="delete">
-            {t('common.delete')}
-          </Button>
-        </>
-      }
+      footer={<DialogActions onCancel={onClose} onConfirm={() => void confirm()} confirmLabel={t('common.delete')} busy={busy} danger action="delete" />}
     >
       <p className="sidebar-dialog__warning">{t('channelSidebar.modal.noUndo')}</p>
     </Dialog>

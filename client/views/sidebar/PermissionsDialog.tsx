@@ -7,6 +7,7 @@ import { compareText, useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
 import { error as errorToast, success as successToast } from '../../stores/toastStore';
 import { Button } from '../ui/Button';
+import { DialogActions } from '../ui/DialogActions';
 import { Dialog } from '../ui/Dialog';
 import { permissionKeys, SERVER_PERMISSIONS, togglePermissionState } from '../../permissions';
 import type { EntityTarget } from './ChannelDialogs';
@@ -143,16 +144,7 @@ export function PermissionsDialog({ serverId, target, roles, members, onSaved, o
           ? t('channelSidebar.permissions.loadingBody')
           : t(isChannel ? 'channelSidebar.modal.permissionsBodyChannel' : 'channelSidebar.modal.permissionsBodyCategory')
       }
-      footer={
-        <>
-          <Button variant="ghost" onClick={onClose} disabled={busy}>
-            {t('common.cancel')}
-          </Button>
-          <Button variant="primary" onClick={() => void save()} busy={busy} busyLabel={t('common.processing')} disabled={rules === null} data-action="save">
-            {t('common.save')}
-          </Button>
-        </>
-      }
+      footer={<DialogActions onCancel={onClose} onConfirm={() => void save()} confirmLabel={t('common.save')} busy={busy} confirmDisabled={rules === null} action="save" />}
     >
       {loadFailed ? <p className="sidebar-dialog__error" role="alert">{t('serverSettings.permissionsLoadFailed')}</p> : null}
       {rules !== null ? (

@@ -1,9 +1,8 @@
 // A yes-or-no dialog for actions that need a second look. The confirm button shows its busy
 // label while the action runs; the dialog cannot be dismissed meanwhile.
 import type { ReactNode, RefObject } from 'react';
-import { useTranslation } from '../../i18n';
-import { Button } from './Button';
 import { Dialog } from './Dialog';
+import { DialogActions } from './DialogActions';
 
 export interface ConfirmDialogProps {
   open: boolean;
@@ -40,7 +39,6 @@ export function ConfirmDialog({
   className,
   initialFocus,
 }: ConfirmDialogProps) {
-  const { t } = useTranslation();
   return (
     <Dialog
       open={open}
@@ -54,21 +52,17 @@ export function ConfirmDialog({
       size="s"
       initialFocus={initialFocus}
       footer={
-        <>
-          <Button variant="ghost" onClick={onCancel} disabled={busy}>
-            {cancelLabel ?? t('common.cancel')}
-          </Button>
-          <Button
-            variant={danger ? 'danger' : 'primary'}
-            onClick={onConfirm}
-            busy={busy}
-            busyLabel={busyLabel ?? t('common.processing')}
-            disabled={confirmDisabled}
-            className="ui-confirm__confirm"
-          >
-            {confirmLabel}
-          </Button>
-        </>
+        <DialogActions
+          onCancel={onCancel}
+          onConfirm={onConfirm}
+          confirmLabel={confirmLabel}
+          busyLabel={busyLabel}
+          cancelLabel={cancelLabel}
+          busy={busy}
+          danger={danger}
+          confirmDisabled={confirmDisabled}
+          confirmClassName="ui-confirm__confirm"
+        />
       }
     >
       {children}

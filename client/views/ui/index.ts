@@ -10,6 +10,8 @@ export { Tooltip } from './Tooltip';
 export { Dialog } from './Dialog';
 export type { DialogProps } from './Dialog';
 export { ConfirmDialog } from './ConfirmDialog';
+export { DialogActions } from './DialogActions';
+export type { DialogActionsProps } from './DialogActions';
 export { ContextMenu, placeMenu } from './ContextMenu';
 export type { MenuAction, MenuEntry, MenuLabel, MenuPlacement, MenuSeparator } from './ContextMenu';
 export { focusableElements, useModalFocus } from './focus';

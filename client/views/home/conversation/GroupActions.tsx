@@ -9,7 +9,7 @@ import { useConversationStore } from '../../../stores/conversationStore';
 import { useFriendsStore } from '../../../stores/friendsStore';
 import { error as errorToast, success as successToast } from '../../../stores/toastStore';
 import { useWorkspaceStore } from '../../../stores/workspaceStore';
-import { Button, Dialog, TextField } from '../../ui';
+import { Button, Dialog, DialogActions, TextField } from '../../ui';
 import { GROUP_NAME_MAX, GroupPickerDialog } from '../GroupPickerDialog';
 
 /** Adds people and stores the answer, which may be a new group made from a direct conversation. */
@@ -100,14 +100,14 @@ function RenameGroupDialog({ conversation, onClose }: { conversation: Conversati
       title={t('social.rename.title')}
       description={t('social.rename.body')}
       footer={
-        <>
-          <Button variant="ghost" onClick={onClose} disabled={busy}>
-            {t('common.cancel')}
-          </Button>
-          <Button variant="primary" onClick={() => void submit()} disabled={trimmed === ''} busy={busy} busyLabel={t('social.rename.saving')}>
-            {t('social.rename.submit')}
-          </Button>
-        </>
+        <DialogActions
+          onCancel={onClose}
+          onConfirm={() => void submit()}
+          confirmLabel={t('social.rename.submit')}
+          busyLabel={t('social.rename.saving')}
+          busy={busy}
+          confirmDisabled={trimmed === ''}
+        />
       }
     >
       <form onSubmit={(event) => void submit(event)}>

@@ -4,7 +4,7 @@
 // dividers, highlights a jumped-to message and reports what was read.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { ChannelMessage } from '../../api/types';
-import { formatDate, useTranslation } from '../../i18n';
+import { useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
 import { useAuthStore } from '../../stores/authStore';
 import { highlightShown, isRecentUnread, loadOlderMessages, openChannelTimeline, unreadDividerIds, useMessageStore, type UnreadMarkerContext } from '../../stores/messageStore';
@@ -15,6 +15,7 @@ import { Button } from '../ui';
 import { MediaViewer, type ViewerItem } from './Attachments';
 import { MessageRow, type MessageFlags } from './MessageRow';
 import { isAtBottom, layoutRows, scrollTopAfterPrepend, TOP_THRESHOLD_PX } from './timelineModel';
+import { DayDivider, LoadMoreBar, useStayAtEndOnResize } from './timelineParts';
 
 export interface TimelineProps extends MessageFlags {
   channelId: string;
@@ -36,17 +37,6 @@ interface SavedPosition {
   top: number;
   height: number;
   firstId: string | null;
-}
-
-/** "Today", "Yesterday" or the date, for the divider above the first message of a day. */
-export function dayLabel(iso: string, t: (key: string) => string): string {
-  const date = new Date(iso);
-  const today = new Date();
-  const startOf = (value: Date) => new Date(value.getFullYear(), value.getMonth(), value.getDate()).getTime();
-  const days = Math.round((startOf(today) - startOf(date)) / 86_400_000);
-  if (days === 0) return t('chat.timeline.today');
-  if (days === 1) return t('chat.timeline.yesterday');
-  return formatDate(date, { day: 'numeric', month: 'long', year: 'numeric' });
 }
 
 /**
@@ -169,20 +159,10 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
     }
   }, [messages, loading, highlightedId, scrollToBottom, currentUserId]);
 
-  // Content that grows after it was laid out (images, previews) or a viewport that shrinks (a taller
-  // composer) would push the newest message out of sight: a user at the end stays at the end.
+  // A jumped-to message keeps its place in the middle instead.
   const listRef = useRef<HTMLDivElement>(null);
   const hasList = messages.length > 0;
-  useEffect(() => {
-    const element = scroller.current;
-    if (!element || typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(() => {
-      if (atBottom.current && !saved.current && useMessageStore.getState().highlightedMessageId === null) element.scrollTop = element.scrollHeight;
-    });
-    observer.observe(element);
-    if (listRef.current) observer.observe(listRef.current);
-    return () => observer.disconnect();
-  }, [channelId, hasList]);
+  useStayAtEndOnResize(scroller, listRef, () => atBottom.current && !saved.current && useMessageStore.getState().highlightedMessageId === null, [channelId, hasList]);
 
   // The jumped-to message goes to the middle; its highlight ends 2600 ms after.
   const shownHighlight = useRef<string | null>(null);
@@ -238,17 +218,7 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
   return (
     <div className="timeline">
       <div className="timeline-scroller" ref={scroller} onScroll={onScroll} data-channel-id={channelId} tabIndex={-1}>
-        {hasMore && messages.length > 0 ? (
-          <div className="timeline-load-more">
-            {loading ? (
-              <span className="timeline-chip">{t('common.loading')}</span>
-            ) : (
-              <Button size="s" variant="ghost" onClick={loadOlder}>
-                {t('common.loadMore')}
-              </Button>
-            )}
-          </div>
-        ) : null}
+        {hasMore && messages.length > 0 ? <LoadMoreBar loading={loading} onLoadMore={loadOlder} /> : null}
         {messages.length === 0 && loading ? (
           <div className="timeline-skeleton" aria-busy="true" aria-label={t('common.loading')}>
             {SKELETON.map((row, index) => (
@@ -280,11 +250,7 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
           <div className="timeline-list" ref={listRef} role="log" aria-live="polite">
             {rows.map((row) => (
               <div key={row.message.id} className="timeline-item">
-                {row.dayDivider ? (
-                  <div className="timeline-day-divider" role="separator">
-                    <span>{dayLabel(row.message.createdAt, t)}</span>
-                  </div>
-                ) : null}
+                {row.dayDivider ? <DayDivider iso={row.message.createdAt} /> : null}
                 {row.unreadDivider ? (
                   <div className="timeline-unread-divider" role="separator">
                     <span>{t('chat.unreadDivider')}</span>

@@ -2,7 +2,7 @@
 // button) on top, the messages in runs with day dividers, and the typing line. It follows the end
 // when the conversation or its number of messages changes, except right after an older page was put
 // in front, when the message the user was looking at stays in place.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { ConversationMessage } from '../../../api/types';
 import { useTranslation } from '../../../i18n';
 import { describeApiError } from '../../../session/describeApiError';
@@ -14,9 +14,8 @@ import { TypingLine } from '../../chat/ChannelView';
 import { inviteCodeOf } from '../../chat/content';
 import type { MessageScope, TimelineMessage } from '../../chat/messageScope';
 import { MessageRow } from '../../chat/MessageRow';
-import { dayLabel } from '../../chat/Timeline';
 import { isAtBottom, layoutRows, scrollTopAfterPrepend, TOP_THRESHOLD_PX } from '../../chat/timelineModel';
-import { Button } from '../../ui';
+import { DayDivider, LoadMoreBar, useStayAtEndOnResize } from '../../chat/timelineParts';
 import { loadOlderConversationMessages } from './conversationActions';
 import { InviteCard } from './InviteCard';
 
@@ -64,19 +63,8 @@ export function ConversationTimeline({ conversationId, lead }: ConversationTimel
     atBottom.current = true;
   }, [conversationId, messages.length, firstId]);
 
-  // Content that grows after it was laid out (link previews, images, an editor) would push the
-  // newest message out of sight: a user at the end stays at the end.
   const hasList = messages.length > 0;
-  useEffect(() => {
-    const element = scroller.current;
-    if (!element || typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(() => {
-      if (atBottom.current && !saved.current) element.scrollTop = element.scrollHeight;
-    });
-    observer.observe(element);
-    if (list.current) observer.observe(list.current);
-    return () => observer.disconnect();
-  }, [conversationId, hasList]);
+  useStayAtEndOnResize(scroller, list, () => atBottom.current && !saved.current, [conversationId, hasList]);
 
   const loadOlder = useCallback(() => {
     const element = scroller.current;
@@ -108,15 +96,7 @@ export function ConversationTimeline({ conversationId, lead }: ConversationTimel
     <div className="timeline conversation-timeline">
       <div className="timeline-scroller" ref={scroller} onScroll={onScroll} data-conversation-id={conversationId ?? undefined} tabIndex={-1}>
         {hasMore ? (
-          <div className="timeline-load-more">
-            {loading ? (
-              <span className="timeline-chip">{t('common.loading')}</span>
-            ) : (
-              <Button size="s" variant="ghost" onClick={loadOlder}>
-                {t('common.loadMore')}
-              </Button>
-            )}
-          </div>
+          <LoadMoreBar loading={loading} onLoadMore={loadOlder} />
         ) : loading && messages.length === 0 ? (
           <div className="timeline-load-more">
             <span className="timeline-chip">{t('common.loading')}</span>
@@ -128,11 +108,7 @@ export function ConversationTimeline({ conversationId, lead }: ConversationTimel
           <div className="timeline-list" ref={list} role="log" aria-live="polite">
             {rows.map((row) => (
               <div key={row.message.id} className="timeline-item">
-                {row.dayDivider ? (
-                  <div className="timeline-day-divider" role="separator">
-                    <span>{dayLabel(row.message.createdAt, t)}</span>
-                  </div>
-                ) : null}
+                {row.dayDivider ? <DayDivider iso={row.message.createdAt} /> : null}
                 <MessageRow
                   message={row.message}
                   scope={scope}

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { CategoryRecord, ChannelRecord, ChannelType, MemberRecord, ServerRecord } from '../api/types';
+import type { ChannelType, MemberRecord } from '../api/types';
+import { categoryRecord, channelRecord, memberRecord, serverRecord } from '../test/records';
 import { serverApi } from '../api/servers';
 import { useToastStore } from './toastStore';
 import { useReadStateStore } from './readStateStore';
@@ -12,50 +13,7 @@ import {
   type ServerState,
 } from './serverStore';
 
-const server = (id: string, extra: Partial<ServerRecord> = {}): ServerRecord => ({
-  id,
-  name: `Server ${id}`,
-  iconUrl: null,
-  backgroundUrl: null,
-  ownerId: 'owner',
-  vanityCode: null,
-  memberCount: 1,
-  currentUserPermissions: [],
-  ...extra,
-});
-
-const channel = (id: string, serverId: string, type: ChannelType = 'text'): ChannelRecord => ({
-  id,
-  serverId,
-  name: id,
-  type,
-  topic: null,
-  categoryId: null,
-  position: 0,
-  slowmodeSeconds: 0,
-  effectivePermissions: [],
-});
-
-const category = (id: string, serverId: string, name = id): CategoryRecord => ({ id, serverId, name, position: 0 });
-
-const member = (userId: string, extra: Partial<MemberRecord> = {}): MemberRecord => ({
-  userId,
-  username: userId,
-  displayName: userId.toUpperCase(),
-  avatarUrl: null,
-  nickname: null,
-  roleIds: [],
-  status: 'online',
-  customStatusText: null,
-  customStatusEmoji: null,
-  isMuted: false,
-  isTextMuted: false,
-  timedOutUntil: null,
-  mentionsEnabled: true,
-  isBot: false,
-  joinedAt: '2026-01-01T00:00:00Z',
-  ...extra,
-});
+const channel = (id: string, serverId: string, type: ChannelType = 'text') => channelRecord(id, serverId, { type });
 
 const store = () => useServerStore.getState();
 
@@ -66,8 +24,8 @@ beforeEach(() => {
 
 describe('adds from the network are idempotent by id', () => {
   it.each([
-    ['addServer', () => store().addServer(server('s1', { name: 'Old' })), () => store().addServer(server('s1', { name: 'New' })), () => store().servers],
-    ['addCategory', () => store().addCategory(category('c1', 's1', 'Old')), () => store().addCategory(category('c1', 's1', 'New')), () => store().categories.s1],
+    ['addServer', () => store().addServer(serverRecord('s1', { name: 'Old' })), () => store().addServer(serverRecord('s1', { name: 'New' })), () => store().servers],
+    ['addCategory', () => store().addCategory(categoryRecord('c1', 's1', 'Old')), () => store().addCategory(categoryRecord('c1', 's1', 'New')), () => store().categories.s1],
     [
       'addChannel',
       () => store().addChannel({ ...channel('t1', 's1'), name: 'Old' }),
@@ -76,8 +34,8 @@ describe('adds from the network are idempotent by id', () => {
     ],
   ] as const)('%s replaces the record with the same id where it stands', (_name, addOld, addNew, list) => {
     addOld();
-    if (_name === 'addServer') store().addServer(server('s2'));
-    if (_name === 'addCategory') store().addCategory(category('c2', 's1'));
+    if (_name === 'addServer') store().addServer(serverRecord('s2'));
+    if (_name === 'addCategory') store().addCategory(categoryRecord('c2', 's1'));
     if (_name === 'addChannel') store().addChannel(channel('t2', 's1'));
     const before = list();
     addNew();
@@ -88,8 +46,8 @@ describe('adds from the network are idempotent by id', () => {
   });
 
   it('adding the very same record again returns the same state', () => {
-    const record = server('s1');
-    const cat = category('c1', 's1');
+    const record = serverRecord('s1');
+    const cat = categoryRecord('c1', 's1');
     const chan = channel('t1', 's1');
     store().addServer(record);
     store().addCategory(cat);
@@ -104,7 +62,7 @@ describe('adds from the network are idempotent by id', () => {
 
 describe('operations that change nothing return the same state', () => {
   const cases: [string, (s: ServerState) => void][] = [
-    ['updateServer of an unknown id', (s) => s.updateServer(server('nope'))],
+    ['updateServer of an unknown id', (s) => s.updateServer(serverRecord('nope'))],
     ['removeServer of an unknown id', (s) => s.removeServer('nope')],
     ['setActiveChannel with the same id', (s) => s.setActiveChannel('t1')],
     ['setActiveTextChannel with the same id', (s) => s.setActiveTextChannel('t1')],
@@ -118,10 +76,10 @@ describe('operations that change nothing return the same state', () => {
   ];
 
   it.each(cases)('%s', (_name, operation) => {
-    store().setServers([server('s1')]);
+    store().setServers([serverRecord('s1')]);
     store().setChannels('s1', [channel('t1', 's1')]);
-    store().setMembers('s1', [member('u1', { roleIds: ['r1'], displayName: 'U1' })]);
-    store().setMemberDirectoryPage('s1', { members: [member('u1', { roleIds: ['r1'], displayName: 'U1' })], nextCursor: 'c' });
+    store().setMembers('s1', [memberRecord('u1', { roleIds: ['r1'], displayName: 'U1' })]);
+    store().setMemberDirectoryPage('s1', { members: [memberRecord('u1', { roleIds: ['r1'], displayName: 'U1' })], nextCursor: 'c' });
     store().setActiveServer('s1');
     const before = store();
     operation(before);
@@ -131,12 +89,12 @@ describe('operations that change nothing return the same state', () => {
 
 describe('removeServer', () => {
   beforeEach(() => {
-    store().setServers([server('s1'), server('s2')]);
+    store().setServers([serverRecord('s1'), serverRecord('s2')]);
     for (const id of ['s1', 's2']) {
       store().setChannels(id, [channel(`${id}-text`, id), channel(`${id}-voice`, id, 'voice')]);
-      store().setCategories(id, [category(`${id}-cat`, id)]);
-      store().setMembers(id, [member('u1')]);
-      store().setMemberDirectoryPage(id, { members: [member('u1')], nextCursor: null });
+      store().setCategories(id, [categoryRecord(`${id}-cat`, id)]);
+      store().setMembers(id, [memberRecord('u1')]);
+      store().setMemberDirectoryPage(id, { members: [memberRecord('u1')], nextCursor: null });
       store().setRoles(id, []);
       store().setCommands(id, []);
     }
@@ -206,9 +164,9 @@ describe('channel selection', () => {
 
 describe('members', () => {
   beforeEach(() => {
-    store().setMembers('s1', [member('u1'), member('u2')]);
-    store().setMembers('s2', [member('u1')]);
-    store().setMemberDirectoryPage('s1', { members: [member('u1')], nextCursor: 'next' });
+    store().setMembers('s1', [memberRecord('u1'), memberRecord('u2')]);
+    store().setMembers('s2', [memberRecord('u1')]);
+    store().setMemberDirectoryPage('s1', { members: [memberRecord('u1')], nextCursor: 'next' });
   });
 
   it.each([
@@ -225,7 +183,7 @@ describe('members', () => {
     expect(after.memberDirectory.s1[0]).toMatchObject(expected);
     expect(after.members.s1[1]).toBe(before.members.s1[1]);
     expect(after.members.s2).toBe(before.members.s2);
-    expect(before.members.s1[0]).toEqual(member('u1'));
+    expect(before.members.s1[0]).toEqual(memberRecord('u1'));
   });
 
   it('updateMemberStatus keeps the custom status without one, and replaces both fields with one', () => {
@@ -248,8 +206,8 @@ describe('members', () => {
 
 describe('member directory', () => {
   it('merges a page: known members are replaced in place, new ones appended in page order, a later duplicate wins', () => {
-    const directory = [member('a'), member('b')];
-    const merged = mergeDirectoryPage(directory, [member('c'), member('b', { nickname: 'Bee' }), member('d'), member('c', { nickname: 'See' })]);
+    const directory = [memberRecord('a'), memberRecord('b')];
+    const merged = mergeDirectoryPage(directory, [memberRecord('c'), memberRecord('b', { nickname: 'Bee' }), memberRecord('d'), memberRecord('c', { nickname: 'See' })]);
     expect(merged.map((m) => [m.userId, m.nickname])).toEqual([
       ['a', null],
       ['b', 'Bee'],
@@ -265,20 +223,20 @@ describe('member directory', () => {
     store().setMemberDirectoryPage('s1', { members: [], nextCursor: 'c1' });
     store().setMemberDirectoryLoading('s1', true);
     expect(store().memberDirectoryState.s1).toEqual({ nextCursor: 'c1', loading: true });
-    store().appendMemberDirectoryPage('s1', { members: [member('x')], nextCursor: null });
+    store().appendMemberDirectoryPage('s1', { members: [memberRecord('x')], nextCursor: null });
     expect(store().memberDirectoryState.s1).toEqual({ nextCursor: null, loading: false });
   });
 
   it('paging sends one request while a page loads, and a failure clears the flag and shows an error', async () => {
     store().setActiveServer('s1');
-    store().setMemberDirectoryPage('s1', { members: [member('a')], nextCursor: 'cursor-1' });
+    store().setMemberDirectoryPage('s1', { members: [memberRecord('a')], nextCursor: 'cursor-1' });
     let release: (page: { members: MemberRecord[]; nextCursor: string | null }) => void = () => {};
     const getPage = vi.spyOn(serverApi, 'getMemberDirectoryPage').mockImplementation(() => new Promise((resolve) => (release = resolve)));
     const first = loadMoreMemberDirectory();
     await loadMoreMemberDirectory();
     expect(getPage).toHaveBeenCalledTimes(1);
     expect(getPage).toHaveBeenCalledWith('s1', { cursor: 'cursor-1', limit: 120 });
-    release({ members: [member('b')], nextCursor: 'cursor-2' });
+    release({ members: [memberRecord('b')], nextCursor: 'cursor-2' });
     await first;
     expect(store().memberDirectory.s1.map((m) => m.userId)).toEqual(['a', 'b']);
     expect(store().memberDirectoryState.s1).toEqual({ nextCursor: 'cursor-2', loading: false });
@@ -295,7 +253,7 @@ describe('member directory', () => {
 });
 
 it('reset brings every field back to its initial value', () => {
-  store().setServers([server('s1')]);
+  store().setServers([serverRecord('s1')]);
   store().setChannels('s1', [channel('t1', 's1')]);
   store().setActiveServer('s1');
   store().reset();

@@ -2,38 +2,21 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { serverApi } from '../../api';
-import type { MemberRecord, ServerRecord } from '../../api/types';
+import type { MemberRecord } from '../../api/types';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useServerStore } from '../../stores/serverStore';
+import { memberRecord, serverRecord } from '../../test/records';
 import { MemberColumn } from './MemberColumn';
 
 const ROW_PX = 40;
 const VIEW_PX = 600;
 
 function person(index: number, status = 'online'): MemberRecord {
-  const id = `u${String(index).padStart(4, '0')}`;
-  return {
-    userId: id,
-    username: id,
-    displayName: `Person ${String(index).padStart(4, '0')}`,
-    avatarUrl: null,
-    nickname: null,
-    roleIds: [],
-    status,
-    customStatusText: null,
-    customStatusEmoji: null,
-    isMuted: false,
-    isTextMuted: false,
-    timedOutUntil: null,
-    mentionsEnabled: true,
-    isBot: false,
-    joinedAt: '2026-01-01T00:00:00Z',
-  };
+  const number = String(index).padStart(4, '0');
+  return memberRecord(`u${number}`, { displayName: `Person ${number}`, status });
 }
 
-function server(id: string): ServerRecord {
-  return { id, name: id, iconUrl: null, backgroundUrl: null, ownerId: 'owner', vanityCode: null, memberCount: 0, currentUserPermissions: [] };
-}
+const server = (id: string) => serverRecord(id, { memberCount: 0 });
 
 const rows = () => document.querySelectorAll('.member-card').length;
 

@@ -7,38 +7,15 @@ import type { MemberRecord, RoleRecord } from '../../api/types';
 import { usePopoutStore } from '../../stores/popoutStore';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useServerStore } from '../../stores/serverStore';
+import { memberRecord, roleRecord } from '../../test/records';
 import { MemberOverlays } from './MemberOverlays';
 
-const roles: RoleRecord[] = Array.from({ length: 6 }, (_, index) => ({
-  id: `r${index}`,
-  name: `Role ${index}`,
-  colorHex: index === 5 ? '#E74C3C' : null,
-  permissions: [],
-  position: index + 1,
-  displaySeparately: false,
-  mentionable: false,
-}));
+const roles: RoleRecord[] = Array.from({ length: 6 }, (_, index) =>
+  roleRecord(`r${index}`, `Role ${index}`, index + 1, { colorHex: index === 5 ? '#E74C3C' : null }),
+);
 
-function member(userId: string, extra: Partial<MemberRecord>): MemberRecord {
-  return {
-    userId,
-    username: userId,
-    displayName: userId,
-    avatarUrl: null,
-    nickname: null,
-    roleIds: [],
-    status: 'online',
-    customStatusText: null,
-    customStatusEmoji: null,
-    isMuted: false,
-    isTextMuted: false,
-    timedOutUntil: null,
-    mentionsEnabled: true,
-    isBot: false,
-    joinedAt: '2026-01-01T00:00:00Z',
-    ...extra,
-  };
-}
+/** A member shown under their id as it stands. */
+const member = (userId: string, extra: Partial<MemberRecord>) => memberRecord(userId, { displayName: userId, ...extra });
 
 function openFor(userId: string) {
   render(<MemberOverlays />);

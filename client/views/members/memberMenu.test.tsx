@@ -2,51 +2,31 @@
 // and the timeout dialog's rules for durations.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import type { MemberRecord, RoleRecord, ServerRecord } from '../../api/types';
+import type { MemberRecord, ServerRecord } from '../../api/types';
 import { normalizeUser, useAuthStore } from '../../stores/authStore';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useServerStore } from '../../stores/serverStore';
+import { memberWithRoles, roleRecord, serverRecord, type RoleEntry } from '../../test/records';
 import { MemberMenuLayer, type MemberMenuRequest } from './MemberMenu';
 import { placeMemberMenu, placePopout, roleColor, submenuSide, timeoutRequest, localDateTimeValue } from './memberMenu';
 import type { MemberMenuVariant } from './memberMenu';
 
 const MOD_PERMS = ['KickMembers', 'MuteMembers', 'BanMembers', 'TimeoutMembers', 'ManageNicknames', 'ManageRoles', 'CreateInvites'];
 
-const roles: (RoleRecord & { isSystemDefault?: boolean })[] = [
-  { id: 'r-everyone', name: '@everyone', colorHex: null, permissions: [], position: 0, displaySeparately: false, mentionable: false, isSystemDefault: true },
-  { id: 'r-member', name: 'Member', colorHex: '#3498DB', permissions: [], position: 1, displaySeparately: false, mentionable: true },
-  { id: 'r-mod', name: 'Moderator', colorHex: '#E67E22', permissions: MOD_PERMS, position: 2, displaySeparately: true, mentionable: true },
-  { id: 'r-admin', name: 'Admin', colorHex: '#E74C3C', permissions: ['Administrator'], position: 3, displaySeparately: true, mentionable: false },
+const roles: RoleEntry[] = [
+  roleRecord('r-everyone', '@everyone', 0, { isSystemDefault: true }),
+  roleRecord('r-member', 'Member', 1, { colorHex: '#3498DB', mentionable: true }),
+  roleRecord('r-mod', 'Moderator', 2, { colorHex: '#E67E22', permissions: MOD_PERMS, displaySeparately: true, mentionable: true }),
+  roleRecord('r-admin', 'Admin', 3, { colorHex: '#E74C3C', permissions: ['Administrator'], displaySeparately: true }),
 ];
 
-function member(userId: string, roleIds: string[], extra: Partial<MemberRecord> = {}): MemberRecord {
-  return {
-    userId,
-    username: userId,
-    displayName: userId.toUpperCase(),
-    avatarUrl: null,
-    nickname: null,
-    roleIds,
-    status: 'online',
-    customStatusText: null,
-    customStatusEmoji: null,
-    isMuted: false,
-    isTextMuted: false,
-    timedOutUntil: null,
-    mentionsEnabled: true,
-    isBot: false,
-    joinedAt: '2026-01-01T00:00:00Z',
-    ...extra,
-  };
-}
-
 const people = {
-  owner: member('owner', []),
-  admin: member('admin', ['r-admin']),
-  mod: member('mod', ['r-mod']),
-  mod2: member('mod2', ['r-mod']),
-  plain: member('plain', ['r-member']),
-  bot: member('bot', ['r-member'], { isBot: true }),
+  owner: memberWithRoles('owner', []),
+  admin: memberWithRoles('admin', ['r-admin']),
+  mod: memberWithRoles('mod', ['r-mod']),
+  mod2: memberWithRoles('mod2', ['r-mod']),
+  plain: memberWithRoles('plain', ['r-member']),
+  bot: memberWithRoles('bot', ['r-member'], { isBot: true }),
 };
 type Person = keyof typeof people;
 
@@ -60,7 +40,7 @@ const PERMISSIONS: Record<Person, string[]> = {
 };
 
 function server(id: string, viewer: Person, name = 'Lounge'): ServerRecord {
-  return { id, name, iconUrl: null, backgroundUrl: null, ownerId: 'owner', vanityCode: null, memberCount: 6, currentUserPermissions: PERMISSIONS[viewer] };
+  return serverRecord(id, { name, memberCount: 6, currentUserPermissions: PERMISSIONS[viewer] });
 }
 
 function signInAs(viewer: Person, others: ServerRecord[] = [], otherMembers: Record<string, MemberRecord[]> = {}) {

@@ -1,59 +1,30 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { MemberRecord, RoleRecord, ServerRecord } from '../../api/types';
+import type { ServerRecord } from '../../api/types';
 import { reloadStoredSession } from '../../session/tokenStorage';
 import { empty, installFetch, json, makeToken, settle as settleOnce, type RecordedRequest } from '../../session/testFetch';
 import { useAuthStore } from '../../stores/authStore';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useToastStore } from '../../stores/toastStore';
+import { memberWithRoles, roleRecord, serverRecord, type RoleEntry } from '../../test/records';
 import { useShellPanels, type ServerPanel } from '../shell/shellPanels';
 import { ServerSettingsHost } from './ServerSettingsHost';
 
 const ME = 'u-me';
 const OWNER = 'u-owner';
 
-type Role = RoleRecord & { isSystemDefault?: boolean };
-const role = (id: string, name: string, position: number, extra: Partial<Role> = {}): Role => ({
-  id,
-  name,
-  colorHex: null,
-  permissions: [],
-  position,
-  displaySeparately: false,
-  mentionable: false,
-  ...extra,
-});
-const member = (userId: string, roleIds: string[], extra: Partial<MemberRecord> = {}): MemberRecord => ({
-  userId,
-  username: userId,
-  displayName: userId.toUpperCase(),
-  avatarUrl: null,
-  nickname: null,
-  roleIds,
-  status: 'online',
-  customStatusText: null,
-  customStatusEmoji: null,
-  isMuted: false,
-  isTextMuted: false,
-  timedOutUntil: null,
-  mentionsEnabled: true,
-  isBot: false,
-  joinedAt: '2026-01-01T00:00:00Z',
-  ...extra,
-});
-
 // Admin ranks above me, Moderator is my own top role, Helper and Member are below me.
-const ROLES: Role[] = [
-  role('r-admin', 'Admin', 4),
-  role('r-mod', 'Moderator', 3),
-  role('r-helper', 'Helper', 2),
-  role('r-member', 'Member', 1),
-  role('r-everyone', '@everyone', 0, { isSystemDefault: true }),
+const ROLES: RoleEntry[] = [
+  roleRecord('r-admin', 'Admin', 4),
+  roleRecord('r-mod', 'Moderator', 3),
+  roleRecord('r-helper', 'Helper', 2),
+  roleRecord('r-member', 'Member', 1),
+  roleRecord('r-everyone', '@everyone', 0, { isSystemDefault: true }),
 ];
 
 function serverWith(permissions: string[], ownerId = OWNER): ServerRecord {
-  return { id: 's1', name: 'Night Owls', iconUrl: null, backgroundUrl: null, ownerId, vanityCode: null, memberCount: 1234, currentUserPermissions: permissions };
+  return serverRecord('s1', { name: 'Night Owls', ownerId, memberCount: 1234, currentUserPermissions: permissions });
 }
 
 type Handler = (request: RecordedRequest) => Response | undefined;
@@ -66,7 +37,7 @@ function installService(server: ServerRecord, handler: Handler = () => undefined
     const { method, path } = request;
     if (method === 'GET' && path === '/servers/s1') return json(server);
     if (method === 'GET' && path === '/servers/s1/roles') return json(ROLES);
-    if (method === 'GET' && path === '/servers/s1/members') return json([member(ME, ['r-mod'])]);
+    if (method === 'GET' && path === '/servers/s1/members') return json([memberWithRoles(ME, ['r-mod'])]);
     if (method === 'GET' && path === '/servers/s1/members/directory') return json({ members: [], nextCursor: null });
     if (method === 'GET') return json([]);
     return empty();
@@ -78,7 +49,7 @@ function open(server: ServerRecord, panel: ServerPanel = 'settings', handler?: H
   const store = useServerStore.getState();
   store.setServers([server]);
   store.setRoles('s1', ROLES);
-  store.setMembers('s1', [member(ME, ['r-mod'])]);
+  store.setMembers('s1', [memberWithRoles(ME, ['r-mod'])]);
   store.setChannels('s1', []);
   store.setCategories('s1', []);
   render(<ServerSettingsHost />);

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { CategoryRecord, ChannelRecord, MemberRecord, RoleRecord, ServerRecord } from '../../api/types';
+import type { ChannelRecord, RoleRecord, ServerRecord } from '../../api/types';
 import { reloadStoredSession } from '../../session/tokenStorage';
 import { installFetch, json, empty, makeToken, settle, type RecordedRequest } from '../../session/testFetch';
 import { useAuthStore } from '../../stores/authStore';
@@ -11,30 +11,22 @@ import { useServerStore } from '../../stores/serverStore';
 import { useToastStore } from '../../stores/toastStore';
 import { useVoiceStore, type VoiceParticipant } from '../../stores/voiceStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
+import { categoryRecord, channelRecord, memberRecord, memberWithRoles, roleRecord, serverRecord } from '../../test/records';
 import { ChannelSidebar } from './ChannelSidebar';
 import { useShellPanels } from '../shell/shellPanels';
 
 const ME = 'u-me';
 const OWNER = 'u-owner';
 
-const category = (id: string, name: string, position: number): CategoryRecord => ({ id, serverId: 's1', name, position });
-const channel = (id: string, categoryId: string | null, position: number, type: ChannelRecord['type'] = 'text'): ChannelRecord => ({
-  id,
-  serverId: 's1',
-  name: id,
-  type,
-  topic: null,
-  categoryId,
-  position,
-  slowmodeSeconds: 0,
-  effectivePermissions: ['ViewChannel'],
-});
+const category = (id: string, name: string, position: number) => categoryRecord(id, 's1', name, position);
+const channel = (id: string, categoryId: string | null, position: number, type: ChannelRecord['type'] = 'text') =>
+  channelRecord(id, 's1', { type, categoryId, position, effectivePermissions: ['ViewChannel'] });
 
 const CATEGORIES = [category('k-chat', 'Chat', 0), category('k-voice', 'Voice', 1)];
 const CHANNELS = [channel('general', 'k-chat', 0), channel('random', 'k-chat', 1), channel('ideas', 'k-chat', 2), channel('lounge', 'k-voice', 0, 'voice')];
 
 function serverWith(permissions: string[], ownerId = OWNER): ServerRecord {
-  return { id: 's1', name: 'Night Owls', iconUrl: null, backgroundUrl: null, ownerId, vanityCode: null, memberCount: 3, currentUserPermissions: permissions };
+  return serverRecord('s1', { name: 'Night Owls', ownerId, memberCount: 3, currentUserPermissions: permissions });
 }
 
 /** A small stand-in for the service: answers the structure reads and records every request. */
@@ -495,7 +487,7 @@ describe('sending an invite to a friend', () => {
     store.setCategories('s1', CATEGORIES);
     store.setChannels('s1', CHANNELS);
     store.setActiveServer('s1');
-    store.setMembers('s1', [{ userId: 'f-in', username: 'f-in', displayName: 'Already Here', avatarUrl: null, nickname: null, roleIds: [], status: 'online', customStatusText: null, customStatusEmoji: null, isMuted: false, isTextMuted: false, timedOutUntil: null, mentionsEnabled: true, isBot: false, joinedAt: '2026-01-01T00:00:00Z' }]);
+    store.setMembers('s1', [memberRecord('f-in', { displayName: 'Already Here' })]);
     render(<ChannelSidebar userPanel={false} onInviteToServer={onInviteToServer} />);
     fireEvent.click(screen.getByRole('button', { name: /Night Owls/ }));
     fireEvent.click(screen.getByRole('menuitem', { name: 'Create invite' }));
@@ -510,29 +502,7 @@ describe('sending an invite to a friend', () => {
 });
 
 describe('voice participants', () => {
-  const member = (userId: string, roleIds: string[], extra: Partial<MemberRecord> = {}): MemberRecord => ({
-    userId,
-    username: userId,
-    displayName: userId.toUpperCase(),
-    avatarUrl: null,
-    nickname: null,
-    roleIds,
-    status: 'online',
-    customStatusText: null,
-    customStatusEmoji: null,
-    isMuted: false,
-    isTextMuted: false,
-    timedOutUntil: null,
-    mentionsEnabled: true,
-    isBot: false,
-    joinedAt: '2026-01-01T00:00:00Z',
-    ...extra,
-  });
-  const roles: RoleRecord[] = [
-    { id: 'r-high', name: 'High', colorHex: null, permissions: [], position: 5, displaySeparately: false, mentionable: false },
-    { id: 'r-mid', name: 'Mid', colorHex: null, permissions: [], position: 3, displaySeparately: false, mentionable: false },
-    { id: 'r-low', name: 'Low', colorHex: null, permissions: [], position: 1, displaySeparately: false, mentionable: false },
-  ];
+  const roles: RoleRecord[] = [roleRecord('r-high', 'High', 5), roleRecord('r-mid', 'Mid', 3), roleRecord('r-low', 'Low', 1)];
   const participant = (userId: string, extra: Partial<VoiceParticipant> = {}): VoiceParticipant => ({
     userId,
     displayName: userId.toUpperCase(),
@@ -546,11 +516,11 @@ describe('voice participants', () => {
 
   function seatPeople(permissions: string[]) {
     useServerStore.getState().setMembers('s1', [
-      member(ME, ['r-mid']),
-      member('peer', ['r-mid']),
-      member('junior', ['r-low'], { isMuted: true }),
-      member('boss', ['r-high']),
-      member('bot', [], { isBot: true }),
+      memberWithRoles(ME, ['r-mid']),
+      memberWithRoles('peer', ['r-mid']),
+      memberWithRoles('junior', ['r-low'], { isMuted: true }),
+      memberWithRoles('boss', ['r-high']),
+      memberWithRoles('bot', [], { isBot: true }),
     ]);
     useServerStore.getState().setRoles('s1', roles);
     useVoiceStore.getState().setChannelParticipantsSnapshot(['lounge'], {
@@ -599,7 +569,7 @@ describe('voice participants', () => {
   });
 
   it('the voice member menu offers people actions only for others, and the local mute is remembered per server', () => {
-    useServerStore.getState().setMembers('s1', [member(ME, []), member('peer', []), member('bot', [], { isBot: true })]);
+    useServerStore.getState().setMembers('s1', [memberWithRoles(ME, []), memberWithRoles('peer', []), memberWithRoles('bot', [], { isBot: true })]);
     useVoiceStore.getState().setChannelParticipantsSnapshot(['lounge'], { lounge: [participant(ME), participant('peer'), participant('bot')] });
     const server = serverWith([]);
     installService({ server });

@@ -1,0 +1,82 @@
+// Records shaped as the service sends them, with plain defaults, for tests that fill the stores
+// directly. Each builder takes the fields a test cares about as overrides.
+import type { CategoryRecord, ChannelRecord, MemberRecord, RoleRecord, ServerRecord } from '../api/types';
+
+/** A server named after its id, owned by "owner", where the viewer holds no permissions. */
+export function serverRecord(id: string, extra: Partial<ServerRecord> = {}): ServerRecord {
+  return {
+    id,
+    name: id,
+    iconUrl: null,
+    backgroundUrl: null,
+    ownerId: 'owner',
+    vanityCode: null,
+    memberCount: 1,
+    currentUserPermissions: [],
+    ...extra,
+  };
+}
+
+/** A text channel named after its id, outside any category, at the top. */
+export function channelRecord(id: string, serverId: string, extra: Partial<ChannelRecord> = {}): ChannelRecord {
+  return {
+    id,
+    serverId,
+    name: id,
+    type: 'text',
+    topic: null,
+    categoryId: null,
+    position: 0,
+    slowmodeSeconds: 0,
+    effectivePermissions: [],
+    ...extra,
+  };
+}
+
+export function categoryRecord(id: string, serverId: string, name = id, position = 0): CategoryRecord {
+  return { id, serverId, name, position };
+}
+
+/** A role as the role list holds it; the server's @everyone role carries `isSystemDefault`. */
+export type RoleEntry = RoleRecord & { isSystemDefault?: boolean };
+
+/** A plain role: no colour, no permissions, not shown apart and not mentionable. */
+export function roleRecord(id: string, name: string, position: number, extra: Partial<RoleEntry> = {}): RoleEntry {
+  return {
+    id,
+    name,
+    colorHex: null,
+    permissions: [],
+    position,
+    displaySeparately: false,
+    mentionable: false,
+    ...extra,
+  };
+}
+
+/** An online member without roles or restrictions, whose display name is the id in capitals. */
+export function memberRecord(userId: string, extra: Partial<MemberRecord> = {}): MemberRecord {
+  return {
+    userId,
+    username: userId,
+    displayName: userId.toUpperCase(),
+    avatarUrl: null,
+    nickname: null,
+    roleIds: [],
+    status: 'online',
+    customStatusText: null,
+    customStatusEmoji: null,
+    isMuted: false,
+    isTextMuted: false,
+    timedOutUntil: null,
+    mentionsEnabled: true,
+    isBot: false,
+    joinedAt: '2026-01-01T00:00:00Z',
+    ...extra,
+  };
+}
+
+/** `memberRecord` holding the given roles. */
+export function memberWithRoles(userId: string, roleIds: string[], extra: Partial<MemberRecord> = {}): MemberRecord {
+  return memberRecord(userId, { roleIds, ...extra });
+}

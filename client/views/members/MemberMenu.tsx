@@ -1,7 +1,7 @@
 // The member menu: one menu of person-related actions on a member-list row or a message author,
 // with its moderation dialogs. Which items show follows the role hierarchy; every change goes to
 // the service, role and server-mute toggles optimistically with a rollback.
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { conversationApi, friendsApi, serverApi } from '../../api';
 import type { MemberRecord, RoleRecord, ServerRecord } from '../../api/types';
 import { useTranslation } from '../../i18n';
@@ -13,10 +13,9 @@ import { asFriendsOverview, useFriendsStore } from '../../stores/friendsStore';
 import { normalizeMemberVolume, usePreferencesStore } from '../../stores/preferencesStore';
 import { ensureServerMembers, reloadServerStructure, useServerStore } from '../../stores/serverStore';
 import { toast } from '../../stores/toastStore';
-import { useVoiceStore } from '../../stores/voiceStore';
-import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { ContextMenu, type MenuEntry } from '../ui';
-import { inviteToServer, openDirectMessage, updateBlockedUser, type DirectPerson } from '../shell/navigation';
+import { useMeasuredSize } from '../ui/measure';
+import { inviteToServer, openDirectConversation, openDirectMessage, updateBlockedUser, type DirectPerson } from '../shell/navigation';
 import { ModerationDialog, type ModerationDialogKind } from './ModerationDialogs';
 import {
   hasAnyCapability,
@@ -164,7 +163,6 @@ function MemberMenu({ serverId, variant, request, target, onClose, onOpenDialog 
   const volume = usePreferencesStore((state) => (serverId ? state.memberVolumesByServer[serverId]?.[request.userId] : undefined) ?? 100);
   const [busy, setBusy] = useState<{ role?: string; invite?: string; mute?: boolean; block?: boolean; message?: boolean }>({});
   const running = useRef(false);
-  const [size, setSize] = useState<Size>(DEFAULT_MENU_SIZE[variant]);
 
   const person: DirectPerson & { isBot: boolean } = target
     ? { userId: target.userId, username: target.username, displayName: target.displayName, avatarUrl: target.avatarUrl, status: target.status, isBot: target.isBot }
@@ -193,20 +191,8 @@ function MemberMenu({ serverId, variant, request, target, onClose, onOpenDialog 
     inviteServers,
   });
 
-  // The menu's size, measured after layout and followed when it changes.
-  useLayoutEffect(() => {
-    const element = document.querySelector<HTMLElement>('.member-context-menu');
-    if (!element) return;
-    const measure = () => {
-      const rect = element.getBoundingClientRect();
-      if (rect.width > 0 && rect.height > 0) setSize((old) => (old.width === rect.width && old.height === rect.height ? old : { width: rect.width, height: rect.height }));
-    };
-    measure();
-    if (typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(measure);
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
+  // The menu is drawn by the shared context menu, which offers no handle on its element.
+  const size = useMeasuredSize(() => document.querySelector<HTMLElement>('.member-context-menu'), DEFAULT_MENU_SIZE[variant]);
 
   const nothingToOffer = !hasAnyCapability(capabilities);
   useEffect(() => {
@@ -312,16 +298,8 @@ function MemberMenu({ serverId, variant, request, target, onClose, onOpenDialog 
         return;
       }
       try {
-        let conversationId = useFriendsStore.getState().friends.find((friend) => friend.userId === person.userId)?.directConversationId ?? null;
-        if (!conversationId) {
-          const conversation = await conversationApi.createDirectConversation(person.userId);
-          useConversationStore.getState().upsertConversationSummary(conversation);
-          conversationId = conversation.id;
-        }
-        useVoiceStore.getState().setActiveScreenShare(null);
-        const workspace = useWorkspaceStore.getState();
-        workspace.setActiveWorkspace('friends');
-        workspace.setSelectedConversationId(conversationId);
+        const known = useFriendsStore.getState().friends.find((friend) => friend.userId === person.userId)?.directConversationId ?? null;
+        await openDirectConversation(person.userId, known);
         onClose();
       } catch (failure) {
         toast.error(describeApiError(failure, 'social.directMessageOpenFailed'));

@@ -1,7 +1,7 @@
 // The member popout: a small card beside the clicked name with the person's roles, presence, join
 // time and private note. It closes on a press outside, Escape, window resize or any scroll, after
 // a pending note save.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { CommandRecord, MemberRecord, RoleRecord } from '../../api/types';
 import { formatRelativeTime, useTranslation } from '../../i18n';
 import { getMemberLabel, getTopRole, sortRolesByRank } from '../../permissions';
@@ -10,6 +10,7 @@ import { usePopoutStore, type Popout } from '../../stores/popoutStore';
 import { useProfileStore } from '../../stores/profileStore';
 import { useServerStore } from '../../stores/serverStore';
 import { Avatar } from '../ui';
+import { useMeasuredSize } from '../ui/measure';
 import { placePopout, roleColor, type Size } from './memberMenu';
 import { NoteField } from './NoteField';
 import { useOwnShownStatus } from '../../presence/hooks';
@@ -57,7 +58,6 @@ function MemberPopout({ popout, member }: { popout: Popout; member: MemberRecord
   const ownStatus = useOwnShownStatus();
   const status = member.userId === userId ? ownStatus : normalizeStatus(member.status);
   const note = useMemberNote(member.userId, 'members.popout.noteSaveFailed');
-  const [size, setSize] = useState<Size>(DEFAULT_SIZE);
   const [viewport, setViewport] = useState<Size>({ width: window.innerWidth, height: window.innerHeight });
   const [allRoles, setAllRoles] = useState(false);
 
@@ -98,20 +98,7 @@ function MemberPopout({ popout, member }: { popout: Popout; member: MemberRecord
     };
   }, []);
 
-  // The card's size, measured after layout and followed when it changes.
-  useLayoutEffect(() => {
-    const element = ref.current;
-    if (!element) return;
-    const measure = () => {
-      const rect = element.getBoundingClientRect();
-      if (rect.width > 0 && rect.height > 0) setSize((old) => (old.width === rect.width && old.height === rect.height ? old : { width: rect.width, height: rect.height }));
-    };
-    measure();
-    if (typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(measure);
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
+  const size = useMeasuredSize(() => ref.current, DEFAULT_SIZE);
 
   const openFullProfile = async () => {
     await note.save();

@@ -1,7 +1,7 @@
 // The full profile panel: a modal with the person's hero, badges, server roles, private note,
 // mutual servers and mutual friends. Closing saves the note first.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { conversationApi, userApi } from '../../api';
+import { userApi } from '../../api';
 import type { ProfileSummary, RoleRecord } from '../../api/types';
 import { formatDate, formatRelativeTime, useTranslation } from '../../i18n';
 import { getMemberLabel, sortRolesByRank } from '../../permissions';
@@ -12,8 +12,7 @@ import { useFriendsStore } from '../../stores/friendsStore';
 import { useProfileStore, type OpenProfile } from '../../stores/profileStore';
 import { useServerStore } from '../../stores/serverStore';
 import { toast } from '../../stores/toastStore';
-import { useVoiceStore } from '../../stores/voiceStore';
-import { useWorkspaceStore } from '../../stores/workspaceStore';
+import { openDirectConversation } from '../shell/navigation';
 import { Avatar, Button, Dialog, IconButton } from '../ui';
 import { usePopoutMember } from './MemberPopout';
 import { roleColor } from './memberMenu';
@@ -158,22 +157,14 @@ function ProfilePanel({ open }: { open: OpenProfile }) {
     if (opening || !profile) return;
     setOpening(true);
     try {
-      let conversationId = profile.directConversationId ?? friend?.directConversationId ?? null;
-      if (!conversationId) {
-        conversationId =
-          Object.values(useConversationStore.getState().summaries).find(
-            (summary) => summary.type === 'direct' && summary.members.some((entry) => entry.userId === open.userId),
-          )?.id ?? null;
-      }
-      if (!conversationId) {
-        const conversation = await conversationApi.createDirectConversation(open.userId);
-        useConversationStore.getState().upsertConversationSummary(conversation);
-        conversationId = conversation.id;
-      }
-      useVoiceStore.getState().setActiveScreenShare(null);
-      const workspace = useWorkspaceStore.getState();
-      workspace.setActiveWorkspace('friends');
-      workspace.setSelectedConversationId(conversationId);
+      const known =
+        profile.directConversationId ??
+        friend?.directConversationId ??
+        Object.values(useConversationStore.getState().summaries).find(
+          (summary) => summary.type === 'direct' && summary.members.some((entry) => entry.userId === open.userId),
+        )?.id ??
+        null;
+      await openDirectConversation(open.userId, known);
       await note.save();
       useProfileStore.getState().closeProfile();
     } catch (failure) {

@@ -123,6 +123,23 @@ export function openDirectMessage(person: DirectPerson): void {
   workspace.setSelectedDirectContact(contact);
 }
 
+/**
+ * Shows a direct conversation with the person in the home workspace; without a known one it is
+ * created first (and put in the inbox). Rejects when the service refuses to create it.
+ */
+export async function openDirectConversation(userId: string, knownConversationId: string | null): Promise<void> {
+  let conversationId = knownConversationId;
+  if (!conversationId) {
+    const conversation = await conversationApi.createDirectConversation(userId);
+    useConversationStore.getState().upsertConversationSummary(conversation);
+    conversationId = conversation.id;
+  }
+  clearWatchedShare();
+  const workspace = useWorkspaceStore.getState();
+  workspace.setActiveWorkspace('friends');
+  workspace.setSelectedConversationId(conversationId);
+}
+
 // ---- leaving and deleting ------------------------------------------------------------------
 
 export type ServerExit = 'delete' | 'leave';

@@ -8,7 +8,7 @@ import { useTranslation } from '../../i18n';
 import { getMemberLabel } from '../../permissions';
 import { describeApiError } from '../../session/describeApiError';
 import { toast } from '../../stores/toastStore';
-import { ConfirmDialog, Dialog, DialogActions, TextAreaField, TextField } from '../ui';
+import { ConfirmDialog, Dialog, DialogActions, RadioButton, TextAreaField, TextField } from '../ui';
 import { defaultCustomEnd, TIMEOUT_PRESETS, timeoutRequest, type TimeoutPreset } from './memberMenu';
 
 export type ModerationDialogKind = 'timeout' | 'ban' | 'kick' | 'nickname';
@@ -144,17 +144,16 @@ export function TimeoutDialog({ serverId, member, onClose, onBusyChange, reload,
       <MemberLine member={member} />
       <div className="moderation-dialog__presets" role="radiogroup" aria-label={t('moderation.dialog.timeoutTitle')}>
         {TIMEOUT_PRESETS.map((entry) => (
-          <button
+          <RadioButton
             key={entry.value}
-            type="button"
-            role="radio"
-            aria-checked={preset === entry.value}
-            className={['chip', 'moderation-dialog__preset', preset === entry.value ? 'is-selected' : ''].filter(Boolean).join(' ')}
+            checked={preset === entry.value}
+            selectedClass="is-selected"
+            className="chip moderation-dialog__preset"
             disabled={busy}
             onClick={() => choose(entry.value)}
           >
             {t(entry.labelKey)}
-          </button>
+          </RadioButton>
         ))}
       </div>
       {preset === 'custom' ? (

@@ -14,6 +14,7 @@ import {
 import { usePresenceStore } from '../../stores/presenceStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
+import { RadioButton } from '../ui/RadioButton';
 import { TextField } from '../ui/TextField';
 import './presence.css';
 
@@ -114,16 +115,9 @@ function CustomStatusEditor({ onClose }: { onClose: () => void }) {
           <legend className="ui-field__label">{t('presence.customStatus.expiryLabel')}</legend>
           <div className="custom-status-dialog__chips" role="radiogroup" aria-label={t('presence.customStatus.expiryLabel')}>
             {EXPIRY_CHOICES.map((choice) => (
-              <button
-                key={choice}
-                type="button"
-                role="radio"
-                aria-checked={expiry === choice}
-                className={`chip expiry-chip${expiry === choice ? ' is-selected' : ''}`}
-                onClick={() => setExpiry(choice)}
-              >
+              <RadioButton key={choice} checked={expiry === choice} selectedClass="is-selected" className="chip expiry-chip" onClick={() => setExpiry(choice)}>
                 {t(`presence.customStatus.expiry.${choice}`)}
-              </button>
+              </RadioButton>
             ))}
           </div>
         </fieldset>

@@ -7,7 +7,7 @@ import { useTranslation } from '../../i18n';
 import { getMemberLabel } from '../../permissions';
 import { describeApiError } from '../../session/describeApiError';
 import { error as errorToast } from '../../stores/toastStore';
-import { Button, Dialog } from '../ui';
+import { Button, Dialog, RadioButton } from '../ui';
 import { decodeMentions } from '../chat/content';
 import { useMentionDirectory } from '../chat/MessageContent';
 import { AUTO_ARCHIVE_CHOICES, DEFAULT_AUTO_ARCHIVE, startThread, suggestedThreadName, THREAD_NAME_LIMIT, type AutoArchiveMinutes } from './threadActions';
@@ -99,16 +99,9 @@ export function StartThreadDialog({ message, serverId, onClose }: StartThreadDia
         </label>
         <div className="thread-archive-choices" role="radiogroup" aria-label={t('threads.createTitle')}>
           {AUTO_ARCHIVE_CHOICES.map((choice) => (
-            <button
-              key={choice}
-              type="button"
-              role="radio"
-              aria-checked={minutes === choice}
-              className={['chip', 'thread-chip', minutes === choice ? 'is-selected' : ''].filter(Boolean).join(' ')}
-              onClick={() => setMinutes(choice)}
-            >
+            <RadioButton key={choice} checked={minutes === choice} selectedClass="is-selected" className="chip thread-chip" onClick={() => setMinutes(choice)}>
               {t(`threads.autoArchive.${choice}`)}
-            </button>
+            </RadioButton>
           ))}
         </div>
       </form>

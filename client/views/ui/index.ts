@@ -11,6 +11,8 @@ export { Dialog } from './Dialog';
 export type { DialogProps } from './Dialog';
 export { ConfirmDialog } from './ConfirmDialog';
 export { DialogActions } from './DialogActions';
+export { RadioButton } from './RadioButton';
+export type { RadioButtonProps } from './RadioButton';
 export type { DialogActionsProps } from './DialogActions';
 export { ContextMenu, placeMenu } from './ContextMenu';
 export type { MenuAction, MenuEntry, MenuLabel, MenuPlacement, MenuSeparator } from './ContextMenu';

@@ -8,6 +8,7 @@ import { describeApiError } from '../../session/describeApiError';
 import { PERFORMANCE_MODES, THEMES, usePreferencesStore, type Theme } from '../../stores/preferencesStore';
 import { usePresenceStore } from '../../stores/presenceStore';
 import { toast } from '../../stores/toastStore';
+import { RadioButton } from '../ui';
 import { SettingsSection, SwitchRow, TabHeader } from './parts';
 
 /** The swatch of each theme: its base background and its accent. */
@@ -46,20 +47,12 @@ function ThemeSection() {
     <SettingsSection title={t('settings.appearance.themeTitle')} subtitle={t('settings.appearance.themeSubtitle')}>
       <div className="settings-theme-grid" role="radiogroup" aria-label={t('settings.appearance.themeTitle')}>
         {THEMES.map((id) => (
-          <button
-            key={id}
-            type="button"
-            role="radio"
-            aria-checked={theme === id}
-            className={`settings-theme${theme === id ? ' is-active' : ''}`}
-            data-theme-option={id}
-            onClick={() => setTheme(id)}
-          >
+          <RadioButton key={id} checked={theme === id} className="settings-theme" data-theme-option={id} onClick={() => setTheme(id)}>
             <span className="settings-theme__swatch" style={{ background: THEME_SWATCHES[id].base }} aria-hidden="true">
               <span style={{ background: THEME_SWATCHES[id].accent }} />
             </span>
             <span className="settings-theme__label">{t(`settings.appearance.theme.${id}`)}</span>
-          </button>
+          </RadioButton>
         ))}
       </div>
     </SettingsSection>
@@ -74,17 +67,10 @@ function PerformanceSection() {
     <SettingsSection title={t('settings.appearance.performanceTitle')} subtitle={t('settings.appearance.performanceSubtitle')}>
       <div className="settings-option-list" role="radiogroup" aria-label={t('settings.appearance.performanceTitle')}>
         {PERFORMANCE_MODES.map((id) => (
-          <button
-            key={id}
-            type="button"
-            role="radio"
-            aria-checked={mode === id}
-            className={`settings-option${mode === id ? ' is-active' : ''}`}
-            onClick={() => setMode(id)}
-          >
+          <RadioButton key={id} checked={mode === id} className="settings-option" onClick={() => setMode(id)}>
             <span className="settings-option__label">{t(`settings.appearance.performance.${id}`)}</span>
             <span className="settings-option__body">{t(`settings.appearance.performance.${id}.body`)}</span>
-          </button>
+          </RadioButton>
         ))}
       </div>
     </SettingsSection>
@@ -113,17 +99,9 @@ function AutoAwaySection() {
     <SettingsSection title={t('presence.autoIdle.title')} subtitle={t('presence.autoIdle.description')}>
       <div className="chip-group" role="radiogroup" aria-label={t('presence.autoIdle.title')}>
         {AUTO_IDLE_CHOICES.map((value) => (
-          <button
-            key={value}
-            type="button"
-            role="radio"
-            aria-checked={minutes === value}
-            className={`chip${minutes === value ? ' is-active' : ''}`}
-            disabled={busy}
-            onClick={() => void choose(value)}
-          >
+          <RadioButton key={value} checked={minutes === value} className="chip" disabled={busy} onClick={() => void choose(value)}>
             {value === 0 ? t('presence.autoIdle.off') : t('presence.autoIdle.minutes', { minutes: value })}
-          </button>
+          </RadioButton>
         ))}
       </div>
     </SettingsSection>

@@ -4,7 +4,7 @@
 import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { useTranslation, type LocalePreference } from '../../i18n';
 import { DEFAULT_PUSH_TO_TALK_SHORTCUT, LOCALE_PREFERENCES, usePreferencesStore } from '../../stores/preferencesStore';
-import { Button } from '../ui';
+import { Button, RadioButton } from '../ui';
 import { useAudioDevices, type AudioDeviceOption } from './audioDevices';
 import { barColour, METER_BARS, useMicTestLevel } from './micTest';
 import { SettingsSection, SwitchRow, TabHeader } from './parts';
@@ -59,9 +59,9 @@ function VoiceModeSection() {
             ['push-to-talk', 'settings.audio.voiceMode.pushToTalk'],
           ] as const
         ).map(([value, key]) => (
-          <button key={value} type="button" role="radio" aria-checked={mode === value} className={`segmented__option${mode === value ? ' is-active' : ''}`} onClick={() => setMode(value)}>
+          <RadioButton key={value} checked={mode === value} className="segmented__option" onClick={() => setMode(value)}>
             {t(key)}
-          </button>
+          </RadioButton>
         ))}
       </div>
       {mode === 'push-to-talk' ? <PushToTalkBlock /> : null}

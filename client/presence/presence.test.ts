@@ -3,7 +3,6 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { presenceApi } from '../api';
-import type { MemberRecord } from '../api/types';
 import { installTestHost } from '../host/testHost';
 import { presenceEventHandlers } from '../realtime/presenceEvents';
 import { useAuthStore } from '../stores/authStore';
@@ -16,6 +15,10 @@ import { useInactivityWatch } from './hooks';
 import { INACTIVITY_CHECK_INTERVAL_MS, startInactivityWatch } from './inactivity';
 import { effectiveStatus, normalizeStatus, type PresencePreference, type ShownStatus } from './status';
 import { handleTrayAction, startTrayBridge } from './trayBridge';
+import { memberRecord, userRecord } from '../test/records';
+
+/** The signed-in user of these tests. */
+const me = () => userRecord('me', { displayName: 'Me', email: '' });
 
 afterEach(() => {
   vi.useRealTimers();
@@ -146,7 +149,7 @@ describe('auto-away in the workspace', () => {
   it('marks the user away after the stored delay, back on input, restarts on a new delay and ends an away spell when turned off', () => {
     vi.useFakeTimers();
     const reportIdle = vi.spyOn(presenceApi, 'reportIdle').mockResolvedValue(undefined);
-    useAuthStore.setState({ user: { id: 'me', username: 'me', displayName: 'Me', email: '', avatarUrl: null, bannerUrl: null, aboutMe: null, pronouns: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true }, isAuthenticated: true });
+    useAuthStore.setState({ user: me(), isAuthenticated: true });
     useConnectionStore.setState({ status: 'connected' });
     usePresenceStore.setState({ autoIdleMinutes: 5 });
     const { unmount } = renderHook(() => useInactivityWatch());
@@ -170,13 +173,11 @@ describe('auto-away in the workspace', () => {
   });
 });
 
-function member(userId: string, status: string): MemberRecord {
-  return { userId, username: userId, displayName: userId, avatarUrl: null, status, roleIds: [] } as unknown as MemberRecord;
-}
+const member = (userId: string, status: string) => memberRecord(userId, { displayName: userId, status });
 
 describe('presence hub events', () => {
   beforeEach(() => {
-    useAuthStore.setState({ user: { id: 'me', username: 'me', displayName: 'Me', email: '', avatarUrl: null, bannerUrl: null, aboutMe: null, pronouns: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true }, isAuthenticated: true });
+    useAuthStore.setState({ user: me(), isAuthenticated: true });
     useServerStore.setState({ members: { s1: [member('me', 'online'), member('ayse', 'online')], s2: [member('ayse', 'online')] } });
     useFriendsStore.setState({ friends: [{ userId: 'ayse', username: 'ayse', displayName: 'Ayşe', avatarUrl: null, status: 'online' }] as never });
   });

@@ -1,6 +1,7 @@
 // Records shaped as the service sends them, with plain defaults, for tests that fill the stores
 // directly. Each builder takes the fields a test cares about as overrides.
 import type { CategoryRecord, ChannelRecord, MemberRecord, RoleRecord, ServerRecord } from '../api/types';
+import type { UserRecord } from '../session/types';
 
 /** A server named after its id, owned by "owner", where the viewer holds no permissions. */
 export function serverRecord(id: string, extra: Partial<ServerRecord> = {}): ServerRecord {
@@ -79,4 +80,22 @@ export function memberRecord(userId: string, extra: Partial<MemberRecord> = {}):
 /** `memberRecord` holding the given roles. */
 export function memberWithRoles(userId: string, roleIds: string[], extra: Partial<MemberRecord> = {}): MemberRecord {
   return memberRecord(userId, { roleIds, ...extra });
+}
+
+/** A signed-in user's own record: online, no profile extras, open to direct messages. */
+export function userRecord(id: string, extra: Partial<UserRecord> = {}): UserRecord {
+  return {
+    id,
+    username: id,
+    displayName: id,
+    email: `${id}@example.test`,
+    avatarUrl: null,
+    bannerUrl: null,
+    aboutMe: null,
+    pronouns: null,
+    status: 'online',
+    isPlatformAdmin: false,
+    allowDirectMessagesFromNonFriends: true,
+    ...extra,
+  };
 }

@@ -1,13 +1,12 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ServerRecord } from '../../api/types';
-import { reloadStoredSession } from '../../session/tokenStorage';
-import { empty, installFetch, json, makeToken, settle as settleOnce, type RecordedRequest } from '../../session/testFetch';
-import { useAuthStore } from '../../stores/authStore';
+import { empty, installFetch, json, settle as settleOnce, type RecordedRequest } from '../../session/testFetch';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useToastStore } from '../../stores/toastStore';
 import { memberWithRoles, roleRecord, serverRecord, type RoleEntry } from '../../test/records';
+import { meUser, signInStored } from '../../test/storedSession';
 import { useShellPanels, type ServerPanel } from '../shell/shellPanels';
 import { ServerSettingsHost } from './ServerSettingsHost';
 
@@ -68,13 +67,7 @@ const toasts = () => useToastStore.getState().toasts.map((toast) => `${toast.typ
 
 beforeEach(() => {
   usePreferencesStore.getState().setLocalePreference('en');
-  localStorage.setItem('accessToken', makeToken(3600));
-  localStorage.setItem('refreshToken', 'refresh-1');
-  reloadStoredSession();
-  useAuthStore.setState({
-    user: { id: ME, username: 'me', displayName: 'Me', email: 'me@example.test', avatarUrl: null, bannerUrl: null, aboutMe: null, pronouns: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true },
-    isAuthenticated: true,
-  });
+  signInStored(meUser(ME), 'refresh-1');
 });
 
 afterEach(() => {

@@ -1,12 +1,12 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ServerRecord } from '../../api/types';
-import { reloadStoredSession } from '../../session/tokenStorage';
-import { empty, installFetch, json, makeToken, settle as settleOnce } from '../../session/testFetch';
-import { useAuthStore } from '../../stores/authStore';
+import { empty, installFetch, json, settle as settleOnce } from '../../session/testFetch';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useToastStore } from '../../stores/toastStore';
+import { serverRecord } from '../../test/records';
+import { meUser, signInStored } from '../../test/storedSession';
 import { useShellPanels } from '../shell/shellPanels';
 import { readClipDuration } from './clipDuration';
 import { ServerSettingsHost } from './ServerSettingsHost';
@@ -15,7 +15,7 @@ import { ServerSettingsHost } from './ServerSettingsHost';
 vi.mock('./clipDuration', () => ({ readClipDuration: vi.fn() }));
 const duration = vi.mocked(readClipDuration);
 
-const SERVER: ServerRecord = { id: 's1', name: 'Night Owls', iconUrl: null, backgroundUrl: null, ownerId: 'u-owner', vanityCode: null, memberCount: 3, currentUserPermissions: ['ManageCustomEmoji'] };
+const SERVER: ServerRecord = serverRecord('s1', { name: 'Night Owls', ownerId: 'u-owner', memberCount: 3, currentUserPermissions: ['ManageCustomEmoji'] });
 const clips = (count: number) => Array.from({ length: count }, (_, index) => ({ id: `c${index}`, name: `clip${String(index).padStart(2, '0')}`, url: `http://127.0.0.1:8787/storage/objects/c${index}`, durationMs: 1500 }));
 
 async function settle() {
@@ -48,12 +48,7 @@ const errors = () => useToastStore.getState().toasts.filter((toast) => toast.typ
 
 beforeEach(() => {
   usePreferencesStore.getState().setLocalePreference('en');
-  localStorage.setItem('accessToken', makeToken(3600));
-  reloadStoredSession();
-  useAuthStore.setState({
-    user: { id: 'u-me', username: 'me', displayName: 'Me', email: 'me@example.test', avatarUrl: null, bannerUrl: null, aboutMe: null, pronouns: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true },
-    isAuthenticated: true,
-  });
+  signInStored(meUser('u-me'));
 });
 
 afterEach(() => {

@@ -1,9 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChannelRecord, RoleRecord, ServerRecord } from '../../api/types';
-import { reloadStoredSession } from '../../session/tokenStorage';
-import { installFetch, json, empty, makeToken, settle, type RecordedRequest } from '../../session/testFetch';
-import { useAuthStore } from '../../stores/authStore';
+import { installFetch, json, empty, settle, type RecordedRequest } from '../../session/testFetch';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { usePopoutStore } from '../../stores/popoutStore';
 import { useReadStateStore } from '../../stores/readStateStore';
@@ -12,6 +10,7 @@ import { useToastStore } from '../../stores/toastStore';
 import { useVoiceStore, type VoiceParticipant } from '../../stores/voiceStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { categoryRecord, channelRecord, memberRecord, memberWithRoles, roleRecord, serverRecord } from '../../test/records';
+import { meUser, signInStored } from '../../test/storedSession';
 import { ChannelSidebar } from './ChannelSidebar';
 import { useShellPanels } from '../shell/shellPanels';
 
@@ -86,10 +85,7 @@ function order(): string[] {
 
 beforeEach(() => {
   usePreferencesStore.getState().setLocalePreference('en');
-  localStorage.setItem('accessToken', makeToken(3600));
-  localStorage.setItem('refreshToken', 'refresh-1');
-  reloadStoredSession();
-  useAuthStore.setState({ user: { id: ME, username: 'me', displayName: 'Me', email: 'me@example.test', avatarUrl: null, bannerUrl: null, aboutMe: null, pronouns: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true }, isAuthenticated: true });
+  signInStored(meUser(ME), 'refresh-1');
 });
 
 afterEach(() => {

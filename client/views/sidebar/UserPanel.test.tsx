@@ -9,6 +9,7 @@ import { usePreferencesStore } from '../../stores/preferencesStore';
 import { usePresenceStore } from '../../stores/presenceStore';
 import { useProfileStore } from '../../stores/profileStore';
 import { useToastStore } from '../../stores/toastStore';
+import { userRecord } from '../../test/records';
 import { useShellPanels } from '../shell/shellPanels';
 import { latencySignal, UserPanel } from './UserPanel';
 
@@ -16,10 +17,7 @@ const t = (key: string, params?: TranslationParams) => translateIn('en', key, pa
 
 beforeEach(() => {
   usePreferencesStore.getState().setLocalePreference('en');
-  useAuthStore.setState({
-    user: { id: 'u1', username: 'ada', displayName: '', email: 'a@example.test', avatarUrl: null, bannerUrl: null, aboutMe: null, pronouns: null, status: 'dnd', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true },
-    isAuthenticated: true,
-  });
+  useAuthStore.setState({ user: userRecord('u1', { username: 'ada', displayName: '', email: 'a@example.test', status: 'dnd' }), isAuthenticated: true });
 });
 
 afterEach(() => {

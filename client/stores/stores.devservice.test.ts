@@ -2,7 +2,7 @@
 // The server load, the channel timeline and read reporting against the real local service.
 import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMemoryStorage } from '../test/devservice';
-import { DEMO_PASSWORD, resetStores, useTestService } from '../test/serviceSession';
+import { DEMO_PASSWORD, resetStores, seedOlderMessages, useTestService } from '../test/serviceSession';
 import { authApi, messageApi, serverApi } from '../api';
 import type { ChannelRecord, ServerRecord } from '../api/types';
 import { clearStoredSession, writeSignedInSession } from '../session/tokenStorage';
@@ -38,30 +38,6 @@ async function signIn(username: string) {
   const session = await authApi.login(username, DEMO_PASSWORD);
   writeSignedInSession(session);
   return session;
-}
-
-/** Puts `count` older messages by another member at the start of a channel, so it spans several pages. */
-function seedOlderHistory(channelId: string, count: number) {
-  const world = svc.service.context.world;
-  const list = world.roomMessages(channelId);
-  const author = [...world.users.values()].find((user) => user.username === 'mert')!;
-  const start = Date.parse(list[0].createdAt) - count * 60_000;
-  const older = Array.from({ length: count }, (_, i) => ({
-    id: world.newId(),
-    roomId: channelId,
-    authorId: author.id,
-    content: `Older message ${i + 1}`,
-    createdAt: new Date(start + i * 60_000).toISOString(),
-    editedAt: null,
-    replyToId: null,
-    reactions: [],
-    attachments: [],
-    linkPreview: null,
-    pinnedAt: null,
-    revisions: [],
-  }));
-  list.unshift(...older);
-  for (const message of older) world.messageIndex.set(message.id, message);
 }
 
 afterAll(() => {
@@ -273,7 +249,7 @@ describe('channel timeline', () => {
   beforeEach(async () => {
     const channels = await loadServer(lounge.id);
     general = channels.find((c) => c.name === 'general')!;
-    seedOlderHistory(general.id, 120);
+    seedOlderMessages(svc, general.id, 120, (n) => `Older message ${n}`);
   });
 
   it('opens on the newest page, pages back without duplicates and stops at the start', async () => {
@@ -354,7 +330,7 @@ describe('read reporting', () => {
   it('reports the newest message once, and never reports backwards after a jump', async () => {
     const channels = await loadServer(lounge.id);
     const general = channels.find((c) => c.name === 'general')!;
-    seedOlderHistory(general.id, 120);
+    seedOlderMessages(svc, general.id, 120, (n) => `Older message ${n}`);
     await openChannelTimeline(general.id);
     const reporter = createReadReporter({ channelId: general.id });
     const list = useMessageStore.getState().messages[general.id];

@@ -160,6 +160,33 @@ export function findChannel(channels: ChannelRecord[], name: string): ChannelRec
   return found;
 }
 
+/**
+ * Puts `count` older messages by mert at the start of a channel or conversation, written straight
+ * into the service's data so that the history spans several pages. `text` words the n-th (from 1).
+ */
+export function seedOlderMessages(svc: TestService, roomId: string, count: number, text: (n: number) => string): void {
+  const world = svc.service.context.world;
+  const list = world.roomMessages(roomId);
+  const author = [...world.users.values()].find((user) => user.username === 'mert')!;
+  const start = Date.parse(list[0].createdAt) - count * 60_000;
+  const older = Array.from({ length: count }, (_, i) => ({
+    id: world.newId(),
+    roomId,
+    authorId: author.id,
+    content: text(i + 1),
+    createdAt: new Date(start + i * 60_000).toISOString(),
+    editedAt: null,
+    replyToId: null,
+    reactions: [],
+    attachments: [],
+    linkPreview: null,
+    pinnedAt: null,
+    revisions: [],
+  }));
+  list.unshift(...older);
+  for (const message of older) world.messageIndex.set(message.id, message);
+}
+
 /** Empties the stores a test file fills, through each store's own `reset`. */
 export function resetStores(...stores: Array<{ getState(): { reset(): void } }>): void {
   for (const store of stores) store.getState().reset();

@@ -7,7 +7,7 @@ import { useConversationStore } from '../../../stores/conversationStore';
 import { loadFriendsOverview, useFriendsStore } from '../../../stores/friendsStore';
 import { useServerStore } from '../../../stores/serverStore';
 import { useWorkspaceStore, type DirectContact } from '../../../stores/workspaceStore';
-import { clearToasts, errorToastShown, resetStores, toastTexts, useTestService } from '../../../test/serviceSession';
+import { clearToasts, errorToastShown, resetStores, seedOlderMessages, toastTexts, useTestService } from '../../../test/serviceSession';
 import { HomeCentre } from '../HomeCentre';
 import { inviteState } from './conversationModel';
 import { forgetInviteLookups } from './InviteCard';
@@ -43,29 +43,6 @@ beforeEach(async () => {
 afterEach(() => {
   cleanup();
 });
-
-/** Adds `count` older messages by mert at the start of a conversation, so it spans pages. */
-function seedOlderHistory(conversationId: string, count: number) {
-  const world = svc.service.context.world;
-  const list = world.roomMessages(conversationId);
-  const start = Date.parse(list[0].createdAt) - count * 60_000;
-  const older = Array.from({ length: count }, (_, i) => ({
-    id: world.newId(),
-    roomId: conversationId,
-    authorId: userId('mert'),
-    content: `Older line ${i + 1}`,
-    createdAt: new Date(start + i * 60_000).toISOString(),
-    editedAt: null,
-    replyToId: null,
-    reactions: [],
-    attachments: [],
-    linkPreview: null,
-    pinnedAt: null,
-    revisions: [],
-  }));
-  list.unshift(...older);
-  for (const message of older) world.messageIndex.set(message.id, message);
-}
 
 function composer(): HTMLTextAreaElement {
   return document.querySelector<HTMLTextAreaElement>('.conversation-composer textarea')!;
@@ -103,7 +80,7 @@ describe('opening a conversation', () => {
 
   it('pages older messages in with the oldest id as cursor until the start is reached', async () => {
     const direct = directWith('mert');
-    seedOlderHistory(direct.id, 60);
+    seedOlderMessages(svc, direct.id, 60, (n) => `Older line ${n}`);
     useWorkspaceStore.getState().setSelectedConversationId(direct.id);
     render(<HomeCentre />);
 

@@ -97,6 +97,23 @@ export function toggleReaction(m: Message, target: ReactionTarget, userId: strin
   return true;
 }
 
+/** How a reaction reads in a notification: the emoji, or the custom emoji's name in colons. */
+export function reactionLabel(w: World, target: ReactionTarget): string {
+  return target.unicodeEmoji ?? `:${w.emojis.get(target.customEmojiId!)?.name ?? 'emoji'}:`;
+}
+
+/**
+ * Records a user's report of a message (`reported` holds who reported what): never their own
+ * message, a reason of at most 500 characters, and once per message.
+ */
+export function recordReport(reported: Set<string>, m: Message, userId: string, reason: string | undefined): void {
+  if (m.authorId === userId) throw badRequest('messages.self_report_forbidden', 'You cannot report your own message.');
+  if ((reason ?? '').length > 500) throw badRequest('messages.report_reason_too_long', 'The report reason must be 500 characters or fewer.');
+  const key = `${userId}:${m.id}`;
+  if (reported.has(key)) throw conflict('messages.report_already_exists', 'You already reported this message.');
+  reported.add(key);
+}
+
 const POLL_HOURS = [1, 4, 8, 24, 72, 168];
 
 /** A poll from a send body: 2 to 8 distinct options (ignoring case) of at most 80 characters. */
@@ -283,12 +300,7 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
 
   app.post('/api/channels/:channelId/messages/:messageId/report', { config: { invalidCode: 'messages.report_reason_too_long' }, schema: { params: params('channelId', 'messageId'), body: obj({ reason: str(0, 5000) }) } }, async (req, reply) => {
     const c = textChannel(req);
-    const m = messageIn(c, req);
-    if (m.authorId === req.userId) throw badRequest('messages.self_report_forbidden', 'You cannot report your own message.');
-    if (((req.body as { reason?: string }).reason ?? '').length > 500) throw badRequest('messages.report_reason_too_long', 'The report reason must be 500 characters or fewer.');
-    const key = `${req.userId}:${m.id}`;
-    if (reported.has(key)) throw conflict('messages.report_already_exists', 'You already reported this message.');
-    reported.add(key);
+    recordReport(reported, messageIn(c, req), req.userId, (req.body as { reason?: string }).reason);
     return reply.code(204).send();
   });
 
@@ -306,7 +318,7 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
         broadcastReactions(c, m);
         applyReactionRoles(ctx, c.serverId, m.id, target.key, req.userId, add);
         if (add && m.authorId !== req.userId && w.member(c.serverId, m.authorId) && !w.isBlocked(m.authorId, req.userId)) {
-          ctx.notify({ userId: m.authorId, type: 'message_reacted', actorId: req.userId, serverId: c.serverId, channelId: c.id, messageId: m.id, body: target.unicodeEmoji ?? `:${w.emojis.get(target.customEmojiId!)?.name ?? 'emoji'}:` });
+          ctx.notify({ userId: m.authorId, type: 'message_reacted', actorId: req.userId, serverId: c.serverId, channelId: c.id, messageId: m.id, body: reactionLabel(w, target) });
         }
       }
       return { reactions: reactionRecords(m, req.userId) };

@@ -4,7 +4,7 @@ import type { Context } from '../context.js';
 import { badRequest, conflict, forbidden, notFound } from '../errors.js';
 import { obj, str, bool, id, ids, params, qInt } from '../schema.js';
 import { conversationSummary, conversationMessageRecord, reactionRecords, publicUser, notificationRecord } from '../views.js';
-import { messagePage, messageContext, cleanPreview, linkPreviewSchema, emojiBody, reactionTarget, toggleReaction } from './messages.js';
+import { messagePage, messageContext, cleanPreview, linkPreviewSchema, emojiBody, reactionLabel, reactionTarget, recordReport, toggleReaction } from './messages.js';
 import type { Conversation, Friendship, LinkPreview, Message } from '../model.js';
 
 type P<T extends string> = { [K in T]: string };
@@ -166,12 +166,7 @@ export function registerSocial(app: FastifyInstance, ctx: Context) {
 
   app.post('/api/conversations/:conversationId/messages/:messageId/report', { config: { invalidCode: 'messages.report_reason_too_long' }, schema: { params: params('conversationId', 'messageId'), body: obj({ reason: str(0, 5000) }) } }, async (req, reply) => {
     const c = convOf(req);
-    const m = messageIn(c, req);
-    if (m.authorId === req.userId) throw badRequest('messages.self_report_forbidden', 'You cannot report your own message.');
-    if (((req.body as { reason?: string }).reason ?? '').length > 500) throw badRequest('messages.report_reason_too_long', 'The report reason must be 500 characters or fewer.');
-    const key = `${req.userId}:${m.id}`;
-    if (reported.has(key)) throw conflict('messages.report_already_exists', 'You already reported this message.');
-    reported.add(key);
+    recordReport(reported, messageIn(c, req), req.userId, (req.body as { reason?: string }).reason);
     return reply.code(204).send();
   });
 
@@ -186,7 +181,7 @@ export function registerSocial(app: FastifyInstance, ctx: Context) {
       if (toggleReaction(m, target, req.userId, add)) {
         broadcastReactions(c, m);
         if (add && m.authorId !== req.userId && c.memberIds.includes(m.authorId)) {
-          ctx.notify({ userId: m.authorId, type: 'conversation_message_reacted', actorId: req.userId, conversationId: c.id, conversationMessageId: m.id, body: target.unicodeEmoji ?? `:${w.emojis.get(target.customEmojiId!)?.name ?? 'emoji'}:` });
+          ctx.notify({ userId: m.authorId, type: 'conversation_message_reacted', actorId: req.userId, conversationId: c.id, conversationMessageId: m.id, body: reactionLabel(w, target) });
         }
       }
       return { reactions: reactionRecords(m, req.userId) };

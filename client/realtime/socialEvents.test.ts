@@ -10,26 +10,13 @@ import { useServerStore } from '../stores/serverStore';
 import { useVoiceStore } from '../stores/voiceStore';
 import { allChatEventHandlers, type HubEventHandler } from './events';
 import './socialEvents';
+import { conversationMessageRecord } from '../test/records';
 
 const ME = 'user-1';
 const hub = { leaveChannel: async () => undefined, leaveServer: async () => undefined };
 let handlers: Record<string, HubEventHandler>;
 
-const message = (id: string, extra: Partial<ConversationMessage> = {}): ConversationMessage => ({
-  id,
-  conversationId: 'c1',
-  authorId: 'user-2',
-  authorDisplayName: 'Mert',
-  authorAvatarUrl: null,
-  authorUsername: 'mert',
-  content: id,
-  createdAt: '2026-03-01T10:00:00Z',
-  editedAt: null,
-  replyTo: null,
-  reactions: [],
-  linkPreview: null,
-  ...extra,
-});
+const message = (id: string, extra: Partial<ConversationMessage> = {}) => conversationMessageRecord(id, { authorId: 'user-2', content: id, ...extra });
 
 const summary = (id: string, name: string | null = null): ConversationSummary => ({
   id,

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { friendsApi } from '../api';
-import type { ConversationMessage, ConversationSummary, FriendsOverview, ReactionRecord } from '../api/types';
+import type { ConversationSummary, FriendsOverview, ReactionRecord } from '../api/types';
 import { sortConversations, useConversationStore } from './conversationStore';
+import { conversationMessageRecord } from '../test/records';
 import {
   asFriendsOverview,
   changeUserSearch,
@@ -11,21 +12,7 @@ import {
   USER_SEARCH_DEBOUNCE_MS,
 } from './friendsStore';
 
-const message = (id: string, extra: Partial<ConversationMessage> = {}): ConversationMessage => ({
-  id,
-  conversationId: 'c1',
-  authorId: 'u2',
-  authorDisplayName: 'Mert',
-  authorAvatarUrl: null,
-  authorUsername: 'mert',
-  content: `message ${id}`,
-  createdAt: '2026-03-01T10:00:00Z',
-  editedAt: null,
-  replyTo: null,
-  reactions: [],
-  linkPreview: null,
-  ...extra,
-});
+const message = conversationMessageRecord;
 
 const summary = (id: string, extra: Partial<ConversationSummary> = {}): ConversationSummary => ({
   id,

@@ -1,6 +1,6 @@
 // Records shaped as the service sends them, with plain defaults, for tests that fill the stores
 // directly. Each builder takes the fields a test cares about as overrides.
-import type { CategoryRecord, ChannelRecord, MemberRecord, RoleRecord, ServerRecord } from '../api/types';
+import type { CategoryRecord, ChannelRecord, ConversationMessage, MemberRecord, RoleRecord, ServerRecord } from '../api/types';
 import type { UserRecord } from '../session/types';
 
 /** A server named after its id, owned by "owner", where the viewer holds no permissions. */
@@ -96,6 +96,25 @@ export function userRecord(id: string, extra: Partial<UserRecord> = {}): UserRec
     status: 'online',
     isPlatformAdmin: false,
     allowDirectMessagesFromNonFriends: true,
+    ...extra,
+  };
+}
+
+/** A plain message from mert (user "u2") in conversation "c1", never edited, without a reply. */
+export function conversationMessageRecord(id: string, extra: Partial<ConversationMessage> = {}): ConversationMessage {
+  return {
+    id,
+    conversationId: 'c1',
+    authorId: 'u2',
+    authorDisplayName: 'Mert',
+    authorAvatarUrl: null,
+    authorUsername: 'mert',
+    content: `message ${id}`,
+    createdAt: '2026-03-01T10:00:00Z',
+    editedAt: null,
+    replyTo: null,
+    reactions: [],
+    linkPreview: null,
     ...extra,
   };
 }

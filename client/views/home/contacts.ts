@@ -5,6 +5,7 @@ import type { ConversationMessage, ConversationSummary, FriendEntry, MemberRecor
 import { compareText, t, toLocaleLowerCase } from '../../i18n';
 import { conversationTime, sortConversations } from '../../stores/conversationStore';
 import { normalizeStatus, type OtherStatus } from '../../presence/status';
+import type { DirectPerson } from '../shell/navigation';
 
 /** A person as the home workspace shows them, friend or not. */
 export interface Contact {
@@ -18,15 +19,6 @@ export interface Contact {
   isFriend: boolean;
   sharedServers: ServerRecord[];
   sharedServerLabel: string;
-}
-
-export interface PersonLike {
-  userId: string;
-  username: string;
-  displayName: string;
-  avatarUrl: string | null;
-  status?: string | null;
-  directConversationId?: string | null;
 }
 
 /** The loaded servers whose member list (or loaded directory) holds the person, by name. */
@@ -43,7 +35,7 @@ export function sharedServerLabel(servers: readonly Pick<ServerRecord, 'name'>[]
   return t('social.sharedServers.more', { first: servers[0].name, second: servers[1].name, count: servers.length - 2 });
 }
 
-export function contactOf(person: PersonLike, friend: FriendEntry | undefined, sharedServers: ServerRecord[]): Contact {
+export function contactOf(person: DirectPerson, friend: FriendEntry | undefined, sharedServers: ServerRecord[]): Contact {
   return {
     userId: person.userId,
     username: person.username,

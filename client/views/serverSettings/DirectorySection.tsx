@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import { directoryApi } from '../../api';
 import type { DirectoryListing } from '../../api/types';
 import { formatDateTime, hasTranslation, useTranslation } from '../../i18n';
-import { Button, TextAreaField, TextField } from '../ui';
+import { Button, SelectField, TextAreaField, TextField } from '../ui';
 import { DIRECTORY_DESCRIPTION_MAX } from './rules';
 import { Card, Chip, reportFailure, SectionHeader, useBusy, type SectionContext } from './shared';
 
@@ -97,16 +97,18 @@ export function DirectorySection({ context }: { context: SectionContext }) {
                 {blocked ? <p className="ss-muted">{t('directory.canResubmitAt', { date: formatDateTime(listing.canResubmitAt!, undefined, locale) })}</p> : null}
               </div>
             ) : null}
-            <label className="ui-field">
-              <span className="ui-field__label">{t('directory.categoryLabel')}</span>
-              <select className="ui-field__input ss-select" value={category} onChange={(event) => setCategory(event.target.value)}>
-                {DIRECTORY_CATEGORIES.map((value) => (
-                  <option key={value} value={value}>
-                    {t(`discover.category.${value}`)}
-                  </option>
-                ))}
-              </select>
-            </label>
+            <SelectField
+              label={t('directory.categoryLabel')}
+              selectClassName="ss-select"
+              value={category}
+              onChange={(event) => setCategory(event.target.value)}
+            >
+              {DIRECTORY_CATEGORIES.map((value) => (
+                <option key={value} value={value}>
+                  {t(`discover.category.${value}`)}
+                </option>
+              ))}
+            </SelectField>
             <TextAreaField
               label={t('directory.descriptionLabel')}
               inputClassName="ss-textarea"

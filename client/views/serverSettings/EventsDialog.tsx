@@ -5,7 +5,7 @@ import { serverApi, serverEventApi } from '../../api';
 import type { ChannelRecord, ServerEvent, ServerRecord } from '../../api/types';
 import { formatDateTime, hasTranslation, useTranslation } from '../../i18n';
 import { useServerStore } from '../../stores/serverStore';
-import { Button, ConfirmDialog, Dialog, TextField } from '../ui';
+import { Button, ConfirmDialog, Dialog, SelectField, TextField } from '../ui';
 import { canManageEvents, EVENT_NAME_MAX } from './rules';
 import { Chip, reportFailure, useBusy } from './shared';
 import './serverSettings.css';
@@ -151,16 +151,18 @@ export function EventsDialog({ server, onClose }: { server: ServerRecord; onClos
                 onChange={(event) => setStartsAt(event.target.value)}
               />
               {voiceChannels.length > 0 ? (
-                <label className="ui-field ss-inline__grow">
-                  <span className="ui-field__label">{t('events.channelLabel')}</span>
-                  <select className="ui-field__input" value={chosenChannel} onChange={(event) => setChannelId(event.target.value)}>
-                    {voiceChannels.map((channel) => (
-                      <option key={channel.id} value={channel.id}>
-                        🎙 {channel.name}
-                      </option>
-                    ))}
-                  </select>
-                </label>
+                <SelectField
+                  label={t('events.channelLabel')}
+                  className="ss-inline__grow"
+                  value={chosenChannel}
+                  onChange={(event) => setChannelId(event.target.value)}
+                >
+                  {voiceChannels.map((channel) => (
+                    <option key={channel.id} value={channel.id}>
+                      🎙 {channel.name}
+                    </option>
+                  ))}
+                </SelectField>
               ) : null}
             </div>
             {voiceChannels.length === 0 ? <p className="ss-muted">{t('events.noVoiceChannel')}</p> : null}

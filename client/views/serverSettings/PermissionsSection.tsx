@@ -6,7 +6,7 @@ import type { CategoryRecord, ChannelRecord, OverrideTargetType, PermissionOverr
 import { compareText, useTranslation } from '../../i18n';
 import { hasServerPermission, PERMISSION_GROUPS, permissionKeys, sortRolesByRank, togglePermissionState, type ServerPermission } from '../../permissions';
 import { toast } from '../../stores/toastStore';
-import { Button, IconButton } from '../ui';
+import { Button, IconButton, SelectField } from '../ui';
 import { Card, reportFailure, SectionHeader, useBusy, type SectionContext } from './shared';
 
 type Scope = 'categories' | 'channels';
@@ -157,16 +157,19 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
         {surfaces.length === 0 ? (
           <p className="ss-muted">{t('serverSettings.permissions.noResource')}</p>
         ) : (
-          <label className="ui-field">
-            <span className="ui-field__label">{t(scope === 'categories' ? 'serverSettings.permissions.selectCategory' : 'serverSettings.permissions.selectChannel')}</span>
-            <select className="ui-field__input ss-select" value={selected?.id ?? ''} disabled={!canEdit} onChange={(event) => setSurfaceId(event.target.value)}>
-              {surfaces.map((surface) => (
-                <option key={surface.id} value={surface.id}>
-                  {surface.label}
-                </option>
-              ))}
-            </select>
-          </label>
+          <SelectField
+            label={t(scope === 'categories' ? 'serverSettings.permissions.selectCategory' : 'serverSettings.permissions.selectChannel')}
+            selectClassName="ss-select"
+            value={selected?.id ?? ''}
+            disabled={!canEdit}
+            onChange={(event) => setSurfaceId(event.target.value)}
+          >
+            {surfaces.map((surface) => (
+              <option key={surface.id} value={surface.id}>
+                {surface.label}
+              </option>
+            ))}
+          </SelectField>
         )}
       </Card>
 
@@ -193,19 +196,17 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
           cards.map((card) => (
             <div key={card.uid} className="ss-rule" data-target-type={card.targetType}>
               <div className="ss-rule__head">
-                <label className="ui-field">
-                  <span className="ui-field__label">{t('serverSettings.permissions.targetType')}</span>
-                  <select
-                    className="ui-field__input ss-select"
-                    value={card.targetType}
-                    disabled={!canEdit}
-                    onChange={(event) => setTargetType(card.uid, event.target.value as OverrideTargetType)}
-                  >
-                    <option value="Everyone">{t('serverSettings.permissions.targetTypeEveryone')}</option>
-                    <option value="Role">{t('serverSettings.permissions.targetTypeRole')}</option>
-                    <option value="Member">{t('serverSettings.permissions.targetTypeMember')}</option>
-                  </select>
-                </label>
+                <SelectField
+                  label={t('serverSettings.permissions.targetType')}
+                  selectClassName="ss-select"
+                  value={card.targetType}
+                  disabled={!canEdit}
+                  onChange={(event) => setTargetType(card.uid, event.target.value as OverrideTargetType)}
+                >
+                  <option value="Everyone">{t('serverSettings.permissions.targetTypeEveryone')}</option>
+                  <option value="Role">{t('serverSettings.permissions.targetTypeRole')}</option>
+                  <option value="Member">{t('serverSettings.permissions.targetTypeMember')}</option>
+                </SelectField>
                 {card.targetType === 'Role' ? (
                   <label className="ui-field ss-inline__grow">
                     <span className="ui-field__label">{t('serverSettings.permissions.roleLabel')}</span>

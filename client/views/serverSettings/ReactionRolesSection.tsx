@@ -5,7 +5,7 @@ import type { ReactionRoleBinding } from '../../api/types';
 import { useTranslation } from '../../i18n';
 import { sortRolesByRank } from '../../permissions';
 import { toast } from '../../stores/toastStore';
-import { Button, TextField } from '../ui';
+import { Button, SelectField, TextField } from '../ui';
 import { reactionEmojiKey } from './rules';
 import { Card, reportFailure, SectionHeader, useBusy, type SectionContext } from './shared';
 
@@ -67,28 +67,34 @@ export function ReactionRolesSection({ context }: { context: SectionContext }) {
       <Card title={t('reactionRoles.formTitle')} body={t('reactionRoles.formSubtitle')}>
         <div className="ss-form">
           <div className="ss-inline">
-            <label className="ui-field ss-inline__grow">
-              <span className="ui-field__label">{t('reactionRoles.channelLabel')}</span>
-              <select className="ui-field__input ss-select" value={channelId} onChange={(event) => setChannelId(event.target.value)}>
-                <option value="">{t('reactionRoles.channelPlaceholder')}</option>
-                {textChannels.map((channel) => (
-                  <option key={channel.id} value={channel.id}>
-                    #{channel.name}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <label className="ui-field ss-inline__grow">
-              <span className="ui-field__label">{t('reactionRoles.roleLabel')}</span>
-              <select className="ui-field__input ss-select" value={roleId} onChange={(event) => setRoleId(event.target.value)}>
-                <option value="">{t('reactionRoles.rolePlaceholder')}</option>
-                {roleOptions.map((role) => (
-                  <option key={role.id} value={role.id}>
-                    {role.name}
-                  </option>
-                ))}
-              </select>
-            </label>
+            <SelectField
+              label={t('reactionRoles.channelLabel')}
+              className="ss-inline__grow"
+              selectClassName="ss-select"
+              value={channelId}
+              onChange={(event) => setChannelId(event.target.value)}
+            >
+              <option value="">{t('reactionRoles.channelPlaceholder')}</option>
+              {textChannels.map((channel) => (
+                <option key={channel.id} value={channel.id}>
+                  #{channel.name}
+                </option>
+              ))}
+            </SelectField>
+            <SelectField
+              label={t('reactionRoles.roleLabel')}
+              className="ss-inline__grow"
+              selectClassName="ss-select"
+              value={roleId}
+              onChange={(event) => setRoleId(event.target.value)}
+            >
+              <option value="">{t('reactionRoles.rolePlaceholder')}</option>
+              {roleOptions.map((role) => (
+                <option key={role.id} value={role.id}>
+                  {role.name}
+                </option>
+              ))}
+            </SelectField>
           </div>
           <TextField
             label={t('reactionRoles.messageIdLabel')}

@@ -1,5 +1,5 @@
-// Labelled text inputs and text areas with an optional hint, error and character counter.
-import { forwardRef, useId, type InputHTMLAttributes, type ReactNode, type TextareaHTMLAttributes } from 'react';
+// Labelled text inputs, text areas and drop-down lists with an optional hint, error and character counter.
+import { forwardRef, useId, type InputHTMLAttributes, type ReactNode, type SelectHTMLAttributes, type TextareaHTMLAttributes } from 'react';
 
 interface FieldFrameProps {
   label: ReactNode;
@@ -121,3 +121,23 @@ export const TextAreaField = forwardRef<HTMLTextAreaElement, TextAreaFieldProps>
     />
   );
 });
+
+export interface SelectFieldProps extends Omit<SelectHTMLAttributes<HTMLSelectElement>, 'className'> {
+  label: ReactNode;
+  /** Classes of the field, next to its own. */
+  className?: string;
+  /** Classes of the select itself, next to the field's input class. */
+  selectClassName?: string;
+}
+
+/** A labelled drop-down list; its options are the children. */
+export function SelectField({ label, className, selectClassName, children, ...rest }: SelectFieldProps) {
+  return (
+    <label className={['ui-field', className ?? ''].filter(Boolean).join(' ')}>
+      <span className="ui-field__label">{label}</span>
+      <select className={['ui-field__input', selectClassName ?? ''].filter(Boolean).join(' ')} {...rest}>
+        {children}
+      </select>
+    </label>
+  );
+}

@@ -14,7 +14,7 @@ import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { decodeMentions } from '../chat/content';
 import { Button } from '../ui';
 import { hitTarget, openSearchHit } from './openTargets';
-import { SearchOverlay, useListHighlight, useRowInView } from './Overlay';
+import { OverlayQueryInput, SearchOverlay, useListHighlight, useRowInView } from './Overlay';
 
 /** The shortest query (after trimming) that is sent to the service. */
 export const SEARCH_MIN_CHARS = 3;
@@ -170,16 +170,12 @@ export function MessageSearch({ onClose }: { onClose: () => void }) {
 
   return (
     <SearchOverlay label={t('search.placeholder')} className="message-search" onClose={onClose}>
-      <input
-        className="search-panel__input"
+      <OverlayQueryInput
         type="search"
-        aria-label={t('search.placeholder')}
-        placeholder={t('search.placeholder')}
+        label={t('search.placeholder')}
         value={query}
-        autoComplete="off"
-        spellCheck={false}
-        onChange={(event) => {
-          setQuery(event.target.value);
+        onQueryChange={(next) => {
+          setQuery(next);
           setHighlight(0);
         }}
         onKeyDown={onKeyDown}

@@ -1,7 +1,7 @@
 // The frame both keyboard dialogs share: a panel near the top of the window over a dimmed
 // backdrop, focus kept inside, Escape and a press on the backdrop close it. Also the highlighted
-// row of a result list that the arrow keys move.
-import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
+// row of a result list that the arrow keys move, and the query field on top.
+import { useEffect, useRef, useState, type InputHTMLAttributes, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
 import { useModalFocus } from '../ui';
 import { movedHighlight } from './switcherEntries';
@@ -52,4 +52,29 @@ export function useRowInView(list: RefObject<HTMLElement | null>, index: number)
     const row = list.current?.querySelector<HTMLElement>(`[data-row-index="${index}"]`);
     if (row && typeof row.scrollIntoView === 'function') row.scrollIntoView({ block: 'nearest' });
   }, [list, index]);
+}
+
+/**
+ * The query field on top of a keyboard dialog: labelled by its placeholder, without autocomplete
+ * or spelling marks.
+ */
+export function OverlayQueryInput({
+  label,
+  value,
+  onQueryChange,
+  ...rest
+}: { label: string; value: string; onQueryChange: (query: string) => void } & Omit<InputHTMLAttributes<HTMLInputElement>, 'value' | 'onChange' | 'className'>) {
+  return (
+    <input
+      className="search-panel__input"
+      type="text"
+      {...rest}
+      aria-label={label}
+      placeholder={label}
+      value={value}
+      autoComplete="off"
+      spellCheck={false}
+      onChange={(event) => onQueryChange(event.target.value)}
+    />
+  );
 }

@@ -9,7 +9,7 @@ import { useServerStore } from '../../stores/serverStore';
 import { ChannelIcon } from '../shell/ChannelIcon';
 import { Avatar } from '../ui';
 import { openSwitcherEntry } from './openTargets';
-import { SearchOverlay, useListHighlight, useRowInView } from './Overlay';
+import { OverlayQueryInput, SearchOverlay, useListHighlight, useRowInView } from './Overlay';
 import { buildSwitcherEntries, rankSwitcherEntries, type SwitcherEntry } from './switcherEntries';
 
 function EntryIcon({ entry }: { entry: SwitcherEntry }) {
@@ -54,21 +54,16 @@ export function QuickSwitcher({ onClose }: { onClose: () => void }) {
 
   return (
     <SearchOverlay label={t('quickSwitcher.placeholder')} className="quick-switcher" onClose={onClose}>
-      <input
-        className="search-panel__input"
-        type="text"
+      <OverlayQueryInput
         role="combobox"
         aria-expanded="true"
         aria-controls={listId}
         aria-autocomplete="list"
         aria-activedescendant={highlight >= 0 ? `${listId}-${highlight}` : undefined}
-        aria-label={t('quickSwitcher.placeholder')}
-        placeholder={t('quickSwitcher.placeholder')}
+        label={t('quickSwitcher.placeholder')}
         value={query}
-        autoComplete="off"
-        spellCheck={false}
-        onChange={(event) => {
-          setQuery(event.target.value);
+        onQueryChange={(next) => {
+          setQuery(next);
           setHighlight(0);
         }}
         onKeyDown={onKeyDown}

@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { useTranslation } from '../../i18n';
 import { error as errorToast } from '../../stores/toastStore';
 import { openExternalLink, usePendingLinkStore } from '../../transfers';
-import { Button, Dialog } from '../ui';
+import { Dialog, DialogActions } from '../ui';
 
 export function ExternalLinkDialog() {
   const { t } = useTranslation();
@@ -39,14 +39,14 @@ export function ExternalLinkDialog() {
       title={t('externalLink.modal.title')}
       description={t('externalLink.modal.body')}
       footer={
-        <>
-          <Button onClick={clear} disabled={opening}>
-            {t('common.cancel')}
-          </Button>
-          <Button variant="primary" busy={opening} busyLabel={t('externalLink.modal.opening')} onClick={() => void confirm()}>
-            {t('externalLink.modal.open')}
-          </Button>
-        </>
+        <DialogActions
+          onCancel={clear}
+          onConfirm={() => void confirm()}
+          confirmLabel={t('externalLink.modal.open')}
+          busyLabel={t('externalLink.modal.opening')}
+          busy={opening}
+          cancelVariant="secondary"
+        />
       }
     >
       <div className="external-link-card">

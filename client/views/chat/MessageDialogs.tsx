@@ -8,7 +8,7 @@ import { canForwardTo } from '../../permissions';
 import { describeApiError } from '../../session/describeApiError';
 import { useServerStore } from '../../stores/serverStore';
 import { error as errorToast, info as infoToast, success as successToast } from '../../stores/toastStore';
-import { Button, ConfirmDialog, Dialog } from '../ui';
+import { Button, ConfirmDialog, Dialog, DialogActions } from '../ui';
 import { deleteScopedMessage, reportScopedMessage, scopeOfMessage, type MessageScope, type TimelineMessage } from './messageScope';
 
 /**
@@ -83,14 +83,15 @@ export function ReportDialog({ message, scope, onClose }: { message: TimelineMes
       title={t('chat.report.title')}
       description={t('chat.report.body')}
       footer={
-        <>
-          <Button onClick={onClose} disabled={busy}>
-            {t('common.cancel')}
-          </Button>
-          <Button variant="danger" busy={busy} busyLabel={t('chat.report.submitting')} onClick={() => void submit()}>
-            {t('chat.report.submit')}
-          </Button>
-        </>
+        <DialogActions
+          onCancel={onClose}
+          onConfirm={() => void submit()}
+          confirmLabel={t('chat.report.submit')}
+          busyLabel={t('chat.report.submitting')}
+          busy={busy}
+          cancelVariant="secondary"
+          danger
+        />
       }
     >
       <label className="chat-field">
@@ -157,14 +158,15 @@ export function ForwardDialog({ message, onClose }: { message: ChannelMessage; o
       title={t('chat.forward.title')}
       description={t('chat.forward.subtitle', { count: FORWARD_TARGET_LIMIT })}
       footer={
-        <>
-          <Button onClick={onClose} disabled={busy}>
-            {t('common.cancel')}
-          </Button>
-          <Button variant="primary" disabled={picked.length === 0} busy={busy} busyLabel={t('chat.forward.sending')} onClick={() => void send()}>
-            {t('chat.forward.send', { count: picked.length })}
-          </Button>
-        </>
+        <DialogActions
+          onCancel={onClose}
+          onConfirm={() => void send()}
+          confirmLabel={t('chat.forward.send', { count: picked.length })}
+          busyLabel={t('chat.forward.sending')}
+          busy={busy}
+          cancelVariant="secondary"
+          confirmDisabled={picked.length === 0}
+        />
       }
     >
       {groups.length === 0 ? (

@@ -4,7 +4,7 @@ import { useMemo, useState, type FormEvent } from 'react';
 import type { FriendEntry } from '../../api/types';
 import { compareText, useTranslation } from '../../i18n';
 import { useServerStore } from '../../stores/serverStore';
-import { Avatar, Button, Dialog, TextField } from '../ui';
+import { Avatar, Dialog, DialogActions, TextField } from '../ui';
 import { personName, sharedServerLabel, sharedServersOf } from './contacts';
 import { normalizeStatus } from '../../presence/status';
 
@@ -71,14 +71,14 @@ function GroupPickerBody({ title, description, confirmLabel, candidates, initial
       description={description}
       className="group-picker"
       footer={
-        <>
-          <Button variant="ghost" onClick={onClose} disabled={submitting}>
-            {t('common.cancel')}
-          </Button>
-          <Button variant="primary" onClick={() => void submit()} disabled={chosen.length === 0} busy={submitting} busyLabel={t('social.groupPicker.saving')}>
-            {confirmLabel}
-          </Button>
-        </>
+        <DialogActions
+          onCancel={onClose}
+          onConfirm={() => void submit()}
+          confirmLabel={confirmLabel}
+          busyLabel={t('social.groupPicker.saving')}
+          busy={submitting}
+          confirmDisabled={chosen.length === 0}
+        />
       }
     >
       <form className="group-picker__form" onSubmit={(event) => void submit(event)}>

@@ -7,7 +7,7 @@ import { useTranslation } from '../../i18n';
 import { getMemberLabel } from '../../permissions';
 import { describeApiError } from '../../session/describeApiError';
 import { error as errorToast } from '../../stores/toastStore';
-import { Button, Dialog, RadioButton } from '../ui';
+import { Dialog, DialogActions, RadioButton } from '../ui';
 import { decodeMentions } from '../chat/content';
 import { useMentionDirectory } from '../chat/MessageContent';
 import { AUTO_ARCHIVE_CHOICES, DEFAULT_AUTO_ARCHIVE, startThread, suggestedThreadName, THREAD_NAME_LIMIT, type AutoArchiveMinutes } from './threadActions';
@@ -68,14 +68,15 @@ export function StartThreadDialog({ message, serverId, onClose }: StartThreadDia
       title={t('threads.createTitle')}
       initialFocus={nameField}
       footer={
-        <>
-          <Button onClick={onClose} disabled={busy}>
-            {t('common.cancel')}
-          </Button>
-          <Button variant="primary" busy={busy} busyLabel={t('common.creating')} disabled={!canStart} onClick={() => void submit()}>
-            {t('threads.create')}
-          </Button>
-        </>
+        <DialogActions
+          onCancel={onClose}
+          onConfirm={() => void submit()}
+          confirmLabel={t('threads.create')}
+          busyLabel={t('common.creating')}
+          busy={busy}
+          cancelVariant="secondary"
+          confirmDisabled={!canStart}
+        />
       }
     >
       <form

@@ -13,6 +13,8 @@ export interface DialogActionsProps {
   /** "Cancel" unless given. */
   cancelLabel?: ReactNode;
   busy?: boolean;
+  /** The look of Cancel: `ghost` unless given. */
+  cancelVariant?: 'ghost' | 'secondary';
   danger?: boolean;
   confirmDisabled?: boolean;
   confirmClassName?: string;
@@ -27,6 +29,7 @@ export function DialogActions({
   busyLabel,
   cancelLabel,
   busy = false,
+  cancelVariant = 'ghost',
   danger = false,
   confirmDisabled = false,
   confirmClassName,
@@ -35,7 +38,7 @@ export function DialogActions({
   const { t } = useTranslation();
   return (
     <>
-      <Button variant="ghost" onClick={onCancel} disabled={busy}>
+      <Button variant={cancelVariant} onClick={onCancel} disabled={busy}>
         {cancelLabel ?? t('common.cancel')}
       </Button>
       <Button

@@ -3,7 +3,8 @@
 // service refuses), the custom status, the auto-away delay and the push after a connection.
 import { afterAll, beforeEach, describe, expect, it } from 'vitest';
 import { installMemoryStorage } from '../test/devservice';
-import { clearToasts, DEMO_PASSWORD, resetStores, toastTexts, useTestService } from '../test/serviceSession';
+import { clearToasts, resetStores, toastTexts } from '../test/storeHelpers';
+import { DEMO_PASSWORD, useTestService } from '../test/serviceSession';
 import { authApi, serverApi } from '../api';
 import { clearStoredSession, writeSignedInSession } from '../session/tokenStorage';
 import { useAuthStore } from '../stores/authStore';

@@ -16,11 +16,12 @@ import {
   takeStartupLink,
   useAuthStore,
 } from './authStore';
+import { clearToasts } from '../test/storeHelpers';
 
 beforeEach(() => {
   reloadStoredSession();
   usePreferencesStore.getState().setLocalePreference('en');
-  useToastStore.setState({ toasts: [] });
+  clearToasts();
 });
 
 afterEach(() => {

@@ -2,7 +2,8 @@
 // The server load, the channel timeline and read reporting against the real local service.
 import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMemoryStorage } from '../test/devservice';
-import { DEMO_PASSWORD, resetStores, seedOlderMessages, useTestService } from '../test/serviceSession';
+import { resetStores } from '../test/storeHelpers';
+import { DEMO_PASSWORD, seedOlderMessages, useTestService } from '../test/serviceSession';
 import { authApi, messageApi, serverApi } from '../api';
 import type { ChannelRecord, ServerRecord } from '../api/types';
 import { clearStoredSession, writeSignedInSession } from '../session/tokenStorage';

@@ -8,7 +8,6 @@ import type { ChannelRecord, ServerRecord } from '../api/types';
 import { useAuthStore } from '../stores/authStore';
 import { usePreferencesStore } from '../stores/preferencesStore';
 import { useServerStore } from '../stores/serverStore';
-import { useToastStore } from '../stores/toastStore';
 import { routeApiTo } from './devservice';
 
 export const DEMO_PASSWORD = 'shell-test-password';
@@ -185,28 +184,4 @@ export function seedOlderMessages(svc: TestService, roomId: string, count: numbe
   }));
   list.unshift(...older);
   for (const message of older) world.messageIndex.set(message.id, message);
-}
-
-/** Empties the stores a test file fills, through each store's own `reset`. */
-export function resetStores(...stores: Array<{ getState(): { reset(): void } }>): void {
-  for (const store of stores) store.getState().reset();
-}
-
-export function clearToasts(): void {
-  useToastStore.setState({ toasts: [] });
-}
-
-/** The messages of the toasts on screen, oldest first. */
-export function toastTexts(): string[] {
-  return useToastStore.getState().toasts.map((toast) => toast.message);
-}
-
-/** The toasts on screen as "type: message", oldest first. */
-export function toastLines(): string[] {
-  return useToastStore.getState().toasts.map((toast) => `${toast.type}: ${toast.message}`);
-}
-
-/** Whether an error toast is on screen. */
-export function errorToastShown(): boolean {
-  return useToastStore.getState().toasts.some((toast) => toast.type === 'error');
 }

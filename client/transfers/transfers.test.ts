@@ -3,6 +3,7 @@ import { useToastStore } from '../stores/toastStore';
 import { downloadFile, mediaFileName, saveWithToasts } from './download';
 import { openExternalLink, pendingLinkFor, POPUP_BLOCKED, requestLinkOpen, usePendingLinkStore, ONLY_WEB_LINKS } from './links';
 import { uploadPresigned, uploadWithSession, UPLOAD_UNREACHABLE } from './upload';
+import { clearToasts } from '../test/storeHelpers';
 
 function fakeHost(handler: (name: string, args: Record<string, unknown>) => unknown) {
   const calls: { name: string; args: Record<string, unknown> }[] = [];
@@ -19,7 +20,7 @@ function fakeHost(handler: (name: string, args: Record<string, unknown>) => unkn
 afterEach(() => {
   delete window.corvane;
   usePendingLinkStore.getState().reset();
-  useToastStore.setState({ toasts: [] });
+  clearToasts();
 });
 
 const file = new File([new Uint8Array([1, 2, 3])], 'notes.txt', { type: 'text/plain' });

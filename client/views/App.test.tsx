@@ -7,8 +7,8 @@ import { installFetch, json } from '../session/testFetch';
 import { installSessionStorageBackend, localStorageBackend, reloadStoredSession } from '../session/tokenStorage';
 import { useAuthStore } from '../stores/authStore';
 import { usePreferencesStore } from '../stores/preferencesStore';
-import { useToastStore } from '../stores/toastStore';
 import { App } from './App';
+import { clearToasts, toastTexts } from '../test/storeHelpers';
 
 function hostWith(deepLinks: () => unknown, store = new Map<string, string>()) {
   return installTestHost({
@@ -23,7 +23,7 @@ beforeEach(() => {
   reloadStoredSession();
   usePreferencesStore.getState().setLocalePreference('en');
   useAuthStore.setState({ user: null, isAuthenticated: false, pendingInviteCode: null, pendingHandoff: null });
-  useToastStore.setState({ toasts: [] });
+  clearToasts();
   installFetch(() => json({ documents: [] }));
 });
 
@@ -67,7 +67,7 @@ describe('the root view in the desktop host', () => {
     });
     render(<App />);
     await waitFor(() =>
-      expect(useToastStore.getState().toasts.map((toast) => toast.message)).toContain(
+      expect(toastTexts()).toContain(
         'Desktop links could not be initialized. Try reopening the app.',
       ),
     );

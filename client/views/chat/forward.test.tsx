@@ -2,13 +2,13 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, expect, it } from 'vitest';
 import type { ChannelMessage, ChannelRecord } from '../../api/types';
 import { useServerStore } from '../../stores/serverStore';
-import { useToastStore } from '../../stores/toastStore';
 import { ForwardDialog } from './MessageDialogs';
+import { clearToasts, toastTexts } from '../../test/storeHelpers';
 
 afterEach(() => {
   cleanup();
   useServerStore.getState().reset();
-  useToastStore.setState({ toasts: [] });
+  clearToasts();
 });
 
 it('a sixth ticked channel is refused with the limit and changes nothing', () => {
@@ -32,6 +32,6 @@ it('a sixth ticked channel is refused with the limit and changes nothing', () =>
   expect(boxes).toHaveLength(6);
   boxes.forEach((box) => fireEvent.click(box));
   expect(boxes.map((box) => box.checked)).toEqual([true, true, true, true, true, false]);
-  expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['You can pick at most 5 channels.']);
+  expect(toastTexts()).toEqual(['You can pick at most 5 channels.']);
   expect(screen.getByRole('button', { name: 'Forward (5)' })).toBeTruthy();
 });

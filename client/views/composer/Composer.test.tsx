@@ -8,7 +8,8 @@ import type { ChannelMessage, ChannelRecord, ServerRecord } from '../../api/type
 import { useDraftStore } from '../../stores/draftStore';
 import { useMessageStore } from '../../stores/messageStore';
 import { loadServer, useServerStore } from '../../stores/serverStore';
-import { clearToasts, findChannel, resetStores, toastLines, useTestService, type LoggedRequest } from '../../test/serviceSession';
+import { clearToasts, resetStores, toastLines } from '../../test/storeHelpers';
+import { findChannel, useTestService, type LoggedRequest } from '../../test/serviceSession';
 import { Composer } from './Composer';
 import { fakeMicrophone, FakeRecorder } from './testFakes';
 

@@ -3,7 +3,8 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { ChannelRecord, ForumTag, ServerRecord } from '../../api/types';
 import { useForumRevisionStore } from '../../stores/forumRevisionStore';
 import { useThreadStore } from '../../stores/threadStore';
-import { findChannel, clearToasts, resetStores, showServer, signInToLounge, useTestService } from '../../test/serviceSession';
+import { clearToasts, resetStores } from '../../test/storeHelpers';
+import { findChannel, showServer, signInToLounge, useTestService } from '../../test/serviceSession';
 import { toggleTag } from './forumModel';
 import { ForumView } from './ForumView';
 

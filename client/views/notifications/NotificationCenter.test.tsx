@@ -9,7 +9,8 @@ import { useMessageStore } from '../../stores/messageStore';
 import { useNotificationStore } from '../../stores/notificationStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
-import { resetStores, useTestService } from '../../test/serviceSession';
+import { resetStores } from '../../test/storeHelpers';
+import { useTestService } from '../../test/serviceSession';
 import { NotificationLauncher } from './NotificationLauncher';
 import { headline, placeLabel, preview } from './present';
 

@@ -12,7 +12,8 @@ import { openServer, useServerStore } from '../../stores/serverStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { useShellOverlays } from '../shell/globalKeys';
 import { clearHubCalls, hubGroups as hub } from '../../test/chatHubStub';
-import { clearToasts, resetStores, toastTexts, useTestService, type LoggedRequest } from '../../test/serviceSession';
+import { clearToasts, resetStores, toastTexts } from '../../test/storeHelpers';
+import { useTestService, type LoggedRequest } from '../../test/serviceSession';
 import { SearchHost } from './SearchHost';
 
 vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import('../../test/chatHubStub')).hubGroups }));

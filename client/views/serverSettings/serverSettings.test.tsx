@@ -9,6 +9,7 @@ import { memberWithRoles, roleRecord, serverRecord, type RoleEntry } from '../..
 import { meUser, signInStored } from '../../test/storedSession';
 import { useShellPanels, type ServerPanel } from '../shell/shellPanels';
 import { ServerSettingsHost } from './ServerSettingsHost';
+import { clearToasts } from '../../test/storeHelpers';
 
 const ME = 'u-me';
 const OWNER = 'u-owner';
@@ -74,7 +75,7 @@ afterEach(() => {
   cleanup();
   useShellPanels.getState().closeServerPanel();
   useServerStore.getState().reset();
-  useToastStore.setState({ toasts: [] });
+  clearToasts();
   document.body.classList.remove('is-role-dragging');
   vi.unstubAllGlobals();
 });

@@ -10,6 +10,7 @@ import { meUser, signInStored } from '../../test/storedSession';
 import { useShellPanels } from '../shell/shellPanels';
 import { readClipDuration } from './clipDuration';
 import { ServerSettingsHost } from './ServerSettingsHost';
+import { clearToasts } from '../../test/storeHelpers';
 
 // The engine's audio metadata is outside what happy-dom can decode: the length is scripted.
 vi.mock('./clipDuration', () => ({ readClipDuration: vi.fn() }));
@@ -55,7 +56,7 @@ afterEach(() => {
   cleanup();
   useShellPanels.getState().closeServerPanel();
   useServerStore.getState().reset();
-  useToastStore.setState({ toasts: [] });
+  clearToasts();
   duration.mockReset();
   vi.unstubAllGlobals();
 });

@@ -5,7 +5,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import type { ChannelRecord, ConversationSummary } from '../../api/types';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useConnectionStore } from '../../stores/connectionStore';
-import { TOAST_LIFETIME_MS, toast, useToastStore } from '../../stores/toastStore';
+import { TOAST_LIFETIME_MS, toast } from '../../stores/toastStore';
 import { centreViewFor, focusText } from './ChannelCentre';
 import { ConnectionBanner } from './ConnectionBanner';
 import { extractInviteCode } from './CreateJoinDialog';
@@ -16,6 +16,7 @@ import { namesServer } from './ServerExitDialog';
 import { isServerRecord } from './navigation';
 import { homeBadgeCount } from './ServerRail';
 import { ToastStack } from './ToastStack';
+import { clearToasts } from '../../test/storeHelpers';
 
 const hub = vi.hoisted(() => ({ restartSignalR: vi.fn(async () => {}) }));
 vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...hub }));
@@ -25,7 +26,7 @@ usePreferencesStore.getState().setLocalePreference('en');
 afterEach(() => {
   cleanup();
   useConnectionStore.getState().reset();
-  useToastStore.setState({ toasts: [] });
+  clearToasts();
   vi.useRealTimers();
 });
 

@@ -13,6 +13,7 @@ import { categoryRecord, channelRecord, memberRecord, memberWithRoles, roleRecor
 import { meUser, signInStored } from '../../test/storedSession';
 import { ChannelSidebar } from './ChannelSidebar';
 import { useShellPanels } from '../shell/shellPanels';
+import { clearToasts, toastTexts } from '../../test/storeHelpers';
 
 const ME = 'u-me';
 const OWNER = 'u-owner';
@@ -92,7 +93,7 @@ afterEach(() => {
   cleanup();
   useServerStore.getState().reset();
   useReadStateStore.getState().reset();
-  useToastStore.setState({ toasts: [] });
+  clearToasts();
   useWorkspaceStore.getState().reset();
   vi.unstubAllGlobals();
 });
@@ -215,7 +216,7 @@ describe('permission-gated menus', () => {
     const hundredYears = 100 * 365 * 24 * 3600 * 1000;
     expect(until - before).toBeGreaterThanOrEqual(hundredYears - 1000);
     expect(until - before).toBeLessThan(hundredYears + 60_000);
-    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['You will be notified only of mentions', 'Channel muted']);
+    expect(toastTexts()).toEqual(['You will be notified only of mentions', 'Channel muted']);
   });
 
   it('the settings entry of a member who may only create invites asks the shell for the server settings', () => {
@@ -245,7 +246,7 @@ describe('deleting the server from its header', () => {
     expect(service.requests.find((r) => r.method === 'DELETE')?.path).toBe('/servers/s1');
     expect(useServerStore.getState().servers).toEqual([]);
     expect(useWorkspaceStore.getState().activeWorkspace).toBe('friends');
-    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['Server deleted']);
+    expect(toastTexts()).toEqual(['Server deleted']);
   });
 });
 
@@ -689,7 +690,7 @@ describe('channel dialogs', () => {
         { targetType: 'Role', targetRoleId: 'r-mod', targetUserId: null, allowPermissions: [], denyPermissions: ['SendMessages'] },
       ],
     });
-    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['Permissions updated']);
+    expect(toastTexts()).toEqual(['Permissions updated']);
   });
 
   it('right-clicking empty tree space offers creating at the end of the list', () => {

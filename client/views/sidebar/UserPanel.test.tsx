@@ -8,10 +8,11 @@ import { useConnectionStore, type ConnectionStatus } from '../../stores/connecti
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { usePresenceStore } from '../../stores/presenceStore';
 import { useProfileStore } from '../../stores/profileStore';
-import { useToastStore } from '../../stores/toastStore';
+import { deferred } from '../../session/testFetch';
 import { userRecord } from '../../test/records';
 import { useShellPanels } from '../shell/shellPanels';
 import { latencySignal, UserPanel } from './UserPanel';
+import { clearToasts, toastTexts } from '../../test/storeHelpers';
 
 const t = (key: string, params?: TranslationParams) => translateIn('en', key, params);
 
@@ -27,26 +28,14 @@ afterEach(() => {
   useProfileStore.getState().closeProfile();
   usePresenceStore.getState().reset();
   useShellPanels.getState().closeUserSettings();
-  useToastStore.setState({ toasts: [] });
+  clearToasts();
 });
 
 function presenceState(fields: Partial<PresenceState> = {}): PresenceState {
   return { manualStatus: null, customStatusText: null, customStatusEmoji: null, customStatusExpiresAt: null, autoIdleMinutes: 10, ...fields };
 }
 
-/** A service answer the test settles by hand. */
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
-
 const presenceButton = () => document.querySelector<HTMLButtonElement>('.presence-button')!;
-const toastMessages = () => useToastStore.getState().toasts.map((toast) => toast.message);
 
 describe('hub latency badge', () => {
   const cases: [ConnectionStatus, number | null, number, boolean, string][] = [
@@ -161,7 +150,7 @@ describe('presence menu', () => {
     await act(async () => fireEvent.click(screen.getByRole('menuitemradio', { name: /Automatic/ })));
     expect(usePresenceStore.getState().preference).toBe('idle');
     expect(presenceButton().textContent).toContain('Away');
-    expect(toastMessages()).toEqual(['Status could not be updated.']);
+    expect(toastTexts()).toEqual(['Status could not be updated.']);
   });
 });
 
@@ -220,7 +209,7 @@ describe('custom status dialog', () => {
     await act(async () => answer.reject(new Error('refused')));
     expect(screen.getByRole('dialog')).toBeTruthy();
     expect((within(dialog).getByLabelText('Status') as HTMLInputElement).value).toBe('Lunch');
-    expect(toastMessages()).toEqual(['The custom status could not be saved.']);
+    expect(toastTexts()).toEqual(['The custom status could not be saved.']);
     expect(usePresenceStore.getState().customStatusText).toBeNull();
   });
 

@@ -4,8 +4,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { usePreferencesStore } from '../../stores/preferencesStore';
-import { useToastStore } from '../../stores/toastStore';
 import { AudioTab } from './AudioTab';
+import { clearToasts, toastTexts } from '../../test/storeHelpers';
 
 type Device = Pick<MediaDeviceInfo, 'deviceId' | 'kind' | 'label' | 'groupId'>;
 
@@ -35,7 +35,7 @@ beforeEach(() => {
   usePreferencesStore.getState().setLocalePreference('en');
   usePreferencesStore.getState().setMicDeviceId(null);
   usePreferencesStore.getState().setOutputDeviceId(null);
-  useToastStore.setState({ toasts: [] });
+  clearToasts();
 });
 
 afterEach(() => {
@@ -83,7 +83,7 @@ describe('audio devices', () => {
       value: { enumerateDevices: vi.fn(async () => Promise.reject(new Error('blocked'))), addEventListener: vi.fn(), removeEventListener: vi.fn() },
     });
     render(<AudioTab />);
-    await waitFor(() => expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['Audio devices could not be read']));
+    await waitFor(() => expect(toastTexts()).toEqual(['Audio devices could not be read']));
   });
 });
 

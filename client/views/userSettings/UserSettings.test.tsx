@@ -13,7 +13,8 @@ import { usePresenceStore } from '../../stores/presenceStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { useShellPanels } from '../shell/shellPanels';
-import { clearToasts, resetStores, toastTexts, useTestService, type LoggedRequest } from '../../test/serviceSession';
+import { clearToasts, resetStores, toastTexts } from '../../test/storeHelpers';
+import { useTestService, type LoggedRequest } from '../../test/serviceSession';
 import { UserSettingsHost } from './UserSettingsHost';
 import { initialSettingsTab } from './UserSettingsView';
 

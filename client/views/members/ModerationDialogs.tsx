@@ -1,7 +1,7 @@
 // The moderation dialogs of the member menu: timeout, ban, kick and nickname. Each sends one
 // request; while it runs every button is disabled and the dialog cannot be dismissed. A failure
 // keeps the dialog open with the service's explanation as a toast.
-import { useRef, useState, type FormEvent } from 'react';
+import { useRef, useState, type FormEvent, type ReactNode } from 'react';
 import type { MemberRecord } from '../../api/types';
 import { serverApi } from '../../api';
 import { useTranslation } from '../../i18n';
@@ -170,6 +170,60 @@ export function TimeoutDialog({ serverId, member, onClose, onBusyChange, reload,
   );
 }
 
+/** The texts of the ban and kick confirmations. */
+const REMOVAL_TEXTS = {
+  ban: {
+    titleKey: 'moderation.dialog.banTitle',
+    bodyKey: 'moderation.dialog.banBody',
+    confirmKey: 'moderation.menu.ban',
+    busyKey: 'moderation.dialog.banBusy',
+  },
+  kick: {
+    titleKey: 'moderation.dialog.kickTitle',
+    bodyKey: 'moderation.dialog.kickBody',
+    confirmKey: 'moderation.menu.kick',
+    busyKey: 'moderation.dialog.kickBusy',
+  },
+} as const;
+
+/** A confirmation that removes the member from the server (ban or kick). */
+function RemovalDialog({
+  kind,
+  member,
+  busy,
+  onConfirm,
+  onClose,
+  children,
+}: {
+  kind: keyof typeof REMOVAL_TEXTS;
+  member: MemberRecord;
+  busy: boolean;
+  onConfirm: () => void;
+  onClose: () => void;
+  children?: ReactNode;
+}) {
+  const { t } = useTranslation();
+  const texts = REMOVAL_TEXTS[kind];
+  return (
+    <ConfirmDialog
+      open
+      danger
+      busy={busy}
+      kicker={t('moderation.dialog.kicker')}
+      title={t(texts.titleKey)}
+      description={t(texts.bodyKey)}
+      confirmLabel={t(texts.confirmKey)}
+      busyLabel={t(texts.busyKey)}
+      onConfirm={onConfirm}
+      onCancel={onClose}
+      className={`moderation-dialog moderation-dialog--${kind}`}
+    >
+      <MemberLine member={member} />
+      {children}
+    </ConfirmDialog>
+  );
+}
+
 export function BanDialog({ serverId, member, onClose, onBusyChange, reload }: ModerationDialogProps) {
   const { t } = useTranslation();
   const { busy, run } = useBusy(onBusyChange);
@@ -184,22 +238,9 @@ export function BanDialog({ serverId, member, onClose, onBusyChange, reload }: M
       ),
     );
   return (
-    <ConfirmDialog
-      open
-      danger
-      busy={busy}
-      kicker={t('moderation.dialog.kicker')}
-      title={t('moderation.dialog.banTitle')}
-      description={t('moderation.dialog.banBody')}
-      confirmLabel={t('moderation.menu.ban')}
-      busyLabel={t('moderation.dialog.banBusy')}
-      onConfirm={() => void confirm()}
-      onCancel={onClose}
-      className="moderation-dialog moderation-dialog--ban"
-    >
-      <MemberLine member={member} />
+    <RemovalDialog kind="ban" member={member} busy={busy} onConfirm={() => void confirm()} onClose={onClose}>
       <ReasonField label={t('moderation.dialog.banReason')} placeholder={t('moderation.dialog.banReasonPlaceholder')} value={reason} disabled={busy} onChange={setReason} />
-    </ConfirmDialog>
+    </RemovalDialog>
   );
 }
 
@@ -215,23 +256,7 @@ export function KickDialog({ serverId, member, onClose, onBusyChange, reload }: 
         () => toast.success(t('moderation.toast.kickSuccess', { name: getMemberLabel(member) })),
       ),
     );
-  return (
-    <ConfirmDialog
-      open
-      danger
-      busy={busy}
-      kicker={t('moderation.dialog.kicker')}
-      title={t('moderation.dialog.kickTitle')}
-      description={t('moderation.dialog.kickBody')}
-      confirmLabel={t('moderation.menu.kick')}
-      busyLabel={t('moderation.dialog.kickBusy')}
-      onConfirm={() => void confirm()}
-      onCancel={onClose}
-      className="moderation-dialog moderation-dialog--kick"
-    >
-      <MemberLine member={member} />
-    </ConfirmDialog>
-  );
+  return <RemovalDialog kind="kick" member={member} busy={busy} onConfirm={() => void confirm()} onClose={onClose} />;
 }
 
 export const NICKNAME_MAX_LENGTH = 32;

@@ -4,6 +4,7 @@ import { t } from '../../i18n';
 import { forwardTargets } from './MessageDialogs';
 import { pinSummary, searchExcerpt } from './Panels';
 import { contentIsPreviewUrl, isMediaEmbed } from './timelineModel';
+import { channelRecord, serverRecord } from '../../test/records';
 
 function message(content: string, extra: Partial<ChannelMessage> = {}): ChannelMessage {
   return {
@@ -63,18 +64,9 @@ describe('summaries', () => {
 });
 
 describe('forward targets', () => {
-  const server = (id: string): ServerRecord => ({ id, name: id, iconUrl: null, backgroundUrl: null, ownerId: 'o', vanityCode: null, memberCount: 1, currentUserPermissions: [] });
-  const channel = (id: string, serverId: string, type: ChannelRecord['type'], effectivePermissions: string[]): ChannelRecord => ({
-    id,
-    serverId,
-    name: id,
-    type,
-    topic: null,
-    categoryId: null,
-    position: 0,
-    slowmodeSeconds: 0,
-    effectivePermissions,
-  });
+  const server = (id: string): ServerRecord => serverRecord(id, { ownerId: 'o' });
+  const channel = (id: string, serverId: string, type: ChannelRecord['type'], effectivePermissions: string[]): ChannelRecord =>
+    channelRecord(id, serverId, { type, effectivePermissions });
 
   it('offers text channels the user may post in, grouped by server, never the own channel or announcements', () => {
     const groups = forwardTargets([server('s1'), server('s2'), server('s3')], {

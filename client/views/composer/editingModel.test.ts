@@ -6,16 +6,14 @@ import { fetchGifPage, GIF_PAGE_SIZE, GifRequestError, gifRequestUrl, parseGifPa
 import { applyMention, decodeMentions, encodeMentions, findMentionQuery, labelsFrom, mentionSuggestions, shiftMentions, type MentionSpan } from './mentionModel';
 import { emptyPollForm, pollDraftFrom, pollProblem } from './poll';
 import { applyCommand, commandSuggestions, commandUsage, findSlashContext, resolveCommand, type ComposerCommand } from './slashCommands';
+import { memberRecord, roleRecord } from '../../test/records';
 
 function member(userId: string, username: string, displayName: string, extra: Partial<MemberRecord> = {}): MemberRecord {
-  return {
-    userId, username, displayName, avatarUrl: null, nickname: null, roleIds: [], status: 'online', customStatusText: null, customStatusEmoji: null,
-    isMuted: false, isTextMuted: false, timedOutUntil: null, mentionsEnabled: true, isBot: false, ...extra,
-  } as MemberRecord;
+  return memberRecord(userId, { username, displayName, ...extra });
 }
 
 function role(id: string, name: string, position: number, mentionable = true): RoleRecord {
-  return { id, name, colorHex: null, permissions: [], position, displaySeparately: false, mentionable };
+  return roleRecord(id, name, position, { mentionable });
 }
 
 const members = [

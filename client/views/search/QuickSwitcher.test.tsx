@@ -10,19 +10,11 @@ import { useServerStore } from '../../stores/serverStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { useShellOverlays } from '../shell/globalKeys';
 import { SearchHost } from './SearchHost';
+import { channelRecord, serverRecord } from '../../test/records';
 
-const lounge: ServerRecord = { id: 's1', name: 'Lounge', iconUrl: null, backgroundUrl: null, ownerId: 'me', vanityCode: null, memberCount: 2, currentUserPermissions: [] };
-const channel = (id: string, name: string, type: ChannelRecord['type']): ChannelRecord => ({
-  id,
-  serverId: 's1',
-  name,
-  type,
-  topic: null,
-  categoryId: null,
-  position: 0,
-  slowmodeSeconds: 0,
-  effectivePermissions: ['ViewChannel'],
-});
+const lounge: ServerRecord = serverRecord('s1', { name: 'Lounge', ownerId: 'me', memberCount: 2 });
+const channel = (id: string, name: string, type: ChannelRecord['type']): ChannelRecord =>
+  channelRecord(id, 's1', { name, type, effectivePermissions: ['ViewChannel'] });
 const direct = (id: string, name: string, at: string): ConversationSummary => ({
   id,
   type: 'direct',

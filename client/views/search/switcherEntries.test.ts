@@ -3,16 +3,17 @@ import { describe, expect, it } from 'vitest';
 import type { ChannelRecord, ConversationMember, ConversationSummary, ServerRecord } from '../../api/types';
 import { translateIn, type TranslationParams } from '../../i18n';
 import { buildSwitcherEntries, movedHighlight, rankSwitcherEntries, SWITCHER_LIMIT, type SwitcherEntry } from './switcherEntries';
+import { channelRecord, serverRecord } from '../../test/records';
 
 const t = (key: string, params?: TranslationParams) => translateIn('en', key, params);
 const lower = (text: string) => text.toLocaleLowerCase('en');
 
 function server(id: string, name: string): ServerRecord {
-  return { id, name, iconUrl: null, backgroundUrl: null, ownerId: 'u-owner', vanityCode: null, memberCount: 3, currentUserPermissions: [] };
+  return serverRecord(id, { name, ownerId: 'u-owner', memberCount: 3 });
 }
 
 function channel(id: string, serverId: string, name: string, type: ChannelRecord['type'], effectivePermissions = ['ViewChannel']): ChannelRecord {
-  return { id, serverId, name, type, topic: null, categoryId: null, position: 0, slowmodeSeconds: 0, effectivePermissions };
+  return channelRecord(id, serverId, { name, type, effectivePermissions });
 }
 
 function member(userId: string, displayName: string, username = displayName.toLowerCase()): ConversationMember {

@@ -10,6 +10,7 @@ import {
   reactionEmojiKey,
   visibleSections,
 } from './rules';
+import { channelRecord } from '../../test/records';
 
 const server = (permissions: string[], ownerId = 'someone-else') => ({ ownerId, currentUserPermissions: permissions });
 
@@ -111,17 +112,7 @@ describe('mute chip', () => {
 describe('list orders', () => {
   it('lists channels outside categories first, then by category, position and name', async () => {
     const { orderedChannels } = await import('./PermissionsSection');
-    const channel = (name: string, categoryId: string | null, position: number): ChannelRecord => ({
-      id: name,
-      serverId: 's',
-      name,
-      type: 'text',
-      topic: null,
-      categoryId,
-      position,
-      slowmodeSeconds: 0,
-      effectivePermissions: [],
-    });
+    const channel = (name: string, categoryId: string | null, position: number): ChannelRecord => channelRecord(name, 's', { categoryId, position });
     const ordered = orderedChannels([channel('b2', 'k-b', 1), channel('a-late', 'k-a', 2), channel('loose', null, 5), channel('a-first', 'k-a', 0), channel('b1', 'k-b', 1)]);
     expect(ordered.map((c) => c.name)).toEqual(['loose', 'a-first', 'a-late', 'b1', 'b2']);
   });

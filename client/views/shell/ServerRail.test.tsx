@@ -11,19 +11,12 @@ import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { ServerRail } from './ServerRail';
 import { useNotificationStore } from '../../stores/notificationStore';
 import { useShellPanels } from './shellPanels';
+import { serverRecord } from '../../test/records';
 
 usePreferencesStore.getState().setLocalePreference('en');
 
-const server = (id: string, name: string, ownerId: string, currentUserPermissions: string[] = []): ServerRecord => ({
-  id,
-  name,
-  iconUrl: null,
-  backgroundUrl: null,
-  ownerId,
-  vanityCode: null,
-  memberCount: 3,
-  currentUserPermissions,
-});
+const server = (id: string, name: string, ownerId: string, currentUserPermissions: string[] = []): ServerRecord =>
+  serverRecord(id, { name, ownerId, memberCount: 3, currentUserPermissions });
 
 beforeEach(() => {
   useAuthStore.setState({ user: normalizeUser({ id: 'me', username: 'me' }), isAuthenticated: true });

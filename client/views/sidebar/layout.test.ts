@@ -1,19 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import type { CategoryRecord, ChannelRecord } from '../../api/types';
 import { buildTree, endTarget, moveLayoutItem, UNPLACED_POSITION, type LayoutItem, type LayoutTarget } from './layout';
+import { categoryRecord, channelRecord } from '../../test/records';
 
-const cat = (id: string, position: number): CategoryRecord => ({ id, serverId: 's1', name: id, position });
-const ch = (id: string, categoryId: string | null, position: number, type: ChannelRecord['type'] = 'text'): ChannelRecord => ({
-  id,
-  serverId: 's1',
-  name: id,
-  type,
-  topic: null,
-  categoryId,
-  position,
-  slowmodeSeconds: 0,
-  effectivePermissions: [],
-});
+const cat = (id: string, position: number): CategoryRecord => categoryRecord(id, 's1', id, position);
+const ch = (id: string, categoryId: string | null, position: number, type: ChannelRecord['type'] = 'text'): ChannelRecord =>
+  channelRecord(id, 's1', { type, categoryId, position });
 
 // Top level: loose(0) A(1) B(2); A holds a1 a2 a3, B holds b1.
 const categories = [cat('B', 2), cat('A', 1)];

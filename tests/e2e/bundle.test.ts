@@ -1,34 +1,20 @@
 // The browser build of the client: the page boots and everything the bundle
 // ships (fonts, worklet module, cue sounds, icons) is served and usable.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { serveBundle, type StaticServer } from './support/staticServer.ts';
-import { launchBrowser } from './support/browser.ts';
+import type { Page } from 'playwright-core';
+import { setUpE2E } from './support/fixture.ts';
 
-const bundleDir = path.resolve(import.meta.dirname, '../../build/client');
-let server: StaticServer;
-let browser: Browser;
+const e2e = setUpE2E({ service: false });
 let page: Page;
-const pageErrors: string[] = [];
 
 before(async () => {
-  server = await serveBundle(bundleDir);
-  browser = await launchBrowser();
-  page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  await page.goto(server.url + '/', { waitUntil: 'load' });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
+  ({ page } = await e2e.openPage());
 });
 
 test('the page renders its root without script errors', async () => {
   await page.waitForSelector('#root > *');
-  assert.deepEqual(pageErrors, []);
+  assert.deepEqual(e2e.pageErrors, []);
 });
 
 test('Inter and Manrope load in the weights the interface uses, including Turkish letters', async () => {

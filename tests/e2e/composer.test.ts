@@ -1,20 +1,12 @@
 // The composer in the browser build against the local service: a typed message reaching the
 // timeline, a mention picked from the suggestions and sent as a token, a file uploaded through the
-// service's storage and shown, a GIF from a stand-in provider, a poll, and slow mode after a send.
-import { test, before, after } from 'node:test';
+// service's storage and shown, a GIF from the service's stand-in provider, a poll, and slow mode
+// after a send.
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import path from 'node:path';
-import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
-import type { DevService } from '../../devservice/src/index.ts';
-import { launchBrowser } from './support/browser.ts';
-import { startServiceForBrowser } from './support/devService.ts';
-import { startFakeGifProvider, type FakeGifProvider } from './support/gifProvider.ts';
-import { openSignedIn, SERVICE_ORIGIN, serviceCall, signInDemo, testControl, type DemoSession } from './support/session.ts';
-import { serveBundle, type StaticServer } from './support/staticServer.ts';
-
-const bundleDir = path.resolve(process.env.CORVANE_BUNDLE_DIR ?? path.resolve(import.meta.dirname, '../../build/client'));
-const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
+import type { Locator, Page } from 'playwright-core';
+import { setUpE2E } from './support/fixture.ts';
+import { channelIdsOf, json, SERVICE_ORIGIN, serverIdOf, serviceCall, testControl, type DemoSession } from './support/session.ts';
 
 // A 4x4 red PNG.
 const PNG_BYTES = Buffer.from(
@@ -22,16 +14,11 @@ const PNG_BYTES = Buffer.from(
   'base64',
 );
 
-let service: DevService;
-let server: StaticServer;
-let gifs: FakeGifProvider;
-let browser: Browser;
-let context: BrowserContext;
+const e2e = setUpE2E();
 let page: Page;
 let deniz: DemoSession;
 let loungeId = '';
 let channelIds: Record<string, string> = {};
-const pageErrors: string[] = [];
 
 interface Message {
   id: string;
@@ -39,11 +26,6 @@ interface Message {
   attachments: { fileName: string; url: string }[];
   poll: { question: string; options: { label: string }[] } | null;
   linkPreview: { url: string; siteName: string | null } | null;
-}
-
-async function json<T>(response: Response): Promise<T> {
-  if (!response.ok) throw new Error(`${response.status} ${await response.text()}`);
-  return (await response.json()) as T;
 }
 
 async function newest(channel: string): Promise<Message> {
@@ -71,44 +53,12 @@ async function openChannel(p: Page, name: string): Promise<void> {
   await p.locator(`.channel-view[data-channel-id="${channelIds[name]}"] .composer__input`).waitFor({ timeout: 15_000 });
 }
 
-/** The service's GIF configuration answer, pointing at the stand-in provider. */
-async function serveGifConfig(p: Page): Promise<void> {
-  await p.route(`${SERVICE_ORIGIN}/api/gifs/config`, async (route) => {
-    const origin = route.request().headers()['origin'] ?? '*';
-    const cors = { 'access-control-allow-origin': origin, 'access-control-allow-credentials': 'true', 'access-control-allow-headers': 'authorization, content-type', vary: 'Origin' };
-    if (route.request().method() === 'OPTIONS') return route.fulfill({ status: 204, headers: cors });
-    return route.fulfill({ status: 200, headers: { ...cors, 'content-type': 'application/json' }, body: JSON.stringify(gifs.config) });
-  });
-}
-
 before(async () => {
-  service = await startServiceForBrowser();
-  server = await serveBundle(bundleDir);
-  gifs = await startFakeGifProvider();
-  browser = await launchBrowser();
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  page = await context.newPage();
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  await mkdir(screenshotDir, { recursive: true });
-
-  const mert = await signInDemo('mert');
-  const servers = await json<{ id: string; name: string }[]>(await serviceCall(mert, 'GET', '/servers'));
-  loungeId = servers.find((entry) => entry.name === 'Corvane Lounge')!.id;
-  const channels = await json<{ id: string; name: string }[]>(await serviceCall(mert, 'GET', `/servers/${loungeId}/channels`));
-  channelIds = Object.fromEntries(channels.map((channel) => [channel.name, channel.id]));
-
-  await serveGifConfig(page);
-  deniz = await openSignedIn(page, server.url + '/', 'deniz');
+  ({ page, session: deniz } = await e2e.signedInPage('deniz'));
+  loungeId = await serverIdOf(deniz, 'Corvane Lounge');
+  channelIds = await channelIdsOf(deniz, 'Corvane Lounge');
   await channelRow(page, 'general').waitFor({ timeout: 20_000 });
-  await page.evaluate(() => document.fonts.ready);
   await openChannel(page, 'general');
-});
-
-after(async () => {
-  await browser?.close();
-  await gifs?.close();
-  await server?.close();
-  await service?.close();
 });
 
 test('a typed message is sent with Enter and shows in the timeline; the text box empties', async () => {
@@ -123,7 +73,7 @@ test('a mention picked from the suggestions is sent as a token and shown with th
   await textBox(page).pressSequentially('Thanks @mer');
   const suggestions = page.locator('.mention-suggestions');
   await suggestions.waitFor();
-  await page.screenshot({ path: path.join(screenshotDir, 'composer-mention-1280x800.png') });
+  await e2e.screenshot(page, 'composer-mention-1280x800');
   await textBox(page).press('Enter');
   assert.equal(await textBox(page).inputValue(), 'Thanks @Mert Kaya ');
   await textBox(page).pressSequentially('for the fix');
@@ -142,7 +92,7 @@ test('a picked file is uploaded through the service storage and shown in the mes
   await page.locator('[data-testid="composer-file-input"]').setInputFiles({ name: 'red-square.png', mimeType: 'image/png', buffer: PNG_BYTES });
   await page.locator('.composer-attachment').waitFor();
   assert.match((await page.locator('.composer-attachment__meta').textContent()) ?? '', /B$/);
-  await page.screenshot({ path: path.join(screenshotDir, 'composer-attachment-1280x800.png') });
+  await e2e.screenshot(page, 'composer-attachment-1280x800');
   await textBox(page).fill('The colour we talked about');
   await textBox(page).press('Enter');
   const sent = await waitForNewest('general', (m) => m.attachments.length === 1);
@@ -162,15 +112,16 @@ test('a GIF picked from the provider is sent as its address with a provider prev
   const picker = page.locator('.gif-picker');
   await picker.locator('.gif-picker__item').first().waitFor({ timeout: 10_000 });
   await picker.getByRole('searchbox').fill('cats');
-  await picker.getByRole('button', { name: 'cats one' }).waitFor({ timeout: 10_000 });
-  await page.screenshot({ path: path.join(screenshotDir, 'composer-gif-1280x800.png') });
-  const search = gifs.requests.find((url) => url.pathname.endsWith('/gifs/search'));
-  assert.equal(search?.searchParams.get('q'), 'cats');
-  assert.equal(search?.searchParams.get('locale'), 'en_US');
-  await picker.getByRole('button', { name: 'cats one' }).click();
+  await picker.getByRole('button', { name: 'cats happy dance' }).waitFor({ timeout: 10_000 });
+  await e2e.screenshot(page, 'composer-gif-1280x800');
+  const log = await json<{ method: string; path: string; query: Record<string, string> }[]>(await testControl('GET', '/requests'));
+  const search = log.find((entry) => entry.method === 'GET' && entry.path.endsWith('/gifs/search'));
+  assert.equal(search?.query.q, 'cats');
+  assert.equal(search?.query.locale, 'en_US');
+  await picker.getByRole('button', { name: 'cats happy dance' }).click();
   await picker.waitFor({ state: 'detached' });
   const sent = await waitForNewest('general', (m) => m.content.includes('/media/'));
-  assert.match(sent.content, /\/media\/150-md\.gif$/);
+  assert.equal(sent.content, `${SERVICE_ORIGIN}/gif-provider/media/500-md.gif`);
   assert.equal(sent.linkPreview?.siteName, 'KLIPY');
   await messageRow(page, sent.id).waitFor({ timeout: 10_000 });
 });
@@ -185,7 +136,7 @@ test('a poll is created from the add menu with its trimmed options', async () =>
   const create = dialog.getByRole('button', { name: 'Create poll' });
   assert.equal(await create.isDisabled(), true, 'options equal ignoring case are refused');
   await dialog.getByLabel('Option 2').fill('Office');
-  await page.screenshot({ path: path.join(screenshotDir, 'composer-poll-1280x800.png') });
+  await e2e.screenshot(page, 'composer-poll-1280x800');
   await create.click();
   await dialog.waitFor({ state: 'detached' });
   const sent = await waitForNewest('general', (m) => m.poll !== null);
@@ -196,10 +147,7 @@ test('a poll is created from the add menu with its trimmed options', async () =>
 
 test('in slow mode a member sees the wait after sending and cannot send again', async () => {
   await json(await serviceCall(deniz, 'PATCH', `/servers/${loungeId}/channels/${channelIds.random}`, { name: 'random', topic: null, slowmodeSeconds: 60 }));
-  const johnContext = await browser.newContext({ viewport: { width: 900, height: 600 }, locale: 'tr-TR' });
-  try {
-    const johnPage = await johnContext.newPage();
-    await openSignedIn(johnPage, server.url + '/', 'john');
+  await e2e.withSignedInPage('john', { viewport: { width: 900, height: 600 }, locale: 'tr-TR' }, async ({ page: johnPage }) => {
     await channelRow(johnPage, 'random').waitFor({ timeout: 20_000 });
     await openChannel(johnPage, 'random');
     await johnPage.locator('.composer__slowmode').waitFor();
@@ -209,18 +157,16 @@ test('in slow mode a member sees the wait after sending and cannot send again', 
     const waiting = johnPage.locator('.composer__slowmode.is-waiting');
     await waiting.waitFor({ timeout: 10_000 });
     assert.match((await waiting.textContent()) ?? '', /^Yavaş mod açık\. (60|59) saniye sonra yeniden gönderebilirsin\.$/);
-    await johnPage.screenshot({ path: path.join(screenshotDir, 'composer-slowmode-900x600-tr.png') });
+    await e2e.screenshot(johnPage, 'composer-slowmode-900x600-tr');
     await textBox(johnPage).fill('İkinci mesaj');
     await textBox(johnPage).press('Enter');
     assert.equal(await johnPage.locator('.composer__send').isDisabled(), true);
     await new Promise((resolve) => setTimeout(resolve, 300));
     assert.equal((await newest('random')).content, 'Bir mesaj');
     assert.equal(await textBox(johnPage).inputValue(), 'İkinci mesaj');
-  } finally {
-    await johnContext.close();
-  }
+  });
 });
 
 test('the page raised no script errors', () => {
-  assert.deepEqual(pageErrors, []);
+  assert.deepEqual(e2e.pageErrors, []);
 });

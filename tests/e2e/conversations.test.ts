@@ -1,19 +1,11 @@
 // Direct conversations in the browser build against the local service, with two people signed in
 // on two pages: a message, its edit and a reaction reach the other side live, typing shows there,
 // and the first message to a friend without a conversation creates it.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import path from 'node:path';
-import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
-import type { DevService } from '../../devservice/src/index.ts';
-import { launchBrowser } from './support/browser.ts';
-import { startServiceForBrowser } from './support/devService.ts';
-import { openSignedIn, serviceCall, type DemoSession } from './support/session.ts';
-import { serveBundle, type StaticServer } from './support/staticServer.ts';
-
-const bundleDir = path.resolve(import.meta.dirname, '../../build/client');
-const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
+import type { Locator, Page } from 'playwright-core';
+import { setUpE2E } from './support/fixture.ts';
+import { json, serviceCall, type DemoSession } from './support/session.ts';
 
 interface ConversationInfo {
   id: string;
@@ -21,22 +13,12 @@ interface ConversationInfo {
   members: { userId: string; username: string }[];
 }
 
-let service: DevService;
-let server: StaticServer;
-let browser: Browser;
-let denizContext: BrowserContext;
-let mertContext: BrowserContext;
+const e2e = setUpE2E();
 let denizPage: Page;
 let mertPage: Page;
 let deniz: DemoSession;
 let mert: DemoSession;
 let directId: string;
-const pageErrors: string[] = [];
-
-async function json<T>(response: Response): Promise<T> {
-  if (!response.ok) throw new Error(`${response.status} ${await response.text()}`);
-  return (await response.json()) as T;
-}
 
 /** Goes to the home workspace and opens the conversation whose row shows `name`. */
 async function openConversation(page: Page, name: string): Promise<void> {
@@ -54,27 +36,12 @@ async function newestMessage(session: DemoSession, conversationId: string): Prom
 }
 
 before(async () => {
-  service = await startServiceForBrowser();
-  server = await serveBundle(bundleDir);
-  browser = await launchBrowser();
-  await mkdir(screenshotDir, { recursive: true });
-  denizContext = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  mertContext = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  denizPage = await denizContext.newPage();
-  mertPage = await mertContext.newPage();
-  for (const page of [denizPage, mertPage]) page.on('pageerror', (error) => pageErrors.push(String(error)));
-  deniz = await openSignedIn(denizPage, server.url + '/', 'deniz');
-  mert = await openSignedIn(mertPage, server.url + '/', 'mert');
+  // Signed in means the first load is over: it ends by opening the first server, so going home
+  // before that would be undone.
+  ({ page: denizPage, session: deniz } = await e2e.signedInPage('deniz'));
+  ({ page: mertPage, session: mert } = await e2e.signedInPage('mert'));
   const conversations = await json<ConversationInfo[]>(await serviceCall(deniz, 'GET', '/conversations'));
   directId = conversations.find((c) => c.type === 'direct' && c.members.some((m) => m.username === 'mert'))!.id;
-  // The first load ends by opening the first server; going home before that would be undone.
-  for (const page of [denizPage, mertPage]) await page.locator('.channel-sidebar .channel-row').first().waitFor({ timeout: 20_000 });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await service?.close();
 });
 
 test('a direct message, its edit and a reaction reach the other person live', async () => {
@@ -116,8 +83,8 @@ test('a direct message, its edit and a reaction reach the other person live', as
   assert.match(await mertRow.locator('.message-row__edited').innerText(), /Edited/);
   assert.equal((await newestMessage(mert, directId)).content, 'See you at ten');
 
-  await denizPage.screenshot({ path: path.join(screenshotDir, 'conversation-1280x800-en.png') });
-  assert.deepEqual(pageErrors, []);
+  await e2e.screenshot(denizPage, 'conversation-1280x800-en');
+  assert.deepEqual(e2e.pageErrors, []);
 });
 
 test("a friend's first message creates the direct conversation and selects it", async () => {
@@ -126,7 +93,7 @@ test("a friend's first message creates the direct conversation and selects it", 
   await ayse.getByRole('button', { name: 'Message' }).click();
   await denizPage.locator('.conversation-list .conversation-row.is-draft', { hasText: 'Ayşe Demir' }).waitFor({ timeout: 10_000 });
   assert.equal(await composer(denizPage).getAttribute('placeholder'), 'Start a chat with @ayse');
-  await denizPage.screenshot({ path: path.join(screenshotDir, 'conversation-draft-1280x800-en.png') });
+  await e2e.screenshot(denizPage, 'conversation-draft-1280x800-en');
 
   await composer(denizPage).fill('Hi Ayşe, want to join the raid?');
   await composer(denizPage).press('Enter');
@@ -139,15 +106,11 @@ test("a friend's first message creates the direct conversation and selects it", 
   const created = conversations.filter((c) => c.type === 'direct' && c.members.some((m) => m.username === 'ayse'));
   assert.equal(created.length, 1, 'one direct conversation with Ayşe');
   assert.equal((await newestMessage(deniz, created[0].id)).content, 'Hi Ayşe, want to join the raid?');
-  assert.deepEqual(pageErrors, []);
+  assert.deepEqual(e2e.pageErrors, []);
 });
 
 test('the conversation view in Turkish fits a small window', async () => {
-  const context = await browser.newContext({ viewport: { width: 900, height: 600 }, locale: 'tr-TR' });
-  try {
-    const page = await context.newPage();
-    await openSignedIn(page, server.url + '/', 'mert');
-    await page.locator('.channel-sidebar .channel-row').first().waitFor({ timeout: 20_000 });
+  await e2e.withSignedInPage('mert', { viewport: { width: 900, height: 600 }, locale: 'tr-TR' }, async ({ page }) => {
     await page.getByRole('button', { name: 'Ana sayfa' }).click();
     await page.locator('.conversation-list .conversation-row', { hasText: 'Hafta sonu planı' }).first().click();
     await page.locator('.conversation-view .conversation-header__title', { hasText: 'Hafta sonu planı' }).waitFor({ timeout: 15_000 });
@@ -155,15 +118,13 @@ test('the conversation view in Turkish fits a small window', async () => {
     const header = await page.locator('.conversation-header').boundingBox();
     const view = await page.locator('.conversation-view').boundingBox();
     assert.ok(header && view && header.width <= view.width + 1, 'the header stays inside the view');
-    await page.screenshot({ path: path.join(screenshotDir, 'conversation-900x600-tr.png') });
+    await e2e.screenshot(page, 'conversation-900x600-tr');
 
     // The direct conversation adds the people actions to the header, which must still fit.
     await page.locator('.conversation-list .conversation-row', { hasText: 'Deniz Yılmaz' }).first().click();
     await page.getByRole('button', { name: 'Kişi ekle' }).waitFor({ timeout: 15_000 });
     const overflow = await page.locator('.conversation-header').evaluate((element) => element.scrollWidth - element.clientWidth);
     assert.ok(overflow <= 1, `the header does not overflow (${overflow}px)`);
-    await page.screenshot({ path: path.join(screenshotDir, 'conversation-direct-900x600-tr.png') });
-  } finally {
-    await context.close();
-  }
+    await e2e.screenshot(page, 'conversation-direct-900x600-tr');
+  });
 });

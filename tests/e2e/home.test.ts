@@ -1,19 +1,11 @@
 // The home workspace in the browser build against the local service: the seeded conversations
 // newest first (and a new message moving its conversation up live), a friend request sent from the
 // panel and accepted by the other user through the service, and creating a group.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import path from 'node:path';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import type { DevService } from '../../devservice/src/index.ts';
-import { launchBrowser } from './support/browser.ts';
-import { startServiceForBrowser } from './support/devService.ts';
-import { openSignedIn, serviceCall, signInDemo, type DemoSession } from './support/session.ts';
-import { serveBundle, type StaticServer } from './support/staticServer.ts';
-
-const bundleDir = path.resolve(import.meta.dirname, '../../build/client');
-const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
+import type { Page } from 'playwright-core';
+import { setUpE2E } from './support/fixture.ts';
+import { json, serviceCall, signInDemo, type DemoSession } from './support/session.ts';
 
 interface Summary {
   id: string;
@@ -23,18 +15,9 @@ interface Summary {
   updatedAt: string;
 }
 
-let service: DevService;
-let server: StaticServer;
-let browser: Browser;
-let context: BrowserContext;
+const e2e = setUpE2E();
 let page: Page;
 let deniz: DemoSession;
-const pageErrors: string[] = [];
-
-async function json<T>(response: Response): Promise<T> {
-  if (!response.ok) throw new Error(`${response.status} ${await response.text()}`);
-  return (await response.json()) as T;
-}
 
 const newestFirst = (list: Summary[]) =>
   list
@@ -63,25 +46,9 @@ async function goHome(target: Page): Promise<void> {
 }
 
 before(async () => {
-  service = await startServiceForBrowser();
-  server = await serveBundle(bundleDir);
-  browser = await launchBrowser();
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  page = await context.newPage();
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  await mkdir(screenshotDir, { recursive: true });
-  deniz = await openSignedIn(page, server.url + '/', 'deniz');
-  await page.locator('.server-rail').waitFor({ timeout: 20_000 });
   // The first load ends by opening the first server; home is chosen after that.
-  await page.locator('.channel-sidebar').waitFor({ timeout: 20_000 });
+  ({ page, session: deniz } = await e2e.signedInPage('deniz'));
   await goHome(page);
-  await page.evaluate(() => document.fonts.ready);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await service?.close();
 });
 
 test('the seeded conversations show newest first, and a new message moves its conversation to the top', async () => {
@@ -90,7 +57,7 @@ test('the seeded conversations show newest first, and a new message moves its co
   const order = newestFirst(summaries);
   await waitForRows(order);
   assert.equal(await page.locator('.conversation-row.is-active').count(), 1, 'the newest conversation is selected');
-  await page.screenshot({ path: path.join(screenshotDir, 'home-en-1280x800.png') });
+  await e2e.screenshot(page, 'home-en-1280x800');
 
   // Someone else writes in the older conversation: it rises to the top with its preview.
   const older = summaries.find((entry) => entry.id === order[order.length - 1])!;
@@ -124,7 +91,7 @@ test('a friend request sent from the panel is shown accepted as soon as the othe
   // The search result follows: a friend is offered a message instead of the withdrawal.
   await result.getByRole('button', { name: /^(Open|Start message)$/ }).waitFor({ timeout: 10_000 });
   await panel.locator('.friends-list').scrollIntoViewIfNeeded();
-  await page.screenshot({ path: path.join(screenshotDir, 'home-friends-en-1280x800.png') });
+  await e2e.screenshot(page, 'home-friends-en-1280x800');
 });
 
 test('creating a group from the dialog lists it, selects it and the service holds it', async () => {
@@ -135,7 +102,7 @@ test('creating a group from the dialog lists it, selects it and the service hold
   await dialog.locator('.group-picker__person', { hasText: 'Mert Kaya' }).click();
   await dialog.locator('.group-picker__person', { hasText: 'Oliver Smith' }).click();
   await dialog.getByText('2 selected').waitFor();
-  await page.screenshot({ path: path.join(screenshotDir, 'home-group-dialog-en-1280x800.png') });
+  await e2e.screenshot(page, 'home-group-dialog-en-1280x800');
   await dialog.getByRole('button', { name: 'Create group' }).click();
   await dialog.waitFor({ state: 'detached', timeout: 10_000 });
 
@@ -146,25 +113,19 @@ test('creating a group from the dialog lists it, selects it and the service hold
   assert.equal(stored.type, 'group');
   assert.equal(stored.name, 'Film gecesi');
   assert.deepEqual(stored.members.map((member) => member.username).sort(), ['deniz', 'mert', 'oliver']);
-  assert.deepEqual(pageErrors, []);
+  assert.deepEqual(e2e.pageErrors, []);
 });
 
 test('the home workspace in Turkish and in a small window', async () => {
-  const turkish = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'tr-TR' });
-  const tr = await turkish.newPage();
-  try {
-    await openSignedIn(tr, server.url + '/', 'deniz');
-    await tr.locator('.channel-sidebar').waitFor({ timeout: 20_000 });
+  await e2e.withSignedInPage('deniz', { locale: 'tr-TR' }, async ({ page: tr }) => {
     await goHome(tr);
     await tr.locator('.conversation-list').getByRole('heading', { name: 'Sohbetler' }).waitFor();
     await tr.locator('.friends-panel').getByRole('heading', { name: 'Arkadaşlar ve istekler' }).waitFor();
-    await tr.screenshot({ path: path.join(screenshotDir, 'home-tr-1280x800.png') });
+    await e2e.screenshot(tr, 'home-tr-1280x800');
     await tr.setViewportSize({ width: 900, height: 600 });
-    await tr.screenshot({ path: path.join(screenshotDir, 'home-tr-900x600.png') });
-  } finally {
-    await turkish.close();
-  }
+    await e2e.screenshot(tr, 'home-tr-900x600');
+  });
   await page.setViewportSize({ width: 900, height: 600 });
-  await page.screenshot({ path: path.join(screenshotDir, 'home-en-900x600.png') });
+  await e2e.screenshot(page, 'home-en-900x600');
   await page.setViewportSize({ width: 1280, height: 800 });
 });

@@ -1,19 +1,11 @@
 // The member list, the member popout and the member menu in the browser build against the local
 // service: the seeded members with their presence, the popout of a message author, and the server
 // owner timing a member out and removing another, with the list following the service's events.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import path from 'node:path';
-import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
-import type { DevService } from '../../devservice/src/index.ts';
-import { launchBrowser } from './support/browser.ts';
-import { startServiceForBrowser } from './support/devService.ts';
-import { openSignedIn, serviceCall, type DemoSession } from './support/session.ts';
-import { serveBundle, type StaticServer } from './support/staticServer.ts';
-
-const bundleDir = path.resolve(process.env.CORVANE_BUNDLE_DIR ?? path.resolve(import.meta.dirname, '../../build/client'));
-const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
+import type { Locator, Page } from 'playwright-core';
+import { setUpE2E } from './support/fixture.ts';
+import { json, serverIdOf, serviceCall, type DemoSession } from './support/session.ts';
 
 interface Member {
   userId: string;
@@ -22,19 +14,10 @@ interface Member {
   timedOutUntil: string | null;
 }
 
-let service: DevService;
-let server: StaticServer;
-let browser: Browser;
-let context: BrowserContext;
+const e2e = setUpE2E();
 let page: Page;
 let deniz: DemoSession;
 let loungeId: string;
-const pageErrors: string[] = [];
-
-async function json<T>(response: Response): Promise<T> {
-  if (!response.ok) throw new Error(`${response.status} ${await response.text()}`);
-  return (await response.json()) as T;
-}
 
 async function serviceMembers(): Promise<Member[]> {
   return json<Member[]>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/members`));
@@ -51,24 +34,9 @@ async function menuOn(name: string): Promise<Locator> {
 }
 
 before(async () => {
-  service = await startServiceForBrowser();
-  server = await serveBundle(bundleDir);
-  browser = await launchBrowser();
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  page = await context.newPage();
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  await mkdir(screenshotDir, { recursive: true });
-  deniz = await openSignedIn(page, server.url + '/', 'deniz');
-  const servers = await json<{ id: string; name: string }[]>(await serviceCall(deniz, 'GET', '/servers'));
-  loungeId = servers.find((entry) => entry.name === 'Corvane Lounge')!.id;
+  ({ page, session: deniz } = await e2e.signedInPage('deniz'));
+  loungeId = await serverIdOf(deniz, 'Corvane Lounge');
   await page.locator('.member-column .member-card').first().waitFor({ timeout: 20_000 });
-  await page.evaluate(() => document.fonts.ready);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await service?.close();
 });
 
 test('the member list shows the seeded members grouped, with their presence', async () => {
@@ -90,7 +58,7 @@ test('the member list shows the seeded members grouped, with their presence', as
   assert.ok(titles.some((title) => title.startsWith('Offline')), `groups: ${titles.join(', ')}`);
   // The moderator role's colour names its holder.
   assert.equal(await memberRow('Mert Kaya').locator('.member-card__name').evaluate((node) => getComputedStyle(node).color), 'rgb(230, 126, 34)');
-  await page.screenshot({ path: path.join(screenshotDir, 'members-1280x800.png') });
+  await e2e.screenshot(page, 'members-1280x800');
 });
 
 test('clicking a message author opens the member popout, Escape closes it', async () => {
@@ -104,14 +72,14 @@ test('clicking a message author opens the member popout, Escape closes it', asyn
   assert.match((await popout.textContent())!, new RegExp(name.split(' ')[0]));
   const box = (await popout.boundingBox())!;
   assert.ok(box.x >= 16 && box.y >= 16 && box.x + box.width <= 1280 - 16 && box.y + box.height <= 800 - 16, 'the popout stays inside the window');
-  await page.screenshot({ path: path.join(screenshotDir, 'members-popout-1280x800.png') });
+  await e2e.screenshot(page, 'members-popout-1280x800');
   await page.keyboard.press('Escape');
   await popout.waitFor({ state: 'detached' });
 });
 
 test('the owner times a member out and removes another; the list follows the service', async () => {
   let menu = await menuOn('John Carter');
-  await page.screenshot({ path: path.join(screenshotDir, 'members-menu-1280x800.png') });
+  await e2e.screenshot(page, 'members-menu-1280x800');
   await menu.getByRole('menuitem', { name: 'Apply timeout' }).click();
   const dialog = page.getByRole('dialog', { name: 'Apply timeout' });
   await dialog.getByRole('radio', { name: '6 hours' }).click();
@@ -135,5 +103,5 @@ test('the owner times a member out and removes another; the list follows the ser
   await toast('Oliver Smith was removed from the server').waitFor();
   await memberRow('Oliver Smith').waitFor({ state: 'detached', timeout: 10_000 });
   assert.equal((await serviceMembers()).some((member) => member.username === 'oliver'), false);
-  assert.deepEqual(pageErrors, []);
+  assert.deepEqual(e2e.pageErrors, []);
 });

@@ -1,34 +1,17 @@
 // Notifications in the browser build against the local service: another user's mention raises the
 // channel's mention badge and the bell live, opening the channel clears both (here and on the
 // service), and an item opened from the notification center lands on its channel and message.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import path from 'node:path';
-import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
-import type { DevService } from '../../devservice/src/index.ts';
-import { launchBrowser } from './support/browser.ts';
-import { startServiceForBrowser } from './support/devService.ts';
-import { openSignedIn, serviceCall, signInDemo, type DemoSession } from './support/session.ts';
-import { serveBundle, type StaticServer } from './support/staticServer.ts';
+import type { Locator, Page } from 'playwright-core';
+import { setUpE2E } from './support/fixture.ts';
+import { channelIdsOf, json, serviceCall, signInDemo, type DemoSession } from './support/session.ts';
 
-const bundleDir = path.resolve(import.meta.dirname, '../../build/client');
-const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
-
-let service: DevService;
-let server: StaticServer;
-let browser: Browser;
-let context: BrowserContext;
+const e2e = setUpE2E();
 let page: Page;
 let deniz: DemoSession;
 let mert: DemoSession;
 let channelIds: Record<string, string>;
-const pageErrors: string[] = [];
-
-async function json<T>(response: Response): Promise<T> {
-  if (!response.ok) throw new Error(`${response.status} ${await response.text()}`);
-  return (await response.json()) as T;
-}
 
 const row = (name: string): Locator => page.locator(`.channel-sidebar [data-channel-name="${name}"]`);
 const mentionBadge = (name: string): Locator => row(name).locator('.channel-row__mentions');
@@ -59,27 +42,10 @@ async function mentionDeniz(channel: string, text: string): Promise<{ id: string
 }
 
 before(async () => {
-  service = await startServiceForBrowser();
-  server = await serveBundle(bundleDir);
-  browser = await launchBrowser();
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  page = await context.newPage();
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  await mkdir(screenshotDir, { recursive: true });
-  deniz = await openSignedIn(page, server.url + '/', 'deniz');
+  ({ page, session: deniz } = await e2e.signedInPage('deniz'));
   mert = await signInDemo('mert');
-  const servers = await json<{ id: string; name: string }[]>(await serviceCall(deniz, 'GET', '/servers'));
-  const loungeId = servers.find((entry) => entry.name === 'Corvane Lounge')!.id;
-  const channels = await json<{ id: string; name: string }[]>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/channels`));
-  channelIds = Object.fromEntries(channels.map((channel) => [channel.name, channel.id]));
+  channelIds = await channelIdsOf(deniz, 'Corvane Lounge');
   await row('general').waitFor({ timeout: 20_000 });
-  await page.evaluate(() => document.fonts.ready);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await service?.close();
 });
 
 test("another user's mention raises the channel's mention badge and the bell live", async () => {
@@ -122,7 +88,7 @@ test('an item opened from the notification center lands on its channel and messa
   const item = center.locator('.notification-item', { hasText: 'Have a look at this idea' });
   assert.match((await item.textContent())!, /Mert Kaya mentioned you/);
   assert.match((await item.textContent())!, /Corvane Lounge • #random/);
-  await page.screenshot({ path: path.join(screenshotDir, 'notifications-1280x800.png') });
+  await e2e.screenshot(page, 'notifications-1280x800');
 
   await item.locator('.notification-item__open').click();
   await center.waitFor({ state: 'detached' });
@@ -130,23 +96,17 @@ test('an item opened from the notification center lands on its channel and messa
   await page.locator(`.message-row.is-highlighted[data-message-id="${message.id}"]`).waitFor({ timeout: 10_000 });
   await eventually(bellCount, '1', 'the opened item is read');
   await eventually(serviceUnread, 1, 'and read on the service');
-  assert.deepEqual(pageErrors, []);
+  assert.deepEqual(e2e.pageErrors, []);
 });
 
 test('the center in Turkish on a small window', async () => {
-  const small = await browser.newContext({ viewport: { width: 900, height: 600 }, locale: 'tr-TR' });
-  try {
-    const turkish = await small.newPage();
-    await openSignedIn(turkish, server.url + '/', 'deniz');
-    await turkish.locator('.channel-sidebar .channel-row').first().waitFor({ timeout: 20_000 });
+  await e2e.withSignedInPage('deniz', { viewport: { width: 900, height: 600 }, locale: 'tr-TR' }, async ({ page: turkish }) => {
     await turkish.getByRole('button', { name: 'Bildirimleri aç' }).click();
     const center = turkish.getByRole('dialog', { name: /Bildirimler/ });
     await center.waitFor();
     assert.ok(await center.getByRole('button', { name: 'Okundu olarak işaretle', exact: true }).isEnabled());
     const box = (await center.boundingBox())!;
     assert.ok(box.y >= 0 && box.y + box.height <= 600 && box.x + box.width <= 900, 'the panel fits the window');
-    await turkish.screenshot({ path: path.join(screenshotDir, 'notifications-tr-900x600.png') });
-  } finally {
-    await small.close();
-  }
+    await e2e.screenshot(turkish, 'notifications-tr-900x600');
+  });
 });

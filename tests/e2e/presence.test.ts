@@ -2,29 +2,16 @@
 // a status and a custom status chosen in one window reach the other's member list live; an
 // invisible user sees themselves as invisible while others see them offline; the choice survives
 // a reload; a refused choice is put back.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import path from 'node:path';
-import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
-import type { DevService } from '../../devservice/src/index.ts';
-import { launchBrowser } from './support/browser.ts';
-import { startServiceForBrowser } from './support/devService.ts';
-import { openSignedIn, serviceCall, testControl, type DemoSession } from './support/session.ts';
-import { serveBundle, type StaticServer } from './support/staticServer.ts';
+import type { Locator, Page } from 'playwright-core';
+import { setUpE2E } from './support/fixture.ts';
+import { serviceCall, testControl, type DemoSession } from './support/session.ts';
 
-const bundleDir = path.resolve(import.meta.dirname, '../../build/client');
-const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
-
-let service: DevService;
-let server: StaticServer;
-let browser: Browser;
-let contextA: BrowserContext;
-let contextB: BrowserContext;
+const e2e = setUpE2E();
 let pageA: Page;
 let pageB: Page;
 let deniz: DemoSession;
-const pageErrors: string[] = [];
 
 const presenceButton = (page: Page): Locator => page.locator('.user-panel .presence-button');
 const OWN_DOT = '.user-panel .ui-avatar__status';
@@ -51,33 +38,19 @@ async function serviceState(): Promise<{ manualStatus: string | null; customStat
   return response.json();
 }
 
-async function open(context: BrowserContext, username: string): Promise<{ page: Page; session: DemoSession }> {
-  const page = await context.newPage();
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  const session = await openSignedIn(page, server.url + '/', username);
+async function open(username: string): Promise<{ page: Page; session: DemoSession }> {
+  const { page, session } = await e2e.signedInPage(username);
   await page.locator('.user-panel .presence-button').waitFor({ timeout: 20_000 });
   return { page, session };
 }
 
 before(async () => {
-  service = await startServiceForBrowser();
-  server = await serveBundle(bundleDir);
-  browser = await launchBrowser();
-  await mkdir(screenshotDir, { recursive: true });
-  contextA = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  contextB = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  ({ page: pageA, session: deniz } = await open(contextA, 'deniz'));
-  ({ page: pageB } = await open(contextB, 'mert'));
+  ({ page: pageA, session: deniz } = await open('deniz'));
+  ({ page: pageB } = await open('mert'));
   // Both open Corvane Lounge first; mert's member list shows deniz online once both hubs run.
   await denizCard().waitFor({ timeout: 20_000 });
   await waitForClass(pageB, denizDot(), 'is-online');
   await waitForClass(pageA, OWN_DOT, 'is-online');
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await service?.close();
 });
 
 test('do not disturb and a custom status chosen by one user reach the other live', async () => {
@@ -94,7 +67,7 @@ test('do not disturb and a custom status chosen by one user reach the other live
   await dialog.getByLabel('Status').fill('  Deep work  ');
   await dialog.getByRole('radio', { name: '4 hours' }).click();
   await pageA.mouse.move(0, 0);
-  await pageA.screenshot({ path: path.join(screenshotDir, 'presence-dialog-1280x800.png') });
+  await e2e.screenshot(pageA, 'presence-dialog-1280x800');
   const before = Date.now();
   await dialog.getByRole('button', { name: 'Save' }).click();
   await dialog.waitFor({ state: 'detached' });
@@ -110,7 +83,7 @@ test('do not disturb and a custom status chosen by one user reach the other live
 
   await presenceButton(pageA).click();
   await pageA.waitForTimeout(300);
-  await pageA.screenshot({ path: path.join(screenshotDir, 'presence-menu-1280x800.png') });
+  await e2e.screenshot(pageA, 'presence-menu-1280x800');
   await pageA.keyboard.press('Escape');
 });
 
@@ -161,7 +134,7 @@ test('a refused choice is put back with a toast, and the custom status can be cl
   await presenceButton(pageA).click();
   await pageA.getByRole('menu', { name: 'Durumu değiştir' }).waitFor();
   await pageA.waitForTimeout(300);
-  await pageA.screenshot({ path: path.join(screenshotDir, 'presence-menu-tr-900x600.png') });
+  await e2e.screenshot(pageA, 'presence-menu-tr-900x600');
   await pageA.keyboard.press('Escape');
-  assert.deepEqual(pageErrors, []);
+  assert.deepEqual(e2e.pageErrors, []);
 });

@@ -1,85 +1,40 @@
 // The quick switcher and the message search in the browser build against the local service:
 // Ctrl+K to a channel and to a server not opened yet, Ctrl+Shift+F to a seeded message that opens
 // highlighted in its channel, and to a conversation's message in the home workspace.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import path from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import type { DevService } from '../../devservice/src/index.ts';
-import { launchBrowser } from './support/browser.ts';
-import { startServiceForBrowser } from './support/devService.ts';
-import { openSignedIn, serviceCall, type DemoSession } from './support/session.ts';
-import { serveBundle, type StaticServer } from './support/staticServer.ts';
+import type { Page } from 'playwright-core';
+import { setUpE2E } from './support/fixture.ts';
+import { channelIdsOf, type DemoSession } from './support/session.ts';
 
-const bundleDir = path.resolve(import.meta.dirname, '../../build/client');
-const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
-
-let service: DevService;
-let server: StaticServer;
-let browser: Browser;
+const e2e = setUpE2E();
 let page: Page;
 let deniz: DemoSession;
-const pageErrors: string[] = [];
 
-interface Named {
-  id: string;
-  name: string;
-}
-
-async function json<T>(response: Response): Promise<T> {
-  if (!response.ok) throw new Error(`${response.status} ${await response.text()}`);
-  return (await response.json()) as T;
-}
-
-async function serverNamed(name: string): Promise<Named> {
-  const servers = await json<Named[]>(await serviceCall(deniz, 'GET', '/servers'));
-  return servers.find((entry) => entry.name === name)!;
-}
-
-async function channelNamed(serverName: string, name: string): Promise<Named> {
-  const { id } = await serverNamed(serverName);
-  const channels = await json<Named[]>(await serviceCall(deniz, 'GET', `/servers/${id}/channels`));
-  return channels.find((entry) => entry.name === name)!;
+/** The id of a channel, by server and channel name. */
+async function channelId(serverName: string, name: string): Promise<string> {
+  return (await channelIdsOf(deniz, serverName))[name];
 }
 
 /** The message search's own field (the channel header has a search field too). */
 const searchField = (target: Page) => target.locator('.message-search').getByRole('searchbox');
 const sidebarRow = (name: string) => page.locator(`.channel-sidebar [data-channel-name="${name}"]`);
 
-async function shot(target: Page, name: string) {
-  await target.evaluate(() => document.fonts.ready);
-  await target.screenshot({ path: path.join(screenshotDir, `${name}.png`) });
-}
-
 before(async () => {
-  service = await startServiceForBrowser();
-  server = await serveBundle(bundleDir);
-  browser = await launchBrowser();
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  page = await context.newPage();
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  await mkdir(screenshotDir, { recursive: true });
-  deniz = await openSignedIn(page, server.url + '/', 'deniz');
+  ({ page, session: deniz } = await e2e.signedInPage('deniz'));
   await sidebarRow('general').waitFor({ timeout: 20_000 });
 });
 
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await service?.close();
-});
-
 test('Ctrl+K: a channel name and Enter open that channel; a server not opened yet opens with its channels', async () => {
-  const random = await channelNamed('Corvane Lounge', 'random');
+  const randomId = await channelId('Corvane Lounge', 'random');
   await page.keyboard.press('Control+k');
   const input = page.getByRole('combobox');
   await input.waitFor();
   await page.waitForFunction(() => document.activeElement?.getAttribute('role') === 'combobox', undefined, { timeout: 5000 });
   await input.fill('rand');
-  await shot(page, 'quick-switcher-1280x800-en');
+  await e2e.screenshot(page, 'quick-switcher-1280x800-en');
   await page.keyboard.press('Enter');
-  await page.locator(`.channel-centre.is-channel[data-channel-id="${random.id}"]`).waitFor({ timeout: 10_000 });
+  await page.locator(`.channel-centre.is-channel[data-channel-id="${randomId}"]`).waitFor({ timeout: 10_000 });
   assert.match((await sidebarRow('random').getAttribute('class')) ?? '', /is-active/);
   assert.equal(await page.getByRole('combobox').count(), 0, 'the switcher closed');
 
@@ -87,19 +42,19 @@ test('Ctrl+K: a channel name and Enter open that channel; a server not opened ye
   await page.getByRole('combobox').fill('game ni');
   await page.keyboard.press('Enter');
   await sidebarRow('lobby').waitFor({ timeout: 10_000 });
-  const lobby = await channelNamed('Game Night', 'lobby');
-  await page.locator(`.channel-centre.is-channel[data-channel-id="${lobby.id}"]`).waitFor({ timeout: 10_000 });
+  const lobbyId = await channelId('Game Night', 'lobby');
+  await page.locator(`.channel-centre.is-channel[data-channel-id="${lobbyId}"]`).waitFor({ timeout: 10_000 });
 
   // Escape closes it without going anywhere.
   await page.keyboard.press('Control+k');
   await page.getByRole('combobox').fill('general');
   await page.keyboard.press('Escape');
   assert.equal(await page.getByRole('combobox').count(), 0);
-  await page.locator(`.channel-centre.is-channel[data-channel-id="${lobby.id}"]`).waitFor();
+  await page.locator(`.channel-centre.is-channel[data-channel-id="${lobbyId}"]`).waitFor();
 });
 
 test('Ctrl+Shift+F: a seeded message is found and opens highlighted in its channel', async () => {
-  const general = await channelNamed('Corvane Lounge', 'general');
+  const generalId = await channelId('Corvane Lounge', 'general');
   await page.keyboard.press('Control+Shift+F');
   const input = searchField(page);
   await input.waitFor();
@@ -110,10 +65,10 @@ test('Ctrl+Shift+F: a seeded message is found and opens highlighted in its chann
   assert.match((await hit.textContent()) ?? '', /Corvane Lounge \/ #general.*Is the stage event still on for Friday\?/s);
   const messageId = await hit.locator('xpath=..').getAttribute('data-message-id');
   assert.ok(messageId);
-  await shot(page, 'message-search-1280x800-en');
+  await e2e.screenshot(page, 'message-search-1280x800-en');
 
   await page.keyboard.press('Enter');
-  const row = page.locator(`.channel-centre[data-channel-id="${general.id}"] .message-row[data-message-id="${messageId}"]`);
+  const row = page.locator(`.channel-centre[data-channel-id="${generalId}"] .message-row[data-message-id="${messageId}"]`);
   await row.and(page.locator('.is-highlighted')).waitFor({ timeout: 10_000 });
   assert.equal(await searchField(page).count(), 0, 'the search closed');
   assert.match((await sidebarRow('general').getAttribute('class')) ?? '', /is-active/);
@@ -134,23 +89,18 @@ test('Ctrl+Shift+F in direct messages: a conversation hit opens the home workspa
   // The direct conversation opens (the group conversation is the newer one and would open by default).
   await page.locator('.conversation-view').getByText('Are you joining the raid tonight?').first().waitFor({ timeout: 10_000 });
   assert.equal(await searchField(page).count(), 0, 'the search closed');
-  assert.deepEqual(pageErrors, []);
+  assert.deepEqual(e2e.pageErrors, []);
 });
 
 test('screenshots in Turkish at 900x600', async () => {
-  const context = await browser.newContext({ viewport: { width: 900, height: 600 }, locale: 'tr-TR' });
-  const small = await context.newPage();
-  try {
-    await openSignedIn(small, server.url + '/', 'deniz');
+  await e2e.withSignedInPage('deniz', { viewport: { width: 900, height: 600 }, locale: 'tr-TR' }, async ({ page: small }) => {
     await small.locator('.channel-sidebar [data-channel-name="general"]').waitFor({ timeout: 20_000 });
     await small.keyboard.press('Control+k');
     await small.getByRole('combobox').waitFor();
-    await shot(small, 'quick-switcher-900x600-tr');
+    await e2e.screenshot(small, 'quick-switcher-900x600-tr');
     await small.keyboard.press('Control+Shift+F');
     await searchField(small).fill('günaydın');
     await small.locator('.message-search__hit').first().waitFor({ timeout: 10_000 });
-    await shot(small, 'message-search-900x600-tr');
-  } finally {
-    await context.close();
-  }
+    await e2e.screenshot(small, 'message-search-900x600-tr');
+  });
 });

@@ -2,33 +2,17 @@
 // renames the server (the window closes and every view shows the new name) and creates and edits a role; a
 // moderator sees only the sections their permissions allow; the server's notification
 // preferences open from the server rail's menu and save a choice.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import path from 'node:path';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import type { DevService } from '../../devservice/src/index.ts';
-import { launchBrowser } from './support/browser.ts';
-import { startServiceForBrowser } from './support/devService.ts';
-import { openSignedIn, serviceCall, type DemoSession } from './support/session.ts';
-import { serveBundle, type StaticServer } from './support/staticServer.ts';
+import type { Page } from 'playwright-core';
+import { setUpE2E } from './support/fixture.ts';
+import { dragOntoUpperHalf } from './support/pointer.ts';
+import { json, serverIdOf, serviceCall, type DemoSession } from './support/session.ts';
 
-const bundleDir = path.resolve(import.meta.dirname, '../../build/client');
-const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
-
-let service: DevService;
-let server: StaticServer;
-let browser: Browser;
-let context: BrowserContext;
+const e2e = setUpE2E();
 let page: Page;
 let deniz: DemoSession;
 let loungeId: string;
-const pageErrors: string[] = [];
-
-async function json<T>(response: Response): Promise<T> {
-  if (!response.ok) throw new Error(`${response.status} ${await response.text()}`);
-  return (await response.json()) as T;
-}
 
 async function sectionsShown(target: Page): Promise<string[]> {
   return target.locator('.server-settings__section-button').evaluateAll((buttons) => buttons.map((button) => (button as HTMLElement).dataset.section ?? ''));
@@ -39,30 +23,13 @@ async function railMenu(target: Page, serverId: string, item: string): Promise<v
   await target.getByRole('menuitem', { name: item }).click();
 }
 
-async function shot(name: string): Promise<void> {
-  await page.screenshot({ path: path.join(screenshotDir, `${name}.png`) });
-}
+const shot = (name: string) => e2e.screenshot(page, name);
 
 before(async () => {
-  service = await startServiceForBrowser();
-  server = await serveBundle(bundleDir);
-  browser = await launchBrowser();
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  page = await context.newPage();
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  await mkdir(screenshotDir, { recursive: true });
-  deniz = await openSignedIn(page, server.url + '/', 'deniz');
-  const servers = await json<{ id: string; name: string }[]>(await serviceCall(deniz, 'GET', '/servers'));
-  loungeId = servers.find((entry) => entry.name === 'Corvane Lounge')!.id;
+  ({ page, session: deniz } = await e2e.signedInPage('deniz'));
+  loungeId = await serverIdOf(deniz, 'Corvane Lounge');
   await page.locator(`.server-rail__server[data-server-id="${loungeId}"]`).click();
   await page.locator('.server-header__trigger').waitFor({ timeout: 20_000 });
-  await page.evaluate(() => document.fonts.ready);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await service?.close();
 });
 
 test('the owner uploads an avatar and renames the server from the sidebar menu; the window closes on success', async () => {
@@ -116,14 +83,8 @@ test('the owner creates a role from the rail menu, names and colours it, and dra
   await shot('server-settings-roles-1280x800');
 
   // Dragging the new role onto the upper half of Member puts it above Member.
-  const from = (await page.locator(`.ss-role-item[data-role-id="${created.id}"]`).boundingBox())!;
   const memberRole = after.find((role) => role.name === 'Member')!;
-  const to = (await page.locator(`.ss-role-item[data-role-id="${memberRole.id}"]`).boundingBox())!;
-  await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
-  await page.mouse.down();
-  await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2 - 8, { steps: 2 });
-  await page.mouse.move(to.x + to.width / 2, to.y + 4, { steps: 6 });
-  await page.mouse.up();
+  await dragOntoUpperHalf(page, page.locator(`.ss-role-item[data-role-id="${created.id}"]`), page.locator(`.ss-role-item[data-role-id="${memberRole.id}"]`), -8);
   await page.getByText('Role order saved').waitFor({ timeout: 10_000 });
   const ranked = (await json<{ id: string; name: string; position: number }[]>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/roles`)))
     .filter((role) => role.name !== '@everyone')
@@ -137,11 +98,7 @@ test('the owner creates a role from the rail menu, names and colours it, and dra
 });
 
 test('a moderator sees only the sections their permissions allow', async () => {
-  const modContext = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  try {
-    const modPage = await modContext.newPage();
-    modPage.on('pageerror', (error) => pageErrors.push(String(error)));
-    await openSignedIn(modPage, server.url + '/', 'mert');
+  await e2e.withSignedInPage('mert', {}, async ({ page: modPage }) => {
     await modPage.locator(`.server-rail__server[data-server-id="${loungeId}"]`).click();
     await modPage.locator('.server-header__trigger').waitFor({ timeout: 20_000 });
 
@@ -159,9 +116,7 @@ test('a moderator sees only the sections their permissions allow', async () => {
     await modPage.locator('.server-settings__section-button[data-section="invites"]').click();
     await modPage.getByText('Invite history').waitFor();
     await modPage.getByRole('button', { name: 'Create 24-hour invite' }).waitFor();
-  } finally {
-    await modContext.close();
-  }
+  });
 });
 
 test('notification settings open from the rail menu and save the chosen level', async () => {
@@ -196,5 +151,5 @@ test('the window reads well small and in Turkish', async () => {
   await shot('server-settings-invites-tr-900x600');
   await page.getByRole('button', { name: 'Sunucu ayarlarını kapat' }).click();
   await page.locator('.server-settings').waitFor({ state: 'detached' });
-  assert.deepEqual(pageErrors, []);
+  assert.deepEqual(e2e.pageErrors, []);
 });

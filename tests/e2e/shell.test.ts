@@ -1,74 +1,33 @@
 // The application shell in the browser build against the local service: signing in to the
 // workspace, the server rail, switching servers, the connection banner across a service restart,
 // switching the interface language, and the first load failing and being retried.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import path from 'node:path';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { serveBundle, type StaticServer } from './support/staticServer.ts';
-import { launchBrowser } from './support/browser.ts';
+import type { Page } from 'playwright-core';
 import { E2E_PASSWORD } from './support/devService.ts';
-import { RestartableService } from './support/shellService.ts';
+import { setUpE2E, waitForWorkspace } from './support/fixture.ts';
+import { channelIdsOf, serverIdOf, signInDemo, testControl } from './support/session.ts';
 
-const bundleDir = path.resolve(import.meta.dirname, '../../build/client');
-const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
-const service = new RestartableService();
-let server: StaticServer;
-let browser: Browser;
-let context: BrowserContext;
+const e2e = setUpE2E();
 let page: Page;
-const pageErrors: string[] = [];
 
 before(async () => {
-  await service.start();
-  server = await serveBundle(bundleDir);
-  browser = await launchBrowser();
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  page = await context.newPage();
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  await mkdir(screenshotDir, { recursive: true });
-  await page.goto(server.url + '/', { waitUntil: 'load' });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await service.close();
+  ({ page } = await e2e.openPage());
 });
 
 const rail = () => page.getByRole('navigation', { name: /^(Servers|Sunucular)$/ });
-
-async function shot(name: string) {
-  await page.evaluate(() => document.fonts.ready);
-  await page.screenshot({ path: path.join(screenshotDir, `${name}.png`) });
-}
-
-async function waitForLoaded() {
-  await page.locator('.workspace-page').waitFor();
-  await page.locator('.loading-card').waitFor({ state: 'detached', timeout: 15000 });
-}
+const shot = (name: string) => e2e.screenshot(page, name);
 
 async function channelsOf(serverName: string): Promise<{ serverId: string; ids: string[] }> {
-  const login = await fetch(service.url + '/api/auth/login', {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ identifier: 'deniz', password: E2E_PASSWORD }),
-  });
-  const { accessToken } = (await login.json()) as { accessToken: string };
-  const auth = { Authorization: `Bearer ${accessToken}` };
-  const servers = (await (await fetch(service.url + '/api/servers', { headers: auth })).json()) as { id: string; name: string }[];
-  const target = servers.find((entry) => entry.name === serverName);
-  assert.ok(target, `${serverName} is a seeded server`);
-  const channels = (await (await fetch(`${service.url}/api/servers/${target.id}/channels`, { headers: auth })).json()) as { id: string }[];
-  return { serverId: target.id, ids: channels.map((channel) => channel.id) };
+  const deniz = await signInDemo('deniz');
+  return { serverId: await serverIdOf(deniz, serverName), ids: Object.values(await channelIdsOf(deniz, serverName)) };
 }
 
 test('signing in opens the workspace with the seeded servers in the rail and the first server open', async () => {
   await page.getByLabel('Username or email').fill('deniz');
   await page.getByLabel('Password').fill(E2E_PASSWORD);
   await page.getByRole('button', { name: 'Sign in', exact: true }).click();
-  await waitForLoaded();
+  await waitForWorkspace(page);
 
   const names = await rail().locator('.server-rail__server').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')));
   assert.deepEqual(names, ['Corvane Lounge', 'Kod Kulübü', 'Game Night']);
@@ -98,7 +57,7 @@ test('a click on another server opens it with its own channels', async () => {
 
 test('the connection banner shows while the service restarts and goes once the hub is back', async () => {
   const banner = page.locator('.connection-banner');
-  await service.restart(1500, async () => {
+  await e2e.service.restart(1500, async () => {
     await banner.waitFor({ timeout: 15000 });
     const text = (await banner.textContent()) ?? '';
     assert.match(text, /Reconnecting|Connection lost/);
@@ -138,7 +97,7 @@ test('choosing Turkish in the settings redraws the page in Turkish, English brin
 });
 
 test('when the server list cannot be loaded the reason shows as a toast and a retry loads the workspace', async () => {
-  await service.control('POST', '/__test/failures', { method: 'GET', path: '/api/servers', status: 503, count: 1 });
+  assert.ok((await testControl('POST', '/failures', { method: 'GET', path: '/api/servers', status: 503, count: 1 })).ok);
   await page.reload({ waitUntil: 'load' });
   const card = page.locator('.load-error-card');
   await card.waitFor({ timeout: 15000 });
@@ -150,8 +109,8 @@ test('when the server list cannot be loaded the reason shows as a toast and a re
   await shot('first-load-failed-en-1280x800');
 
   await card.getByRole('button', { name: 'Retry' }).click();
-  await waitForLoaded();
+  await waitForWorkspace(page);
   await rail().getByRole('button', { name: 'Game Night' }).waitFor();
   assert.equal(await page.locator('.load-error-card').count(), 0);
-  assert.deepEqual(pageErrors, []);
+  assert.deepEqual(e2e.pageErrors, []);
 });

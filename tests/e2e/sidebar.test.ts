@@ -2,19 +2,12 @@
 // unread and mention badges, switching channels, a badge raised by another user's message,
 // creating and reordering channels as the owner (and the rollback when the service refuses), and
 // creating an invite and copying its link.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import path from 'node:path';
-import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
-import type { DevService } from '../../devservice/src/index.ts';
-import { launchBrowser } from './support/browser.ts';
-import { startServiceForBrowser } from './support/devService.ts';
-import { openSignedIn, serviceCall, signInDemo, testControl, type DemoSession } from './support/session.ts';
-import { serveBundle, type StaticServer } from './support/staticServer.ts';
-
-const bundleDir = path.resolve(import.meta.dirname, '../../build/client');
-const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
+import type { Locator, Page } from 'playwright-core';
+import { setUpE2E } from './support/fixture.ts';
+import { dragOntoUpperHalf } from './support/pointer.ts';
+import { json, serverIdOf, serviceCall, signInDemo, testControl, type DemoSession } from './support/session.ts';
 
 interface ChannelInfo {
   id: string;
@@ -24,19 +17,10 @@ interface ChannelInfo {
   position: number;
 }
 
-let service: DevService;
-let server: StaticServer;
-let browser: Browser;
-let context: BrowserContext;
+const e2e = setUpE2E();
 let page: Page;
 let deniz: DemoSession;
 let loungeId: string;
-const pageErrors: string[] = [];
-
-async function json<T>(response: Response): Promise<T> {
-  if (!response.ok) throw new Error(`${response.status} ${await response.text()}`);
-  return (await response.json()) as T;
-}
 
 async function serviceChannels(): Promise<ChannelInfo[]> {
   return json<ChannelInfo[]>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/channels`));
@@ -61,37 +45,10 @@ async function waitForOrder(expected: string[]): Promise<void> {
   ).catch(async () => assert.deepEqual(await rowOrder(), expected));
 }
 
-/** Drags one row onto the upper half of another with the mouse, the way a person does. */
-async function dragRow(from: Locator, to: Locator): Promise<void> {
-  const a = (await from.boundingBox())!;
-  const b = (await to.boundingBox())!;
-  await page.mouse.move(a.x + a.width / 2, a.y + a.height / 2);
-  await page.mouse.down();
-  await page.mouse.move(a.x + a.width / 2, a.y + a.height / 2 + 8, { steps: 2 });
-  await page.mouse.move(b.x + b.width / 2, b.y + 4, { steps: 6 });
-  await page.mouse.up();
-}
-
 before(async () => {
-  service = await startServiceForBrowser();
-  server = await serveBundle(bundleDir);
-  browser = await launchBrowser();
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
-  page = await context.newPage();
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  await mkdir(screenshotDir, { recursive: true });
-  deniz = await openSignedIn(page, server.url + '/', 'deniz');
-  const servers = await json<{ id: string; name: string }[]>(await serviceCall(deniz, 'GET', '/servers'));
-  loungeId = servers.find((entry) => entry.name === 'Corvane Lounge')!.id;
+  ({ page, session: deniz } = await e2e.signedInPage('deniz', { permissions: ['clipboard-read', 'clipboard-write'] }));
+  loungeId = await serverIdOf(deniz, 'Corvane Lounge');
   await row('general').waitFor({ timeout: 20_000 });
-  await page.evaluate(() => document.fonts.ready);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await service?.close();
 });
 
 test('the seeded channels show with their unread and mention badges', async () => {
@@ -117,7 +74,7 @@ test('the seeded channels show with their unread and mention badges', async () =
   assert.ok(unreadSeen > 0, 'the seed leaves unread channels');
   // The seed tags the user once in #general.
   assert.equal(await row('general').locator('.channel-row__mentions').textContent(), '1');
-  await page.screenshot({ path: path.join(screenshotDir, 'sidebar-1280x800.png') });
+  await e2e.screenshot(page, 'sidebar-1280x800');
 });
 
 test('switching channels moves the active mark and clears the unread mark', async () => {
@@ -159,7 +116,7 @@ test('the owner creates a channel at the end of the list', async () => {
 
 test('the owner reorders channels by dragging, and the service keeps the order', async () => {
   const before = await rowOrder();
-  await dragRow(row('ideas'), row('general'));
+  await dragOntoUpperHalf(page, row('ideas'), row('general'));
   const expected = before.filter((name) => name !== 'ideas');
   expected.splice(expected.indexOf('general'), 0, 'ideas');
   await waitForOrder(expected);
@@ -168,7 +125,7 @@ test('the owner reorders channels by dragging, and the service keeps the order',
   const chat = channels.filter((channel) => channel.categoryId === channels.find((entry) => entry.name === 'general')!.categoryId);
   const inService = chat.sort((a, b) => a.position - b.position).map((channel) => channel.name);
   assert.deepEqual(inService.slice(0, 2), ['ideas', 'general']);
-  await page.screenshot({ path: path.join(screenshotDir, 'sidebar-reordered-1280x800.png') });
+  await e2e.screenshot(page, 'sidebar-reordered-1280x800');
 });
 
 test('a refused reorder is rolled back with an error toast', async () => {
@@ -177,7 +134,7 @@ test('a refused reorder is rolled back with an error toast', async () => {
   await json(
     await testControl('POST', '/failures', { method: 'PUT', path: `/api/servers/${loungeId}/channels/layout`, status: 403, code: 'servers.forbidden', message: 'Not allowed.', delayMs: 1500, count: 1 }),
   );
-  await dragRow(row('announcements'), row('random'));
+  await dragOntoUpperHalf(page, row('announcements'), row('random'));
   const moved = before.filter((name) => name !== 'announcements');
   moved.splice(moved.indexOf('random'), 0, 'announcements');
   await waitForOrder(moved);
@@ -201,11 +158,11 @@ test('an invite is created and its link copied', async () => {
   await dialog.getByRole('button', { name: 'Copy link' }).click();
   await dialog.getByRole('button', { name: 'Copied' }).waitFor();
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
-  await page.screenshot({ path: path.join(screenshotDir, 'sidebar-invite-1280x800.png') });
+  await e2e.screenshot(page, 'sidebar-invite-1280x800');
 
   const invites = await json<{ code: string }[]>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/invites`));
   assert.ok(invites.some((invite) => invite.code === inviteCode), 'the service knows the invite');
   await dialog.getByRole('button', { name: 'Close' }).click();
   await dialog.waitFor({ state: 'detached' });
-  assert.deepEqual(pageErrors, []);
+  assert.deepEqual(e2e.pageErrors, []);
 });

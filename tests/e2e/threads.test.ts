@@ -2,19 +2,11 @@
 // message and posting in it; another member's new thread arriving live in the channel's strip;
 // a post created in a forum channel and opened, and another member's post arriving live; the
 // thread panel and the forum in Turkish in a small window.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import path from 'node:path';
-import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
-import type { DevService } from '../../devservice/src/index.ts';
-import { launchBrowser } from './support/browser.ts';
-import { startServiceForBrowser } from './support/devService.ts';
-import { openSignedIn, serviceCall, signInDemo, type DemoSession } from './support/session.ts';
-import { serveBundle, type StaticServer } from './support/staticServer.ts';
-
-const bundleDir = path.resolve(process.env.CORVANE_BUNDLE_DIR ?? path.resolve(import.meta.dirname, '../../build/client'));
-const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
+import type { Locator, Page } from 'playwright-core';
+import { setUpE2E } from './support/fixture.ts';
+import { channelIdsOf, json, serviceCall, signInDemo, type DemoSession } from './support/session.ts';
 
 interface ThreadInfo {
   id: string;
@@ -23,20 +15,11 @@ interface ThreadInfo {
   messageCount: number;
 }
 
-let service: DevService;
-let server: StaticServer;
-let browser: Browser;
-let context: BrowserContext;
+const e2e = setUpE2E();
 let page: Page;
 let deniz: DemoSession;
 let mert: DemoSession;
 let channelIds: Record<string, string> = {};
-const pageErrors: string[] = [];
-
-async function json<T>(response: Response): Promise<T> {
-  if (!response.ok) throw new Error(`${response.status} ${await response.text()}`);
-  return (await response.json()) as T;
-}
 
 const channelRow = (p: Page, name: string): Locator => p.locator(`.channel-sidebar [data-channel-name="${name}"]`);
 
@@ -60,29 +43,11 @@ async function until<T>(read: () => Promise<T | undefined | null | false>, what:
 }
 
 before(async () => {
-  service = await startServiceForBrowser();
-  server = await serveBundle(bundleDir);
-  browser = await launchBrowser();
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  page = await context.newPage();
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  await mkdir(screenshotDir, { recursive: true });
-
+  await e2e.start();
   mert = await signInDemo('mert');
-  const servers = await json<{ id: string; name: string }[]>(await serviceCall(mert, 'GET', '/servers'));
-  const loungeId = servers.find((entry) => entry.name === 'Corvane Lounge')!.id;
-  const channels = await json<{ id: string; name: string }[]>(await serviceCall(mert, 'GET', `/servers/${loungeId}/channels`));
-  channelIds = Object.fromEntries(channels.map((channel) => [channel.name, channel.id]));
-
-  deniz = await openSignedIn(page, server.url + '/', 'deniz');
+  channelIds = await channelIdsOf(mert, 'Corvane Lounge');
+  ({ page, session: deniz } = await e2e.signedInPage('deniz'));
   await channelRow(page, 'general').waitFor({ timeout: 20_000 });
-  await page.evaluate(() => document.fonts.ready);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await service?.close();
 });
 
 test('a thread started from a message opens beside the channel, takes a reply, and badges its message', async () => {
@@ -100,7 +65,7 @@ test('a thread started from a message opens beside the channel, takes a reply, a
   assert.equal(await name.inputValue(), 'Who wants to plan the spring meetup?');
   await name.fill('Spring meetup');
   await dialog.getByRole('radio', { name: 'Archive after 1 week' }).click();
-  await page.screenshot({ path: path.join(screenshotDir, 'threads-start-1280x800.png') });
+  await e2e.screenshot(page, 'threads-start-1280x800');
   await dialog.getByRole('button', { name: 'Start' }).click();
 
   const panel = page.locator('.thread-panel');
@@ -122,7 +87,7 @@ test('a thread started from a message opens beside the channel, takes a reply, a
   const badge = row.locator('.message-thread-badge');
   await badge.waitFor();
   assert.match((await badge.textContent()) ?? '', /Spring meetup\s*1 message$/);
-  await page.screenshot({ path: path.join(screenshotDir, 'threads-panel-1280x800.png') });
+  await e2e.screenshot(page, 'threads-panel-1280x800');
 
   await panel.getByRole('button', { name: 'Close' }).click();
   await panel.waitFor({ state: 'detached' });
@@ -167,7 +132,7 @@ test('a forum post is created and opened, and another member’s post arrives li
   await panel.locator('.message-row', { hasText: 'Share a screenshot of what you are working on.' }).waitFor({ timeout: 10_000 });
   const card = forum.locator('.forum-post-card', { hasText: 'Weekly design review' });
   assert.equal(await card.count(), 1);
-  await page.screenshot({ path: path.join(screenshotDir, 'forum-1280x800.png') });
+  await e2e.screenshot(page, 'forum-1280x800');
 
   // The hub's echo of our own post reloads the list and leaves the post open.
   await page.waitForTimeout(500);
@@ -184,11 +149,7 @@ test('a forum post is created and opened, and another member’s post arrives li
 });
 
 test('threads and the forum in Turkish in a small window', async () => {
-  const small = await browser.newContext({ viewport: { width: 900, height: 600 }, locale: 'tr-TR' });
-  const p = await small.newPage();
-  p.on('pageerror', (error) => pageErrors.push(String(error)));
-  try {
-    await openSignedIn(p, server.url + '/', 'deniz');
+  await e2e.withSignedInPage('deniz', { viewport: { width: 900, height: 600 }, locale: 'tr-TR' }, async ({ page: p }) => {
     await channelRow(p, 'general').waitFor({ timeout: 20_000 });
     await openChannel(p, 'general');
     await p.locator('.channel-view .thread-toggle').click();
@@ -198,14 +159,12 @@ test('threads and the forum in Turkish in a small window', async () => {
     await panel.locator('.message-row').first().waitFor({ timeout: 10_000 });
     const box = (await panel.boundingBox())!;
     assert.ok(box.x >= 0 && box.x + box.width <= 900, 'the panel fits the window');
-    await p.screenshot({ path: path.join(screenshotDir, 'threads-panel-tr-900x600.png') });
+    await e2e.screenshot(p, 'threads-panel-tr-900x600');
 
     await openChannel(p, 'ideas');
     await p.locator('.forum-view').getByRole('button', { name: 'Yeni gönderi' }).click();
     await p.locator('.forum-post-card').first().waitFor();
-    await p.screenshot({ path: path.join(screenshotDir, 'forum-tr-900x600.png') });
-  } finally {
-    await small.close();
-  }
-  assert.deepEqual(pageErrors, []);
+    await e2e.screenshot(p, 'forum-tr-900x600');
+  });
+  assert.deepEqual(e2e.pageErrors, []);
 });

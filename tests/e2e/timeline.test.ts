@@ -2,34 +2,18 @@
 // dividers, replies and mentions; paging older messages without moving what is on screen; a
 // reaction another user adds arriving live; a refused delete keeping the message with the
 // service's reason; and a link that asks first and never moves the page away.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import path from 'node:path';
-import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
-import type { DevService } from '../../devservice/src/index.ts';
-import { launchBrowser } from './support/browser.ts';
-import { startServiceForBrowser } from './support/devService.ts';
-import { openSignedIn, serviceCall, signInDemo, testControl, type DemoSession } from './support/session.ts';
-import { serveBundle, type StaticServer } from './support/staticServer.ts';
+import type { BrowserContext, Locator, Page } from 'playwright-core';
+import { setUpE2E } from './support/fixture.ts';
+import { channelIdsOf, json, serviceCall, signInDemo, testControl, type DemoSession } from './support/session.ts';
 
-const bundleDir = path.resolve(process.env.CORVANE_BUNDLE_DIR ?? path.resolve(import.meta.dirname, '../../build/client'));
-const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
-
-let service: DevService;
-let server: StaticServer;
-let browser: Browser;
+const e2e = setUpE2E();
 let context: BrowserContext;
 let page: Page;
 let deniz: DemoSession;
 let mert: DemoSession;
 let channelIds: Record<string, string> = {};
-const pageErrors: string[] = [];
-
-async function json<T>(response: Response): Promise<T> {
-  if (!response.ok) throw new Error(`${response.status} ${await response.text()}`);
-  return (await response.json()) as T;
-}
 
 async function post(session: DemoSession, channel: string, content: string): Promise<{ id: string }> {
   return json(await serviceCall(session, 'POST', `/channels/${channelIds[channel]}/messages`, { content, replyToMessageId: null, attachments: [] }));
@@ -44,33 +28,16 @@ async function openChannel(name: string): Promise<void> {
 }
 
 before(async () => {
-  service = await startServiceForBrowser();
-  server = await serveBundle(bundleDir);
-  browser = await launchBrowser();
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  page = await context.newPage();
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  await mkdir(screenshotDir, { recursive: true });
-
+  await e2e.start();
   mert = await signInDemo('mert');
-  const servers = await json<{ id: string; name: string }[]>(await serviceCall(mert, 'GET', '/servers'));
-  const loungeId = servers.find((entry) => entry.name === 'Corvane Lounge')!.id;
-  const channels = await json<{ id: string; name: string }[]>(await serviceCall(mert, 'GET', `/servers/${loungeId}/channels`));
-  channelIds = Object.fromEntries(channels.map((channel) => [channel.name, channel.id]));
+  channelIds = await channelIdsOf(mert, 'Corvane Lounge');
   // Enough history in #random for more than one page, from several people (the service limits
   // how fast one person may post).
   const writers = [mert, ...(await Promise.all(['ayse', 'john', 'emma', 'oliver'].map((name) => signInDemo(name))))];
   for (let index = 1; index <= 70; index++) await post(writers[index % writers.length], 'random', `History line ${index}`);
 
-  deniz = await openSignedIn(page, server.url + '/', 'deniz');
+  ({ context, page, session: deniz } = await e2e.signedInPage('deniz'));
   await channelRow('general').waitFor({ timeout: 20_000 });
-  await page.evaluate(() => document.fonts.ready);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await service?.close();
 });
 
 test('messages show under their author and date, with replies and mentions', async () => {
@@ -91,7 +58,7 @@ test('messages show under their author and date, with replies and mentions', asy
   assert.equal(pills.length, 2);
   for (const pill of pills) assert.match(pill, /^@\S/);
   assert.ok(!pills.some((pill) => pill.includes('<@')), 'tokens never show raw');
-  await page.screenshot({ path: path.join(screenshotDir, 'timeline-1280x800-en.png') });
+  await e2e.screenshot(page, 'timeline-1280x800-en');
 });
 
 test('loading older messages keeps the message on screen where it was', async () => {
@@ -181,7 +148,7 @@ test('a link asks for confirmation and opens in a new tab, never in the page', a
   const dialog = page.getByRole('dialog', { name: 'You are leaving Corvane' });
   await dialog.waitFor();
   assert.ok((await dialog.innerText()).includes('example.com'));
-  await page.screenshot({ path: path.join(screenshotDir, 'timeline-link-1280x800-en.png') });
+  await e2e.screenshot(page, 'timeline-link-1280x800-en');
   assert.equal(page.url(), startUrl);
   assert.equal(context.pages().length, 1, 'nothing opened before confirming');
 
@@ -196,7 +163,7 @@ test('a link asks for confirmation and opens in a new tab, never in the page', a
   await dialog.waitFor({ state: 'detached' });
   assert.equal(page.url(), startUrl);
   assert.equal(await page.locator('.toast-card.is-error', { hasText: 'The link could not be opened.' }).count(), 0);
-  assert.deepEqual(pageErrors, []);
+  assert.deepEqual(e2e.pageErrors, []);
 });
 
 test('screenshots in English and Turkish at two sizes', async () => {
@@ -205,14 +172,11 @@ test('screenshots in English and Turkish at two sizes', async () => {
     ['tr-TR', 1280, 800],
     ['tr-TR', 900, 600],
   ] as const) {
-    const other = await browser.newContext({ viewport: { width, height }, locale });
-    const view = await other.newPage();
-    await openSignedIn(view, server.url + '/', 'deniz');
-    await view.locator('.channel-sidebar [data-channel-name="general"]').click();
-    await view.locator('.channel-view .message-row').first().waitFor({ timeout: 15_000 });
-    await view.evaluate(() => document.fonts.ready);
-    await view.waitForTimeout(300);
-    await view.screenshot({ path: path.join(screenshotDir, `timeline-${width}x${height}-${locale.slice(0, 2)}.png`) });
-    await other.close();
+    await e2e.withSignedInPage('deniz', { viewport: { width, height }, locale }, async ({ page: view }) => {
+      await view.locator('.channel-sidebar [data-channel-name="general"]').click();
+      await view.locator('.channel-view .message-row').first().waitFor({ timeout: 15_000 });
+      await view.waitForTimeout(300);
+      await e2e.screenshot(view, `timeline-${width}x${height}-${locale.slice(0, 2)}`);
+    });
   }
 });

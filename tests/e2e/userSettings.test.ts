@@ -1,36 +1,23 @@
 // User settings in the browser build against the local service: opened from the user panel, a
 // new display name reaching the user panel, the language switch redrawing the whole page, and the
 // theme switch reaching the document root.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import path from 'node:path';
-import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
-import type { DevService } from '../../devservice/src/index.ts';
-import { launchBrowser } from './support/browser.ts';
-import { startServiceForBrowser } from './support/devService.ts';
-import { openSignedIn, serviceCall, type DemoSession } from './support/session.ts';
-import { serveBundle, type StaticServer } from './support/staticServer.ts';
+import type { Locator, Page } from 'playwright-core';
+import { setUpE2E } from './support/fixture.ts';
+import { serviceCall, type DemoSession } from './support/session.ts';
 
-const bundleDir = path.resolve(import.meta.dirname, '../../build/client');
-const screenshotDir = path.resolve(import.meta.dirname, '../../build/screenshots');
-
-let service: DevService;
-let server: StaticServer;
-let browser: Browser;
-let context: BrowserContext;
+const e2e = setUpE2E();
 let page: Page;
 let deniz: DemoSession;
-const pageErrors: string[] = [];
 
 const userPanel = (): Locator => page.locator('.user-panel');
 const settings = (): Locator => page.locator('.user-settings');
 
 async function shot(name: string) {
-  await page.evaluate(() => document.fonts.ready);
   // Past the view's fade-in.
   await page.waitForTimeout(200);
-  await page.screenshot({ path: path.join(screenshotDir, `${name}.png`) });
+  await e2e.screenshot(page, name);
 }
 
 /** Shoots the open settings at both window sizes, ending back at 1280x800. */
@@ -47,21 +34,8 @@ async function closeSettings() {
 }
 
 before(async () => {
-  service = await startServiceForBrowser();
-  server = await serveBundle(bundleDir);
-  browser = await launchBrowser();
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  page = await context.newPage();
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  await mkdir(screenshotDir, { recursive: true });
-  deniz = await openSignedIn(page, server.url + '/', 'deniz');
+  ({ page, session: deniz } = await e2e.signedInPage('deniz'));
   await userPanel().waitFor({ timeout: 20_000 });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await service?.close();
 });
 
 test('the profile button opens settings on the profile tab; a saved display name shows in the user panel', async () => {
@@ -138,5 +112,5 @@ test('a theme chosen in the application tab colours the page at once', async () 
   await settings().getByText(/this device/).waitFor();
   await shots('user-settings-security-en');
   await closeSettings();
-  assert.deepEqual(pageErrors, []);
+  assert.deepEqual(e2e.pageErrors, []);
 });

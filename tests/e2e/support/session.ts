@@ -52,3 +52,24 @@ export async function testControl(method: string, path: string, body?: unknown):
     body: body === undefined ? undefined : JSON.stringify(body),
   });
 }
+
+/** The JSON body of a successful answer; any other answer fails with its status and text. */
+export async function json<T>(response: Response): Promise<T> {
+  if (!response.ok) throw new Error(`${response.status} ${await response.text()}`);
+  return (await response.json()) as T;
+}
+
+/** The id of the server with the given name, among the servers the session's user belongs to. */
+export async function serverIdOf(session: DemoSession, name: string): Promise<string> {
+  const servers = await json<{ id: string; name: string }[]>(await serviceCall(session, 'GET', '/servers'));
+  const found = servers.find((entry) => entry.name === name);
+  if (!found) throw new Error(`${session.user.username} is not a member of a server named ${name}`);
+  return found.id;
+}
+
+/** The ids of a server's channels by channel name. */
+export async function channelIdsOf(session: DemoSession, serverName: string): Promise<Record<string, string>> {
+  const serverId = await serverIdOf(session, serverName);
+  const channels = await json<{ id: string; name: string }[]>(await serviceCall(session, 'GET', `/servers/${serverId}/channels`));
+  return Object.fromEntries(channels.map((channel) => [channel.name, channel.id]));
+}

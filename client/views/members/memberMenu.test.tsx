@@ -43,6 +43,13 @@ function server(id: string, viewer: Person, name = 'Lounge'): ServerRecord {
   return serverRecord(id, { name, memberCount: 6, currentUserPermissions: PERMISSIONS[viewer] });
 }
 
+/** Drops the person from the member list and its directory, as when they leave the server. */
+function leaveList(userId: string) {
+  const others = Object.values(people).filter((entry) => entry.userId !== userId);
+  useServerStore.getState().setMembers('s1', others);
+  useServerStore.getState().setMemberDirectoryPage('s1', { members: others, nextCursor: null });
+}
+
 function signInAs(viewer: Person, others: ServerRecord[] = [], otherMembers: Record<string, MemberRecord[]> = {}) {
   useAuthStore.setState({ user: normalizeUser({ id: viewer, username: viewer, displayName: viewer, email: `${viewer}@example.test` }) });
   const store = useServerStore.getState();
@@ -112,11 +119,7 @@ describe('member-list menu gating', () => {
     act(() => useServerStore.getState().updateMemberMute('s1', 'plain', true));
     expect(screen.getByRole('menuitemradio', { name: 'Mute on server' }).getAttribute('aria-checked')).toBe('true');
     expect(onClose).not.toHaveBeenCalled();
-    const others = Object.values(people).filter((entry) => entry.userId !== 'plain');
-    act(() => {
-      useServerStore.getState().setMembers('s1', others);
-      useServerStore.getState().setMemberDirectoryPage('s1', { members: others, nextCursor: null });
-    });
+    act(() => leaveList('plain'));
     expect(onClose).toHaveBeenCalled();
   });
 
@@ -125,11 +128,7 @@ describe('member-list menu gating', () => {
     const onClose = openMenu('plain');
     fireEvent.click(screen.getByRole('menuitem', { name: 'Remove from server' }));
     expect(screen.getByRole('alertdialog', { name: 'Remove from server' })).toBeTruthy();
-    const others = Object.values(people).filter((entry) => entry.userId !== 'plain');
-    act(() => {
-      useServerStore.getState().setMembers('s1', others);
-      useServerStore.getState().setMemberDirectoryPage('s1', { members: others, nextCursor: null });
-    });
+    act(() => leaveList('plain'));
     expect(onClose).toHaveBeenCalled();
   });
 

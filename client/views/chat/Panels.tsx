@@ -88,7 +88,7 @@ export function PinsPanel({ channelId, serverId, revision, onClose }: { channelI
   return (
     <aside className="chat-panel pins-panel" aria-label={t('chat.pins.title')}>
       <header className="chat-panel__header">
-        <span className="chat-panel__kicker">{t('chat.pins.kicker')}</span>
+        <span className="ui-kicker chat-panel__kicker">{t('chat.pins.kicker')}</span>
         <h3 className="chat-panel__title">{t('chat.pins.panelTitle')}</h3>
         <span className="chat-panel__count">{pins ? t('chat.pins.count', { count: pins.length }) : t('common.loading')}</span>
         <IconButton label={t('chat.pins.closeAria')} className="chat-panel__close" onClick={onClose}>
@@ -194,7 +194,7 @@ export function SearchPanel({
   return (
     <aside className="chat-panel search-panel" aria-label={t('chat.search.panelTitle')}>
       <header className="chat-panel__header">
-        <span className="chat-panel__kicker">{t('chat.search.kicker')}</span>
+        <span className="ui-kicker chat-panel__kicker">{t('chat.search.kicker')}</span>
         <h3 className="chat-panel__title">{t('chat.search.panelTitle')}</h3>
         {hits ? <span className="chat-panel__count">{t('chat.search.resultsCount', { count: hits.length })}</span> : null}
         <IconButton label={t('chat.search.closeAria')} className="chat-panel__close" onClick={onClose}>

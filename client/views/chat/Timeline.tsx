@@ -242,7 +242,7 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
           </div>
         ) : messages.length === 0 ? (
           <div className="timeline-empty">
-            <span className="timeline-empty__kicker">{t('chat.empty.kicker')}</span>
+            <span className="ui-kicker timeline-empty__kicker">{t('chat.empty.kicker')}</span>
             <h2 className="timeline-empty__title">{t('chat.empty.title')}</h2>
             <p className="timeline-empty__body">{t('chat.empty.body')}</p>
           </div>

@@ -15,7 +15,7 @@ export function HomeCentre() {
     return (
       <section className="channel-centre is-home">
         <div className="empty-panel">
-          <span className="empty-panel__kicker">{t('social.conversationCenter.kicker')}</span>
+          <span className="ui-kicker empty-panel__kicker">{t('social.conversationCenter.kicker')}</span>
           <h2 className="empty-panel__title">{t('social.conversationCenter.title')}</h2>
           <p className="empty-panel__body">{t('social.conversationCenter.subtitle')}</p>
         </div>

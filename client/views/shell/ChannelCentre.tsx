@@ -55,7 +55,7 @@ export function ChannelCentre({ serverId }: { serverId: string }) {
     return (
       <section className="channel-centre is-waiting">
         <div className="empty-panel">
-          <span className="empty-panel__kicker">{t('app.page.channelContent.focusKicker')}</span>
+          <span className="ui-kicker empty-panel__kicker">{t('app.page.channelContent.focusKicker')}</span>
           <h2 className="empty-panel__title">{t('app.page.channelContent.waitingTitle')}</h2>
           <p className="empty-panel__body">{t('app.page.channelContent.noActiveChannel')}</p>
           <p className="empty-panel__focus">{focusText(list, t('app.page.serverFocusDefault'))}</p>
@@ -89,7 +89,7 @@ export function ChannelCentre({ serverId }: { serverId: string }) {
       </header>
       <div className="channel-centre__body">
         <div className="empty-panel">
-          <span className="empty-panel__kicker">{t('app.page.channelContent.readyKicker')}</span>
+          <span className="ui-kicker empty-panel__kicker">{t('app.page.channelContent.readyKicker')}</span>
           <h2 className="empty-panel__title">{channel.name}</h2>
           <p className="empty-panel__body">{channel.topic?.trim() || t('app.page.channelTopicEmpty')}</p>
         </div>

@@ -136,7 +136,7 @@ export function Workspace() {
     side = (
       <aside className="side-placeholder">
         <div className="empty-panel is-compact">
-          <span className="empty-panel__kicker">{t('app.page.channelPlaceholder.kicker')}</span>
+          <span className="ui-kicker empty-panel__kicker">{t('app.page.channelPlaceholder.kicker')}</span>
           <h2 className="empty-panel__title">{t('app.page.channelPlaceholder.title')}</h2>
           <p className="empty-panel__body">{t('app.page.channelPlaceholder.body')}</p>
         </div>
@@ -147,7 +147,7 @@ export function Workspace() {
       phase === 'failed' ? (
         <section className="channel-centre is-load-error">
           <div className="empty-panel load-error-card" role="alert">
-            <span className="empty-panel__kicker">{t('app.page.loadError.kicker')}</span>
+            <span className="ui-kicker empty-panel__kicker">{t('app.page.loadError.kicker')}</span>
             <h2 className="empty-panel__title">{t('app.page.loadError.title')}</h2>
             {loadError && loadError !== t('app.page.serversLoadFailed') ? <p className="empty-panel__body load-error-card__reason">{loadError}</p> : null}
             <p className="empty-panel__body">{t('app.page.loadError.body')}</p>
@@ -230,7 +230,7 @@ function LoadingCard() {
   const { t } = useTranslation();
   return (
     <div className="loading-card" role="status" aria-live="polite">
-      <span className="loading-card__kicker">{t('app.page.loading.kicker')}</span>
+      <span className="ui-kicker loading-card__kicker">{t('app.page.loading.kicker')}</span>
       <h2 className="loading-card__title">{t('app.page.loading.title')}</h2>
       <p className="loading-card__body">{t('app.page.loading.body')}</p>
       <span className="loading-card__status">

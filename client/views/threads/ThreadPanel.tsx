@@ -98,7 +98,7 @@ export function ThreadPanel({ threadId, parentChannelId, serverId }: ThreadPanel
     return (
       <aside className="chat-panel thread-panel" aria-label={t('threads.panelKicker')} aria-busy="true">
         <header className="chat-panel__header">
-          <span className="chat-panel__kicker">{t('threads.panelKicker')}</span>
+          <span className="ui-kicker chat-panel__kicker">{t('threads.panelKicker')}</span>
           <span className="chat-panel__count">{t('common.loading')}</span>
           <IconButton label={t('common.close')} className="chat-panel__close" onClick={close}>
             <ChatIcon name="close" />
@@ -114,7 +114,7 @@ export function ThreadPanel({ threadId, parentChannelId, serverId }: ThreadPanel
   return (
     <aside className="chat-panel thread-panel" aria-label={t('threads.panelKicker')} data-thread-id={record.id}>
       <header className="chat-panel__header thread-panel__header">
-        <span className="chat-panel__kicker">{t('threads.panelKicker')}</span>
+        <span className="ui-kicker chat-panel__kicker">{t('threads.panelKicker')}</span>
         <h3 className="chat-panel__title thread-panel__name">{record.name}</h3>
         <span className="chat-panel__count thread-panel__meta">
           {t('threads.messageCount', { count: shownCount })}

@@ -25,6 +25,7 @@ import {
   type InboxFilter,
 } from './contacts';
 import { useHomeDialogs } from './homeDialogs';
+import { HomeSearchInput } from './homeParts';
 
 const FILTERS: readonly InboxFilter[] = ['all', 'direct', 'group'];
 const ROW_TIME: Intl.DateTimeFormatOptions = { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' };
@@ -63,14 +64,7 @@ export function ConversationList() {
         </IconButton>
       </header>
       <div className="conversation-list__tools">
-        <input
-          type="search"
-          className="ui-field__input ui-field__input--small home-search"
-          placeholder={t('social.inbox.searchPlaceholder')}
-          aria-label={t('social.inbox.searchAria')}
-          value={query}
-          onChange={(event) => setQuery(event.target.value)}
-        />
+        <HomeSearchInput placeholder={t('social.inbox.searchPlaceholder')} label={t('social.inbox.searchAria')} value={query} onChange={setQuery} />
         <div className="home-filters" role="group" aria-label={t('social.inbox.title')}>
           {FILTERS.map((entry) => (
             <button key={entry} type="button" className={`home-filter${filter === entry ? ' is-active' : ''}`} aria-pressed={filter === entry} onClick={() => setFilter(entry)}>

@@ -26,6 +26,7 @@ import {
   type FriendActionKind,
 } from './friendActions';
 import { useHomeDialogs } from './homeDialogs';
+import { HomeSearchInput, PersonList } from './homeParts';
 
 const REQUEST_DATE: Intl.DateTimeFormatOptions = { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' };
 
@@ -150,15 +151,7 @@ function UserSearch() {
     );
   return (
     <Section kicker={t('social.conversationPanel.findUserKicker')} title={t('social.conversationPanel.findUserTitle')} className="user-search">
-      <input
-        type="search"
-        className="ui-field__input ui-field__input--small home-search"
-        placeholder={t('social.search.placeholder')}
-        aria-label={t('social.search.aria')}
-        value={query}
-        maxLength={100}
-        onChange={(event) => changeUserSearch(event.target.value)}
-      />
+      <HomeSearchInput placeholder={t('social.search.placeholder')} label={t('social.search.aria')} value={query} maxLength={100} onChange={changeUserSearch} />
       {body}
     </Section>
   );
@@ -265,14 +258,7 @@ function FriendsList() {
       className="friends-list"
     >
       {friends.length > 0 ? (
-        <input
-          type="search"
-          className="ui-field__input ui-field__input--small home-search"
-          placeholder={t('social.friendsSidebar.searchPlaceholder')}
-          aria-label={t('social.friendsSidebar.searchAria')}
-          value={filter}
-          onChange={(event) => setFilter(event.target.value)}
-        />
+        <HomeSearchInput placeholder={t('social.friendsSidebar.searchPlaceholder')} label={t('social.friendsSidebar.searchAria')} value={filter} onChange={setFilter} />
       ) : null}
       {friends.length === 0 ? (
         <p className="home-empty-line">{t('social.friendsSidebar.noFriendsBody')}</p>
@@ -401,38 +387,14 @@ export function FriendsPanel() {
         {selected ? <SelectedPerson key={selected.userId} person={selected} /> : null}
         <UserSearch />
         <Section kicker={t('social.conversationPanel.incomingKicker')} title={t('social.panel.incomingTitle')} count={t('social.conversationPanel.incomingCount', { count: incoming.length })} className="incoming-requests">
-          {incoming.length === 0 ? (
-            <p className="home-empty-line">{t('social.panel.incomingEmpty')}</p>
-          ) : (
-            <ul className="person-list">
-              {incoming.map((request) => (
-                <IncomingRow key={request.friendshipId} request={request} />
-              ))}
-            </ul>
-          )}
+          <PersonList items={incoming} empty={t('social.panel.incomingEmpty')} renderItem={(request) => <IncomingRow key={request.friendshipId} request={request} />} />
         </Section>
         <Section kicker={t('social.conversationPanel.outgoingKicker')} title={t('social.panel.outgoingTitle')} count={t('social.conversationPanel.outgoingCount', { count: outgoing.length })} className="outgoing-requests">
-          {outgoing.length === 0 ? (
-            <p className="home-empty-line">{t('social.panel.outgoingEmpty')}</p>
-          ) : (
-            <ul className="person-list">
-              {outgoing.map((request) => (
-                <OutgoingRow key={request.friendshipId} request={request} />
-              ))}
-            </ul>
-          )}
+          <PersonList items={outgoing} empty={t('social.panel.outgoingEmpty')} renderItem={(request) => <OutgoingRow key={request.friendshipId} request={request} />} />
         </Section>
         <FriendsList />
         <Section title={t('social.panel.blockedTitle')} className="blocked-users">
-          {blocked.length === 0 ? (
-            <p className="home-empty-line">{t('social.panel.blockedEmpty')}</p>
-          ) : (
-            <ul className="person-list">
-              {blocked.map((entry) => (
-                <BlockedRow key={entry.userId} entry={entry} />
-              ))}
-            </ul>
-          )}
+          <PersonList items={blocked} empty={t('social.panel.blockedEmpty')} renderItem={(entry) => <BlockedRow key={entry.userId} entry={entry} />} />
         </Section>
         <section className="ui-card home-card safety-notes">
           <span className="ui-kicker home-kicker">{t('social.conversationPanel.safetyKicker')}</span>

@@ -266,7 +266,7 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
                         <button
                           key={permission}
                           type="button"
-                          className={`ss-pill is-${state}`}
+                          className={`chip ss-pill is-${state}`}
                           data-permission={permission}
                           disabled={!grantable}
                           title={grantable ? t(descriptionKey) : t('serverSettings.permissions.notGrantable')}

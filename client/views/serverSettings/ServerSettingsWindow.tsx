@@ -78,7 +78,7 @@ export function ServerSettingsWindow({ server, onClose, onServerUpdated, refresh
       }}
     >
       <div ref={ref} className="ui-dialog server-settings" role="dialog" aria-modal="true" aria-label={t('serverSettings.modal.kicker')}>
-        <nav className="server-settings__nav" aria-label={t('serverSettings.modal.kicker')}>
+        <nav className="ui-settings-side server-settings__nav" aria-label={t('serverSettings.modal.kicker')}>
           <span className="ui-kicker server-settings__kicker">{t('serverSettings.modal.kicker')}</span>
           <h1 className="server-settings__server-name" title={server.name}>
             {server.name}

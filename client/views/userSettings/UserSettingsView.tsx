@@ -75,7 +75,7 @@ export function UserSettingsView({ initialTab, request, onClose }: UserSettingsV
     >
       {/* The language tag lets upper-cased labels follow the language's casing rules (i → İ). */}
       <div ref={root} className="user-settings" role="dialog" aria-modal="true" aria-label={t('settings.kicker')} lang={locale}>
-        <aside className="user-settings__side">
+        <aside className="ui-settings-side user-settings__side">
           <span className="ui-kicker user-settings__kicker">{t('settings.kicker')}</span>
           <h1 className="user-settings__title">{t('settings.title')}</h1>
           <p className="user-settings__subtitle">{t('settings.subtitle')}</p>

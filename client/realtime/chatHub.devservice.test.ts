@@ -2,8 +2,9 @@
 // Sign-in, sign-out and the chat hub with the real SignalR client against the real local service.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { HubConnectionBuilder, LogLevel, type HubConnection } from '@microsoft/signalr';
-import { startDevService, type DevService } from '../../devservice/src/index';
-import { installMemoryStorage, routeApiTo } from '../test/devservice';
+import { installMemoryStorage } from '../test/devservice';
+import { DEMO_PASSWORD, useTestService } from '../test/serviceSession';
+import { clearToasts } from '../test/storeHelpers';
 import { authApi } from '../api/auth';
 import type { ChannelRecord, ServerRecord } from '../api/types';
 import { describeApiError } from '../session/describeApiError';
@@ -11,7 +12,6 @@ import { getStoredAccessToken, getStoredRefreshToken, reloadStoredSession } from
 import { createAuthStore, useAuthStore } from '../stores/authStore';
 import { useConnectionStore } from '../stores/connectionStore';
 import { useMessageStore } from '../stores/messageStore';
-import { usePreferencesStore } from '../stores/preferencesStore';
 import { useReadStateStore } from '../stores/readStateStore';
 import { openServer, useServerStore } from '../stores/serverStore';
 import { useToastStore } from '../stores/toastStore';
@@ -32,20 +32,9 @@ import {
 
 installMemoryStorage();
 
-const PASSWORD = 'hub-test-password';
-let service: DevService;
-const realFetch = globalThis.fetch;
+const svc = useTestService();
+const { control } = svc;
 const rawConnections: HubConnection[] = [];
-
-async function control<T = unknown>(method: string, path: string, body?: unknown, token?: string): Promise<T> {
-  const headers: Record<string, string> = {};
-  if (body !== undefined) headers['content-type'] = 'application/json';
-  if (token) headers.authorization = `Bearer ${token}`;
-  const response = await realFetch(service.url + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
-  if (!response.ok) throw new Error(`${method} ${path}: ${response.status}`);
-  const text = await response.text();
-  return (text ? JSON.parse(text) : null) as T;
-}
 
 async function until<T>(check: () => T | null | undefined | false | Promise<T | null | undefined | false>, what: string, timeoutMs = 8000): Promise<T> {
   const deadline = Date.now() + timeoutMs;
@@ -65,9 +54,9 @@ interface RawSession {
 
 /** Another person, signed in outside the client under test, with a plain hub connection. */
 async function otherPerson(username: string) {
-  const session = await control<RawSession>('POST', '/api/auth/login', { identifier: username, password: PASSWORD });
+  const session = await control<RawSession>('POST', '/api/auth/login', { identifier: username, password: DEMO_PASSWORD });
   const connection = new HubConnectionBuilder()
-    .withUrl(`${service.url}/hubs/chat`, { accessTokenFactory: () => session.accessToken })
+    .withUrl(`${svc.service.url}/hubs/chat`, { accessTokenFactory: () => session.accessToken })
     .configureLogging(LogLevel.None)
     .build();
   rawConnections.push(connection);
@@ -80,7 +69,7 @@ async function otherPerson(username: string) {
 async function signInWithForm(username: string) {
   const form = createLoginForm(useAuthStore);
   form.getState().setField('identifier', username);
-  form.getState().setField('password', PASSWORD);
+  form.getState().setField('password', DEMO_PASSWORD);
   await form.getState().submit();
   expect(form.getState().formError).toBeNull();
   return useAuthStore.getState().user!;
@@ -105,17 +94,13 @@ async function hubConnectionsOf(userId: string) {
 }
 
 beforeAll(async () => {
-  usePreferencesStore.getState().setLocalePreference('en');
-  service = await startDevService({ port: 0, testControls: true, quiet: true, demoPassword: PASSWORD });
-  routeApiTo(service.url);
-  setChatHubUrl(`${service.url}/hubs/chat`);
+  setChatHubUrl(`${svc.service.url}/hubs/chat`);
   registerSignedInStoreResets();
 });
 
-beforeEach(async () => {
-  await control('POST', '/__test/reset');
+beforeEach(() => {
   reloadStoredSession();
-  useToastStore.setState({ toasts: [] });
+  clearToasts();
 });
 
 afterEach(async () => {
@@ -123,9 +108,8 @@ afterEach(async () => {
   await Promise.all(rawConnections.splice(0).map((connection) => connection.stop().catch(() => undefined)));
 });
 
-afterAll(async () => {
+afterAll(() => {
   setChatHubUrl(null);
-  await service.close();
 });
 
 describe('signing in and out', () => {
@@ -210,7 +194,7 @@ describe('signing in and out', () => {
   });
 
   it('a hand-off code from a link signs in; the same code cannot be used twice', async () => {
-    const web = await control<RawSession>('POST', '/api/auth/login', { identifier: 'ayse', password: PASSWORD });
+    const web = await control<RawSession>('POST', '/api/auth/login', { identifier: 'ayse', password: DEMO_PASSWORD });
     const { code } = await control<{ code: string }>('POST', '/api/auth/handoff', {}, web.accessToken);
     await useAuthStore.getState().receiveSignInLink({ code, invite: null });
     expect(useAuthStore.getState().user?.username).toBe('ayse');
@@ -271,12 +255,12 @@ describe('the chat hub', () => {
     const me = await signInWithForm('deniz');
     const ids = await loungeIds();
     const servers = await control<ServerRecord[]>('GET', '/api/servers', undefined, getStoredAccessToken()!);
-    const negotiatesBefore = service.context.counters.negotiates;
+    const negotiatesBefore = svc.service.context.counters.negotiates;
     await Promise.all(servers.map((server) => joinServer(server.id)));
     await joinChannel(ids.general);
     await joinConversation(ids.conversation);
     await until(() => hubGroupState().joinedConversationId === ids.conversation && hubGroupState().joinedChannelId === ids.general, 'the joins');
-    expect(service.context.counters.negotiates - negotiatesBefore).toBe(1);
+    expect(svc.service.context.counters.negotiates - negotiatesBefore).toBe(1);
     expect(hubGroupState().joinedServerIds.sort()).toEqual(servers.map((server) => server.id).sort());
     await until(() => useConnectionStore.getState().latencyMs !== null, 'a latency');
 
@@ -337,10 +321,10 @@ describe('the chat hub', () => {
     expect(connection.groups.filter((group) => !group.startsWith('user:'))).toEqual([]);
 
     await useAuthStore.getState().logout();
-    const negotiates = service.context.counters.negotiates;
+    const negotiates = svc.service.context.counters.negotiates;
     await startSignalR();
     expect(useConnectionStore.getState().status).toBe('disconnected');
-    expect(service.context.counters.negotiates).toBe(negotiates);
+    expect(svc.service.context.counters.negotiates).toBe(negotiates);
   });
 
   it('a token refused at negotiate leads to exactly one refresh and a connected hub', async () => {
@@ -351,10 +335,10 @@ describe('the chat hub', () => {
     await stopSignalR();
 
     await control('POST', `/__test/users/${me.id}/revoke`, { access: true });
-    const refreshesBefore = service.context.counters.refreshes;
+    const refreshesBefore = svc.service.context.counters.refreshes;
     await joinServer(ids.lounge);
     await until(() => useConnectionStore.getState().status === 'connected' && hubGroupState().joinedServerIds.includes(ids.lounge), 'the connection');
-    expect(service.context.counters.refreshes - refreshesBefore).toBe(1);
+    expect(svc.service.context.counters.refreshes - refreshesBefore).toBe(1);
     expect(useAuthStore.getState().isAuthenticated).toBe(true);
 
     // A restart keeps the wishes and joins them on the new connection.
@@ -367,10 +351,10 @@ describe('the chat hub', () => {
   it('a refused token whose refresh is refused too leaves the hub disconnected, never having connected', async () => {
     const me = await signInWithForm('ayse');
     await control('POST', `/__test/users/${me.id}/revoke`, { access: true, refresh: true });
-    const refreshesBefore = service.context.counters.refreshes;
+    const refreshesBefore = svc.service.context.counters.refreshes;
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     await startSignalR();
     expect(useConnectionStore.getState()).toMatchObject({ status: 'disconnected', hasConnectedOnce: false, latencyMs: null });
-    expect(service.context.counters.refreshes - refreshesBefore).toBe(1);
+    expect(svc.service.context.counters.refreshes - refreshesBefore).toBe(1);
   });
 });

@@ -29,8 +29,8 @@ export interface TestService {
   tokenOf(username: string): Promise<string>;
   /** Calls a REST route directly, as the given token (or a test control route without one). */
   call(method: string, path: string, body?: unknown, token?: string): Promise<{ status: number; data: unknown }>;
-  /** Calls a test control route and returns what it answered; throws when the service refuses. */
-  control(method: string, path: string, body?: unknown): Promise<unknown>;
+  /** Calls a route (a test control one, or another as the given token) and returns what it answered; throws when the service refuses. */
+  control<T = unknown>(method: string, path: string, body?: unknown, token?: string): Promise<T>;
   /** The requests the service answered since its log was last cleared. */
   requests(): Promise<LoggedRequest[]>;
   serverNamed(token: string, name: string): Promise<ServerRecord>;
@@ -69,10 +69,10 @@ export async function startTestService(): Promise<TestService> {
     async tokenOf(username) {
       return (await logIn(username)).accessToken;
     },
-    async control(method, path, body) {
-      const { status, data } = await call(method, path, body);
+    async control<T>(method: string, path: string, body?: unknown, token?: string) {
+      const { status, data } = await call(method, path, body, token);
       if (status < 200 || status > 299) throw new Error(`${method} ${path}: ${status}`);
-      return data;
+      return data as T;
     },
     async requests() {
       return (await call('GET', '/__test/requests')).data as LoggedRequest[];
@@ -124,7 +124,7 @@ export function useTestService({ resetEachTest = true }: { resetEachTest?: boole
     signIn: (username) => svc().signIn(username),
     tokenOf: (username) => svc().tokenOf(username),
     call: (method, path, body, token) => svc().call(method, path, body, token),
-    control: (method, path, body) => svc().control(method, path, body),
+    control: <T,>(method: string, path: string, body?: unknown, token?: string) => svc().control<T>(method, path, body, token),
     requests: () => svc().requests(),
     serverNamed: (token, name) => svc().serverNamed(token, name),
     close: () => svc().close(),

@@ -7,6 +7,7 @@ import { installTestHost } from '../host/testHost';
 import { presenceEventHandlers } from '../realtime/presenceEvents';
 import { useAuthStore } from '../stores/authStore';
 import { useConnectionStore, type ConnectionStatus } from '../stores/connectionStore';
+import { useConversationStore } from '../stores/conversationStore';
 import { useFriendsStore } from '../stores/friendsStore';
 import { readStoredPreference, usePresenceStore } from '../stores/presenceStore';
 import { useServerStore } from '../stores/serverStore';
@@ -180,14 +181,32 @@ describe('presence hub events', () => {
     useAuthStore.setState({ user: me(), isAuthenticated: true });
     useServerStore.setState({ members: { s1: [member('me', 'online'), member('ayse', 'online')], s2: [member('ayse', 'online')] } });
     useFriendsStore.setState({ friends: [{ userId: 'ayse', username: 'ayse', displayName: 'Ayşe', avatarUrl: null, status: 'online' }] as never });
+    const person = (userId: string) => ({ userId, username: userId, displayName: userId, avatarUrl: null, status: 'online', isOwner: false });
+    const conversation = (id: string, userIds: string[]) => ({ id, type: 'direct', name: null, members: userIds.map(person), lastMessage: null, lastMessageAt: null, updatedAt: '2026-01-01T00:00:00Z' });
+    useConversationStore.getState().setConversationSummaries([conversation('dm', ['me', 'ayse']), conversation('other', ['me', 'mert'])] as never);
   });
   afterEach(() => {
+    useConversationStore.getState().reset();
     useServerStore.getState().reset();
     useFriendsStore.getState().reset();
     useAuthStore.setState({ user: null, isAuthenticated: false });
   });
 
   const memberOf = (serverId: string, userId: string) => useServerStore.getState().members[serverId].find((entry) => entry.userId === userId)!;
+  const conversationStatus = (conversationId: string, userId: string) =>
+    useConversationStore.getState().summaries[conversationId].members.find((entry) => entry.userId === userId)!.status;
+
+  it('moves every kind of status change into the conversation members, so a direct row shows the live dot', () => {
+    const untouched = useConversationStore.getState().summaries.other;
+    for (const [event, status] of [['PresenceChanged', 'idle'], ['FriendPresenceChanged', 'offline'], ['PresenceStateChanged', 'dnd']] as const) {
+      presenceEventHandlers[event]({ userId: 'ayse', status });
+      expect(conversationStatus('dm', 'ayse')).toBe(status);
+    }
+    expect(useConversationStore.getState().summaries.other).toBe(untouched);
+    const before = useConversationStore.getState();
+    presenceEventHandlers.FriendPresenceChanged({ userId: 'ayse', status: 'dnd' });
+    expect(useConversationStore.getState()).toBe(before);
+  });
 
   it('moves statuses into every member list and the friends list; malformed payloads change nothing', () => {
     presenceEventHandlers.PresenceChanged({ userId: 'ayse', status: 'idle' });

@@ -1,6 +1,7 @@
 // Presence events of the chat hub: other users' statuses for the member lists and the friends
-// list, and the custom status (also the user's own, changed on another device).
+// list, the conversation members, and the custom status (also the user's own, changed on another device).
 import { useAuthStore } from '../stores/authStore';
+import { useConversationStore } from '../stores/conversationStore';
 import { useFriendsStore } from '../stores/friendsStore';
 import { usePresenceStore } from '../stores/presenceStore';
 import { useServerStore } from '../stores/serverStore';
@@ -22,6 +23,7 @@ export const presenceEventHandlers: Record<string, HubEventHandler> = {
     const value = status(payload);
     if (userId === null || value === null) return;
     useServerStore.getState().updateMemberStatus(userId, value);
+    useConversationStore.getState().updateMemberStatus(userId, value);
   },
   FriendPresenceChanged(payload) {
     const userId = payloadId(payload, 'userId');
@@ -29,6 +31,7 @@ export const presenceEventHandlers: Record<string, HubEventHandler> = {
     if (userId === null || value === null) return;
     useFriendsStore.getState().updateFriendStatus(userId, value);
     useServerStore.getState().updateMemberStatus(userId, value);
+    useConversationStore.getState().updateMemberStatus(userId, value);
   },
   PresenceStateChanged(payload) {
     const userId = payloadId(payload, 'userId');
@@ -38,6 +41,7 @@ export const presenceEventHandlers: Record<string, HubEventHandler> = {
     const emoji = optionalText(payload, 'customStatusEmoji');
     useServerStore.getState().updateMemberStatus(userId, value, { text, emoji });
     useFriendsStore.getState().updateFriendStatus(userId, value);
+    useConversationStore.getState().updateMemberStatus(userId, value);
     if (userId === useAuthStore.getState().user?.id) usePresenceStore.getState().setCustomStatus(text, emoji);
   },
 };

@@ -46,6 +46,8 @@ export interface ConversationState extends ConversationFields {
   /** The given reactions, each keeping the user's own flag from the stored reaction of the same key. */
   mergeConversationMessageReactions(conversationId: string, messageId: string, reactions: ReactionRecord[]): void;
   updateUserProfile(userId: string, fields: ConversationProfileFields): void;
+  /** Sets the presence status of that user wherever they are a conversation member. */
+  updateMemberStatus(userId: string, status: string): void;
   deleteMessage(conversationId: string, messageId: string): void;
   setLoading(conversationId: string, loading: boolean): void;
   reset(): void;
@@ -145,6 +147,22 @@ export const useConversationStore = create<ConversationState>()((set, get) => ({
       const messages = listsWithAuthorProfile(state.messages, userId, fields);
       if (!summariesChanged && messages === state.messages) return state;
       return { summaries: summariesChanged ? summaries : state.summaries, messages };
+    }),
+
+  updateMemberStatus: (userId, status) =>
+    set((state) => {
+      let changed = false;
+      const summaries: Record<string, ConversationSummary> = {};
+      for (const [id, summary] of Object.entries(state.summaries)) {
+        const index = summary.members.findIndex((member) => member.userId === userId && member.status !== status);
+        if (index < 0) {
+          summaries[id] = summary;
+          continue;
+        }
+        changed = true;
+        summaries[id] = { ...summary, members: summary.members.map((member, i) => (i === index ? { ...member, status } : member)) };
+      }
+      return changed ? { summaries } : state;
     }),
 
   deleteMessage: (conversationId, messageId) =>

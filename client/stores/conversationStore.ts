@@ -127,7 +127,14 @@ export const useConversationStore = create<ConversationState>()((set, get) => ({
     return true;
   },
 
-  updateMessage: (message) => set((state) => changeMessage(state, message.conversationId, message.id, (stored) => (stored === message ? stored : message))),
+  updateMessage: (message) =>
+    set((state) => {
+      const changed = changeMessage(state, message.conversationId, message.id, (stored) => (stored === message ? stored : message));
+      // An edit of the conversation's last message also changes the preview in the inbox.
+      const summary = state.summaries[message.conversationId];
+      if (!summary?.lastMessage || summary.lastMessage.id !== message.id || summary.lastMessage === message) return changed;
+      return { ...(changed === state ? {} : changed), summaries: { ...state.summaries, [summary.id]: { ...summary, lastMessage: message } } };
+    }),
 
   setConversationMessageReactions: (conversationId, messageId, reactions) =>
     set((state) => changeMessage(state, conversationId, messageId, (stored) => (stored.reactions === reactions ? stored : { ...stored, reactions }))),

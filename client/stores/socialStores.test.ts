@@ -96,6 +96,15 @@ describe('conversation messages', () => {
     expect(state.messages.c1.map((m) => m.id)).toEqual(['m2']);
   });
 
+  it('an edit of the last message renews the inbox preview, even before the conversation is opened', () => {
+    const store = useConversationStore.getState();
+    store.setConversationSummaries([summary('c1', { lastMessage: message('m2', { content: 'typo' }) })]);
+    store.updateMessage(message('m1', { content: 'older edit' }));
+    expect(useConversationStore.getState().summaries.c1.lastMessage?.content).toBe('typo');
+    store.updateMessage(message('m2', { content: 'fixed', editedAt: '2026-03-01T11:00:00Z' }));
+    expect(useConversationStore.getState().summaries.c1.lastMessage?.content).toBe('fixed');
+  });
+
   it('sets loading only when it changes', () => {
     const store = useConversationStore.getState();
     store.setLoading('c1', true);

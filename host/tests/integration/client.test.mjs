@@ -131,6 +131,7 @@ describe('the client bundle in the host, signed in', { timeout: 300000 }, () => 
       })()`),
     );
     await waitFor('the tray to check only "dnd"', async () => JSON.stringify(await trayChecked()) === JSON.stringify([TRAY.dnd]));
+    await waitFor('the service to hold dnd', async () => (await call(deniz, 'GET', '/presence/me')).manualStatus === 'dnd');
 
     for (const [label, manualStatus, dot] of [
       [TRAY.idle, 'idle', 'is-idle'],
@@ -139,7 +140,13 @@ describe('the client bundle in the host, signed in', { timeout: 300000 }, () => 
     ]) {
       await tray.click(label);
       await waitFor(`the page's own dot to become ${dot}`, () => ownDotHas(dot));
-      await waitFor(`the service to hold ${manualStatus}`, async () => (await call(deniz, 'GET', '/presence/me')).manualStatus === manualStatus);
+      let held;
+      await waitFor(`the service to hold ${manualStatus}`, async () => {
+        held = (await call(deniz, 'GET', '/presence/me')).manualStatus;
+        return held === manualStatus;
+      }, { timeoutMs: 5000 }).catch((error) => {
+        throw new Error(`${error.message}; it holds ${held}`);
+      });
       assert.deepEqual(await trayChecked(), [label]);
     }
   });
@@ -175,19 +182,23 @@ describe('the client bundle in the host, signed in', { timeout: 300000 }, () => 
     const before = daemon.notifications.length;
     const message = await call(mert, 'POST', `/channels/${random.id}/messages`, { content: `Hidden window check <@${deniz.user.id}>` });
     const shown = await waitFor('a native notification', () => daemon.notifications.slice(before).find((n) => n.body.includes('Hidden window check')));
-    assert.match(shown.summary, /mert|Mert/i, JSON.stringify(shown));
+    assert.equal(shown.summary, `${mert.user.displayName ?? mert.user.username} · Corvane Lounge`, JSON.stringify(shown));
+    assert.ok(shown.body.startsWith('#random: '), JSON.stringify(shown));
     assert.ok(shown.actions.includes('default'), JSON.stringify(shown.actions));
 
     daemon.invokeAction(shown.id, 'default');
     await waitFor('the click to show the window', () => invoke('window.isVisible'));
     await waitFor('the message to be shown', () => exists(`.message-row[data-message-id="${message.id}"]`), { timeoutMs: 15000 });
 
-    // With the window in front, the next mention stays in the page.
-    await delay(300);
+    // With the window in front, a mention in another channel stays in the page (the bell counts it).
+    await waitFor('the window to have the focus', () => invoke('window.isFocused'));
+    const general = channels.find((c) => c.name === 'general');
     const count = daemon.notifications.length;
-    await call(mert, 'POST', `/channels/${random.id}/messages`, { content: `Visible window check <@${deniz.user.id}>` });
-    await waitFor('the message to arrive in the page', () => evaluate(`document.body.textContent.includes('Visible window check')`));
-    await delay(500);
+    const unread = async () => (await call(deniz, 'GET', '/notifications/unread-count')).unreadCount;
+    const unreadBefore = await unread();
+    await call(mert, 'POST', `/channels/${general.id}/messages`, { content: `Visible window check <@${deniz.user.id}>` });
+    await waitFor('the mention to be counted', async () => (await unread()) === unreadBefore + 1);
+    await delay(1000);
     assert.equal(daemon.notifications.length, count, JSON.stringify(daemon.notifications.slice(count)));
   });
 

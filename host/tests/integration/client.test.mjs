@@ -280,4 +280,21 @@ describe('the client bundle in the host, signed in', { timeout: 300000 }, () => 
       !(await tray.entry(TRAY.logout)).enabled && !(await tray.entry(TRAY.submenu)).enabled,
     );
   });
+
+  test('an invite link that arrives signed out is kept and opened after the next sign-in', async () => {
+    const server = await call(mert, 'POST', '/servers', { name: `Pending invite ${Date.now()}` });
+    const invite = await call(mert, 'POST', `/servers/${server.id}/invites`, {});
+    const isMember = async () => (await call(deniz, 'GET', '/servers')).some((s) => s.id === server.id);
+    const link = desktop.spawn('corvane-pending-invite', hostBinary, [`corvane://INVITE/${encodeURIComponent(invite.code)}`]);
+    assert.deepEqual(await link.waitExit(30000), { code: 0, signal: null }, link.output);
+    await delay(1000);
+    assert.equal(await isMember(), false, 'nothing is joined while signed out');
+
+    const handoff = await call(deniz, 'POST', '/auth/handoff');
+    const second = desktop.spawn('corvane-handoff-again', hostBinary, [`corvane://auth?code=${encodeURIComponent(handoff.code)}`]);
+    assert.deepEqual(await second.waitExit(30000), { code: 0, signal: null }, second.output);
+    await waitFor('the hand-off to sign the client in again', signedIn, { timeoutMs: 30000 });
+    await waitFor('the kept invite to be joined', isMember, { timeoutMs: 20000 });
+    await waitFor('the joined server to be open', () => exists(`.server-rail__server.is-active[data-server-id="${server.id}"]`), { timeoutMs: 15000 });
+  });
 });

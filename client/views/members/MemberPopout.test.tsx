@@ -67,4 +67,19 @@ describe('member popout', () => {
     expect(within(popout).queryByText('/play')).toBeNull();
     expect(within(popout).getByText('This bot is offline, so its commands may not answer.')).toBeTruthy();
   });
+
+  it('spends Escape on itself, so a layer under it (the narrow window\'s member drawer) stays open', () => {
+    openFor('plain');
+    let seenByWindow: boolean | null = null;
+    const onWindowKey = (event: KeyboardEvent) => {
+      seenByWindow = event.defaultPrevented;
+    };
+    window.addEventListener('keydown', onWindowKey);
+    try {
+      fireEvent.keyDown(document.body, { key: 'Escape' });
+    } finally {
+      window.removeEventListener('keydown', onWindowKey);
+    }
+    expect(seenByWindow).toBe(true);
+  });
 });

@@ -77,7 +77,11 @@ function MemberPopout({ popout, member }: { popout: Popout; member: MemberRecord
       if (!inside(event.target)) void closeRef.current();
     };
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') void closeRef.current();
+      if (event.key !== 'Escape') return;
+      // The popout is the topmost layer: this Escape is spent on it, so the narrow window's
+      // member drawer under it stays open.
+      event.preventDefault();
+      void closeRef.current();
     };
     const onResize = () => {
       setViewport({ width: window.innerWidth, height: window.innerHeight });

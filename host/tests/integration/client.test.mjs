@@ -200,6 +200,16 @@ describe('the client bundle in the host, signed in', { timeout: 300000 }, () => 
     await waitFor('the mention to be counted', async () => (await unread()) === unreadBefore + 1);
     await delay(1000);
     assert.equal(daemon.notifications.length, count, JSON.stringify(daemon.notifications.slice(count)));
+
+    // Minimized counts as not in front; the click restores the window.
+    await click('.title-bar__controls .title-bar__control');
+    await waitFor('the window to be minimized', () => invoke('window.isMinimized'));
+    await call(mert, 'POST', `/channels/${general.id}/messages`, { content: `Minimized window check <@${deniz.user.id}>` });
+    const minimizedShown = await waitFor('a native notification for the minimized window', () =>
+      daemon.notifications.slice(count).find((n) => n.body.includes('Minimized window check')),
+    );
+    daemon.invokeAction(minimizedShown.id, 'default');
+    await waitFor('the click to restore the window', async () => (await invoke('window.isMinimized')) === false && (await invoke('window.isVisible')));
   });
 
   test('the start-at-login switch in the user settings writes and removes the autostart entry', async () => {

@@ -16,6 +16,7 @@ import { useAuthStore } from '../../stores/authStore';
 import { addComposerFiles, MAX_ATTACHMENTS, useDraftStore, type PendingAttachment } from '../../stores/draftStore';
 import { useMessageStore } from '../../stores/messageStore';
 import { useServerStore } from '../../stores/serverStore';
+import { useThreadStore } from '../../stores/threadStore';
 import { error as errorToast, info as infoToast } from '../../stores/toastStore';
 import { cutText } from '../chat/content';
 import { LinkPreviewCard } from '../chat/Attachments';
@@ -75,6 +76,7 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
       roles: s.roles[serverId],
     })),
   );
+  const threadName = useThreadStore((s) => (threadId ? (s.threadsByChannel[channelId]?.find((thread) => thread.id === threadId)?.name ?? null) : null));
   const replyTarget = useMessageStore((s) => s.replyTargets[target] ?? null);
   const attachments = useDraftStore((s) => s.attachments[target] ?? NO_ATTACHMENTS);
   const slowmodeUntil = useDraftStore((s) => s.slowmodeUntil[target] ?? 0);
@@ -372,7 +374,8 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
     );
   }
 
-  const channelName = channel?.name ?? '';
+  // In a thread panel the composer writes into the thread, so it names the thread, not its parent.
+  const channelName = threadName ?? channel?.name ?? '';
   const recording = recordingMs !== null;
   const inputsDisabled = sending;
   const listId = `${suggestionsId}-list`;

@@ -94,6 +94,8 @@ describe('thread panel', () => {
     const { thread, view } = await openPanel('Release notes');
     expect(hub.joinChannel).toHaveBeenCalledWith(thread.id);
     await waitFor(() => expect(document.querySelector('.thread-panel .composer, .thread-panel textarea')).not.toBeNull());
+    // The composer says it writes into the thread, not into the parent channel.
+    expect(screen.getByRole('textbox', { name: 'Send a message to #Release notes' })).toBeTruthy();
 
     fireEvent.click(screen.getByRole('button', { name: 'Archive' }));
     await screen.findByText('This thread is archived. Unarchive it before posting.');

@@ -49,6 +49,8 @@ export function applyOwnPresence(preference: PresencePreference | null): void {
 let statusRequest = 0;
 
 /** Chooses a status (none: automatic): shown at once, stored on the service, undone on failure. */
+let statusQueue: Promise<unknown> = Promise.resolve();
+
 export async function setPresenceStatus(preference: PresencePreference | null): Promise<void> {
   const previous = presence().preference;
   const request = ++statusRequest;
@@ -56,8 +58,12 @@ export async function setPresenceStatus(preference: PresencePreference | null): 
   presence().setPreference(preference);
   applyOwnPresence(preference);
   presence().setSavingStatus(true);
+  // Choices go to the service one after another: two requests in flight could arrive in the
+  // other order and leave the service on the older choice while this window shows the newer.
+  const send = statusQueue.then(() => presenceApi.setStatus(preference));
+  statusQueue = send.catch(() => undefined);
   try {
-    const answer = await presenceApi.setStatus(preference);
+    const answer = await send;
     if (request !== statusRequest || !current()) return;
     presence().applyServerState(answer);
     applyOwnPresence(answer.manualStatus ?? null);

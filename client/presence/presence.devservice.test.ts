@@ -89,6 +89,16 @@ describe('choosing a status', () => {
     expect(usePresenceStore.getState()).toMatchObject({ preference: 'idle', isSavingStatus: false });
     expect(toastTexts()).toEqual([]);
   });
+
+  it('sends quick successive choices in order, so the service ends on the last one', async () => {
+    await control('POST', '/__test/failures', { path: '/api/presence/me/status', method: 'PUT', delayMs: 200, count: 1 });
+    const first = setPresenceStatus('dnd');
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    const second = setPresenceStatus('idle');
+    await Promise.all([first, second]);
+    expect(serviceUser().manualStatus).toBe('idle');
+    expect(usePresenceStore.getState()).toMatchObject({ preference: 'idle', isSavingStatus: false });
+  });
 });
 
 describe('custom status', () => {

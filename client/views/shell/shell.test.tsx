@@ -219,6 +219,12 @@ describe('home conversation selection', () => {
     conversation('mid', '2026-02-01T10:00:00Z', '2026-01-01T00:00:00Z'),
   ];
   const none = { selectedConversationId: null, selectedFriendId: null, selectedDirectContact: null };
+  const john = { userId: 'john', username: 'john', displayName: 'John', avatarUrl: null, status: 'online', isOwner: false };
+  const withJohn: ConversationSummary[] = [
+    ...list,
+    { ...conversation('group', '2026-03-02T10:00:00Z', '2026-03-02T10:00:00Z'), type: 'group' as const, members: [john] },
+    { ...conversation('dm', '2026-03-03T10:00:00Z', '2026-03-03T10:00:00Z'), type: 'direct' as const, members: [john] },
+  ];
 
   it.each([
     ['nothing selected takes the newest', list, none, 'new'],
@@ -226,8 +232,10 @@ describe('home conversation selection', () => {
     ['a listed selection stays', list, { ...none, selectedConversationId: 'old' }, undefined],
     ['no conversations clear the selection', [], { ...none, selectedConversationId: 'old' }, null],
     ['no conversations and nothing selected change nothing', [], none, undefined],
-    ['a draft with a conversation opens it', list, { ...none, selectedDirectContact: { directConversationId: 'mid' } }, 'mid'],
-    ['a draft without one stays a draft', list, { ...none, selectedDirectContact: { directConversationId: null } }, undefined],
+    ['a draft with a conversation opens it', list, { ...none, selectedDirectContact: { userId: 'u9', directConversationId: 'mid' } }, 'mid'],
+    ['a draft without one stays a draft', list, { ...none, selectedDirectContact: { userId: 'u9', directConversationId: null } }, undefined],
+    ['a draft opens the direct conversation the other person started', withJohn, { ...none, selectedDirectContact: { userId: 'john', directConversationId: null } }, 'dm'],
+    ['a group with that person leaves the draft a draft', withJohn.filter((entry) => entry.id !== 'dm'), { ...none, selectedDirectContact: { userId: 'john', directConversationId: null } }, undefined],
     ['a chosen friend stays', list, { ...none, selectedFriendId: 'u1' }, undefined],
   ])('%s', (_name, conversations: ConversationSummary[], selection, expected) => {
     expect(fittedConversationSelection(conversations, selection)).toBe(expected);

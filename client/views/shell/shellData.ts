@@ -26,16 +26,26 @@ export function initialShellData(): ShellDataFields {
 }
 
 /**
- * The conversation the home workspace should show: a draft contact with a conversation opens it;
+ * The conversation the home workspace should show: a draft contact with a conversation (its own,
+ * or a direct one with that person that arrived since) opens it;
  * without a draft or a chosen friend, an empty or vanished selection moves to the newest
  * conversation (none when there are none). Undefined means the selection stays as it is.
  */
 export function fittedConversationSelection(
   conversations: readonly ConversationSummary[],
-  selection: { selectedConversationId: string | null; selectedFriendId: string | null; selectedDirectContact: { directConversationId: string | null } | null },
+  selection: {
+    selectedConversationId: string | null;
+    selectedFriendId: string | null;
+    selectedDirectContact: { userId: string; directConversationId: string | null } | null;
+  },
 ): string | null | undefined {
   const draft = selection.selectedDirectContact;
-  if (draft) return draft.directConversationId ?? undefined;
+  if (draft) {
+    if (draft.directConversationId) return draft.directConversationId;
+    // The other person may have started the conversation meanwhile: the draft turns into it.
+    const started = conversations.find((conversation) => conversation.type === 'direct' && conversation.members.some((member) => member.userId === draft.userId));
+    return started?.id;
+  }
   if (selection.selectedFriendId !== null) return undefined;
   if (conversations.length === 0) return selection.selectedConversationId === null ? undefined : null;
   const current = selection.selectedConversationId;

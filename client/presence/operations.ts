@@ -49,7 +49,8 @@ export function applyOwnPresence(preference: PresencePreference | null): void {
 let statusRequest = 0;
 
 /** Chooses a status (none: automatic): shown at once, stored on the service, undone on failure. */
-let statusQueue: Promise<unknown> = Promise.resolve();
+/** The last status request still on its way, which the next one waits for. */
+let statusTail: Promise<unknown> | null = null;
 
 export async function setPresenceStatus(preference: PresencePreference | null): Promise<void> {
   const previous = presence().preference;
@@ -60,8 +61,12 @@ export async function setPresenceStatus(preference: PresencePreference | null): 
   presence().setSavingStatus(true);
   // Choices go to the service one after another: two requests in flight could arrive in the
   // other order and leave the service on the older choice while this window shows the newer.
-  const send = statusQueue.then(() => presenceApi.setStatus(preference));
-  statusQueue = send.catch(() => undefined);
+  const send = statusTail ? statusTail.then(() => presenceApi.setStatus(preference)) : presenceApi.setStatus(preference);
+  const tail: Promise<unknown> = send.catch(() => undefined);
+  statusTail = tail;
+  void tail.then(() => {
+    if (statusTail === tail) statusTail = null;
+  });
   try {
     const answer = await send;
     if (request !== statusRequest || !current()) return;

@@ -93,6 +93,8 @@ export class Context implements Presence {
   counters = { refreshes: 0, logins: 0, negotiates: 0 };
   requestLog: LoggedRequest[] = [];
   failures: InjectedFailure[] = [];
+  /** Announces a thread's changed record (its message count, its last activity); set by the thread routes. */
+  threadChanged: (thread: Channel) => void = () => undefined;
   /** Every registered route, for the robustness tests. */
   routes: { method: string; url: string }[] = [];
   /** Called when a user leaves a voice room (the game leaves its room with it). */

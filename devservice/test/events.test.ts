@@ -64,6 +64,7 @@ test('domain actions produce their hub events for the right users', async () => 
     await expect(john, 'ThreadCreated', (p) => p.parentChannelId === ids.general, async () => (id = (await asOwner('POST', `/channels/${ids.general}/threads`, { name: 'side talk', rootMessageId: null })).body.id));
     return id;
   })();
+  await expect(john, 'ThreadUpdated', (p) => p.id === thread && p.messageCount === 1, () => asMember('POST', `/channels/${thread}/messages`, { content: 'in the thread' }));
   await expect(john, 'ThreadUpdated', (p) => p.id === thread && p.isArchived, () => asOwner('POST', `/threads/${thread}/archive`));
   await expect(john, 'ThreadDeleted', (p) => p.threadId === thread, () => asOwner('DELETE', `/threads/${thread}`));
   await expect(john, 'MessageDeleted', (p) => p.messageId === msg.id && p.channelId === ids.general, () => asMember('DELETE', `/channels/${ids.general}/messages/${msg.id}`));

@@ -135,6 +135,7 @@ export function registerCommunity(app: FastifyInstance, ctx: Context) {
     for (const conn of ctx.audience(t.serverId, parent)) byUser.set(conn.userId, [...(byUser.get(conn.userId) ?? []), conn]);
     for (const [userId, conns] of byUser) ctx.hub.deliver(conns, method, threadRecord(t, userId));
   };
+  ctx.threadChanged = (t) => emitThread('ThreadUpdated', t);
   const newThread = (parent: Channel, userId: string, name: string, rootMessageId: string | null, autoArchiveMinutes: number, tagIds: string[] = []): Channel => {
     const now = new Date().toISOString();
     const t: Channel = {

@@ -234,6 +234,8 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
     w.lastSend.set(`${me}:${c.id}`, Date.now());
     w.readMarkers.set(`${me}:${c.id}`, { lastReadMessageId: m.id, lastReadAt: now });
     ctx.emitChannelMessage('NewMessage', m);
+    // A thread's record carries its message count and last activity: its listeners hear the change.
+    if (c.thread) ctx.threadChanged(c);
     notifyForMessage(c, m);
     return reply.code(201).send(channelMessageRecord(w, m, me));
   });

@@ -15,7 +15,7 @@ let channelIds: Record<string, string>;
 
 const row = (name: string): Locator => page.locator(`.channel-sidebar [data-channel-name="${name}"]`);
 const mentionBadge = (name: string): Locator => row(name).locator('.channel-row__mentions');
-const bell = (): Locator => page.getByRole('button', { name: 'Bildirimleri aç' });
+const bell = (): Locator => page.getByRole('button', { name: 'Open notifications' });
 const bellBadge = (): Locator => bell().locator('.ui-badge');
 
 async function bellCount(): Promise<string | null> {

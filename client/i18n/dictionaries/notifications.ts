@@ -37,6 +37,8 @@ export const notifications: PairTable = {
   'notifications.headline.callDefault': ['Voice conversation invite', 'Sesli sohbet daveti'],
   'notifications.headline.default': ['New notification', 'Yeni bildirim'],
   'notifications.kind.tag': ['Mention', 'Etiket'],
+  'notifications.launcher.open': ['Open notifications', 'Bildirimleri aç'],
+  'notifications.place.unknownServer': ['Unknown server', 'Bilinmeyen sunucu'],
   'notifications.kind.reply': ['Reply', 'Yanıt'],
   'notifications.kind.reaction': ['Reaction', 'Tepki'],
   'notifications.kind.friend': ['Friend', 'Arkadaş'],

@@ -31,7 +31,7 @@ beforeEach(async () => {
 
 afterEach(() => cleanup());
 
-const bell = () => screen.getByRole('button', { name: 'Bildirimleri aç' });
+const bell = () => screen.getByRole('button', { name: 'Open notifications' });
 
 async function serviceUnread(): Promise<number> {
   const { data } = await svc.call('GET', '/api/notifications/unread-count', undefined, token);
@@ -60,7 +60,7 @@ describe('notification center', () => {
     const friend = items.find((item) => item.textContent?.includes('sent you a friend request'))!;
     expect(friend.textContent).toContain('Friend');
     expect(friend.textContent).toContain('Open to see the details.');
-    expect(friend.textContent).toContain('Bilinmeyen sunucu');
+    expect(friend.querySelector('.notification-item__place')).toBeNull();
     expect(document.activeElement).toBe(within(panel).getByRole('button', { name: 'Close notifications' }));
 
     fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
@@ -174,9 +174,10 @@ describe('notification texts', () => {
     expect(preview(item({}), t)).toBe('notifications.preview.default');
     const servers = [{ id: 's1', name: 'Lounge' }];
     const channels = { s1: [{ id: 'c1', name: 'general' }] };
-    expect(placeLabel(item({ serverId: 's1', channelId: 'c1' }), servers, channels)).toBe('Lounge • #general');
-    expect(placeLabel(item({ serverId: 's1', serverName: 'Named', channelName: 'news' }), servers, channels)).toBe('Named • #news');
-    expect(placeLabel(item({ conversationName: 'Plans', serverId: 's1' }), servers, channels)).toBe('Plans');
-    expect(placeLabel(item({ serverId: 'gone', channelId: 'gone' }), servers, channels)).toBe('Bilinmeyen sunucu');
+    expect(placeLabel(item({ serverId: 's1', channelId: 'c1' }), servers, channels, t)).toBe('Lounge • #general');
+    expect(placeLabel(item({ serverId: 's1', serverName: 'Named', channelName: 'news' }), servers, channels, t)).toBe('Named • #news');
+    expect(placeLabel(item({ conversationName: 'Plans', serverId: 's1' }), servers, channels, t)).toBe('Plans');
+    expect(placeLabel(item({ serverId: 'gone', channelId: 'gone' }), servers, channels, t)).toBe('notifications.place.unknownServer');
+    expect(placeLabel(item({ type: 'friendRequest' }), servers, channels, t)).toBe('');
   });
 });

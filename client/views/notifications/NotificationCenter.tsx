@@ -106,7 +106,7 @@ export function NotificationCenter({ onClose }: NotificationCenterProps) {
                     </span>
                     <span className="notification-item__headline">{headline(item, t)}</span>
                     <span className="notification-item__preview">{readable(item)}</span>
-                    <span className="notification-item__place">{placeLabel(item, servers, channels)}</span>
+                    {placeLabel(item, servers, channels, t) ? <span className="notification-item__place">{placeLabel(item, servers, channels, t)}</span> : null}
                   </span>
                 </button>
                 {item.isRead ? null : (

@@ -6,16 +6,16 @@ import { registerNotificationClickHandler } from '../../notifications/nativeNoti
 import { openNativeNotificationTarget } from '../../notifications/openNotification';
 import '../../realtime/notificationEvents';
 import { useNotificationStore } from '../../stores/notificationStore';
+import { useTranslation } from '../../i18n';
 import { Badge } from '../ui';
 import { NotificationCenter } from './NotificationCenter';
 import './notifications.css';
 
-/** The launcher's accessible name, the same in both languages. */
-const LAUNCHER_LABEL = 'Bildirimleri aç';
-
 export function NotificationLauncher() {
+  const { t } = useTranslation();
   const unreadCount = useNotificationStore((state) => state.unreadCount);
   const [open, setOpen] = useState(false);
+  const launcherLabel = t('notifications.launcher.open');
 
   useEffect(() => registerNotificationClickHandler((data) => openNativeNotificationTarget(data)), []);
 
@@ -25,8 +25,8 @@ export function NotificationLauncher() {
       <button
         type="button"
         className={`notification-launcher__button${filled ? ' is-unread' : ''}${open ? ' is-open' : ''}`}
-        aria-label={LAUNCHER_LABEL}
-        title={LAUNCHER_LABEL}
+        aria-label={launcherLabel}
+        title={launcherLabel}
         aria-haspopup="dialog"
         aria-expanded={open}
         onClick={() => setOpen((value) => !value)}

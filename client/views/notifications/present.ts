@@ -4,8 +4,6 @@ import type { ChannelRecord, NotificationItem, NotificationKind, ServerRecord } 
 
 type Translate = (key: string, params?: Record<string, string | number>) => string;
 
-/** The place name shown when the server is neither named by the item nor in the list. */
-export const UNKNOWN_SERVER = 'Bilinmeyen sunucu';
 const PRODUCT_NAME = 'Corvane';
 
 function trimmed(value: string | null | undefined): string | null {
@@ -50,17 +48,20 @@ export function preview(item: Pick<NotificationItem, 'type' | 'preview' | 'body'
   return trimmed(item.preview) ?? trimmed(item.body) ?? t(item.type === 'channelTag' ? 'notifications.preview.tag' : 'notifications.preview.default');
 }
 
-/** "Server • #channel", or the server (or conversation) name alone. */
+/**
+ * "Server • #channel", or the server (or conversation) name alone. Friend requests and accepted
+ * requests belong to no place and show none; a server that is neither named by the item nor in
+ * the list reads as an unknown server.
+ */
 export function placeLabel(
-  item: Pick<NotificationItem, 'conversationName' | 'serverName' | 'serverId' | 'channelName' | 'channelId'>,
+  item: Pick<NotificationItem, 'type' | 'conversationName' | 'serverName' | 'serverId' | 'channelName' | 'channelId'>,
   servers: readonly Pick<ServerRecord, 'id' | 'name'>[],
   channels: Readonly<Record<string, readonly Pick<ChannelRecord, 'id' | 'name'>[]>>,
+  t: Translate,
 ): string {
-  const server =
-    trimmed(item.conversationName) ??
-    trimmed(item.serverName) ??
-    trimmed(servers.find((entry) => entry.id === item.serverId)?.name) ??
-    UNKNOWN_SERVER;
+  const named = trimmed(item.conversationName) ?? trimmed(item.serverName) ?? trimmed(servers.find((entry) => entry.id === item.serverId)?.name);
+  if (!named && !item.serverId && !item.channelId && (item.type === 'friendRequest' || item.type === 'friendAccepted')) return '';
+  const server = named ?? t('notifications.place.unknownServer');
   const storedChannel = item.channelId ? Object.values(channels).flat().find((entry) => entry.id === item.channelId)?.name : null;
   const channel = trimmed(item.channelName) ?? trimmed(storedChannel) ?? '';
   return channel ? `${server} • #${channel}` : server;

@@ -31,6 +31,7 @@ export const people: PairTable = {
   'presence.customStatus.expiry.1h': ['1 hour', '1 saat'],
   'presence.customStatus.expiry.4h': ['4 hours', '4 saat'],
   'presence.customStatus.expiry.today': ['Today', 'Bugün'],
+  'presence.customStatus.expiry.keep': ['Until {time}', '{time} tarihine kadar'],
   'presence.error.autoIdleUpdateFailed': ['The auto away delay could not be saved.', 'Otomatik uzakta süresi kaydedilemedi.'],
   'presence.error.updateFailed': ['Status could not be updated.', 'Durum güncellenemedi.'],
   'presence.invisible.description': ['Nobody can see you online', 'Kimse seni çevrimiçi göremez'],

@@ -1,7 +1,7 @@
 // The custom status editor: an emoji, a short text and when the status clears itself. Saving
 // with both fields blank clears the status; a failure keeps the dialog open.
 import { useState } from 'react';
-import { useTranslation } from '../../i18n';
+import { formatDateTime, useTranslation } from '../../i18n';
 import {
   CUSTOM_STATUS_EMOJI_MAX,
   CUSTOM_STATUS_TEXT_MAX,
@@ -35,20 +35,24 @@ export function CustomStatusDialog({ open, onClose }: CustomStatusDialogProps) {
 }
 
 function CustomStatusEditor({ onClose }: { onClose: () => void }) {
-  const { t } = useTranslation();
+  const { t, locale } = useTranslation();
   const currentText = usePresenceStore((state) => state.customStatusText);
   const currentEmoji = usePresenceStore((state) => state.customStatusEmoji);
+  const currentExpiresAt = usePresenceStore((state) => state.customStatusExpiresAt);
   const hasStatus = currentText !== null || currentEmoji !== null;
+  // A status that clears itself later keeps that time unless the user picks another choice;
+  // opening the editor on "Don't clear" would drop the expiry on any save.
+  const [keptExpiry] = useState(() => (hasStatus && currentExpiresAt !== null && Date.parse(currentExpiresAt) > Date.now() ? currentExpiresAt : null));
   const [emoji, setEmoji] = useState(currentEmoji ?? '');
   const [text, setText] = useState(currentText ?? '');
-  const [expiry, setExpiry] = useState<CustomStatusExpiry>('never');
+  const [expiry, setExpiry] = useState<CustomStatusExpiry | 'keep'>(keptExpiry ? 'keep' : 'never');
   const [busy, setBusy] = useState<'save' | 'clear' | null>(null);
 
   const run = async (kind: 'save' | 'clear') => {
     if (busy) return;
     setBusy(kind);
     try {
-      if (kind === 'save') await saveCustomStatus({ text, emoji, expiresAt: customStatusExpiresAt(expiry, new Date()) });
+      if (kind === 'save') await saveCustomStatus({ text, emoji, expiresAt: expiry === 'keep' ? keptExpiry : customStatusExpiresAt(expiry, new Date()) });
       else await removeCustomStatus();
       onClose();
     } catch {
@@ -114,6 +118,11 @@ function CustomStatusEditor({ onClose }: { onClose: () => void }) {
         <fieldset className="custom-status-dialog__expiry" disabled={busy !== null}>
           <legend className="ui-field__label">{t('presence.customStatus.expiryLabel')}</legend>
           <div className="custom-status-dialog__chips" role="radiogroup" aria-label={t('presence.customStatus.expiryLabel')}>
+            {keptExpiry ? (
+              <RadioButton checked={expiry === 'keep'} selectedClass="is-selected" className="chip expiry-chip" onClick={() => setExpiry('keep')}>
+                {t('presence.customStatus.expiry.keep', { time: formatDateTime(keptExpiry, { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' }, locale) })}
+              </RadioButton>
+            ) : null}
             {EXPIRY_CHOICES.map((choice) => (
               <RadioButton key={choice} checked={expiry === choice} selectedClass="is-selected" className="chip expiry-chip" onClick={() => setExpiry(choice)}>
                 {t(`presence.customStatus.expiry.${choice}`)}

@@ -213,6 +213,21 @@ describe('custom status dialog', () => {
     expect(usePresenceStore.getState().customStatusText).toBeNull();
   });
 
+  it('keeps the expiry of a status that clears itself later unless another choice is picked', async () => {
+    const until = new Date(2026, 11, 16, 18, 0, 0, 0).toISOString();
+    usePresenceStore.setState({ customStatusText: 'In a meeting', customStatusEmoji: null, customStatusExpiresAt: until });
+    const save = vi.spyOn(presenceApi, 'setCustomStatus').mockImplementation(async (status) =>
+      presenceState({ customStatusText: status.text, customStatusEmoji: status.emoji, customStatusExpiresAt: status.expiresAt }),
+    );
+    const dialog = openEditor();
+    const kept = within(dialog).getAllByRole('radio')[0];
+    expect(kept.textContent).toMatch(/^Until /);
+    expect(kept.getAttribute('aria-checked')).toBe('true');
+    fireEvent.change(within(dialog).getByLabelText('Status'), { target: { value: 'In a long meeting' } });
+    await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Save' })));
+    expect(save).toHaveBeenCalledWith({ text: 'In a long meeting', emoji: null, expiresAt: until });
+  });
+
   it('clears the custom status when saved blank, and offers clearing when one is set', async () => {
     usePresenceStore.setState({ customStatusText: 'Reading', customStatusEmoji: null });
     const clear = vi.spyOn(presenceApi, 'clearCustomStatus').mockResolvedValue(presenceState());

@@ -53,6 +53,19 @@ export function replacePage<M>(
   };
 }
 
+/**
+ * A newest page, followed by the stored messages that are newer than its newest one: live
+ * arrivals the page's answer predates. Storing the page alone would drop a message that arrived
+ * on the hub while the page was on its way.
+ */
+export function withLaterArrivals<M extends { id: string; createdAt: string }>(page: M[], stored: readonly M[] | undefined): M[] {
+  if (!stored || stored.length === 0) return page;
+  const newest = page.length > 0 ? Date.parse(page[page.length - 1].createdAt) : Number.NEGATIVE_INFINITY;
+  const inPage = new Set(page.map((message) => message.id));
+  const later = stored.filter((message) => !inPage.has(message.id) && Date.parse(message.createdAt) > newest);
+  return later.length === 0 ? page : [...page, ...later];
+}
+
 /** Puts the messages not stored yet in front of a container's list; the paging state is replaced. */
 export function prependPage<M extends { id: string }>(
   state: PagedMessageLists<M>,

@@ -208,6 +208,18 @@ describe('jump targets', () => {
     expect(ids()).toEqual(['new']);
     expect(store().loading.c1).toBe(false);
   });
+
+  it('keeps a message that arrived on the hub while the newest page was on its way', async () => {
+    const older = message('m1');
+    const paged = message('m2');
+    let answer: (page: { messages: ChannelMessage[]; hasMore: boolean; oldestId: string | null }) => void = () => {};
+    vi.spyOn(messageApi, 'getMessages').mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
+    const opening = openChannelTimeline('c1');
+    receiveNewMessage(message('live'), 'me');
+    answer({ messages: [older, paged], hasMore: false, oldestId: 'm1' });
+    await expect(opening).resolves.toEqual({ status: 'latest' });
+    expect(ids()).toEqual(['m1', 'm2', 'live']);
+  });
 });
 
 describe('new messages and unread counts', () => {

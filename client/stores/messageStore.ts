@@ -15,6 +15,7 @@ import {
   withAuthorProfile,
   withMergedReactions,
   type AuthorProfileFields,
+  withLaterArrivals,
 } from './messageLists';
 import { useReadStateStore } from './readStateStore';
 
@@ -238,7 +239,8 @@ export async function openChannelTimeline(channelId: string): Promise<TimelineOp
     try {
       const page = await messageApi.getMessages(channelId, { limit: MESSAGE_PAGE_SIZE });
       if (!current()) return { status: 'superseded' };
-      useMessageStore.getState().setMessages(channelId, page.messages, page.hasMore, page.oldestId);
+      const latest = useMessageStore.getState();
+      latest.setMessages(channelId, withLaterArrivals(page.messages, latest.messages[channelId]), page.hasMore, page.oldestId);
       return { status: 'latest' };
     } catch (failure) {
       if (!current()) return { status: 'superseded' };

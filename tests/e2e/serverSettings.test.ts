@@ -71,7 +71,8 @@ test('the owner creates a role from the rail menu, names and colours it, and dra
   const after = await json<{ id: string; name: string }[]>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/roles`));
   const created = after.find((role) => !before.some((old) => old.id === role.id));
   assert.ok(created, 'the service holds the new role');
-  assert.equal(await page.locator('.ss-role-editor').getAttribute('data-role-id'), created.id, 'the new role is selected');
+  // The list can grow from the hub's roles event a moment before the create answer selects the role.
+  await page.waitForFunction((id) => document.querySelector('.ss-role-editor')?.getAttribute('data-role-id') === id, created.id, { timeout: 10_000 });
 
   await page.getByLabel('Role name').fill('Night shift');
   await page.getByRole('button', { name: '#9B59B6' }).click();

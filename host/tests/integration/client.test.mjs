@@ -256,6 +256,8 @@ describe('the client bundle in the host, signed in', { timeout: 300000 }, () => 
     assert.deepEqual(await second.waitExit(30000), { code: 0, signal: null }, second.output);
     await waitFor('deniz to be a member', isMember, { timeoutMs: 20000 });
     await waitFor('the server to show in the rail', () => exists(`[data-server-id="${server.id}"]`), { timeoutMs: 15000 });
+    // Joining opens the server; the next test's navigation must not race that opening.
+    await waitFor('the joined server to open', () => exists(`.server-rail__server.is-active[data-server-id="${server.id}"]`), { timeoutMs: 15000 });
   });
 
   test('a link in a message opens in the browser only after it is confirmed', async () => {
@@ -264,6 +266,7 @@ describe('the client bundle in the host, signed in', { timeout: 300000 }, () => 
     const channels = await call(deniz, 'GET', `/servers/${lounge.id}/channels`);
     const random = channels.find((c) => c.name === 'random');
     await click(`[data-server-id="${lounge.id}"]`).catch(() => {});
+    await waitFor('the lounge to open', () => exists(`.server-rail__server.is-active[data-server-id="${lounge.id}"]`));
     await waitFor('the random channel row', () => exists('.channel-sidebar [data-channel-name="random"]'));
     await click('.channel-sidebar [data-channel-name="random"]');
     await call(mert, 'POST', `/channels/${random.id}/messages`, { content: 'Read https://example.com/a b' });

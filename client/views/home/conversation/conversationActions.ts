@@ -6,6 +6,7 @@ import type { ConversationMessage, ConversationSummary, LinkPreview } from '../.
 import { joinConversation, leaveConversation } from '../../../realtime/chatHub';
 import { apiErrorStatus } from '../../../session';
 import { useConversationStore } from '../../../stores/conversationStore';
+import { withLaterArrivals } from '../../../stores/messageLists';
 import { loadFriendsOverview } from '../../../stores/friendsStore';
 import { useNotificationStore } from '../../../stores/notificationStore';
 import { participantFromService, useVoiceStore } from '../../../stores/voiceStore';
@@ -38,7 +39,7 @@ export async function openConversation(conversationId: string | null): Promise<O
     const current = useConversationStore.getState();
     if (summary && typeof summary === 'object' && summary.id === conversationId) current.upsertConversationSummary(summary);
     const messages = Array.isArray(page?.messages) ? page.messages : [];
-    current.setMessages(conversationId, messages, page?.hasMore === true, page?.oldestId ?? messages[0]?.id ?? null);
+    current.setMessages(conversationId, withLaterArrivals(messages, current.messages[conversationId]), page?.hasMore === true, page?.oldestId ?? messages[0]?.id ?? null);
     void refreshVoiceParticipants(conversationId);
     return { status: 'loaded' };
   } catch (error) {

@@ -194,10 +194,13 @@ describe('the client bundle in the host, signed in', { timeout: 300000 }, () => 
     await waitFor('the window to have the focus', () => invoke('window.isFocused'));
     const general = channels.find((c) => c.name === 'general');
     const count = daemon.notifications.length;
-    const unread = async () => (await call(deniz, 'GET', '/notifications/unread-count')).unreadCount;
-    const unreadBefore = await unread();
     await call(mert, 'POST', `/channels/${general.id}/messages`, { content: `Visible window check <@${deniz.user.id}>` });
-    await waitFor('the mention to be counted', async () => (await unread()) === unreadBefore + 1);
+    // The service holds it unread (the page reads the clicked one meanwhile, so totals would race).
+    await waitFor('the mention to be held unread', async () => {
+      const answer = await call(deniz, 'GET', '/notifications');
+      const items = Array.isArray(answer) ? answer : answer.notifications ?? [];
+      return items.some((n) => !n.isRead && String(n.body ?? '').includes('Visible window check'));
+    });
     await delay(1000);
     assert.equal(daemon.notifications.length, count, JSON.stringify(daemon.notifications.slice(count)));
 

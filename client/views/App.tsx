@@ -1,21 +1,26 @@
 // The root view: applies the appearance, restores the session once (inside the desktop host from the
 // credential store), takes a hand-off or invite code from the start address and from deep links, and
 // shows the sign-in page or the signed-in workspace inside the application shell.
-import { useEffect, useState } from 'react';
+import { lazy, Suspense, useEffect, useState } from 'react';
 import { useAppearanceSync } from '../theme/appearance';
 import { useDocumentLanguage } from '../i18n';
 import { findSignInLink, reportDeepLinkFailure, takeStartupLink, useAuthStore } from '../stores/authStore';
 import { installHostCredentialStore } from '../host/credentials';
 import { listenDeepLinks } from '../host/deepLinks';
 import { setUpNativeNotifications } from '../notifications';
+// Presence keeps the tray in step from the first moment, signed in or not.
+import '../presence';
 import { LoginView } from './auth/LoginView';
 import { registerSignedInStoreResets } from './auth/storeResets';
 import { AppShell } from './shell/AppShell';
 import { HandoffPrompt } from './shell/HandoffPrompt';
-import { Workspace } from './shell/Workspace';
 import { StartScreen } from './StartScreen';
 
 registerSignedInStoreResets();
+
+// The signed-in workspace is most of the client: it loads in its own chunk, so the sign-in page
+// (and a start without a session) paints without waiting for it.
+const Workspace = lazy(() => import('./shell/Workspace').then((module) => ({ default: module.Workspace })));
 
 export function App() {
   useAppearanceSync();
@@ -55,7 +60,13 @@ export function App() {
   if (!restored) return <StartScreen />;
   return (
     <AppShell signedIn={isAuthenticated} overlays={isAuthenticated ? <HandoffPrompt /> : null}>
-      {isAuthenticated ? <Workspace /> : <LoginView />}
+      {isAuthenticated ? (
+        <Suspense fallback={<div className="workspace-page is-loading" aria-busy="true" />}>
+          <Workspace />
+        </Suspense>
+      ) : (
+        <LoginView />
+      )}
     </AppShell>
   );
 }

@@ -40,16 +40,12 @@ function asPayload(value: unknown): Payload | null {
 
 /** A non-empty text field of a payload, or null. */
 export function payloadId(payload: Payload, field: string): string | null {
-  return id(payload, field);
-}
-
-function id(payload: Payload, field: string): string | null {
   const value = payload[field];
   return typeof value === 'string' && value !== '' ? value : null;
 }
 
 function isMessage(payload: Payload): boolean {
-  return id(payload, 'id') !== null && id(payload, 'channelId') !== null;
+  return payloadId(payload, 'id') !== null && payloadId(payload, 'channelId') !== null;
 }
 
 // ---- handlers --------------------------------------------------------------------------------
@@ -71,7 +67,7 @@ async function dropServer(serverId: string, hub: HubGroupOperations): Promise<vo
 }
 
 function reload(payload: Payload): void {
-  const serverId = id(payload, 'serverId');
+  const serverId = payloadId(payload, 'serverId');
   if (serverId !== null) void reloadServerStructure(serverId);
 }
 
@@ -85,19 +81,19 @@ export function chatEventHandlers(hub: HubGroupOperations): Record<string, (payl
       if (isMessage(payload)) useMessageStore.getState().updateMessage(payload as unknown as ChannelMessage);
     },
     MessageReactionUpdated(payload) {
-      const channelId = id(payload, 'channelId');
-      const messageId = id(payload, 'messageId');
+      const channelId = payloadId(payload, 'channelId');
+      const messageId = payloadId(payload, 'messageId');
       if (channelId === null || messageId === null || !Array.isArray(payload.reactions)) return;
       useMessageStore.getState().mergeMessageReactions(channelId, messageId, payload.reactions as ReactionRecord[]);
     },
     MessageDeleted(payload) {
-      const channelId = id(payload, 'channelId');
-      const messageId = id(payload, 'messageId');
+      const channelId = payloadId(payload, 'channelId');
+      const messageId = payloadId(payload, 'messageId');
       if (channelId !== null && messageId !== null) useMessageStore.getState().deleteMessage(channelId, messageId);
     },
     TypingStarted(payload) {
-      const channelId = id(payload, 'channelId');
-      const userId = id(payload, 'userId');
+      const channelId = payloadId(payload, 'channelId');
+      const userId = payloadId(payload, 'userId');
       if (channelId === null || userId === null) return;
       showTyping(channelId, {
         channelId,
@@ -107,8 +103,8 @@ export function chatEventHandlers(hub: HubGroupOperations): Record<string, (payl
       });
     },
     ConversationTypingStarted(payload) {
-      const conversationId = id(payload, 'conversationId');
-      const userId = id(payload, 'userId');
+      const conversationId = payloadId(payload, 'conversationId');
+      const userId = payloadId(payload, 'userId');
       if (conversationId === null || userId === null) return;
       showTyping(conversationId, {
         channelId: conversationId,
@@ -122,18 +118,18 @@ export function chatEventHandlers(hub: HubGroupOperations): Record<string, (payl
     ServerMembersChanged: reload,
     ServerUpdated: reload,
     ServerRemoved(payload) {
-      const serverId = id(payload, 'serverId');
+      const serverId = payloadId(payload, 'serverId');
       if (serverId !== null) void dropServer(serverId, hub);
     },
     ServerBanStateChanged(payload) {
-      const serverId = id(payload, 'serverId');
+      const serverId = payloadId(payload, 'serverId');
       if (serverId === null || payload.isActive !== true) return;
       const me = getStoredUserId();
-      if (me === null || id(payload, 'userId') !== me) return;
+      if (me === null || payloadId(payload, 'userId') !== me) return;
       void dropServer(serverId, hub);
     },
     ServerMuteStateChanged(payload) {
-      const serverId = id(payload, 'serverId');
+      const serverId = payloadId(payload, 'serverId');
       const me = getStoredUserId();
       if (serverId === null || me === null || typeof payload.isMuted !== 'boolean') return;
       useServerStore.getState().updateMemberMute(serverId, me, payload.isMuted);
@@ -142,14 +138,14 @@ export function chatEventHandlers(hub: HubGroupOperations): Record<string, (payl
         .catch((error: unknown) => console.warn('[voice] applying a server mute failed', error));
     },
     ServerTextMuteStateChanged(payload) {
-      const serverId = id(payload, 'serverId');
+      const serverId = payloadId(payload, 'serverId');
       const me = getStoredUserId();
       if (serverId === null || me === null || typeof payload.isTextMuted !== 'boolean') return;
       useServerStore.getState().updateMemberTextMute(serverId, me, payload.isTextMuted);
     },
     ServerTimeoutStateChanged(payload) {
-      const serverId = id(payload, 'serverId');
-      const userId = id(payload, 'userId');
+      const serverId = payloadId(payload, 'serverId');
+      const userId = payloadId(payload, 'userId');
       if (serverId === null || userId === null) return;
       const until = typeof payload.timedOutUntil === 'string' && payload.timedOutUntil !== '' ? payload.timedOutUntil : null;
       useServerStore.getState().updateMemberTimeout(serverId, userId, until);

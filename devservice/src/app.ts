@@ -35,10 +35,56 @@ function pathMatches(pattern: string, path: string) {
   return pattern.endsWith('*') ? path.startsWith(pattern.slice(0, -1)) : pattern === path;
 }
 
+/** Deepest nesting of arrays and objects a JSON body may have. */
+export const MAX_JSON_DEPTH = 64;
+const utf8 = new TextDecoder('utf-8', { fatal: true });
+/** A surrogate that is not half of a pair. */
+const LONE_SURROGATE = /\p{Cs}/u;
+const malformed = (message: string) => new ApiError(400, 'common.malformed_json', message);
+
+/**
+ * A JSON body as a value, or undefined when it is empty. Refuses bytes that are not UTF-8, text
+ * (keys included) with a lone surrogate, and nesting deeper than MAX_JSON_DEPTH, so no route,
+ * log or stored record ever holds text that cannot be written back out.
+ */
+export function parseJsonBody(body: Buffer): unknown {
+  let text: string;
+  try {
+    text = utf8.decode(body);
+  } catch {
+    throw malformed('The request body is not valid UTF-8.');
+  }
+  if (text.trim() === '') return undefined;
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    throw malformed('The request body is not valid JSON.');
+  }
+  const stack: [unknown, number][] = [[value, 0]];
+  while (stack.length > 0) {
+    const [v, depth] = stack.pop()!;
+    if (typeof v === 'string') {
+      if (LONE_SURROGATE.test(v)) throw malformed('The request body holds text with a lone surrogate.');
+    } else if (v !== null && typeof v === 'object') {
+      if (depth >= MAX_JSON_DEPTH) throw malformed(`The request body is nested deeper than ${MAX_JSON_DEPTH} levels.`);
+      for (const [k, item] of Object.entries(v)) {
+        if (LONE_SURROGATE.test(k)) throw malformed('The request body holds text with a lone surrogate.');
+        stack.push([item, depth + 1]);
+      }
+    }
+  }
+  return value;
+}
+
 export function createApp(ctx: Context): FastifyInstance {
   const app = Fastify({
     logger: false,
     bodyLimit: ctx.opts.bodyLimit,
+    // A request whose body never arrives in full (shorter than its Content-Length, or dripping in)
+    // is answered 408 and its connection closed, so it cannot hold the server.
+    requestTimeout: ctx.opts.requestTimeoutMs,
+    http: { headersTimeout: ctx.opts.requestTimeoutMs, connectionsCheckingInterval: Math.min(1000, ctx.opts.requestTimeoutMs) },
     ajv: { customOptions: { coerceTypes: false, removeAdditional: true, useDefaults: false, allErrors: false } },
     // Malformed addresses (bad percent-encoding) answer in the service's error shape too.
     frameworkErrors: (error, _req, reply) => {
@@ -52,13 +98,11 @@ export function createApp(ctx: Context): FastifyInstance {
 
   // JSON bodies: an empty body counts as none (the client sends the JSON content type on every request).
   app.removeContentTypeParser('application/json');
-  app.addContentTypeParser('application/json', { parseAs: 'string' }, (_req, body, done) => {
-    const text = String(body);
-    if (text.trim() === '') return done(null, undefined);
+  app.addContentTypeParser('application/json', { parseAs: 'buffer' }, (_req, body, done) => {
     try {
-      done(null, JSON.parse(text));
-    } catch {
-      done(new ApiError(400, 'common.malformed_json', 'The request body is not valid JSON.'), undefined);
+      done(null, parseJsonBody(body as Buffer));
+    } catch (e) {
+      done(e as Error, undefined);
     }
   });
 

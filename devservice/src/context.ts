@@ -20,9 +20,13 @@ export interface DevServiceOptions {
   demoPassword?: string;
   pingIntervalMs?: number;
   clientTimeoutMs?: number;
+  /** Bytes a hub connection may have waiting to be sent before it is dropped. */
+  hubSendBacklogBytes?: number;
   mediaUrl?: string;
   /** Largest JSON body accepted, in bytes. */
   bodyLimit?: number;
+  /** Time a request has to arrive in full (headers and body) before it is answered 408 and closed. */
+  requestTimeoutMs?: number;
   /** Largest upload accepted by the fake storage, in bytes. */
   maxUploadBytes?: number;
   quiet?: boolean;
@@ -40,8 +44,10 @@ export interface ResolvedOptions {
   demoPassword: string;
   pingIntervalMs: number;
   clientTimeoutMs: number;
+  hubSendBacklogBytes: number;
   mediaUrl: string;
   bodyLimit: number;
+  requestTimeoutMs: number;
   maxUploadBytes: number;
   quiet: boolean;
   gameTickMs: number;
@@ -74,14 +80,18 @@ export interface InjectedFailure {
 
 const REDACTED_FIELDS = new Set(['password', 'token', 'refreshToken', 'accessToken', 'access_token', 'code', 'policy']);
 
+/** Levels of a body the log keeps; deeper parts are cut. */
+const LOG_DEPTH = 16;
+
 /** A copy of a request body fit for the log: secrets never leave the request. */
-export function redact(body: unknown): unknown {
+export function redact(body: unknown, depth = 0): unknown {
   if (Buffer.isBuffer(body)) return `[${body.length} bytes]`;
   if (typeof body === 'string' && body.length > 2000) return `${body.slice(0, 2000)}… [${body.length} characters]`;
-  if (Array.isArray(body)) return body.map(redact);
   if (!body || typeof body !== 'object') return body;
+  if (depth >= LOG_DEPTH) return '[nested]';
+  if (Array.isArray(body)) return body.map((v) => redact(v, depth + 1));
   const out: Record<string, unknown> = {};
-  for (const [k, v] of Object.entries(body)) out[k] = REDACTED_FIELDS.has(k) ? '[redacted]' : redact(v);
+  for (const [k, v] of Object.entries(body)) out[k] = REDACTED_FIELDS.has(k) ? '[redacted]' : redact(v, depth + 1);
   return out;
 }
 

@@ -198,6 +198,8 @@ export function createGame(ctx: Context, opts: GameOptions) {
     path: '/hubs/game',
     pingIntervalMs: ctx.opts.pingIntervalMs,
     clientTimeoutMs: ctx.opts.clientTimeoutMs,
+    maxSendBacklogBytes: ctx.opts.hubSendBacklogBytes,
+    quiet: ctx.opts.quiet,
     authenticate: (token) => ctx.userFromToken(token),
     originAllowed,
     invoke(conn, target, args) {

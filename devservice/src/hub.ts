@@ -26,6 +26,9 @@ export interface HubOptions {
   path: string;
   pingIntervalMs: number;
   clientTimeoutMs: number;
+  /** Bytes a connection may have waiting to be sent; a reader that falls further behind is dropped. */
+  maxSendBacklogBytes: number;
+  quiet?: boolean;
   authenticate(token: string | null): string | null;
   originAllowed(origin: string | undefined): boolean;
   invoke(conn: HubConnection, target: string, args: unknown[]): Promise<unknown> | unknown;
@@ -214,7 +217,14 @@ export class Hub {
   }
 
   private raw(conn: HubConnection, text: string) {
-    if (conn.socket.readyState === WebSocket.OPEN) conn.socket.send(text);
+    if (conn.socket.readyState !== WebSocket.OPEN) return;
+    if (conn.socket.bufferedAmount > this.opts.maxSendBacklogBytes) {
+      // The client stopped reading: drop it rather than hold an ever-growing queue for it.
+      if (!this.opts.quiet) console.error(`[devservice] hub connection ${conn.id} fell ${conn.socket.bufferedAmount} bytes behind; dropping it`);
+      conn.socket.terminate();
+      return;
+    }
+    conn.socket.send(text);
   }
 
   private send(conn: HubConnection, msg: object) {

@@ -12,8 +12,24 @@ function oneId(args: unknown[], method: string): string {
   return args[0];
 }
 
+/** Typing calls a connection may make at once, and how often it earns one more. */
+export const TYPING_BURST = 5;
+export const TYPING_REFILL_MS = 1000;
+
 export function createChatHub(ctx: Context): Hub {
   const w = ctx.world;
+  // Per connection token bucket: composers send at most one typing call every 2 s each, so only a
+  // misbehaving client reaches the limit; its extra calls fail and reach nobody.
+  const typingBuckets = new WeakMap<HubConnection, { tokens: number; at: number }>();
+  const takeTypingToken = (conn: HubConnection) => {
+    const now = Date.now();
+    const b = typingBuckets.get(conn) ?? { tokens: TYPING_BURST, at: now };
+    b.tokens = Math.min(TYPING_BURST, b.tokens + (now - b.at) / TYPING_REFILL_MS);
+    b.at = now;
+    typingBuckets.set(conn, b);
+    if (b.tokens < 1) throw new HubError('Typing is sent too often.');
+    b.tokens -= 1;
+  };
   const methods: Record<string, (conn: HubConnection, args: unknown[]) => unknown> = {
     JoinServer(conn, args) {
       const serverId = oneId(args, 'JoinServer');
@@ -43,6 +59,7 @@ export function createChatHub(ctx: Context): Hub {
     },
     StartTyping(conn, args) {
       const channelId = oneId(args, 'StartTyping');
+      takeTypingToken(conn);
       const channel = w.channels.get(channelId);
       if (!channel || !w.member(channel.serverId, conn.userId) || !w.channelPermissions(channel, conn.userId).has('SendMessages')) {
         throw new HubError('Channel not found.');
@@ -53,6 +70,7 @@ export function createChatHub(ctx: Context): Hub {
     },
     StartConversationTyping(conn, args) {
       const conversationId = oneId(args, 'StartConversationTyping');
+      takeTypingToken(conn);
       const c = w.conversations.get(conversationId);
       if (!c || !c.memberIds.includes(conn.userId)) throw new HubError('Conversation not found.');
       const u = w.user(conn.userId);
@@ -69,6 +87,8 @@ export function createChatHub(ctx: Context): Hub {
     path: '/hubs/chat',
     pingIntervalMs: ctx.opts.pingIntervalMs,
     clientTimeoutMs: ctx.opts.clientTimeoutMs,
+    maxSendBacklogBytes: ctx.opts.hubSendBacklogBytes,
+    quiet: ctx.opts.quiet,
     authenticate: (token) => ctx.userFromToken(token),
     originAllowed,
     invoke(conn, target, args) {

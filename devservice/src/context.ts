@@ -30,6 +30,13 @@ export interface DevServiceOptions {
   /** Largest upload accepted by the fake storage, in bytes. */
   maxUploadBytes?: number;
   quiet?: boolean;
+  /**
+   * Folder that keeps the state across restarts (read at start, written after changes and at close).
+   * Without it the state lives in memory only and every start begins from the seed.
+   */
+  dataDir?: string;
+  /** Wait after a change before the data folder is written. */
+  saveDelayMs?: number;
   /** Game simulation step, round and intermission lengths. */
   gameTickMs?: number;
   gameRoundSeconds?: number;
@@ -50,6 +57,8 @@ export interface ResolvedOptions {
   requestTimeoutMs: number;
   maxUploadBytes: number;
   quiet: boolean;
+  dataDir: string | null;
+  saveDelayMs: number;
   gameTickMs: number;
   gameRoundSeconds: number;
   gameIntermissionSeconds: number;

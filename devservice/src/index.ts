@@ -17,6 +17,7 @@ import { registerMisc } from './routes/misc.js';
 import { registerCommunity } from './routes/community.js';
 import { registerDiscovery } from './routes/discovery.js';
 import { registerTestControls } from './routes/testControls.js';
+import { DataFolder } from './persist.js';
 
 export type { DevServiceOptions } from './context.js';
 
@@ -25,6 +26,8 @@ export interface DevService {
   port: number;
   /** Internal state, for in-process tests. */
   context: Context;
+  /** Writes pending changes to the data folder now (nothing without one). */
+  flush(): void;
   close(): Promise<void>;
 }
 
@@ -45,6 +48,8 @@ export function resolveOptions(o: DevServiceOptions = {}): ResolvedOptions {
     requestTimeoutMs: o.requestTimeoutMs ?? 10_000,
     maxUploadBytes: o.maxUploadBytes ?? 25 * 1024 * 1024,
     quiet: o.quiet ?? false,
+    dataDir: o.dataDir || null,
+    saveDelayMs: o.saveDelayMs ?? 300,
     gameTickMs: o.gameTickMs ?? 100,
     gameRoundSeconds: o.gameRoundSeconds ?? 120,
     gameIntermissionSeconds: o.gameIntermissionSeconds ?? 10,
@@ -53,8 +58,18 @@ export function resolveOptions(o: DevServiceOptions = {}): ResolvedOptions {
 
 export async function startDevService(options: DevServiceOptions = {}): Promise<DevService> {
   const opts = resolveOptions(options);
-  const ctx = new Context(new TokenSigner(options.tokenKey), opts);
+  const folder = opts.dataDir ? new DataFolder(opts.dataDir, { saveDelayMs: opts.saveDelayMs, log: (line) => console.error(line) }) : null;
+  const stored = folder?.open() ?? null;
+  // A key from the setting wins; otherwise the data folder's, so tokens stay valid across restarts.
+  const keyFromSetting = !!options.tokenKey;
+  const signer = new TokenSigner(options.tokenKey || stored?.tokenKey || undefined);
+  const ctx = new Context(signer, opts);
   const app = createApp(ctx);
+  if (folder) {
+    app.addHook('onResponse', async (req) => {
+      if (req.method !== 'GET' && req.method !== 'HEAD' && req.method !== 'OPTIONS') folder.changed();
+    });
+  }
   ctx.hub = createChatHub(ctx);
   const game = createGame(ctx, { tickMs: opts.gameTickMs, roundSeconds: opts.gameRoundSeconds, intermissionSeconds: opts.gameIntermissionSeconds });
   ctx.onVoiceLeft = (roomKey, userId) => {
@@ -105,16 +120,33 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
     ctx.counters = { refreshes: 0, logins: 0, negotiates: 0 };
     if (opts.seed === 'demo') seedDemo(ctx);
   };
-  if (opts.seed === 'demo') seedDemo(ctx);
+  let loaded = false;
+  if (stored) {
+    try {
+      stored.loadInto(ctx.world, ctx.baseUrl);
+      loaded = true;
+    } catch {
+      // Already reported and kept aside by the data folder.
+      Object.assign(ctx.world, new World());
+    }
+  }
+  if (!loaded && opts.seed === 'demo') seedDemo(ctx);
+  if (folder) {
+    folder.attach(() => ({ world: ctx.world, tokenKey: keyFromSetting ? null : signer.keyBytes(), baseUrl: ctx.baseUrl }));
+    // The first state (and the token key) is on disk from the start.
+    if (!loaded) folder.save();
+  }
 
   return {
     url: ctx.baseUrl,
     port,
     context: ctx,
+    flush: () => folder?.flush(),
     async close() {
       ctx.hub.shutdown();
       game.shutdown();
       await app.close();
+      folder?.close();
     },
   };
 }

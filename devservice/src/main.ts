@@ -28,9 +28,17 @@ try {
     accessTokenSeconds: intFromEnv('DEVSERVICE_ACCESS_TOKEN_SECONDS', 15 * 60) || 15 * 60,
     pingIntervalMs: intFromEnv('DEVSERVICE_PING_INTERVAL_MS', 15_000) || 15_000,
     mediaUrl: process.env.DEVSERVICE_MEDIA_URL || undefined,
+    dataDir: process.env.DEVSERVICE_DATA_DIR || undefined,
   });
   console.log(`devservice listening on ${service.url}`);
+  if (process.env.DEVSERVICE_DATA_DIR) console.error(`[devservice] state kept in ${process.env.DEVSERVICE_DATA_DIR}`);
+  let stopping = false;
   const stop = () => {
+    // The state is written first, so a close that hangs on a stuck connection loses nothing.
+    service.flush();
+    if (stopping) process.exit(0);
+    stopping = true;
+    setTimeout(() => process.exit(0), 3000).unref();
     void service.close().finally(() => process.exit(0));
   };
   process.on('SIGINT', stop);

@@ -15,9 +15,14 @@ export interface AccessClaims {
 export class TokenSigner {
   private readonly key: Buffer;
 
-  constructor(key?: string) {
-    // A key from the setting, or a fresh random key for this start: never a constant.
-    this.key = key && key.length > 0 ? Buffer.from(key, 'utf8') : randomBytes(32);
+  constructor(key?: string | Buffer) {
+    // A key from the setting or the data folder, or a fresh random key: never a constant.
+    this.key = typeof key === 'string' && key.length > 0 ? Buffer.from(key, 'utf8') : Buffer.isBuffer(key) && key.length > 0 ? Buffer.from(key) : randomBytes(32);
+  }
+
+  /** The key's bytes, for keeping it in the data folder. */
+  keyBytes(): Buffer {
+    return Buffer.from(this.key);
   }
 
   sign(payload: Record<string, unknown>): string {

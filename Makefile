@@ -23,6 +23,7 @@ help:
 	@echo "make test    install what is missing, build everything and run every test suite"
 	@echo "make bench   print start-up, memory and bundle-size figures"
 	@echo "make devservice   run the local service alone"
+	@echo "make devservice-reset   forget what was done in make run / make devservice (back to the demo workspace)"
 
 run: deps client-build host-build
 	@tools/run.sh

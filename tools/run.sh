@@ -4,10 +4,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 port=${DEVSERVICE_PORT:-8787}
+# What users do is kept across runs; an empty DEVSERVICE_DATA_DIR keeps it in memory only.
+export DEVSERVICE_DATA_DIR=${DEVSERVICE_DATA_DIR-build/devservice-data}
 
-npx tsx devservice/src/main.ts &
+# node itself (not a wrapper) so the stop signal reaches the service and it writes its state.
+node --import tsx devservice/src/main.ts &
 service=$!
-trap 'kill $service 2>/dev/null || true' EXIT INT TERM
+stop_service() {
+  kill "$service" 2>/dev/null || true
+  wait "$service" 2>/dev/null || true
+}
+trap stop_service EXIT
+trap 'exit 130' INT TERM
 
 for _ in $(seq 1 100); do
   if (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null; then break; fi

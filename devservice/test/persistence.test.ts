@@ -5,9 +5,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { spawn, type ChildProcess } from 'node:child_process';
-import { fileURLToPath } from 'node:url';
 import { start, call, login, waitFor, sleep, PASSWORD } from './helpers.js';
+import { spawnDevService } from '../src/spawn.js';
 
 const legal = [{ slug: 'terms-of-service', version: '2026-01' }, { slug: 'privacy-policy', version: '2026-01' }];
 const FILE_BYTES = Buffer.from('%PDF-1.4 kept across restarts\n');
@@ -137,38 +136,14 @@ test('an unusable data file is kept aside with a clear message, and the service 
 
 // ---- the real process
 
-const repoRoot = fileURLToPath(new URL('../..', import.meta.url));
-const mainScript = fileURLToPath(new URL('../src/main.ts', import.meta.url));
-
-interface Running {
-  child: ChildProcess;
-  url: string;
-  port: number;
-  exited: Promise<{ code: number | null; signal: NodeJS.Signals | null }>;
-  output: () => string;
-}
-
-async function spawnService(dir: string, port: number): Promise<Running> {
-  const child = spawn(process.execPath, ['--import', 'tsx', mainScript], {
-    cwd: repoRoot,
-    env: { ...process.env, DEVSERVICE_PORT: String(port), DEVSERVICE_DATA_DIR: dir, DEVSERVICE_DEMO_PASSWORD: PASSWORD },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  let out = '';
-  child.stdout!.on('data', (d) => (out += d.toString()));
-  child.stderr!.on('data', (d) => (out += d.toString()));
-  const exited = new Promise<{ code: number | null; signal: NodeJS.Signals | null }>((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
-  const url = await waitFor(() => /devservice listening on (http:\/\/127\.0\.0\.1:(\d+))/.exec(out)?.[1] ?? (child.exitCode !== null && 'exited'), 30_000, 'devservice to listen');
-  assert.notEqual(url, 'exited', out);
-  return { child, url, port: Number(new URL(url).port), exited, output: () => out };
-}
+const spawnService = (dir: string, port: number) =>
+  spawnDevService({ DEVSERVICE_PORT: String(port), DEVSERVICE_DATA_DIR: dir, DEVSERVICE_DEMO_PASSWORD: PASSWORD });
 
 test('a real process restart keeps everything, after SIGTERM and after SIGKILL once the change was written', async () => {
   const dir = dataDir();
   const first = await spawnService(dir, 0);
   const j = await doJourney(first.url);
-  first.child.kill('SIGTERM');
-  assert.deepEqual(await first.exited, { code: 0, signal: null }, first.output());
+  assert.deepEqual(await first.stop('SIGTERM'), { code: 0, signal: null }, first.output());
 
   const second = await spawnService(dir, first.port);
   await checkJourney(second.url, j);
@@ -184,8 +159,7 @@ test('a real process restart keeps everything, after SIGTERM and after SIGKILL o
     }
   })();
   await sleep(1500);
-  second.child.kill('SIGKILL');
-  assert.equal((await second.exited).signal, 'SIGKILL');
+  assert.equal((await second.stop('SIGKILL')).signal, 'SIGKILL');
   stop = true;
   await writes;
 
@@ -199,8 +173,7 @@ test('a real process restart keeps everything, after SIGTERM and after SIGKILL o
     assert.ok(list.some((m) => m.id === later.body.id));
     assert.match((await call(third.url, 'GET', '/api/users/me', { token: j.accessToken })).body.aboutMe, /^change \d+$/);
   } finally {
-    third.child.kill('SIGTERM');
-    await third.exited;
+    await third.stop();
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });

@@ -7,7 +7,7 @@ import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { launchBrowser } from './browser.ts';
-import { E2EService } from './devService.ts';
+import { E2EProcessService, E2EService, type LocalService } from './devService.ts';
 import { openSignedIn, type DemoSession } from './session.ts';
 import { serveBundle, type StaticServer } from './staticServer.ts';
 
@@ -34,21 +34,26 @@ export interface SignedInWindow extends Window {
 }
 
 export interface SetUpOptions {
-  /** Whether the file needs the local service (the bundle checks do not). */
-  service?: boolean;
+  /**
+   * Whether the file needs the local service (the bundle checks do not); `'process'` runs it as a
+   * real child process with a data folder, for tests that restart it for real.
+   */
+  service?: boolean | 'process';
 }
 
-export class E2E {
+export class E2E<S extends LocalService = E2EService> {
   browser!: Browser;
   /** Where the built client is served. */
   baseUrl = '';
   /** The local service, when the file asked for it. */
-  readonly service = new E2EService();
+  readonly service: S;
   readonly pageErrors: string[] = [];
   private bundle: StaticServer | null = null;
   private starting: Promise<void> | null = null;
 
-  constructor(private readonly options: SetUpOptions) {}
+  constructor(private readonly options: SetUpOptions) {
+    this.service = (options.service === 'process' ? new E2EProcessService() : new E2EService()) as LocalService as S;
+  }
 
   /**
    * Starts everything once. A file's own `before` hooks run alongside the one `setUpE2E` adds, so
@@ -121,8 +126,10 @@ export class E2E {
  * file's own `before` hooks run alongside this one: pages opened through the fixture wait for the
  * start themselves, and a hook that calls the service before opening a page awaits `e2e.start()`.
  */
-export function setUpE2E(options: SetUpOptions = {}): E2E {
-  const e2e = new E2E(options);
+export function setUpE2E(options: SetUpOptions & { service: 'process' }): E2E<E2EProcessService>;
+export function setUpE2E(options?: SetUpOptions): E2E<E2EService>;
+export function setUpE2E(options: SetUpOptions = {}): E2E<LocalService> {
+  const e2e = new E2E<LocalService>(options);
   before(() => e2e.start());
   after(() => e2e.stop());
   return e2e;

@@ -184,6 +184,16 @@ export function writeFileAtomic(file: string, data: string | Buffer) {
   fsyncDir(path.dirname(file));
 }
 
+function processAlive(pid: number): boolean {
+  if (pid === process.pid) return false;
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (e) {
+    return (e as NodeJS.ErrnoException).code === 'EPERM';
+  }
+}
+
 const describe = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 /** What a data folder held at start. */
@@ -223,9 +233,12 @@ export class DataFolder {
     } catch (e) {
       throw new Error(`the data folder ${this.dir} cannot be created: ${describe(e)}`);
     }
-    // Temporary files of a write that was cut off (the process was killed) hold nothing needed.
+    // Temporary files of a write that was cut off (its process was killed) hold nothing needed.
     for (const folder of [this.dir, this.filesDir]) {
-      for (const name of fs.readdirSync(folder)) if (name.endsWith('.tmp')) fs.rmSync(path.join(folder, name), { force: true });
+      for (const name of fs.readdirSync(folder)) {
+        const writer = /\.(\d+)\.tmp$/.exec(name);
+        if (writer && !processAlive(Number(writer[1]))) fs.rmSync(path.join(folder, name), { force: true });
+      }
     }
     let text: string;
     try {
@@ -355,8 +368,8 @@ export class DataFolder {
       });
       const doc = { format: FORMAT, version: VERSION, savedAt: new Date().toISOString(), baseUrl, tokenKey: tokenKey?.toString('base64') ?? null, world: encoded };
       writeFileAtomic(this.stateFile, JSON.stringify(doc));
-      // Files no record names any more (and temporary files of an interrupted write) go.
-      for (const name of fs.readdirSync(this.filesDir)) if (!used.has(name)) fs.rmSync(path.join(this.filesDir, name), { force: true });
+      // Files no record names any more go.
+      for (const name of fs.readdirSync(this.filesDir)) if (!used.has(name) && !name.endsWith('.tmp')) fs.rmSync(path.join(this.filesDir, name), { force: true });
       if (this.failing) this.opts.log(`[devservice] saved ${this.stateFile} again`);
       this.failing = false;
     } catch (e) {

@@ -1,3 +1,9 @@
 #include "app.h"
+#include "platform/app_installer.h"
 
-int main(int argc, char **argv) { return corvane::run(argc, argv); }
+int main(int argc, char **argv) {
+    const int status = corvane::run(argc, argv);
+    // An installed update restarts the application once everything is shut down.
+    corvane::platform::execPendingRestart();
+    return status;
+}

@@ -17,6 +17,8 @@ import { registerMisc } from './routes/misc.js';
 import { registerCommunity } from './routes/community.js';
 import { registerDiscovery } from './routes/discovery.js';
 import { registerTestControls } from './routes/testControls.js';
+import { registerDownloads } from './routes/downloads.js';
+import path from 'node:path';
 
 export type { DevServiceOptions } from './context.js';
 
@@ -46,6 +48,7 @@ export function resolveOptions(o: DevServiceOptions = {}): ResolvedOptions {
     gameTickMs: o.gameTickMs ?? 100,
     gameRoundSeconds: o.gameRoundSeconds ?? 120,
     gameIntermissionSeconds: o.gameIntermissionSeconds ?? 10,
+    downloadsDir: path.resolve(o.downloadsDir ?? 'build/downloads'),
   };
 }
 
@@ -79,6 +82,7 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
   registerMisc(app, ctx);
   registerCommunity(app, ctx);
   registerDiscovery(app, ctx);
+  registerDownloads(app, ctx, opts.downloadsDir);
   if (opts.testControls) registerTestControls(app, ctx, () => reseed());
 
   app.server.on('upgrade', (req, socket, head) => {

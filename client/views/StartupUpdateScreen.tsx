@@ -63,11 +63,15 @@ export function StartupUpdateScreen() {
       {phase === 'checking' || phase === 'error' ? (
         <div className="startup-update__actions">
           {phase === 'error' ? (
-            <Button variant="primary" onClick={retryStartupUpdate}>
+            <Button variant="primary" className="startup-update__retry" onClick={retryStartupUpdate}>
               {t('common.retry')}
             </Button>
           ) : null}
-          <Button variant={phase === 'error' ? 'secondary' : 'ghost'} onClick={skipStartupUpdate}>
+          <Button
+            variant={phase === 'error' ? 'secondary' : 'ghost'}
+            className="startup-update__skip"
+            onClick={skipStartupUpdate}
+          >
             {t('app.updater.skip')}
           </Button>
         </div>

@@ -14,7 +14,6 @@
 
 #include "asset_scheme.h"
 #include "bridge.h"
-#include "build_settings.h"
 #include "core/args.h"
 #include "core/static_context.h"
 #include "platform/linux/services_linux.h"
@@ -117,11 +116,11 @@ private:
 
 }  // namespace
 
-int run(int argc, char **argv) {
+int run(int argc, char **argv, const HostBuildSettings &settings) {
     const std::vector<std::string> args(argv, argv + argc);
 
     // The static application context: identity, settings, asset table, policy.
-    auto context = buildStaticContext(generated::kIdentity, generated::kProfiles, generated::kActiveProfile,
+    auto context = buildStaticContext(settings.identity, settings.profiles, settings.activeProfile,
                                       generated::bundledAssets());
     if (!context) {
         std::fprintf(stderr, "corvane: cannot build the application context: %s\n", context.error().message.c_str());

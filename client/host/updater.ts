@@ -7,6 +7,9 @@ import type { AppUpdateInfo, AppUpdateProgressPayload } from './types';
 /** The rejection outside the desktop host (a host-style plain message). */
 export const UPDATER_NOT_IN_HOST = 'Updater yalnızca masaüstü uygulamasında çalışır.';
 
+/** The host's rejection when its update endpoint or public key cannot be used. */
+export const UPDATER_CONFIG_INVALID = 'Updater yapılandırması okunamadı.';
+
 export async function checkForAppUpdate(): Promise<AppUpdateInfo | null> {
   if (!isDesktopHost()) throw UPDATER_NOT_IN_HOST;
   return invokeHost('check_for_app_update');

@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import type { BrowserContext, Locator, Page } from 'playwright-core';
 import { setUpE2E } from './support/fixture.ts';
-import { signInDemo } from './support/session.ts';
+import { openSignedIn, signInDemo } from './support/session.ts';
 import { serveBundle, type StaticServer } from './support/staticServer.ts';
 import { answerHeld, emitHostEvent, hostCalls, installReplayedHost, type ReplaySeed } from './support/replayedHost.ts';
 
@@ -52,14 +52,24 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-async function open(options: { seed?: ReplaySeed; host?: boolean; locale?: string; viewport?: { width: number; height: number } } = {}): Promise<Page> {
+interface OpenOptions {
+  seed?: ReplaySeed;
+  /** Without the replayed host: a plain browser, signed in as this demo user when given. */
+  host?: boolean;
+  signedInAs?: string;
+  locale?: string;
+  viewport?: { width: number; height: number };
+}
+
+async function open(options: OpenOptions = {}): Promise<Page> {
   await e2e.start();
   const context = await e2e.browser.newContext({ viewport: options.viewport ?? { width: 1280, height: 800 }, locale: options.locale ?? 'en-US' });
   contexts.push(context);
   if (options.host !== false) await installReplayedHost(context, options.seed);
   const page = await context.newPage();
   page.on('pageerror', (error) => e2e.pageErrors.push(String(error)));
-  await page.goto(bundle.url + '/', { waitUntil: 'load' });
+  if (options.signedInAs) await openSignedIn(page, bundle.url + '/', options.signedInAs);
+  else await page.goto(bundle.url + '/', { waitUntil: 'load' });
   return page;
 }
 
@@ -213,14 +223,7 @@ test('the settings check, show and install a release, with their toasts', async 
 });
 
 test('outside the host the section says the updater is not set up and calls nothing', async () => {
-  const session = await signInDemo('mert');
-  const page = await open({ host: false, locale: 'tr-TR' });
-  await page.evaluate((s) => {
-    localStorage.setItem('accessToken', s.accessToken);
-    localStorage.setItem('refreshToken', s.refreshToken);
-    localStorage.setItem('user', JSON.stringify(s.user));
-  }, session);
-  await page.reload({ waitUntil: 'load' });
+  const page = await open({ host: false, signedInAs: 'mert', locale: 'tr-TR' });
   assert.equal(await screen(page).count(), 0);
   const section = await openUpdatesSection(page);
   assert.match(await text(section), /Güncelleme adresi ve genel anahtar ayarlandığında güncellemeler burada görünecek\./);

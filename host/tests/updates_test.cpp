@@ -344,6 +344,7 @@ protected:
 
 TEST_F(AppFolder, ReplacesTheInstalledFolderWithTheRelease) {
     ASSERT_TRUE(installedAppFolder(installed / "corvane", "com.example.app"));
+    writeFile(dir.path / ".Corvane.update-left-over/unpacked/x", "from an interrupted installation");
     auto done = replaceAppFolder(installed, bytesOf(makeTarGz(release("0.2.0"))), "com.example.app", "0.2.0");
     ASSERT_TRUE(done) << done.error().message;
     EXPECT_EQ(readAppFolder(installed)->version, "0.2.0");

@@ -89,8 +89,14 @@ Expected<void> replaceAppFolder(const fs::path &appFolder, std::span<const std::
                                 std::string_view identifier, std::string_view version) {
     const fs::path parent = appFolder.parent_path();
     const std::string name = appFolder.filename().string();
-    const fs::path staging = parent / ("." + name + ".update-" + randomSuffix());
+    const std::string stagingPrefix = "." + name + ".update-";
+    const fs::path staging = parent / (stagingPrefix + randomSuffix());
     std::error_code ec;
+    // Staging folders an interrupted installation left behind (the process
+    // ended before it could tidy up) go first.
+    for (const auto &entry : fs::directory_iterator(parent, ec))
+        if (entry.path().filename().string().starts_with(stagingPrefix)) removeQuietly(entry.path());
+    ec.clear();
     if (!fs::create_directory(staging, ec) || ec)
         return failed("staging folder cannot be created: " + (ec ? ec.message() : std::string("it exists")));
 

@@ -15,6 +15,7 @@ include mk/devservice.mk
 include mk/host.mk
 include mk/e2e.mk
 include mk/hostit.mk
+include mk/package.mk
 
 .PHONY: help run test bench clean
 

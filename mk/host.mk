@@ -33,4 +33,8 @@ test-host: host-build
 # read it back with secret-tool; xset sets the key repeat rate.
 DEB_PACKAGES += libx11-dev qtkeychain-qt6-dev libsecret-1-0 gnome-keyring libsecret-tools x11-xserver-utils
 
+# Updates: signatures (libsodium), release archives (libarchive); the unit tests
+# and `make package` sign with the minisign command.
+DEB_PACKAGES += libsodium-dev libarchive-dev minisign
+
 include mk/hostfuzz.mk

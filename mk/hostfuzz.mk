@@ -1,4 +1,4 @@
-# libFuzzer targets of the host's display-free transfer checks (host/fuzz),
+# libFuzzer targets of the host's display-free transfer and update checks (host/fuzz),
 # built with clang and run for a bounded time each from `make test-host`.
 # xdg-utils provides xdg-open, the host's default-browser opener; the transfer
 # integration tests make a self-signed certificate with openssl.
@@ -6,7 +6,7 @@
 DEB_PACKAGES += clang libclang-rt-14-dev xdg-utils openssl
 
 HOST_FUZZ_BUILD := $(BUILD)/host-fuzz
-HOST_FUZZ_TARGETS := sanitize_file_name transfer_url multipart
+HOST_FUZZ_TARGETS := sanitize_file_name transfer_url multipart update_manifest
 FUZZ_SECONDS ?= 20
 
 .PHONY: fuzz-host

@@ -26,11 +26,15 @@ function writeIfChanged(file, text) {
   return true;
 }
 
-export function generateSettingsHeader(activeProfile) {
+/**
+ * `overrides` ({ version, updatePublicKey }) replace the version and the active profile's update
+ * key: the updater's integration tests build hosts of other versions that trust a throwaway key.
+ */
+export function generateSettingsHeader(activeProfile, overrides = {}) {
   const raw = JSON.parse(readFileSync(path.join(rootDir, 'config/settings.json'), 'utf8'));
   const names = Object.keys(raw.profiles ?? {}).sort();
-  const active = loadSettings(activeProfile);
-  const profiles = names.map((name) => loadSettings(name));
+  const active = { ...loadSettings(activeProfile), ...overrides };
+  const profiles = names.map((name) => (name === active.profile ? active : loadSettings(name)));
   const row = (p) =>
     `    ProfileSettings{${cppString(p.profile)}, ${cppString(p.apiOrigin)}, ${cppString(p.webOrigin)}, ` +
     `${cppString(p.gifApiOrigin)}, ${cppString(p.gifMediaOrigin)}, ${cppString(p.updateEndpoint)}, ` +

@@ -3,7 +3,7 @@
 # ($XDG_DATA_HOME/applications/corvane.desktop, by default under ~/.local/share)
 # that opens "corvane:" links with build/host/corvane, and the user's default
 # handler for that scheme. `--remove` takes both away again.
-#   tools/install-desktop-entry.sh [--binary PATH]     install or update
+#   tools/install-desktop-entry.sh [--binary PATH] [--icon PATH]   install or update
 #   tools/install-desktop-entry.sh --remove            undo
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,16 +37,17 @@ if [ "${1:-}" = "--remove" ]; then
 fi
 
 binary=build/host/corvane
-if [ "${1:-}" = "--binary" ]; then
-  [ -n "${2:-}" ] || { echo "--binary needs a path" >&2; exit 2; }
-  binary=$2
-elif [ -n "${1:-}" ]; then
-  echo "usage: $0 [--binary PATH] | --remove" >&2
-  exit 2
-fi
+icon=assets/icons/icon-128.png
+while [ -n "${1:-}" ]; do
+  case "$1" in
+    --binary) [ -n "${2:-}" ] || { echo "--binary needs a path" >&2; exit 2; }; binary=$2; shift 2 ;;
+    --icon) [ -n "${2:-}" ] || { echo "--icon needs a path" >&2; exit 2; }; icon=$2; shift 2 ;;
+    *) echo "usage: $0 [--binary PATH] [--icon PATH] | --remove" >&2; exit 2 ;;
+  esac
+done
 [ -x "$binary" ] || { echo "no executable at $binary: build it first (make host-build)" >&2; exit 1; }
 binary=$(realpath "$binary")
-icon=$(realpath assets/icons/icon-128.png)
+icon=$(realpath "$icon")
 
 # Exec arguments with reserved characters go in double quotes with " ` $ \
 # escaped; % is doubled; then backslashes are escaped once more for the file.

@@ -30,5 +30,7 @@ export function loadSettings(profileName = process.env.CORVANE_PROFILE || 'local
     version: raw.version,
     urlScheme: raw.urlScheme,
     ...profile,
+    // A build may be given its update key from the environment (a release pipeline, a test build).
+    ...(process.env.CORVANE_UPDATE_PUBLIC_KEY ? { updatePublicKey: process.env.CORVANE_UPDATE_PUBLIC_KEY } : {}),
   };
 }

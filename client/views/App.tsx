@@ -1,6 +1,7 @@
 // The root view: applies the appearance, restores the session once (inside the desktop host from the
 // credential store), takes a hand-off or invite code from the start address and from deep links, and
-// shows the sign-in page or the signed-in workspace inside the application shell.
+// shows the sign-in page or the signed-in workspace inside the application shell. Inside the host the
+// start-up update screen comes first, until no newer release needs installing.
 import { lazy, Suspense, useEffect, useState } from 'react';
 import { useAppearanceSync } from '../theme/appearance';
 import { useDocumentLanguage } from '../i18n';
@@ -15,6 +16,9 @@ import { registerSignedInStoreResets } from './auth/storeResets';
 import { AppShell } from './shell/AppShell';
 import { HandoffPrompt } from './shell/HandoffPrompt';
 import { StartScreen } from './StartScreen';
+import { StartupUpdateScreen } from './StartupUpdateScreen';
+import { useStartupUpdateStore } from '../stores/startupUpdateStore';
+import { startStartupUpdateFlow } from '../updates/startupUpdate';
 
 registerSignedInStoreResets();
 
@@ -27,6 +31,10 @@ export function App() {
   useDocumentLanguage();
   const [restored, setRestored] = useState(false);
   const isAuthenticated = useAuthStore((state) => state.isAuthenticated);
+  const updating = useStartupUpdateStore((state) => state.phase !== 'idle');
+
+  // Inside the host a newer release is looked for, and installed, before anything else shows.
+  useEffect(() => startStartupUpdateFlow(), []);
 
   useEffect(() => {
     let active = true;
@@ -57,6 +65,13 @@ export function App() {
     };
   }, []);
 
+  if (updating) {
+    return (
+      <AppShell signedIn={false}>
+        <StartupUpdateScreen />
+      </AppShell>
+    );
+  }
   if (!restored) return <StartScreen />;
   return (
     <AppShell signedIn={isAuthenticated} overlays={isAuthenticated ? <HandoffPrompt /> : null}>

@@ -41,6 +41,8 @@ export interface DevServiceOptions {
   gameTickMs?: number;
   gameRoundSeconds?: number;
   gameIntermissionSeconds?: number;
+  /** Folder of the desktop release manifest (latest.json) and archives; default build/downloads. */
+  downloadsDir?: string;
 }
 
 export interface ResolvedOptions {
@@ -62,6 +64,7 @@ export interface ResolvedOptions {
   gameTickMs: number;
   gameRoundSeconds: number;
   gameIntermissionSeconds: number;
+  downloadsDir: string;
 }
 
 export interface LoggedRequest {

@@ -18,6 +18,8 @@ import { registerCommunity } from './routes/community.js';
 import { registerDiscovery } from './routes/discovery.js';
 import { registerTestControls } from './routes/testControls.js';
 import { DataFolder } from './persist.js';
+import { registerDownloads } from './routes/downloads.js';
+import path from 'node:path';
 
 export type { DevServiceOptions } from './context.js';
 
@@ -53,6 +55,7 @@ export function resolveOptions(o: DevServiceOptions = {}): ResolvedOptions {
     gameTickMs: o.gameTickMs ?? 100,
     gameRoundSeconds: o.gameRoundSeconds ?? 120,
     gameIntermissionSeconds: o.gameIntermissionSeconds ?? 10,
+    downloadsDir: path.resolve(o.downloadsDir ?? 'build/downloads'),
   };
 }
 
@@ -96,6 +99,7 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
   registerMisc(app, ctx);
   registerCommunity(app, ctx);
   registerDiscovery(app, ctx);
+  registerDownloads(app, ctx, opts.downloadsDir);
   if (opts.testControls) registerTestControls(app, ctx, () => reseed());
 
   app.server.on('upgrade', (req, socket, head) => {

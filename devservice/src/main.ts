@@ -29,6 +29,7 @@ try {
     pingIntervalMs: intFromEnv('DEVSERVICE_PING_INTERVAL_MS', 15_000) || 15_000,
     mediaUrl: process.env.DEVSERVICE_MEDIA_URL || undefined,
     dataDir: process.env.DEVSERVICE_DATA_DIR || undefined,
+    downloadsDir: process.env.DEVSERVICE_DOWNLOADS_DIR || undefined,
   });
   console.log(`devservice listening on ${service.url}`);
   if (process.env.DEVSERVICE_DATA_DIR) console.error(`[devservice] state kept in ${process.env.DEVSERVICE_DATA_DIR}`);

@@ -14,7 +14,6 @@
 
 #include "asset_scheme.h"
 #include "bridge.h"
-#include "build_settings.h"
 #include "core/args.h"
 #include "core/static_context.h"
 #include "platform/linux/services_linux.h"
@@ -22,7 +21,9 @@
 #include "platform/linux/browser_launcher.h"
 #include "platform/linux/save_dialog.h"
 #include "platform/services.h"
+#include "platform/app_installer.h"
 #include "transfers/transfer_commands.h"
+#include "updates/update_commands.h"
 #include "tray.h"
 #include "web_page.h"
 #include "window_operations.h"
@@ -68,6 +69,14 @@ public:
         registerTransferCommands(m_bridge->router().commands(), m_bridge.get(),
                                  std::make_shared<platform::QtSaveDialog>(m_window.get()),
                                  std::make_shared<platform::XdgBrowserLauncher>());
+        registerUpdateCommands(
+            m_bridge->router().commands(), m_bridge.get(),
+            UpdaterSettings{std::string(context.profile.updateEndpoint), std::string(context.profile.updatePublicKey),
+                            std::string(context.identity.version)},
+            static_cast<platform::AppInstaller *>(services.find(platform::ServiceKind::Updater)),
+            [bridge = m_bridge.get()](const std::string &name, const std::string &payload) {
+                bridge->emitEvent(QString::fromStdString(name), QString::fromStdString(payload));
+            });
         QObject::connect(m_window.get(), &MainWindow::resized, m_bridge.get(), [this](QSize size, bool maximized) {
             const double scale = m_window->devicePixelRatioF();
             const nlohmann::json payload{{"width", qRound(size.width() * scale)},
@@ -107,11 +116,11 @@ private:
 
 }  // namespace
 
-int run(int argc, char **argv) {
+int run(int argc, char **argv, const HostBuildSettings &settings) {
     const std::vector<std::string> args(argv, argv + argc);
 
     // The static application context: identity, settings, asset table, policy.
-    auto context = buildStaticContext(generated::kIdentity, generated::kProfiles, generated::kActiveProfile,
+    auto context = buildStaticContext(settings.identity, settings.profiles, settings.activeProfile,
                                       generated::bundledAssets());
     if (!context) {
         std::fprintf(stderr, "corvane: cannot build the application context: %s\n", context.error().message.c_str());

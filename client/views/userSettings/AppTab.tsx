@@ -1,6 +1,5 @@
-// The application tab: theme, performance mode, automatic away, start at login and the version.
+// The application tab: theme, performance mode, automatic away, start at login and updates.
 import { useEffect, useRef, useState } from 'react';
-import { appVersion } from '../../buildSettings';
 import { isAutostartEnabled, isDesktopHost, setAutostartEnabled } from '../../host';
 import { useTranslation } from '../../i18n';
 import { AUTO_IDLE_CHOICES, changeAutoIdleMinutes } from '../../presence';
@@ -10,6 +9,7 @@ import { usePresenceStore } from '../../stores/presenceStore';
 import { toast } from '../../stores/toastStore';
 import { RadioButton } from '../ui';
 import { SettingsSection, SwitchRow, TabHeader } from './parts';
+import { UpdatesSection } from './UpdatesSection';
 
 /** The swatch of each theme: its base background and its accent. */
 const THEME_SWATCHES: Readonly<Record<Theme, { base: string; accent: string }>> = {
@@ -30,11 +30,7 @@ export function AppTab() {
       <PerformanceSection />
       <AutoAwaySection />
       <AutostartSection />
-      <SettingsSection title={t('settings.profile.updatesTitle')}>
-        <p className="settings-note" data-testid="app-version">
-          {t('settings.profile.currentVersion', { version: appVersion })}
-        </p>
-      </SettingsSection>
+      <UpdatesSection />
     </div>
   );
 }

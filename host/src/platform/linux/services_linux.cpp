@@ -9,6 +9,7 @@
 
 #include "bridge.h"
 #include "main_window.h"
+#include "platform/app_installer.h"
 #include "platform/autostart.h"
 #include "platform/deep_links.h"
 #include "platform/global_shortcuts.h"
@@ -21,6 +22,8 @@ std::unique_ptr<DeepLinkService> createLinuxDeepLinks(std::span<const std::strin
 std::unique_ptr<NotificationService> createLinuxNotifications(const std::string &appName);
 std::unique_ptr<GlobalShortcutService> createLinuxGlobalShortcuts();
 std::unique_ptr<AutostartService> createLinuxAutostart(const std::string &productName);
+std::unique_ptr<AppInstaller> createLinuxAppInstaller(std::span<const std::string> argv,
+                                                      const std::string &identifier);
 
 Expected<bool> registerLinuxPlatformServices(PlatformServices &services, std::span<const std::string> argv,
                                              const LinuxServiceSettings &settings) {
@@ -37,6 +40,7 @@ Expected<bool> registerLinuxPlatformServices(PlatformServices &services, std::sp
     available.push_back(createLinuxNotifications(settings.productName));
     available.push_back(createLinuxGlobalShortcuts());
     available.push_back(createLinuxAutostart(settings.productName));
+    available.push_back(createLinuxAppInstaller(argv, settings.identifier));
     if (auto added = registerPlatformServices(services, std::move(available)); !added) return added.error();
     return true;
 }

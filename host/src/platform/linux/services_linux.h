@@ -22,8 +22,8 @@ struct LinuxServiceSettings {
     std::string productName;
 };
 
-// Adds deep links (single instance), notifications, global shortcuts and start
-// at login to `services`, in their order.
+// Adds deep links (single instance), notifications, global shortcuts, start at
+// login and the updater's installer to `services`, in their order.
 // Answers false when another instance runs: this launch was handed to it and
 // the process should exit with status 0.
 Expected<bool> registerLinuxPlatformServices(PlatformServices &services, std::span<const std::string> argv,

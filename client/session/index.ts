@@ -42,6 +42,8 @@ export {
   onSessionStored,
   refreshSession,
   refreshSessionOutcome,
+  renewAfterUnauthorized,
+  tokenAfterUnauthorized,
   resolveAccessToken,
   setApplicationReloader,
   setRealtimeRestartHandler,
@@ -49,6 +51,7 @@ export {
   storeSession,
   type AuthFetchOptions,
   type RefreshOutcome,
+  type UnauthorizedOutcome,
   type TokenOptions,
 } from './tokens';
 export { ApiError, apiErrorCode, apiErrorStatus, isApiError, type ApiErrorKind, type ApiErrorResponse, type ServiceErrorBody } from './http';

@@ -136,8 +136,13 @@ describe('signing in and out', () => {
     useMessageStore.getState().appendMessage({ id: 'm-local', channelId: ids.general } as never);
     useReadStateStore.getState().incrementFromMessage(ids.random, 'm-x', new Date().toISOString());
     expect((await hubConnectionsOf(user.id))[0].groups).toContain(`channel:${ids.general}`);
+    const oldAccess = getStoredAccessToken()!;
+    const oldRefresh = getStoredRefreshToken()!;
 
     await useAuthStore.getState().logout();
+    // The service ended the session: neither of its tokens works any more.
+    expect((await svc.call('GET', '/api/users/me', undefined, oldAccess)).status).toBe(401);
+    expect((await svc.call('POST', '/api/auth/refresh', { token: oldRefresh })).status).toBe(401);
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
     expect(localStorage.getItem('accessToken')).toBeNull();
     expect(localStorage.getItem('refreshToken')).toBeNull();

@@ -35,6 +35,7 @@ export {
   authFetch,
   decodeTokenExpiry,
   DEFAULT_MIN_VALIDITY_SECONDS,
+  endServiceSession,
   endSessionAndReload,
   forceSignOut,
   getValidAccessToken,

@@ -327,6 +327,40 @@ export async function authFetch(url: string, init: RequestInit = {}, options: Au
 // ---------------------------------------------------------------------------------------------
 // Ending the session
 
+/** How long sign-out waits for the service to end the session before going on without it. */
+export const END_SESSION_TIMEOUT_MS = 4000;
+
+/**
+ * Asks the service to end the stored session, so its refresh token and access tokens stop working
+ * (`POST /auth/logout` with the bearer token while it is still valid, and the refresh token, which
+ * names the session even after the access token ran out). Best effort: it never renews, never
+ * rejects, and gives up after a few seconds; a service without the route answers 404 and changes
+ * nothing. Resolves with whether the service confirmed.
+ */
+export async function endServiceSession(): Promise<boolean> {
+  const accessToken = getStoredAccessToken();
+  const refreshToken = getStoredRefreshToken();
+  if (accessToken === null && refreshToken === null) return false;
+  const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+  if (accessToken !== null && !isTokenExpiring(accessToken, 0)) headers.Authorization = `Bearer ${accessToken}`;
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), END_SESSION_TIMEOUT_MS);
+  try {
+    await sendRequest(`${apiBaseUrl}/auth/logout`, {
+      method: 'POST',
+      headers,
+      body: JSON.stringify(refreshToken === null ? {} : { refreshToken }),
+      signal: controller.signal,
+    });
+    return true;
+  } catch (error) {
+    console.warn('[session] the service did not confirm the end of the session', error instanceof Error ? error.message : error);
+    return false;
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 let endingSession: Promise<void> | null = null;
 
 /** Stops the chat hub, clears the stored session and reloads the client application, once. */

@@ -2,7 +2,8 @@
 // open in one window and the direct conversation with Mert in another; Mert writes before the
 // service goes down, while Deniz's hub is still reconnecting after it came back, and afterwards.
 // Every message shows exactly once, in order, in the channel, the thread panel and the
-// conversation, and the unread and mention badges say what the service says.
+// conversation, and the unread and mention badges say what the service says. Closing the thread
+// panel afterwards leaves the channel on screen live.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import type { Locator, Page } from 'playwright-core';
@@ -145,6 +146,19 @@ test('messages from before, during and after a service outage each show once, an
   await badgesMatchService();
   await e2e.screenshot(channelPage, 'reconnect-after-outage-1280x800');
   await e2e.screenshot(conversationPage, 'reconnect-conversation-after-outage-1280x800');
+  assert.deepEqual(e2e.pageErrors, []);
+});
+
+test('closing the thread panel keeps the channel on screen live: typing and messages from Mert still arrive', async () => {
+  await channelPage.locator(`.thread-panel[data-thread-id="${threadId}"]`).getByRole('button', { name: 'Close' }).click();
+  await channelPage.locator('.thread-panel').waitFor({ state: 'detached' });
+  const composer = mertPage.locator('.channel-view .composer__input').first();
+  await composer.click();
+  await composer.pressSequentially('still here', { delay: 30 });
+  await channelPage.locator('.channel-view .typing-line', { hasText: 'Mert Kaya' }).waitFor({ timeout: 10_000 });
+  await composer.press('Enter');
+  const id = await until(async () => newestIn(channelIds.general, 'still here'), 'the message');
+  await channelPage.locator(`.channel-view .message-row[data-message-id="${id}"]`).waitFor({ timeout: 10_000 });
   assert.deepEqual(e2e.pageErrors, []);
 });
 

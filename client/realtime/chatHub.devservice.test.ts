@@ -2,7 +2,7 @@
 // Sign-in, sign-out and the chat hub with the real SignalR client against the real local service.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { HubConnectionBuilder, LogLevel, type HubConnection } from '@microsoft/signalr';
-import { installMemoryStorage } from '../test/devservice';
+import { installMemoryStorage, until } from '../test/devservice';
 import { DEMO_PASSWORD, useTestService } from '../test/serviceSession';
 import { clearToasts } from '../test/storeHelpers';
 import { authApi } from '../api/auth';
@@ -37,16 +37,6 @@ installMemoryStorage();
 const svc = useTestService();
 const { control } = svc;
 const rawConnections: HubConnection[] = [];
-
-async function until<T>(check: () => T | null | undefined | false | Promise<T | null | undefined | false>, what: string, timeoutMs = 8000): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-}
 
 interface RawSession {
   accessToken: string;

@@ -2,7 +2,7 @@
 // A refused access token met at once by REST calls, authenticated fetches and the chat hub's start,
 // in every order and under load, with the real SignalR client against the real local service.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installMemoryStorage } from '../test/devservice';
+import { installMemoryStorage, until } from '../test/devservice';
 import { useTestService } from '../test/serviceSession';
 import { api } from '../session/apiClient';
 import { apiBaseUrl } from '../session/serviceSettings';
@@ -16,16 +16,6 @@ import { hubGroupState, restartSignalR, setChatHubUrl, startSignalR } from './ch
 installMemoryStorage();
 
 const svc = useTestService();
-
-async function until<T>(check: () => T | null | undefined | false, what: string, timeoutMs = 8000): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-}
 
 /** The promise's value, or a failure naming what never settled. */
 function settlesWithin<T>(promise: Promise<T>, what: string, timeoutMs = 8000): Promise<T> {

@@ -8,7 +8,7 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import type { Locator, Page } from 'playwright-core';
 import { setUpE2E } from './support/fixture.ts';
-import { channelIdsOf, json, serviceCall, signInDemo, type DemoSession } from './support/session.ts';
+import { channelIdsOf, json, serviceCall, signInDemo, until, type DemoSession } from './support/session.ts';
 
 const e2e = setUpE2E();
 let channelPage: Page;
@@ -165,14 +165,4 @@ test('closing the thread panel keeps the channel on screen live: typing and mess
 async function newestIn(channelId: string, content: string): Promise<string | null> {
   const page = await json<{ messages: { id: string; content: string }[] }>(await serviceCall(mert, 'GET', `/channels/${channelId}/messages?limit=5`));
   return page.messages.find((message) => message.content === content)?.id ?? null;
-}
-
-async function until<T>(read: () => Promise<T | undefined | null | false>, what: string, timeoutMs = 10_000): Promise<T> {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await read();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
 }

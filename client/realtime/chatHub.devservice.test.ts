@@ -351,6 +351,14 @@ describe('the chat hub', () => {
     await ayse.connection.invoke('StartTyping', ids.general);
     await until(() => useConnectionStore.getState().typing[ids.general]?.length, 'typing in the channel still on screen');
 
+    // A thread closed while its join is on the way: its group is left once the join is through.
+    const joining = joinChannel(ids.random);
+    await leaveChannel(ids.random);
+    await joining;
+    expect(hubGroupState().joinedChannelIds).toEqual([ids.general]);
+    [connection] = await hubConnectionsOf(me.id);
+    expect(connection.groups).not.toContain(`channel:${ids.random}`);
+
     // Two views holding one channel: the group stays until both let go; a stray leave changes nothing.
     await joinChannel(ids.general);
     await leaveChannel(ids.general);

@@ -237,7 +237,6 @@ export async function reconcileJoins(): Promise<void> {
     if (state.joinedChannelIds.has(channelId)) continue;
     await connection.invoke('JoinChannel', channelId);
     if (!current()) return;
-    // Left meanwhile: the next pass leaves it on the service too.
     state.joinedChannelIds.add(channelId);
   }
   for (const conversationId of [...state.desiredConversations.keys()]) {
@@ -246,6 +245,9 @@ export async function reconcileJoins(): Promise<void> {
     if (!current()) return;
     state.joinedConversationIds.add(conversationId);
   }
+  // A timeline closed while its join was on the way: its group is left now, not at some later pass.
+  const stale = (joined: Set<string>, wishes: Map<string, number>) => [...joined].some((id) => !wishes.has(id));
+  if (stale(state.joinedChannelIds, state.desiredChannels) || stale(state.joinedConversationIds, state.desiredConversations)) await reconcileJoins();
 }
 
 async function reconcileQuietly(): Promise<void> {

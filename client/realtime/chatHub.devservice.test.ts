@@ -15,7 +15,7 @@ import { catchUpChannelTimeline, openChannelTimeline, useMessageStore } from '..
 import { useConversationStore } from '../stores/conversationStore';
 import { openConversation } from '../views/home/conversation/conversationActions';
 import { useReadStateStore } from '../stores/readStateStore';
-import { openServer, useServerStore } from '../stores/serverStore';
+import { loadServer, openServer, useServerStore } from '../stores/serverStore';
 import { useToastStore } from '../stores/toastStore';
 import { createLoginForm } from '../views/auth/loginForm';
 import { registerSignedInStoreResets } from '../views/auth/storeResets';
@@ -291,7 +291,13 @@ describe('the chat hub', () => {
     const partner = await control<RawSession>('POST', '/api/auth/login', { identifier: users.find((u) => u.id === partnerId)!.username, password: DEMO_PASSWORD });
     const ayse = await control<RawSession>('POST', '/api/auth/login', { identifier: 'ayse', password: DEMO_PASSWORD });
 
-    useServerStore.getState().setServers(await control<ServerRecord[]>('GET', '/api/servers', undefined, getStoredAccessToken()!));
+    const servers = await control<ServerRecord[]>('GET', '/api/servers', undefined, getStoredAccessToken()!);
+    useServerStore.getState().setServers(servers);
+    // Game Night was opened earlier in the run: its channels and badges are held too.
+    const gameNight = servers.find((server) => server.name === 'Game Night')!;
+    const gameChannel = (await loadServer(gameNight.id)).find((channel) => channel.type === 'text')!;
+    await joinServer(gameNight.id);
+    const group = conversations.find((entry) => entry.id !== ids.conversation && entry.memberIds.includes(me.id) && entry.memberIds.includes(ayse.user.id))!;
     await openServer(ids.lounge);
     await openChannelTimeline(ids.general);
     await openConversation(ids.conversation);
@@ -307,6 +313,8 @@ describe('the chat hub', () => {
     await until(() => useConnectionStore.getState().status === 'connecting', 'the reconnection to begin');
     const inChannel = await control<{ id: string }>('POST', `/api/channels/${ids.general}/messages`, { content: 'while you were away', attachments: [] }, ayse.accessToken);
     const inConversation = await control<{ id: string }>('POST', `/api/conversations/${ids.conversation}/messages`, { content: 'are you there?' }, partner.accessToken);
+    await control('POST', `/api/channels/${gameChannel.id}/messages`, { content: 'game tonight?', attachments: [] }, partner.accessToken);
+    await control('POST', `/api/conversations/${group.id}/messages`, { content: 'plans changed', attachments: [] }, ayse.accessToken);
 
     await until(() => useConnectionStore.getState().status === 'connected', 'the reconnection');
     await until(() => useMessageStore.getState().messages[ids.general]?.some((message) => message.id === inChannel.id), 'the channel message');
@@ -328,6 +336,13 @@ describe('the chat hub', () => {
     expect(conversationIds.filter((id) => id === inConversation.id)).toHaveLength(1);
     expect(conversationIds[conversationIds.length - 1]).toBe(inConversation.id);
     expect(useReadStateStore.getState().counts[ids.general]).toBe(await serviceCount());
+
+    // Another joined server's badge and the conversation list took in what was missed as well.
+    const gameState = await control<{ unreadCount: number }>('GET', `/api/channels/${gameChannel.id}/read-state`, undefined, getStoredAccessToken()!);
+    expect(gameState.unreadCount).toBeGreaterThan(0);
+    await until(() => useReadStateStore.getState().counts[gameChannel.id] === gameState.unreadCount, 'the other server’s unread count');
+    const groupSummary = await control<{ lastMessageAt: string }>('GET', `/api/conversations/${group.id}`, undefined, getStoredAccessToken()!);
+    await until(() => useConversationStore.getState().summaries[group.id]?.lastMessageAt === groupSummary.lastMessageAt, 'the conversation list');
   });
 
   it('every open timeline holds its group: closing a thread keeps the channel; a stop forgets every wish; no start without a session', async () => {

@@ -201,6 +201,20 @@ export async function reloadConversationSummary(conversationId: string): Promise
 }
 
 /**
+ * Reads the conversation list again (after the hub was away) and stores each summary, so the list's
+ * order, previews and unread marks take in what was said meanwhile. Failures reject.
+ */
+export async function reloadConversationSummaries(): Promise<void> {
+  const own = generation;
+  const answer: unknown = await conversationApi.getAll();
+  if (own !== generation || !Array.isArray(answer)) return;
+  const store = useConversationStore.getState();
+  for (const summary of answer as ConversationSummary[]) {
+    if (summary && typeof summary === 'object' && typeof summary.id === 'string') store.upsertConversationSummary(summary);
+  }
+}
+
+/**
  * Brings an open conversation up to date after the hub was away: its summary is read again and its
  * newest page merged into the loaded messages, by id and in order. A conversation whose messages
  * are not loaded is left to its opening. Failures reject; nothing is half applied.

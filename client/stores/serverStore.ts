@@ -432,6 +432,20 @@ export async function loadServer(serverId: string): Promise<ChannelRecord[]> {
 }
 
 /**
+ * Reads a server's read states again (after the hub was away) for the text-like channels this
+ * store holds for it; a server whose channels are not loaded is left alone. Failures reject.
+ */
+export async function reloadServerReadStates(serverId: string): Promise<void> {
+  const startGeneration = storeGeneration;
+  const startRemovals = removals.get(serverId) ?? 0;
+  const textIds = (useServerStore.getState().channels[serverId] ?? []).filter(isTextLikeChannel).map((channel) => channel.id);
+  if (textIds.length === 0) return;
+  const snapshots = await serverApi.getChannelReadStates(serverId);
+  if (storeGeneration !== startGeneration || (removals.get(serverId) ?? 0) !== startRemovals) return;
+  useReadStateStore.getState().setServerSnapshots(textIds, Array.isArray(snapshots) ? snapshots : []);
+}
+
+/**
  * Opens a server: clears the active screen share, selects the server, loads its structure and then
  * makes the channel selection fit the loaded list. When the user has moved to another server
  * before the load finished, the newer selection is left alone. Rejects when the load fails (the

@@ -1,6 +1,7 @@
 // A service outage seen by two people in the browser build: Deniz has a channel with a thread panel
 // open in one window and the direct conversation with Mert in another; Mert writes before the
-// service goes down, while Deniz's hub is still reconnecting after it came back, and afterwards.
+// service process is stopped and started again on its data folder, while Deniz's hub is still
+// reconnecting after it came back, and afterwards.
 // Every message shows exactly once, in order, in the channel, the thread panel and the
 // conversation, and the unread and mention badges say what the service says. Closing the thread
 // panel afterwards leaves the channel on screen live.
@@ -10,7 +11,7 @@ import type { Locator, Page } from 'playwright-core';
 import { setUpE2E } from './support/fixture.ts';
 import { channelIdsOf, json, serviceCall, signInDemo, until, type DemoSession } from './support/session.ts';
 
-const e2e = setUpE2E();
+const e2e = setUpE2E({ service: 'process' });
 let channelPage: Page;
 let conversationPage: Page;
 let mertPage: Page;

@@ -17,7 +17,7 @@ import {
   type AuthorProfileFields,
   withLaterArrivals,
 } from './messageLists';
-import { useReadStateStore } from './readStateStore';
+import { isViewingEnd, useReadStateStore } from './readStateStore';
 
 export type { AuthorProfileFields } from './messageLists';
 
@@ -182,7 +182,7 @@ export function receiveNewMessage(message: ChannelMessage, signedInUserId: strin
   if (!useMessageStore.getState().appendMessage(message)) return false;
   if (signedInUserId !== null && message.authorId === signedInUserId) return true;
   const readState = useReadStateStore.getState();
-  if (readState.viewportChannelId === message.channelId && readState.viewportAtBottom) return true;
+  if (isViewingEnd(readState, message.channelId)) return true;
   readState.incrementFromMessage(message.channelId, message.id, message.createdAt);
   return true;
 }

@@ -172,6 +172,30 @@ export function isApplicationInFront(): boolean {
   return page && foreground.windowFocused !== false && foreground.windowVisible !== false && foreground.windowMinimized !== true;
 }
 
+const frontListeners = new Set<() => void>();
+let pageWatched = false;
+
+function frontMayHaveChanged(): void {
+  for (const listener of [...frontListeners]) listener();
+}
+
+/**
+ * Calls `listener` whenever the application may have come to the front or left it (the page's
+ * focus or visibility, or the host window's focus, changed); returns its removal.
+ */
+export function onApplicationFrontChange(listener: () => void): () => void {
+  if (!pageWatched && typeof window !== 'undefined') {
+    pageWatched = true;
+    window.addEventListener('focus', frontMayHaveChanged);
+    window.addEventListener('blur', frontMayHaveChanged);
+    document.addEventListener('visibilitychange', frontMayHaveChanged);
+  }
+  frontListeners.add(listener);
+  return () => {
+    frontListeners.delete(listener);
+  };
+}
+
 /** False when the user is looking at the application already. */
 export async function shouldNotify(): Promise<boolean> {
   if (isDesktopHost()) await refreshWindowState();
@@ -244,6 +268,7 @@ async function runSetUp(): Promise<void> {
         foreground.windowVisible = true;
         foreground.windowMinimized = false;
       }
+      frontMayHaveChanged();
     });
     if (actionsEnabled) {
       await onNotificationAction((payload) => {

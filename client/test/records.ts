@@ -100,11 +100,9 @@ export function userRecord(id: string, extra: Partial<UserRecord> = {}): UserRec
   };
 }
 
-/** A plain message from mert (user "u2") in conversation "c1", never edited, without a reply. */
-export function conversationMessageRecord(id: string, extra: Partial<ConversationMessage> = {}): ConversationMessage {
+/** What every plain test message shares: from mert (user "u2"), never edited, without a reply. */
+function plainMessageFrom(id: string) {
   return {
-    id,
-    conversationId: 'c1',
     authorId: 'u2',
     authorDisplayName: 'Mert',
     authorAvatarUrl: null,
@@ -113,6 +111,15 @@ export function conversationMessageRecord(id: string, extra: Partial<Conversatio
     createdAt: '2026-03-01T10:00:00Z',
     editedAt: null,
     replyTo: null,
+  };
+}
+
+/** A plain message from mert (user "u2") in conversation "c1", never edited, without a reply. */
+export function conversationMessageRecord(id: string, extra: Partial<ConversationMessage> = {}): ConversationMessage {
+  return {
+    id,
+    conversationId: 'c1',
+    ...plainMessageFrom(id),
     reactions: [],
     linkPreview: null,
     ...extra,
@@ -124,15 +131,8 @@ export function channelMessageRecord(id: string, extra: Partial<ChannelMessage> 
   return {
     id,
     channelId: 'c1',
-    authorId: 'u2',
-    authorDisplayName: 'Mert',
-    authorAvatarUrl: null,
-    authorUsername: 'mert',
-    content: `message ${id}`,
-    createdAt: '2026-03-01T10:00:00Z',
-    editedAt: null,
+    ...plainMessageFrom(id),
     isDeleted: false,
-    replyTo: null,
     reactions: [],
     attachments: [],
     sticker: null,

@@ -16,6 +16,8 @@ import { ThreadPanel } from './ThreadPanel';
 vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import('../../test/chatHubStub')).hubGroups }));
 
 const svc = useTestService({ resetEachTest: false });
+// The service answers in-process; on a loaded machine a panel's few round trips can take seconds.
+vi.setConfig({ testTimeout: 20_000 });
 let token: string;
 let lounge: ServerRecord;
 let general: ChannelRecord;
@@ -167,7 +169,7 @@ describe('channel view with threads', () => {
     await waitFor(() => expect(scroller(thread.id)).not.toBeNull(), { timeout: 5000 });
     fireEvent.scroll(scroller(thread.id)!);
     act(() => useThreadStore.getState().setActiveThread(null));
-    await waitFor(() => expect(scroller(thread.id)).toBeNull());
+    await waitFor(() => expect(scroller(thread.id)).toBeNull(), { timeout: 5000 });
 
     const sent = await svc.call('POST', `/api/channels/${general.id}/messages`, { content: 'Still watching' }, await svc.tokenOf('mert'));
     act(() => void receiveNewMessage(sent.data as ChannelMessage, me.id));

@@ -3,7 +3,7 @@
 // notifications) and the service's own unread counts, which correct the local ones after every
 // change.
 import { fetchFriendsOverview, markNotificationReadInBackground } from '../api/direct';
-import { normalizeChannelTagCounts, toNotificationItem } from '../api/notifications';
+import { normalizeChannelTagCounts, notificationApi, toNotificationItem } from '../api/notifications';
 import type { NotificationItem } from '../api/types';
 import { isApplicationInFront, showNativeNotification } from '../notifications/nativeNotifications';
 import { getStoredUserId } from '../session/tokenStorage';
@@ -64,6 +64,24 @@ export function receiveNotification(payload: unknown): NotificationArrival {
   if (isFriendItem(item)) void reloadFriendsOverview().catch(() => undefined);
   void showNativeNotification(item).catch(() => false);
   return 'listed';
+}
+
+/**
+ * The user is back in front: what was listed meanwhile for the channel or conversation on screen
+ * is read now, here and at the service (as opening it would). Does nothing away from the front.
+ */
+export function readWhatIsOnScreen(): void {
+  const store = useNotificationStore.getState();
+  const channelId = viewedChannelId();
+  if (channelId !== null && ((store.channelTagCounts[channelId] ?? 0) > 0 || store.notifications.some((item) => !item.isRead && item.channelId === channelId))) {
+    store.markChannelNotificationsAsRead(channelId);
+    void notificationApi.markChannelAsRead(channelId).catch(() => undefined);
+  }
+  const conversationId = viewedConversationId();
+  if (conversationId !== null && store.notifications.some((item) => !item.isRead && item.conversationId === conversationId)) {
+    store.markConversationNotificationsAsRead(conversationId);
+    void notificationApi.markConversationAsRead(conversationId).catch(() => undefined);
+  }
 }
 
 /** Handles a `NotificationCountsUpdated` payload. */

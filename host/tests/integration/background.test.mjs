@@ -5,7 +5,8 @@
 // the hub's 20 s ping and its keep-alive go out on schedule and the connection
 // stays up. What the page sends is read from its WebSocket frames, with the
 // engine's own time stamps, over the DevTools protocol. A mention in the channel
-// left open meanwhile is not taken as read: it is listed and shown natively.
+// left open meanwhile is not taken as read: it is listed and shown natively,
+// and read when the window comes back.
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -137,7 +138,7 @@ describe('the page while the window is hidden in the tray', { timeout: 300000 },
     assert.ok(host.running);
   });
 
-  test('a mention in the channel left open while the window is hidden is listed and shown natively', async () => {
+  test('a mention in the channel left open while the window is hidden is listed and shown natively, and read once the window is back', async () => {
     const channelId = await waitFor('the open channel', () => evaluate(`document.querySelector('.channel-row.is-active')?.dataset.rowId ?? null`));
     await waitFor('the window to have the focus', () => invoke('window.isFocused'));
     const bell = `Number(document.querySelector('.notification-launcher__badge')?.textContent ?? 0)`;
@@ -150,9 +151,17 @@ describe('the page while the window is hidden in the tray', { timeout: 300000 },
     const shown = await waitFor('a native notification', () => daemon.notifications.slice(before).find((n) => n.body.includes('While you were away')));
     assert.ok(shown.summary.startsWith(mert.user.displayName ?? mert.user.username), JSON.stringify(shown));
     await delay(1000);
-    const answer = await call(deniz, 'GET', '/notifications');
-    const items = Array.isArray(answer) ? answer : answer.notifications ?? [];
-    assert.ok(items.some((n) => !n.isRead && String(n.body ?? '').includes('While you were away')), 'the service still holds the mention unread');
+    const mention = async () => {
+      const answer = await call(deniz, 'GET', '/notifications');
+      return (Array.isArray(answer) ? answer : answer.notifications ?? []).find((n) => String(n.body ?? '').includes('While you were away'));
+    };
+    assert.equal((await mention())?.isRead, false, 'the service still holds the mention unread');
     assert.equal(await evaluate(bell), bellBefore + 1, 'the bell counts it');
+
+    // Back in front, the user sees the channel: the mention is read.
+    await tray.activate();
+    await waitFor('the window to have the focus again', () => invoke('window.isFocused'));
+    await waitFor('the mention to be read at the service', async () => (await mention())?.isRead === true);
+    await waitFor('the bell to drop it', async () => (await evaluate(bell)) === bellBefore);
   });
 });

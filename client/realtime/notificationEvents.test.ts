@@ -7,12 +7,14 @@ import { useNotificationStore } from '../stores/notificationStore';
 import { useServerStore } from '../stores/serverStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { allChatEventHandlers } from './events';
-import { receiveNotification } from './notificationEvents';
+import { readWhatIsOnScreen, receiveNotification } from './notificationEvents';
 
 const service = vi.hoisted(() => ({
   markRead: vi.fn(async (_id: string) => undefined),
   friends: vi.fn(async () => ({ friends: [{ userId: 'u9' }], incomingRequests: [], outgoingRequests: [], blockedUsers: [], blockedByUsers: [] }) as never),
   showNative: vi.fn(async (_item: unknown) => true),
+  markChannel: vi.fn(async (_id: string) => undefined),
+  markConversation: vi.fn(async (_id: string) => undefined),
 }));
 
 vi.mock('../api/direct', async (original) => ({
@@ -20,6 +22,10 @@ vi.mock('../api/direct', async (original) => ({
   markNotificationReadInBackground: service.markRead,
   fetchFriendsOverview: service.friends,
 }));
+vi.mock('../api/notifications', async (original) => {
+  const actual = await original<typeof import('../api/notifications')>();
+  return { ...actual, notificationApi: { ...actual.notificationApi, markChannelAsRead: service.markChannel, markConversationAsRead: service.markConversation } };
+});
 vi.mock('../notifications/nativeNotifications', async (original) => ({
   ...(await original<typeof import('../notifications/nativeNotifications')>()),
   showNativeNotification: service.showNative,
@@ -54,6 +60,8 @@ beforeEach(() => {
   service.markRead.mockClear();
   service.friends.mockClear();
   service.showNative.mockClear();
+  service.markChannel.mockClear();
+  service.markConversation.mockClear();
 });
 
 describe('NotificationCreated', () => {
@@ -85,6 +93,39 @@ describe('NotificationCreated', () => {
     expect(useNotificationStore.getState().unreadCount).toBe(0);
     expect(service.markRead).toHaveBeenCalledWith('n1');
     expect(service.showNative).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['hidden (in the tray or minimized)', () => vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden')],
+    ['visible but without the focus', () => vi.spyOn(document, 'hasFocus').mockReturnValue(false)],
+  ])('lists and shows natively a mention of the open channel or conversation while the window is %s, and reads it once the user is back', (_label, leaveFront) => {
+    leaveFront();
+    useServerStore.getState().setActiveChannel('c1');
+    expect(receiveNotification(notification())).toBe('listed');
+    useWorkspaceStore.getState().setActiveWorkspace('friends');
+    useConversationStore.getState().setActiveConversation('d1');
+    const direct = notification({ id: 'n2', type: 'conversation_message_received', serverId: null, channelId: null, conversationId: 'd1' });
+    expect(receiveNotification(direct)).toBe('listed');
+    expect(useNotificationStore.getState().notifications.map((item) => [item.id, item.isRead]).sort()).toEqual([
+      ['n1', false],
+      ['n2', false],
+    ]);
+    expect(service.showNative.mock.calls.map(([item]) => (item as { id: string }).id)).toEqual(['n1', 'n2']);
+    expect(service.markRead).not.toHaveBeenCalled();
+
+    // Still away: nothing is read. Back in front: the open conversation's item is, then the channel's.
+    readWhatIsOnScreen();
+    expect(service.markConversation).not.toHaveBeenCalled();
+    vi.restoreAllMocks();
+    readWhatIsOnScreen();
+    expect(service.markConversation).toHaveBeenCalledWith('d1');
+    useWorkspaceStore.getState().setActiveWorkspace('server');
+    readWhatIsOnScreen();
+    expect(service.markChannel).toHaveBeenCalledWith('c1');
+    expect(useNotificationStore.getState().notifications.map((item) => item.isRead)).toEqual([true, true]);
+    expect(useNotificationStore.getState().unreadCount).toBe(0);
+    readWhatIsOnScreen();
+    expect([service.markChannel.mock.calls.length, service.markConversation.mock.calls.length]).toEqual([1, 1]);
   });
 
   it('lists a mention of the last open channel while the home workspace shows', () => {

@@ -14,29 +14,11 @@ import {
   type MessageState,
 } from './messageStore';
 import { useReadStateStore } from './readStateStore';
+import { channelMessageRecord } from '../test/records';
 
 let clock = Date.parse('2026-03-01T10:00:00Z');
-const message = (id: string, extra: Partial<ChannelMessage> = {}): ChannelMessage => ({
-  id,
-  channelId: 'c1',
-  authorId: 'other',
-  authorDisplayName: 'Other',
-  authorAvatarUrl: null,
-  authorUsername: 'other',
-  content: `message ${id}`,
-  createdAt: new Date((clock += 60_000)).toISOString(),
-  editedAt: null,
-  isDeleted: false,
-  replyTo: null,
-  reactions: [],
-  attachments: [],
-  sticker: null,
-  poll: null,
-  linkPreview: null,
-  forwardedFrom: null,
-  pinnedAt: null,
-  ...extra,
-});
+const message = (id: string, extra: Partial<ChannelMessage> = {}): ChannelMessage =>
+  channelMessageRecord(id, { authorId: 'other', authorDisplayName: 'Other', authorUsername: 'other', createdAt: new Date((clock += 60_000)).toISOString(), ...extra });
 
 const reaction = (key: string, count: number, mine: boolean): ReactionRecord => ({ key, kind: 'unicode', unicodeEmoji: key, count, reactedByCurrentUser: mine });
 

@@ -18,7 +18,8 @@ import {
   mergeNewestPage,
   withLaterArrivals,
 } from './messageLists';
-import { useReadStateStore } from './readStateStore';
+import { isViewingEnd, useReadStateStore } from './readStateStore';
+import { isApplicationInFront } from '../notifications/nativeNotifications';
 
 export type { AuthorProfileFields } from './messageLists';
 
@@ -176,14 +177,15 @@ export const useMessageStore = create<MessageState>()((set, get) => ({
 
 /**
  * A channel message pushed by the service: appended once, and counted as unread only when it was
- * actually added, is not the user's own, and the user is not looking at the end of that channel.
+ * actually added, is not the user's own, and the user is not looking at the end of that channel
+ * (with the application in front: a hidden, minimized or unfocused window shows nothing).
  * Returns whether the message was added.
  */
 export function receiveNewMessage(message: ChannelMessage, signedInUserId: string | null): boolean {
   if (!useMessageStore.getState().appendMessage(message)) return false;
   if (signedInUserId !== null && message.authorId === signedInUserId) return true;
   const readState = useReadStateStore.getState();
-  if (readState.viewportChannelId === message.channelId && readState.viewportAtBottom) return true;
+  if (isViewingEnd(readState, message.channelId) && isApplicationInFront()) return true;
   readState.incrementFromMessage(message.channelId, message.id, message.createdAt);
   return true;
 }

@@ -1,7 +1,8 @@
 // Threads and forums in the browser build against the local service: starting a thread from a
 // message and posting in it; another member's new thread arriving live in the channel's strip;
-// a post created in a forum channel and opened, and another member's post arriving live; the
-// thread panel and the forum in Turkish in a small window.
+// a post created in a forum channel and opened, and another member's post arriving live; a link in
+// a forum post asking for confirmation in place; the thread panel and the forum in Turkish in a
+// small window.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import type { Locator, Page } from 'playwright-core';
@@ -138,6 +139,24 @@ test('a forum post is created and opened, and another member’s post arrives li
   await panel.getByRole('button', { name: 'Close' }).click();
 });
 
+test('a link in a forum post asks for confirmation right there, and nowhere later', async () => {
+  await json(await serviceCall(mert, 'POST', `/channels/${channelIds.ideas}/forum/posts`, { name: 'Reading list', content: 'Start with https://example.com/ideas-guide', tagIds: [] }));
+  await openChannel(page, 'ideas');
+  await page.locator('.forum-post-card', { hasText: 'Reading list' }).click();
+  const link = page.locator('.thread-panel .message-inline-link', { hasText: 'https://example.com/ideas-guide' });
+  await link.waitFor({ timeout: 10_000 });
+  await link.click();
+  const dialog = page.getByRole('dialog', { name: 'You are leaving Corvane' });
+  await dialog.waitFor({ timeout: 5_000 });
+  await e2e.screenshot(page, 'forum-link-1280x800');
+  await dialog.getByRole('button', { name: 'Cancel' }).click();
+  await dialog.waitFor({ state: 'detached' });
+
+  await openChannel(page, 'general');
+  await page.waitForTimeout(300);
+  assert.equal(await page.getByRole('dialog').count(), 0, 'no confirmation follows into another channel');
+});
+
 test('threads and the forum in Turkish in a small window', async () => {
   await e2e.withSignedInPage('deniz', { viewport: { width: 900, height: 600 }, locale: 'tr-TR' }, async ({ page: p }) => {
     await channelRow(p, 'general').waitFor({ timeout: 20_000 });
@@ -155,6 +174,10 @@ test('threads and the forum in Turkish in a small window', async () => {
     await p.locator('.forum-view').getByRole('button', { name: 'Yeni gönderi' }).click();
     await p.locator('.forum-post-card').first().waitFor();
     await e2e.screenshot(p, 'forum-tr-900x600');
+    await p.locator('.forum-post-card', { hasText: 'Reading list' }).click();
+    await p.locator('.thread-panel .message-inline-link').first().click({ timeout: 10_000 });
+    await p.locator('.external-link-dialog').waitFor({ timeout: 5_000 });
+    await e2e.screenshot(p, 'forum-link-tr-900x600');
   });
   assert.deepEqual(e2e.pageErrors, []);
 });

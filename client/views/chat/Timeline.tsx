@@ -6,6 +6,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import type { ChannelMessage } from '../../api/types';
 import { useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
+import { isApplicationInFront, onApplicationFrontChange } from '../../notifications/nativeNotifications';
 import { useAuthStore } from '../../stores/authStore';
 import { highlightShown, isRecentUnread, loadOlderMessages, openChannelTimeline, unreadDividerIds, useMessageStore, type UnreadMarkerContext } from '../../stores/messageStore';
 import { createReadReporter, useReadStateStore, type ReadReporter } from '../../stores/readStateStore';
@@ -110,7 +111,7 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
     return () => {
       created.dispose();
       reporter.current = null;
-      useReadStateStore.getState().setViewportState(null, false);
+      useReadStateStore.getState().clearViewportState(channelId);
     };
   }, [channelId]);
 
@@ -181,10 +182,18 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
     highlightShown(highlightedId);
   }, [highlightedId, messages]);
 
-  // After every change of the list, the highlight or the channel: report reading on the next frame.
+  // After every change of the list, the highlight or the channel: report reading on the next frame,
+  // when the user can see it (not from a window hidden in the tray, minimized or unfocused); and
+  // again when the application comes back to the front.
   useEffect(() => {
-    const frame = requestAnimationFrame(() => reporter.current?.check({ messages, atBottom: atBottom.current }));
-    return () => cancelAnimationFrame(frame);
+    const frame = requestAnimationFrame(() => reporter.current?.check({ messages, atBottom: atBottom.current && isApplicationInFront() }));
+    const stopWatching = onApplicationFrontChange(() => {
+      if (isApplicationInFront()) reporter.current?.check({ messages, atBottom: atBottom.current });
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      stopWatching();
+    };
   }, [messages, highlightedId, channelId]);
 
   const loadOlder = useCallback(() => {

@@ -5,7 +5,8 @@ import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } f
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChannelMessage, ChannelRecord, ReadStateSnapshot, ServerRecord } from '../../api/types';
 import { useMemberMenuStore } from '../members/memberMenuStore';
-import { useMessageStore } from '../../stores/messageStore';
+import { useAuthStore } from '../../stores/authStore';
+import { receiveNewMessage, useMessageStore } from '../../stores/messageStore';
 import { useReadStateStore } from '../../stores/readStateStore';
 import { usePendingLinkStore } from '../../transfers';
 import { clearToasts, resetStores, toastLines } from '../../test/storeHelpers';
@@ -285,6 +286,31 @@ describe('more of the timeline', () => {
       const log = await svc.requests();
       expect(log.filter((entry) => entry.method === 'PUT' && entry.path === `/api/channels/${general.id}/read-state`).map((entry) => entry.body)).toEqual([{ lastReadMessageId: newest }]);
     });
+  });
+
+  it('a message that arrives while the window is in the background stays unread until the user is back', async () => {
+    const general = channelNamed('general');
+    const me = useAuthStore.getState().user!.id;
+    render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
+    await waitFor(() => expect(rows().length).toBeGreaterThan(10));
+    fireEvent.scroll(document.querySelector('.timeline-scroller')!);
+    const readReports = async () => (await svc.requests()).filter((entry) => entry.method === 'PUT' && entry.path === `/api/channels/${general.id}/read-state`).map((entry) => entry.body);
+    await waitFor(async () => expect((await readReports()).length).toBeGreaterThan(0));
+    await svc.call('DELETE', '/__test/requests');
+
+    const away = vi.spyOn(document, 'hasFocus').mockReturnValue(false);
+    act(() => void window.dispatchEvent(new Event('blur')));
+    const sent = (await svc.call('POST', `/api/channels/${general.id}/messages`, { content: 'While you were away' }, await svc.tokenOf('mert'))).data as ChannelMessage;
+    act(() => void receiveNewMessage(sent, me));
+    await screen.findByText('While you were away');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    expect(useReadStateStore.getState().counts[general.id]).toBe(1);
+    expect(await readReports()).toEqual([]);
+
+    away.mockRestore();
+    act(() => void window.dispatchEvent(new Event('focus')));
+    await waitFor(async () => expect(await readReports()).toEqual([{ lastReadMessageId: sent.id }]));
+    await waitFor(() => expect(useReadStateStore.getState().counts[general.id]).toBe(0));
   });
 
   it('search asks for three characters, lists results and jumps to the chosen one', async () => {

@@ -4,29 +4,10 @@ import { t } from '../../i18n';
 import { forwardTargets } from './MessageDialogs';
 import { pinSummary, searchExcerpt } from './Panels';
 import { contentIsPreviewUrl, isMediaEmbed } from './timelineModel';
-import { channelRecord, serverRecord } from '../../test/records';
+import { channelMessageRecord, channelRecord, serverRecord } from '../../test/records';
 
 function message(content: string, extra: Partial<ChannelMessage> = {}): ChannelMessage {
-  return {
-    id: 'm',
-    channelId: 'c',
-    authorId: 'a',
-    authorDisplayName: 'A',
-    authorAvatarUrl: null,
-    authorUsername: 'a',
-    content,
-    createdAt: '2026-01-01T00:00:00Z',
-    isDeleted: false,
-    replyTo: null,
-    reactions: [],
-    attachments: [],
-    sticker: null,
-    poll: null,
-    linkPreview: null,
-    forwardedFrom: null,
-    pinnedAt: null,
-    ...extra,
-  };
+  return channelMessageRecord('m', { channelId: 'c', authorId: 'a', authorDisplayName: 'A', authorUsername: 'a', content, createdAt: '2026-01-01T00:00:00Z', ...extra });
 }
 
 const preview = (url: string, fields: Partial<LinkPreview> = {}): LinkPreview => ({ url, title: null, description: null, siteName: null, imageUrl: null, ...fields });

@@ -1,28 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import type { ChannelMessage, Poll, ReactionRecord } from '../../api/types';
 import { parseContent, trimAddress } from './content';
+import { channelMessageRecord } from '../../test/records';
 import { detailsGates, formatFileSize, layoutRows, pollRows, scrollTopAfterPrepend, trayGates } from './timelineModel';
 
 function message(id: string, authorId: string, createdAt: string): ChannelMessage {
-  return {
-    id,
-    channelId: 'c',
-    authorId,
-    authorDisplayName: authorId,
-    authorAvatarUrl: null,
-    authorUsername: authorId,
-    content: id,
-    createdAt,
-    isDeleted: false,
-    replyTo: null,
-    reactions: [],
-    attachments: [],
-    sticker: null,
-    poll: null,
-    linkPreview: null,
-    forwardedFrom: null,
-    pinnedAt: null,
-  };
+  return channelMessageRecord(id, { channelId: 'c', authorId, authorDisplayName: authorId, authorUsername: authorId, content: id, createdAt });
 }
 
 describe('message text', () => {

@@ -9,9 +9,12 @@ import { useTranslation } from '../../i18n';
 import { hasServerPermission } from '../../permissions';
 import { useInactivityWatch } from '../../presence';
 import { stopSignalR } from '../../realtime/chatHub';
+import { readWhatIsOnScreen } from '../../realtime/notificationEvents';
+import { onApplicationFrontChange } from '../../notifications/nativeNotifications';
 import { setInviteOpener, useAuthStore } from '../../stores/authStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
+import { ExternalLinkDialog } from '../chat/ExternalLinkDialog';
 import { ChannelSidebar } from '../sidebar/ChannelSidebar';
 import { UserPanel } from '../sidebar/UserPanel';
 import { Button } from '../ui';
@@ -91,9 +94,12 @@ export function Workspace() {
       if (mounted) setInviteOpener((code) => openInvite(code).then(() => undefined));
     });
     const removeShortcuts = installSignedInShortcuts();
+    // Back in front, what arrived for the open channel or conversation meanwhile is read.
+    const stopReadingOnReturn = onApplicationFrontChange(readWhatIsOnScreen);
     return () => {
       mounted = false;
       removeShortcuts();
+      stopReadingOnReturn();
       setInviteOpener(null);
       abandonFirstLoad();
       useShellData.getState().reset();
@@ -187,6 +193,8 @@ export function Workspace() {
       <ServerSettingsHost />
       <UserSettingsHost />
       <SearchHost />
+      {/* One confirmation for every outside link of the workspace, wherever it was clicked. */}
+      <ExternalLinkDialog />
     </div>
   );
 }

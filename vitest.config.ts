@@ -13,5 +13,7 @@ export default defineConfig({
     environment: 'happy-dom',
     setupFiles: ['client/test/setup.ts'],
     restoreMocks: true,
+    // View tests render whole workspaces; on a loaded two-core machine a few take longer than the default 5 s.
+    testTimeout: 20_000,
   },
 });

@@ -15,6 +15,7 @@ include mk/devservice.mk
 include mk/host.mk
 include mk/e2e.mk
 include mk/hostit.mk
+include mk/media.mk
 
 .PHONY: help run test bench clean
 
@@ -24,14 +25,14 @@ help:
 	@echo "make bench   print start-up, memory and bundle-size figures"
 	@echo "make devservice   run the local service alone"
 
-run: deps client-build host-build
+run: deps client-build host-build media-server
 	@tools/run.sh
 
 test: deps
 	@$(MAKE) -k --no-print-directory test-client test-devservice test-host test-host-integration test-e2e
 	@echo "all suites passed"
 
-bench: deps client-build host-build
+bench: deps client-build host-build media-server
 	@tools/bench.sh
 
 clean:

@@ -2,6 +2,7 @@
 import type { AddressInfo } from 'node:net';
 import { Context, type DevServiceOptions, type ResolvedOptions } from './context.js';
 import { TokenSigner } from './tokens.js';
+import { mediaCredentials } from './media.js';
 import { World } from './state.js';
 import { createApp } from './app.js';
 import { createChatHub } from './realtime.js';
@@ -51,7 +52,7 @@ export function resolveOptions(o: DevServiceOptions = {}): ResolvedOptions {
 
 export async function startDevService(options: DevServiceOptions = {}): Promise<DevService> {
   const opts = resolveOptions(options);
-  const ctx = new Context(new TokenSigner(options.tokenKey), opts);
+  const ctx = new Context(new TokenSigner(options.tokenKey), opts, mediaCredentials(options.mediaKey, options.mediaSecret));
   const app = createApp(ctx);
   ctx.hub = createChatHub(ctx);
   const game = createGame(ctx, { tickMs: opts.gameTickMs, roundSeconds: opts.gameRoundSeconds, intermissionSeconds: opts.gameIntermissionSeconds });

@@ -28,6 +28,8 @@ try {
     accessTokenSeconds: intFromEnv('DEVSERVICE_ACCESS_TOKEN_SECONDS', 15 * 60) || 15 * 60,
     pingIntervalMs: intFromEnv('DEVSERVICE_PING_INTERVAL_MS', 15_000) || 15_000,
     mediaUrl: process.env.DEVSERVICE_MEDIA_URL || undefined,
+    mediaKey: process.env.DEVSERVICE_MEDIA_KEY || undefined,
+    mediaSecret: process.env.DEVSERVICE_MEDIA_SECRET || undefined,
   });
   console.log(`devservice listening on ${service.url}`);
   const stop = () => {

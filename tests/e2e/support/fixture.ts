@@ -36,6 +36,8 @@ export interface SignedInWindow extends Window {
 export interface SetUpOptions {
   /** Whether the file needs the local service (the bundle checks do not). */
   service?: boolean;
+  /** Further Chromium switches (for example `--use-file-for-fake-audio-capture=<wav>`). */
+  browserArgs?: string[];
 }
 
 export class E2E {
@@ -63,7 +65,7 @@ export class E2E {
     if (this.options.service !== false) await this.service.start();
     this.bundle = await serveBundle(BUNDLE_DIR);
     this.baseUrl = this.bundle.url;
-    this.browser = await launchBrowser();
+    this.browser = await launchBrowser(this.options.browserArgs);
     await mkdir(SCREENSHOT_DIR, { recursive: true });
   }
 

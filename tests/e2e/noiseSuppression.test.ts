@@ -1,0 +1,110 @@
+// Noise suppression in the browser build: the settings' microphone test runs the capture through
+// the same processing graph as a voice session, so with a noisy voice on Chromium's fake
+// microphone the meter drops, but stays above zero, once RNNoise is switched on. RNNoise comes inlined in the bundle: no WebAssembly
+// file is ever requested.
+import { test, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import type { Locator, Page } from 'playwright-core';
+import { setUpE2E, waitForWorkspace } from './support/fixture.ts';
+
+const ROOT = path.resolve(import.meta.dirname, '../..');
+
+/**
+ * 48 kHz mono 16-bit, `seconds` long: seeded white noise at `noise` of full scale under a
+ * voice-like sound at `voice` (a buzz of 20 harmonics around 140 Hz with vibrato, swelling four
+ * times a second), which RNNoise keeps while it removes the noise.
+ */
+function noisyVoiceWav(file: string, seconds: number, voice: number, noise: number): void {
+  const rate = 48000;
+  const samples = rate * seconds;
+  const wav = Buffer.alloc(44 + samples * 2);
+  wav.write('RIFF', 0);
+  wav.writeUInt32LE(36 + samples * 2, 4);
+  wav.write('WAVEfmt ', 8);
+  wav.writeUInt32LE(16, 16);
+  wav.writeUInt16LE(1, 20);
+  wav.writeUInt16LE(1, 22);
+  wav.writeUInt32LE(rate, 24);
+  wav.writeUInt32LE(rate * 2, 28);
+  wav.writeUInt16LE(2, 32);
+  wav.writeUInt16LE(16, 34);
+  wav.write('data', 36);
+  wav.writeUInt32LE(samples * 2, 40);
+  let state = 12345;
+  for (let i = 0; i < samples; i += 1) {
+    state = (state * 1664525 + 1013904223) % 4294967296;
+    const t = i / rate;
+    const pitch = 140 * t - (10 / (2 * Math.PI * 3)) * Math.cos(2 * Math.PI * 3 * t);
+    let buzz = 0;
+    for (let h = 1; h <= 20; h += 1) buzz += Math.sin(2 * Math.PI * h * pitch) / h;
+    const swell = 0.5 + 0.5 * Math.sin(2 * Math.PI * 4 * t);
+    const value = voice * buzz * swell + (state / 4294967296 - 0.5) * 2 * noise;
+    wav.writeInt16LE(Math.max(-32768, Math.min(32767, Math.round(value * 32767))), 44 + i * 2);
+  }
+  mkdirSync(path.dirname(file), { recursive: true });
+  writeFileSync(file, wav);
+}
+
+const NOISE = path.join(ROOT, 'build/e2e-audio/noisy-voice.wav');
+noisyVoiceWav(NOISE, 4, 0.02, 0.002);
+
+const e2e = setUpE2E({ browserArgs: [`--use-file-for-fake-audio-capture=${NOISE}`] });
+let page: Page;
+/** The meter multiplies by the gain: at 25 % the noisy input stays below the meter's cap. */
+const INPUT_GAIN = 25;
+const requested: string[] = [];
+
+const settings = (): Locator => page.locator('.user-settings');
+
+/** The meter's median reading over 1.5 s, once it has had a second to settle. */
+async function meterMedian(): Promise<number> {
+  await page.waitForTimeout(1000);
+  return page.evaluate(async () => {
+    const values: number[] = [];
+    for (let i = 0; i < 30; i += 1) {
+      values.push(Number(document.querySelector('.settings-meter')?.getAttribute('aria-valuenow') ?? 'NaN'));
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    values.sort((a, b) => a - b);
+    return values[15];
+  });
+}
+
+before(async () => {
+  ({ page } = await e2e.signedInPage('deniz'));
+  page.on('request', (request) => requested.push(request.url()));
+  // The platform's own processing off, so the meter hears the input as the file holds it.
+  await page.evaluate((inputGain) =>
+    localStorage.setItem(
+      'corvane-settings',
+      JSON.stringify({ state: { localePreference: 'en', noiseSuppressionEnabled: false, echoCancellationEnabled: false, autoGainControlEnabled: false, inputGain }, version: 1 }),
+    ),
+    INPUT_GAIN,
+  );
+  await page.reload();
+  await waitForWorkspace(page);
+});
+
+test('the microphone test hears a noisy voice with the noise removed once RNNoise is on, loaded without a WebAssembly request', async () => {
+  await page.locator('.user-panel').getByRole('button', { name: 'Settings', exact: true }).click();
+  await settings().waitFor();
+  const noiseSwitch = settings().getByRole('switch', { name: 'RNNoise' });
+  assert.equal(await noiseSwitch.getAttribute('aria-checked'), 'false');
+
+  await settings().getByRole('button', { name: 'Test microphone' }).click();
+  const raw = await meterMedian();
+  await noiseSwitch.click();
+  assert.equal(await noiseSwitch.getAttribute('aria-checked'), 'true');
+  const denoised = await meterMedian();
+  await settings().getByRole('button', { name: 'Stop test' }).click();
+
+  // The noise fills every band of the meter; what RNNoise leaves is the voice, in a few bands.
+  assert.ok(raw >= 15, `the noisy voice shows on the meter (${raw})`);
+  assert.ok(denoised > 0, 'the voice passes the processing graph');
+  assert.ok(denoised < raw * 0.6, `RNNoise lowers the meter from ${raw} to ${denoised}`);
+  assert.ok(requested.some((url) => /\/assets\/rnnoise-[\w-]+\.js$/.test(url)), 'RNNoise came in its own script chunk');
+  assert.deepEqual(requested.filter((url) => /\.wasm(\?|$)/.test(url)), []);
+  assert.deepEqual(e2e.pageErrors, []);
+});

@@ -156,8 +156,19 @@ function wrap(participant: Participant): MediaParticipant {
   return wrapper;
 }
 
+/**
+ * Reconnection after a lost media connection: quick retries for about ten seconds, then the room
+ * reports the disconnect and the session resets (the user can join again at once).
+ */
+const RECONNECT_DELAYS_MS = [0, 300, 1000, 2000, 3000, 4000];
+const RECONNECT_POLICY = {
+  nextRetryDelayInMs: (context: { retryCount: number }) => RECONNECT_DELAYS_MS[context.retryCount] ?? null,
+};
+
 class RoomWrapper implements MediaRoom {
-  private readonly inner = new Room({ dynacast: true, webAudioMix: true, adaptiveStream: false });
+  // Remote audio is mixed by the remote-audio module itself (one output element follows the output
+  // device); the library's own Web Audio mixing would play every voice twice.
+  private readonly inner = new Room({ dynacast: true, webAudioMix: false, adaptiveStream: false, reconnectPolicy: RECONNECT_POLICY });
 
   get localParticipant(): LocalMediaParticipant {
     return wrap(this.inner.localParticipant);

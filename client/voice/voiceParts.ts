@@ -36,10 +36,6 @@ export interface RemoteAudioParts {
 
 export type VoiceParts = MicrophoneParts & RemoteAudioParts;
 
-const notInstalled = (name: string) => () => {
-  throw new Error(`[voice] ${name} is not installed`);
-};
-
 const missing: VoiceParts = {
   acquireMicrophone: () => Promise.reject(new Error('[voice] the microphone pipeline is not installed')),
   publishMicrophone: () => Promise.reject(new Error('[voice] the microphone pipeline is not installed')),
@@ -49,7 +45,7 @@ const missing: VoiceParts = {
   teardownProcessingGraph: () => undefined,
   startLocalSpeakingMonitor: () => undefined,
   stopLocalSpeakingMonitor: () => undefined,
-  attachMicrophoneAudio: notInstalled('remote audio'),
+  attachMicrophoneAudio: () => console.warn('[voice] remote audio is not installed'),
   attachScreenShareAudio: () => undefined,
   detachMicrophoneAudio: () => undefined,
   detachScreenShareAudio: () => undefined,

@@ -112,6 +112,7 @@ describe('attaching remote voices', () => {
     expect([element.muted, element.volume, element.autoplay]).toEqual([true, 0, true]);
     expect(controllerState.remoteScreenShareAudioElements.has('ada')).toBe(true);
     expect(controllerState.remoteSpeakingMonitors.has('ada')).toBe(true);
+    expect(document.querySelectorAll('audio.voice-audio-output')).toHaveLength(1);
     // Re-attaching replaced the microphone stage; the screen share plays at the voice's volume.
     expect(contexts[0].gains[0].disconnect).toHaveBeenCalled();
     expect(mixGains().slice(1)).toEqual([2, 2]);
@@ -165,6 +166,7 @@ describe('detaching', () => {
     expect([controllerState.remoteAudioElements.size, controllerState.remoteScreenShareAudioElements.size, controllerState.remoteSpeakingMonitors.size]).toEqual([0, 0, 0]);
     expect(shareElement.isConnected).toBe(false);
     expect(contexts[0].closed).toBe(true);
+    expect(document.querySelector('audio.voice-audio-output')).toBeNull();
   });
 });
 

@@ -60,6 +60,10 @@ function ensureMix(): Mix {
   const output = new Audio();
   output.autoplay = true;
   output.srcObject = destination.stream;
+  // In the document (an audio element without controls shows nothing) so that what the user hears
+  // can be found and measured.
+  output.className = 'voice-audio-output';
+  document.body.append(output);
   mix = { context, destination, output };
   context.resume().catch((error: unknown) => console.warn('[voice] remote audio could not start its audio context:', error));
   output.play().catch((error: unknown) => console.warn('[voice] remote audio playback did not start:', error));
@@ -79,6 +83,7 @@ function closeMix(): void {
   if (!current) return;
   current.output.pause();
   current.output.srcObject = null;
+  current.output.remove();
   current.context.close().catch(() => {});
 }
 

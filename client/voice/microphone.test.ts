@@ -252,6 +252,36 @@ describe('acquiring the microphone', () => {
   });
 });
 
+describe('leaving while the graph is being built', () => {
+  it('closes the graph it built and publishes nothing', async () => {
+    let finish!: () => void;
+    const close = vi.fn();
+    graphMock.mockImplementation(
+      (_input, options) =>
+        new Promise((resolve) => {
+          finish = () =>
+            resolve({
+              output: new MediaStream([browserTrack('processed')]),
+              noiseSuppression: options.noiseSuppression,
+              context: {} as AudioContext,
+              outputNode: {} as AudioNode,
+              setGain: vi.fn(),
+              close,
+            });
+        }),
+    );
+    const { room, local } = liveSession();
+    const publishing = publishMicrophone(room);
+    await Promise.resolve();
+    await teardownMicrophone(room);
+    finish();
+    await publishing;
+    expect(close).toHaveBeenCalled();
+    expect(local.publishAudioTrack).not.toHaveBeenCalled();
+    expect(controllerState.currentPublishedAudioTrack).toBeNull();
+  });
+});
+
 describe('teardown', () => {
   it('unpublishes and stops every track and clears the pipeline members', async () => {
     const { room, local, captured } = liveSession();

@@ -11,6 +11,7 @@ import { useVoiceStore } from '../stores/voiceStore';
 import { controllerState as s } from './controllerState';
 import { outputDeviceSelectable } from './devices';
 import type { MediaPublication, MediaRoom, MediaTrack, RemoteMediaParticipant } from './media';
+import { startAudioContext } from './noiseSuppression/audioContexts';
 import { effectiveVolume } from './remoteAudioVolume';
 import { liveServerId } from './sessionRules';
 import { startSpeakingMonitor } from './speaking';
@@ -65,8 +66,18 @@ function ensureMix(): Mix {
   output.className = 'voice-audio-output';
   document.body.append(output);
   mix = { context, destination, output };
-  context.resume().catch((error: unknown) => console.warn('[voice] remote audio could not start its audio context:', error));
-  output.play().catch((error: unknown) => console.warn('[voice] remote audio playback did not start:', error));
+  startAudioContext(context, 'remote audio');
+  output.play().catch((error: unknown) => {
+    console.warn('[voice] remote audio playback did not start:', error);
+    // Without a click or key press yet the page may not play: try again at the next one.
+    const retry = () => {
+      window.removeEventListener('pointerdown', retry, true);
+      window.removeEventListener('keydown', retry, true);
+      if (mix?.output === output) output.play().catch(() => {});
+    };
+    window.addEventListener('pointerdown', retry, true);
+    window.addEventListener('keydown', retry, true);
+  });
   if (sinkId !== '') {
     routeOutput(output, sinkId).catch((error: unknown) => {
       // The mix plays on the default device, and says so once.
@@ -211,7 +222,7 @@ export function applyAllRemoteVolumes(): void {
   for (const map of [s.remoteAudioElements, s.remoteScreenShareAudioElements]) for (const element of map.values()) silence(element);
   const users = new Set([...chains.microphone.keys(), ...chains.screenShare.keys()]);
   for (const userId of users) applyRemoteVolume(userId);
-  if (mix && mix.context.state !== 'running') mix.context.resume().catch(() => {});
+  if (mix && mix.context.state !== 'running') startAudioContext(mix.context, 'remote audio');
 }
 
 /** Routes remote audio to `outputDeviceId` after connecting; a failure keeps the default and says so. */

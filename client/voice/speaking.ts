@@ -2,6 +2,7 @@
 // frame. A voice counts as speaking while its level rose above the threshold less than 180 ms ago
 // and its participant record is not muted. Used for the local microphone and every remote voice.
 import { useVoiceStore } from '../stores/voiceStore';
+import { startAudioContext } from './noiseSuppression/audioContexts';
 
 export const SPEAKING_THRESHOLD = 0.018;
 export const SPEAKING_HOLD_MS = 180;
@@ -56,7 +57,7 @@ export function startSpeakingMonitor(stream: MediaStream, userId: string): () =>
     console.warn('[voice] speaking monitor could not start:', error);
     return () => showSpeaking(userId, false);
   }
-  context.resume().catch(() => {});
+  startAudioContext(context, 'a speaking monitor');
   const samples = new Float32Array(SPEAKING_FFT_SIZE);
   let lastLoudAt: number | null = null;
   let frame = 0;

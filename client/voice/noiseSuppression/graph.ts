@@ -1,6 +1,7 @@
 // The microphone's processing graph: the captured track through a gain stage and, when noise
 // suppression is on, the RNNoise worklet, into a media-stream destination whose track is the one
 // to publish (or to measure, in the microphone test).
+import { startAudioContext } from './audioContexts';
 import { createFrameHandler, WORKLET_MODULE_URL, WORKLET_PROCESSOR_NAME, type Denoiser } from './frames';
 import { createDenoiser } from './rnnoise';
 
@@ -99,7 +100,7 @@ export async function createProcessingGraph(input: MediaStream, options: Process
     }
     last.connect(destination);
     const ctx = context;
-    ctx.resume().catch((error: unknown) => console.warn('[voice] microphone processing could not start its audio context:', error));
+    startAudioContext(ctx, 'microphone processing');
     const stage = gain;
     return {
       output: destination.stream,

@@ -2,6 +2,7 @@
 // Debian's Chromium on the real processing graph (client/voice/noiseSuppression/benchPage.ts,
 // served by Vite's development server so the page can import it). Prints, never asserts; the exit
 // status is non-zero only when the figure could not be measured.
+import os from 'node:os';
 import path from 'node:path';
 import { createServer } from 'vite';
 import { chromium } from 'playwright-core';
@@ -44,6 +45,9 @@ try {
   const ms = (value) => `${value.toFixed(3)} ms`;
   console.log(`noise suppression, main-thread cost per 10 ms frame (${figures.frames} frames over ${seconds} s, Chromium${figures.isolated ? '' : ', coarse clock'}):`);
   console.log(`  median ${ms(figures.medianMs)} (target at most ${TARGET_MEDIAN_MS} ms)  p99 ${ms(figures.p99Ms)}  worst ${ms(figures.worstMs)}  mean ${ms(figures.meanMs)}`);
+  console.log(`  RNNoise alone, frame after frame: median ${ms(figures.rnnoiseOnlyMedianMs)}`);
+  console.log(`  frames sent to the main thread: ${figures.frames} of about ${seconds * 100} captured (the others passed unprocessed at the six-frame cap)`);
+  console.log(`  wall-clock times; load average ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores while measuring`);
 } catch (error) {
   console.error('noise-suppression bench could not measure:', error);
   process.exitCode = 1;

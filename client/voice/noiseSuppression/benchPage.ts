@@ -1,7 +1,9 @@
 // Loaded by tools/noise-bench.mjs into Chromium (never part of the bundle): runs white noise
 // through the real processing graph (worklet, main-thread handler, RNNoise) and times the main
 // thread's work for every 10 ms frame the worklet sends.
+import { FRAME_SIZE } from './frames';
 import { createProcessingGraph } from './graph';
+import { createDenoiser } from './rnnoise';
 
 export interface NoiseBenchFigures {
   frames: number;
@@ -9,8 +11,29 @@ export interface NoiseBenchFigures {
   p99Ms: number;
   worstMs: number;
   meanMs: number;
+  /** RNNoise alone on the same thread, frame after frame without the worklet: its median per frame. */
+  rnnoiseOnlyMedianMs: number;
   /** The clock's resolution in this page (cross-origin isolated pages get fine timers). */
   isolated: boolean;
+}
+
+function median(values: number[]): number {
+  const sorted = values.slice().sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)] ?? Number.NaN;
+}
+
+async function rnnoiseOnly(frames: number): Promise<number> {
+  const denoiser = await createDenoiser();
+  const frame = new Float32Array(FRAME_SIZE);
+  const durations: number[] = [];
+  for (let i = 0; i < frames; i += 1) {
+    for (let k = 0; k < FRAME_SIZE; k += 1) frame[k] = (Math.random() - 0.5) * 6000;
+    const start = performance.now();
+    denoiser.processFrame(frame);
+    durations.push(performance.now() - start);
+  }
+  denoiser.destroy();
+  return median(durations);
 }
 
 /** Wraps every port message handler installed from now on with a timer. */
@@ -69,6 +92,7 @@ export async function runNoiseBench(seconds: number): Promise<NoiseBenchFigures>
     p99Ms: at(0.99),
     worstMs: measured.at(-1) ?? Number.NaN,
     meanMs: measured.reduce((sum, value) => sum + value, 0) / measured.length,
+    rnnoiseOnlyMedianMs: await rnnoiseOnly(500),
     isolated: globalThis.crossOriginIsolated === true,
   };
 }

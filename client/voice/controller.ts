@@ -26,6 +26,10 @@ interface RoomTarget {
   roomId: string;
 }
 
+/** How long a leave waits for the join it superseded to undo its admission. */
+const SUPERSEDED_JOIN_WAIT_MS = 3000;
+const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
 /** The room a join is working towards (from its start until it ends), so a second click on it waits. */
 let joining: (RoomTarget & { generation: number; done: Promise<boolean> }) | null = null;
 /** The listeners of the live room (room events and participant watchers), disposed with it. */
@@ -362,7 +366,7 @@ async function join(request: JoinRequest): Promise<boolean> {
       await room.disconnect().catch(() => undefined);
     }
     if (admitted && !sameTarget(activeTarget(), target) && !(joining && sameTarget(joining, target))) {
-      void sendLeaveCall({ ...target, userId });
+      await sendLeaveCall({ ...target, userId });
     }
     return false;
   };
@@ -514,6 +518,7 @@ export async function leaveActiveVoiceSession(options: { playSound?: boolean } =
   const userId = getStoredUserId();
   // Supersedes a join under way: it undoes its own work when it wakes up.
   const own = ++controllerState.generation;
+  const superseded = joining;
   joining = null;
   voiceParts.stopLocalSpeakingMonitor();
   const room = controllerState.currentRoom;
@@ -539,6 +544,9 @@ export async function leaveActiveVoiceSession(options: { playSound?: boolean } =
     if (controllerState.generation === own) useVoiceStore.getState().resetConnection();
   }
   if (target) await sendLeaveCall({ ...target, userId });
+  // A superseded join tells the service itself once its call comes back; waiting for it (a little)
+  // lets it do so while the session is still stored, when this leave comes before a sign-out.
+  if (superseded) await Promise.race([superseded.done, delay(SUPERSEDED_JOIN_WAIT_MS)]);
   void flushPendingLeaves();
 }
 

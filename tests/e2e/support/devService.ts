@@ -3,7 +3,7 @@
 // (users, sessions, servers) to the new instance, the way a real service comes back from a
 // restart with its database.
 import { randomBytes } from 'node:crypto';
-import { startDevService, type DevService } from '../../../devservice/src/index.ts';
+import { startDevService, type DevService, type DevServiceOptions } from '../../../devservice/src/index.ts';
 
 export const E2E_SERVICE_PORT = 8787;
 export const E2E_PASSWORD = 'e2e-demo-password';
@@ -11,6 +11,8 @@ export const E2E_PASSWORD = 'e2e-demo-password';
 export class E2EService {
   private readonly tokenKey = randomBytes(24).toString('hex');
   current: DevService | null = null;
+  /** Further options of every start (the media server's address, key and secret). */
+  extraOptions: Partial<DevServiceOptions> = {};
 
   async start(): Promise<void> {
     this.current = await this.listen();
@@ -41,7 +43,14 @@ export class E2EService {
 
   private async listen(): Promise<DevService> {
     try {
-      return await startDevService({ port: E2E_SERVICE_PORT, testControls: true, quiet: true, demoPassword: E2E_PASSWORD, tokenKey: this.tokenKey });
+      return await startDevService({
+        port: E2E_SERVICE_PORT,
+        testControls: true,
+        quiet: true,
+        demoPassword: E2E_PASSWORD,
+        tokenKey: this.tokenKey,
+        ...this.extraOptions,
+      });
     } catch (error) {
       if ((error as NodeJS.ErrnoException)?.code === 'EADDRINUSE') {
         throw new Error(

@@ -10,6 +10,7 @@ import { launchBrowser } from './browser.ts';
 import { E2EService } from './devService.ts';
 import { openSignedIn, type DemoSession } from './session.ts';
 import { serveBundle, type StaticServer } from './staticServer.ts';
+import { startMediaServer, type MediaServer } from './mediaServer.ts';
 
 const ROOT = path.resolve(import.meta.dirname, '../../..');
 const BUNDLE_DIR = path.resolve(process.env.CORVANE_BUNDLE_DIR ?? path.join(ROOT, 'build/client'));
@@ -38,6 +39,8 @@ export interface SetUpOptions {
   service?: boolean;
   /** Further Chromium switches (for example `--use-file-for-fake-audio-capture=<wav>`). */
   browserArgs?: string[];
+  /** Whether the file needs the media server (voice rooms); it starts before the service. */
+  media?: boolean;
 }
 
 export class E2E {
@@ -46,6 +49,8 @@ export class E2E {
   baseUrl = '';
   /** The local service, when the file asked for it. */
   readonly service = new E2EService();
+  /** The media server, when the file asked for it. */
+  media: MediaServer | null = null;
   readonly pageErrors: string[] = [];
   private bundle: StaticServer | null = null;
   private starting: Promise<void> | null = null;
@@ -62,6 +67,10 @@ export class E2E {
   }
 
   private async boot(): Promise<void> {
+    if (this.options.media) {
+      this.media = await startMediaServer();
+      this.service.extraOptions = { mediaUrl: this.media.url, mediaKey: this.media.key, mediaSecret: this.media.secret };
+    }
     if (this.options.service !== false) await this.service.start();
     this.bundle = await serveBundle(BUNDLE_DIR);
     this.baseUrl = this.bundle.url;
@@ -74,6 +83,16 @@ export class E2E {
     await this.browser?.close();
     await this.bundle?.close();
     await this.service.close();
+    await this.media?.stop();
+    this.media = null;
+  }
+
+  /** Starts the media server again with the same key and secret (after a test killed it). */
+  async restartMedia(): Promise<void> {
+    const previous = this.media;
+    if (!previous) throw new Error('this file did not ask for the media server');
+    await previous.stop();
+    this.media = await startMediaServer({ key: previous.key, secret: previous.secret });
   }
 
   /** A page in a window of its own, at the client's start page, signed out. */

@@ -1,54 +1,35 @@
 // Noise suppression in the browser build: the settings' microphone test runs the capture through
 // the same processing graph as a voice session, so with a noisy voice on Chromium's fake
-// microphone the meter drops, but stays above zero, once RNNoise is switched on. RNNoise comes inlined in the bundle: no WebAssembly
-// file is ever requested.
+// microphone the meter drops, but stays above zero, once RNNoise is switched on. RNNoise comes
+// inlined in the bundle: no WebAssembly file is ever requested.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import type { Locator, Page } from 'playwright-core';
 import { setUpE2E, waitForWorkspace } from './support/fixture.ts';
+import { WAV_RATE, writeWav } from './support/wav.ts';
 
 const ROOT = path.resolve(import.meta.dirname, '../..');
 
 /**
- * 48 kHz mono 16-bit, `seconds` long: seeded white noise at `noise` of full scale under a
- * voice-like sound at `voice` (a buzz of 20 harmonics around 140 Hz with vibrato, swelling four
- * times a second), which RNNoise keeps while it removes the noise.
+ * Seeded white noise at `noise` of full scale under a voice-like sound at `voice` (a buzz of 20
+ * harmonics around 140 Hz with vibrato, swelling four times a second), which RNNoise keeps while
+ * it removes the noise.
  */
-function noisyVoiceWav(file: string, seconds: number, voice: number, noise: number): void {
-  const rate = 48000;
-  const samples = rate * seconds;
-  const wav = Buffer.alloc(44 + samples * 2);
-  wav.write('RIFF', 0);
-  wav.writeUInt32LE(36 + samples * 2, 4);
-  wav.write('WAVEfmt ', 8);
-  wav.writeUInt32LE(16, 16);
-  wav.writeUInt16LE(1, 20);
-  wav.writeUInt16LE(1, 22);
-  wav.writeUInt32LE(rate, 24);
-  wav.writeUInt32LE(rate * 2, 28);
-  wav.writeUInt16LE(2, 32);
-  wav.writeUInt16LE(16, 34);
-  wav.write('data', 36);
-  wav.writeUInt32LE(samples * 2, 40);
+function noisyVoiceWav(file: string, seconds: number, voice: number, noise: number): string {
   let state = 12345;
-  for (let i = 0; i < samples; i += 1) {
+  return writeWav(file, seconds, (i) => {
     state = (state * 1664525 + 1013904223) % 4294967296;
-    const t = i / rate;
+    const t = i / WAV_RATE;
     const pitch = 140 * t - (10 / (2 * Math.PI * 3)) * Math.cos(2 * Math.PI * 3 * t);
     let buzz = 0;
     for (let h = 1; h <= 20; h += 1) buzz += Math.sin(2 * Math.PI * h * pitch) / h;
     const swell = 0.5 + 0.5 * Math.sin(2 * Math.PI * 4 * t);
-    const value = voice * buzz * swell + (state / 4294967296 - 0.5) * 2 * noise;
-    wav.writeInt16LE(Math.max(-32768, Math.min(32767, Math.round(value * 32767))), 44 + i * 2);
-  }
-  mkdirSync(path.dirname(file), { recursive: true });
-  writeFileSync(file, wav);
+    return voice * buzz * swell + (state / 4294967296 - 0.5) * 2 * noise;
+  });
 }
 
-const NOISE = path.join(ROOT, 'build/e2e-audio/noisy-voice.wav');
-noisyVoiceWav(NOISE, 4, 0.02, 0.002);
+const NOISE = noisyVoiceWav(path.join(ROOT, 'build/e2e-audio/noisy-voice.wav'), 4, 0.02, 0.002);
 
 const e2e = setUpE2E({ browserArgs: [`--use-file-for-fake-audio-capture=${NOISE}`] });
 let page: Page;

@@ -31,7 +31,7 @@ const SUPERSEDED_JOIN_WAIT_MS = 3000;
 const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 /** The room a join is working towards (from its start until it ends), so a second click on it waits. */
-let joining: (RoomTarget & { generation: number; done: Promise<boolean> }) | null = null;
+let joining: (RoomTarget & { generation: number; done: Promise<boolean>; leaveSent: boolean }) | null = null;
 /** The listeners of the live room (room events and participant watchers), disposed with it. */
 let roomScope: ListenerScope | null = null;
 const participantScopes = new Map<string, ListenerScope>();
@@ -348,7 +348,8 @@ async function join(request: JoinRequest): Promise<boolean> {
   const userId = getStoredUserId();
   let settle: (joined: boolean) => void = () => undefined;
   const done = new Promise<boolean>((resolve) => (settle = resolve));
-  joining = { ...target, generation: own, done };
+  const record = { ...target, generation: own, done, leaveSent: false };
+  joining = record;
   const superseded = () => controllerState.generation !== own;
   const voice = () => useVoiceStore.getState();
 
@@ -365,7 +366,9 @@ async function join(request: JoinRequest): Promise<boolean> {
       if (controllerState.currentRoom === room) controllerState.currentRoom = null;
       await room.disconnect().catch(() => undefined);
     }
-    if (admitted && !sameTarget(activeTarget(), target) && !(joining && sameTarget(joining, target))) {
+    // The leave that superseded this join may have told the service already; a newer join of the
+    // same room must not be undone.
+    if (admitted && !record.leaveSent && !sameTarget(activeTarget(), target) && !(joining && sameTarget(joining, target))) {
       await sendLeaveCall({ ...target, userId });
     }
     return false;
@@ -543,7 +546,10 @@ export async function leaveActiveVoiceSession(options: { playSound?: boolean } =
     // The store is reset before the leave call goes out, so a join started meanwhile keeps its state.
     if (controllerState.generation === own) useVoiceStore.getState().resetConnection();
   }
-  if (target) await sendLeaveCall({ ...target, userId });
+  if (target) {
+    if (superseded && sameTarget(superseded, target)) superseded.leaveSent = true;
+    await sendLeaveCall({ ...target, userId });
+  }
   // A superseded join tells the service itself once its call comes back; waiting for it (a little)
   // lets it do so while the session is still stored, when this leave comes before a sign-out.
   if (superseded) await Promise.race([superseded.done, delay(SUPERSEDED_JOIN_WAIT_MS)]);

@@ -85,25 +85,25 @@ export function flushPendingLeaves(): Promise<void> {
     flushAgain = true;
     return flushing;
   }
-  flushing = (async () => {
-    try {
-      const me = getStoredUserId();
-      if (me === null) return;
-      for (const entry of readPendingLeaves()) {
-        if (entry.userId !== me) continue;
-        if (getStoredUserId() !== me) return;
-        const outcome = await flushEntry(entry);
-        if (outcome === 'stop') return;
-        removePendingLeave(entry);
-      }
-    } finally {
-      flushing = null;
-      if (flushAgain) {
-        flushAgain = false;
-        schedulePendingLeaveFlush();
-      }
+  const run = async () => {
+    const me = getStoredUserId();
+    if (me === null) return;
+    for (const entry of readPendingLeaves()) {
+      if (entry.userId !== me) continue;
+      if (getStoredUserId() !== me) return;
+      const outcome = await flushEntry(entry);
+      if (outcome === 'stop') return;
+      removePendingLeave(entry);
     }
-  })();
+  };
+  // Cleared only after the assignment below, even when the run finishes without waiting.
+  flushing = run().finally(() => {
+    flushing = null;
+    if (flushAgain) {
+      flushAgain = false;
+      schedulePendingLeaveFlush();
+    }
+  });
   return flushing;
 }
 

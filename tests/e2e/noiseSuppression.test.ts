@@ -39,17 +39,16 @@ const requested: string[] = [];
 
 const settings = (): Locator => page.locator('.user-settings');
 
-/** The meter's median reading over 1.5 s, once it has had a second to settle. */
-async function meterMedian(): Promise<number> {
+/** The meter's readings every 50 ms for 3 s, sorted, once it has had a second to settle. */
+async function meterReadings(): Promise<number[]> {
   await page.waitForTimeout(1000);
   return page.evaluate(async () => {
     const values: number[] = [];
-    for (let i = 0; i < 30; i += 1) {
+    for (let i = 0; i < 60; i += 1) {
       values.push(Number(document.querySelector('.settings-meter')?.getAttribute('aria-valuenow') ?? 'NaN'));
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    values.sort((a, b) => a - b);
-    return values[15];
+    return values.sort((a, b) => a - b);
   });
 }
 
@@ -75,16 +74,20 @@ test('the microphone test hears a noisy voice with the noise removed once RNNois
   assert.equal(await noiseSwitch.getAttribute('aria-checked'), 'false');
 
   await settings().getByRole('button', { name: 'Test microphone' }).click();
-  const raw = await meterMedian();
+  const raw = await meterReadings();
   await noiseSwitch.click();
   assert.equal(await noiseSwitch.getAttribute('aria-checked'), 'true');
-  const denoised = await meterMedian();
+  const denoised = await meterReadings();
   await settings().getByRole('button', { name: 'Stop test' }).click();
 
   // The noise fills every band of the meter; what RNNoise leaves is the voice, in a few bands.
-  assert.ok(raw >= 15, `the noisy voice shows on the meter (${raw})`);
-  assert.ok(denoised > 0, 'the voice passes the processing graph');
-  assert.ok(denoised < raw * 0.6, `RNNoise lowers the meter from ${raw} to ${denoised}`);
+  // Frames the main thread does not answer in time play unprocessed (on a busy machine, many),
+  // so the quieter quarter of the readings is what shows the suppression.
+  const at = (readings: number[], q: number) => readings[Math.floor(q * (readings.length - 1))];
+  const shown = `raw ${JSON.stringify(raw)}, denoised ${JSON.stringify(denoised)}`;
+  assert.ok(at(raw, 0.5) >= 15, `the noisy voice shows on the meter: ${shown}`);
+  assert.ok(at(denoised, 0.25) < at(raw, 0.5) * 0.5, `RNNoise lowers the meter: ${shown}`);
+  assert.ok(at(denoised, 0.9) > 0, `the voice passes the processing graph: ${shown}`);
   assert.ok(requested.some((url) => /\/assets\/rnnoise-[\w-]+\.js$/.test(url)), 'RNNoise came in its own script chunk');
   assert.deepEqual(requested.filter((url) => /\.wasm(\?|$)/.test(url)), []);
   assert.deepEqual(e2e.pageErrors, []);

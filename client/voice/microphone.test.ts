@@ -61,21 +61,26 @@ function scriptedRoom() {
 }
 
 /** Graphs handed out by the stand-in, newest last. */
-let graphs: Array<{ options: { noiseSuppression: boolean; gainFactor: number }; output: MediaStreamTrack; close: ReturnType<typeof vi.fn> }>;
+let graphs: Array<{
+  options: { noiseSuppression: boolean; gainFactor: number };
+  output: MediaStreamTrack;
+  close: ReturnType<typeof vi.fn>;
+  setGain: ReturnType<typeof vi.fn>;
+}>;
 const graphMock = vi.mocked(createProcessingGraph);
 
 function useGraphs(fail = false) {
   graphMock.mockImplementation(async (_input, options) => {
     if (fail) throw new Error('no worklet');
     const output = browserTrack('processed');
-    const graph = { options, output, close: vi.fn() };
+    const graph = { options, output, close: vi.fn(), setGain: vi.fn() };
     graphs.push(graph);
     return {
       output: new MediaStream([output]),
       noiseSuppression: options.noiseSuppression,
       context: {} as AudioContext,
       outputNode: {} as AudioNode,
-      setGain: vi.fn(),
+      setGain: graph.setGain,
       close: graph.close,
     };
   });
@@ -162,6 +167,25 @@ describe('noise suppression switched during a session', () => {
     expect(graphs[0].close).toHaveBeenCalled();
     expect(captured.mediaStreamTrack.readyState).toBe('live');
     expect(captured.mediaStreamTrack.enabled).toBe(true);
+  });
+
+  it('a gain away from 100 brings in a gain stage under the publication; back at 100 the stage stays at a factor of 1', async () => {
+    usePreferencesStore.getState().setNoiseSuppressionEnabled(false);
+    const { room, local, captured } = liveSession();
+    await publishMicrophone(room);
+    expect(local.publishAudioTrack.mock.calls[0][0]).toBe(captured.mediaStreamTrack);
+    const published = controllerState.currentPublishedAudioTrack as ReturnType<typeof localTrack>;
+
+    usePreferencesStore.getState().setInputGain(150);
+    await controllerState.microphonePipelineRefreshPromise;
+    expect(graphs.map((g) => g.options)).toEqual([{ noiseSuppression: false, gainFactor: 1.5 }]);
+    expect(published.replaceTrack).toHaveBeenLastCalledWith(graphs[0].output, true);
+
+    usePreferencesStore.getState().setInputGain(100);
+    expect(graphs[0].setGain).toHaveBeenLastCalledWith(1);
+    expect(controllerState.microphonePipelineRefreshPromise).toBeNull();
+    expect(graphs).toHaveLength(1);
+    expect(local.publishAudioTrack).toHaveBeenCalledTimes(1);
   });
 
   it('restores the previous state when the swap fails, stopping the track it built', async () => {

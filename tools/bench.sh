@@ -27,4 +27,7 @@ status=0
 BENCH_BARE_BINARY="$PWD/$bare" node host/bench/bench.mjs || status=$?
 # The noise-suppression cost per 10 ms frame on the real worklet path, in Chromium.
 node tools/noise-bench.mjs || status=$?
+# Voice join time (click to the first remote audio packet at the other user) beside a bare
+# livekit-client page, against devservice and the media server on loopback.
+node --import tsx tools/voice-join-bench.ts || status=$?
 exit "$status"

@@ -1,33 +1,12 @@
 // Listening in on a page's voice: a generated tone for Chromium's fake microphone, and probes
 // that report what the page receives from the media server (the inbound audio bytes) and what
 // it plays (the level and the loudest frequency of the played mix).
-import { mkdirSync, writeFileSync } from 'node:fs';
-import path from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
+import { WAV_RATE, writeWav } from './wav.ts';
 
-/** A sine tone, 48 kHz mono 16-bit; Chromium's fake microphone plays it in a loop. */
+/** A sine tone for Chromium's fake microphone, which plays it in a loop. */
 export function toneWav(file: string, hz: number, seconds = 4, amplitude = 0.4): string {
-  const rate = 48000;
-  const samples = rate * seconds;
-  const wav = Buffer.alloc(44 + samples * 2);
-  wav.write('RIFF', 0);
-  wav.writeUInt32LE(36 + samples * 2, 4);
-  wav.write('WAVEfmt ', 8);
-  wav.writeUInt32LE(16, 16);
-  wav.writeUInt16LE(1, 20);
-  wav.writeUInt16LE(1, 22);
-  wav.writeUInt32LE(rate, 24);
-  wav.writeUInt32LE(rate * 2, 28);
-  wav.writeUInt16LE(2, 32);
-  wav.writeUInt16LE(16, 34);
-  wav.write('data', 36);
-  wav.writeUInt32LE(samples * 2, 40);
-  for (let i = 0; i < samples; i += 1) {
-    wav.writeInt16LE(Math.round(Math.sin((2 * Math.PI * hz * i) / rate) * amplitude * 32767), 44 + i * 2);
-  }
-  mkdirSync(path.dirname(file), { recursive: true });
-  writeFileSync(file, wav);
-  return file;
+  return writeWav(file, seconds, (i) => amplitude * Math.sin((2 * Math.PI * hz * i) / WAV_RATE));
 }
 
 /**

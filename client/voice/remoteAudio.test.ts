@@ -191,5 +191,18 @@ describe('output device', () => {
 
     usePreferencesStore.getState().setOutputDeviceId(null);
     await vi.waitFor(() => expect(sinks).toEqual(['usb-headset', '']));
+
+    // A device still chosen when the session ends, then cleared between sessions, is not taken
+    // into the next session.
+    usePreferencesStore.getState().setOutputDeviceId('usb-headset');
+    await vi.waitFor(() => expect(sinks).toEqual(['usb-headset', '', 'usb-headset']));
+    detachAllRemoteAudio(null);
+    controllerState.currentRoom = null;
+    usePreferencesStore.getState().setOutputDeviceId(null);
+    controllerState.currentRoom = { remoteParticipants: () => [] } as unknown as MediaRoom;
+    await applyOutputDevice(controllerState.currentRoom);
+    attachMicrophoneAudio(participant('ada'));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(sinks).toEqual(['usb-headset', '', 'usb-headset']);
   });
 });

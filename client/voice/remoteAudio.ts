@@ -228,8 +228,12 @@ export function applyAllRemoteVolumes(): void {
 /** Routes remote audio to `outputDeviceId` after connecting; a failure keeps the default and says so. */
 export async function applyOutputDevice(_room: MediaRoom): Promise<void> {
   const deviceId = usePreferencesStore.getState().outputDeviceId;
-  if (deviceId === null) return;
-  await switchOutput(deviceId, '[voice] output device apply failed');
+  if (deviceId === null && !mix) {
+    // A choice cleared between sessions: the next mix plays on the default device.
+    sinkId = '';
+    return;
+  }
+  await switchOutput(deviceId ?? '', '[voice] output device apply failed');
 }
 
 /** Follows a changed output device choice while a room is live (null: the system default). */

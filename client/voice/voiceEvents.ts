@@ -30,40 +30,32 @@ function upsertLive(participant: VoiceParticipant): void {
   }
 }
 
+/**
+ * A voice-state push: `joined` puts the user in the room's roster (and in the live room when it is
+ * the user's own), anything else takes them out of both.
+ */
+function applyRosterChange(scope: 'channel' | 'conversation', payload: Payload): void {
+  const roomId = payloadId(payload, scope === 'channel' ? 'channelId' : 'conversationId');
+  const userId = payloadId(payload, 'userId');
+  if (roomId === null || userId === null) return;
+  const voice = useVoiceStore.getState();
+  const live = scope === 'channel' ? voice.activeScope === 'channel' && voice.activeChannelId === roomId : voice.activeScope === 'conversation' && voice.activeConversationId === roomId;
+  if (payload.action === 'joined') {
+    const participant = participantOf(payload, userId);
+    // The live room's roster is the live list, which keeps its flags.
+    if (live) upsertLive(participant);
+    else if (scope === 'channel') voice.upsertChannelParticipant(roomId, participant);
+    else voice.upsertConversationParticipant(roomId, participant);
+  } else {
+    if (scope === 'channel') voice.removeChannelParticipant(roomId, userId);
+    else voice.removeConversationParticipant(roomId, userId);
+    if (live) voice.removeParticipant(userId);
+  }
+}
+
 export const voiceEventHandlers: Record<string, HubEventHandler> = {
-  VoiceStateChanged(payload) {
-    const channelId = payloadId(payload, 'channelId');
-    const userId = payloadId(payload, 'userId');
-    if (channelId === null || userId === null) return;
-    const voice = useVoiceStore.getState();
-    const live = voice.activeScope === 'channel' && voice.activeChannelId === channelId;
-    if (payload.action === 'joined') {
-      const participant = participantOf(payload, userId);
-      if (live) upsertLive(participant);
-      voice.upsertChannelParticipant(channelId, useVoiceStore.getState().channelParticipants[channelId]?.find((p) => p.userId === userId) ?? participant);
-    } else {
-      voice.removeChannelParticipant(channelId, userId);
-      if (live) voice.removeParticipant(userId);
-    }
-  },
-  ConversationVoiceStateChanged(payload) {
-    const conversationId = payloadId(payload, 'conversationId');
-    const userId = payloadId(payload, 'userId');
-    if (conversationId === null || userId === null) return;
-    const voice = useVoiceStore.getState();
-    const live = voice.activeScope === 'conversation' && voice.activeConversationId === conversationId;
-    if (payload.action === 'joined') {
-      const participant = participantOf(payload, userId);
-      if (live) upsertLive(participant);
-      voice.upsertConversationParticipant(
-        conversationId,
-        useVoiceStore.getState().conversationParticipants[conversationId]?.find((p) => p.userId === userId) ?? participant,
-      );
-    } else {
-      voice.removeConversationParticipant(conversationId, userId);
-      if (live) voice.removeParticipant(userId);
-    }
-  },
+  VoiceStateChanged: (payload) => applyRosterChange('channel', payload),
+  ConversationVoiceStateChanged: (payload) => applyRosterChange('conversation', payload),
   VoiceChannelMoveRequested(payload) {
     const from = payloadId(payload, 'fromChannelId');
     const to = payloadId(payload, 'toChannelId');

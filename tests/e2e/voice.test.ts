@@ -90,7 +90,7 @@ after(async () => {
 
 test('two users in one voice channel hear each other, and mute, deafen and a server mute silence what they should', async () => {
   a = await voiceWindow(e2e.browser, 'deniz');
-  b = await voiceWindow(browserB, 'john');
+  b = await voiceWindow(browserB, 'john', { locale: 'tr-TR', viewport: { width: 900, height: 600 } });
   lounge = (await channelIdsOf(a.session, 'Corvane Lounge')).Lounge;
   serverId = await serverIdOf(a.session, 'Corvane Lounge');
 
@@ -104,6 +104,7 @@ test('two users in one voice channel hear each other, and mute, deafen and a ser
   await rising(a.page);
   await rising(b.page);
   await e2e.screenshot(a.page, 'voice-two-users-1280');
+  await e2e.screenshot(b.page, 'voice-two-users-tr-900');
   assert.equal(await card(a.page, b.session.user.id).getAttribute('data-state'), 'speaking');
 
   // The user panel shows where the user is.

@@ -14,6 +14,7 @@ import { useVoiceStore } from '../stores/voiceStore';
 import { userRecord } from '../test/records';
 import { controllerState, resetControllerState } from './controllerState';
 import * as cues from './cues';
+import { useJoinProblemStore } from './joinProblem';
 import { setMediaEngine } from './media';
 import { flushPendingLeaves, resetPendingLeaveFlushing, sendLeaveCall } from './pendingLeaves';
 import { readPendingLeaves, readResumeRecord, writePendingLeaves } from './sessionRecords';
@@ -189,6 +190,18 @@ describe('joining and leaving', () => {
     // Its listeners are gone: a late event of the old room changes nothing.
     engine.rooms[0].join(new ScriptedRemote('u-late'));
     expect(useVoiceStore.getState().participants).toEqual([]);
+  });
+
+  it('a media server that cannot be reached is named in the voice view\'s notice, and the next join clears it', async () => {
+    engine.prepare = (room) => (room.connectFailure = new Error('could not establish signal connection'));
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    await joinVoiceChannel('v1');
+    expect(useJoinProblemStore.getState().problem).toEqual({ scope: 'channel', roomId: 'v1', kind: 'media-unreachable', url: 'ws://media.test' });
+    expect(leaveCalls()).toEqual(['v1']);
+    engine.prepare = null;
+    await joinVoiceChannel('v1');
+    expect(useJoinProblemStore.getState().problem).toBeNull();
+    expect(useVoiceStore.getState().activeChannelId).toBe('v1');
   });
 
   it('a grant that denies the microphone joins listening only, muted, with its toast', async () => {

@@ -11,6 +11,7 @@ import {
   RemoteParticipant,
   Room,
   RoomEvent,
+  setLogLevel,
   Track,
   type Participant,
   type TrackPublication,
@@ -29,6 +30,9 @@ import type {
   RemoteMediaParticipant,
   RoomEventMap,
 } from './media';
+
+// The library's connection chatter stays out of the console; its warnings and errors remain.
+setLogLevel('warn');
 
 // The library's own objects satisfy the track and publication shapes; the compiler checks it here.
 const libraryShapes = {

@@ -12,7 +12,7 @@ import assert from 'node:assert/strict';
 import { chmod, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { existsSync, realpathSync } from 'node:fs';
 import path from 'node:path';
-import { delay, hostBinary, launchHost, Desktop, FakeTrayWatcher, repoRoot, waitFor } from './harness.mjs';
+import { delay, hostBinary, launchHost, Desktop, FakeTrayWatcher, repoRoot, signInDemo, startLocalService, waitFor } from './harness.mjs';
 import { FakeNotificationDaemon } from './platform_fakes.mjs';
 
 const PORT = 8787;
@@ -31,15 +31,7 @@ async function call(session, method, urlPath, body) {
   return text ? JSON.parse(text) : null;
 }
 
-async function signIn(username) {
-  const response = await fetch(`${API}/auth/login`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({ identifier: username, password: PASSWORD }),
-  });
-  assert.equal(response.status, 200, await response.clone().text());
-  return response.json();
-}
+const signIn = (username) => signInDemo(PORT, username, PASSWORD);
 
 describe('the client bundle in the host, signed in', { timeout: 300000 }, () => {
   let desktop;
@@ -70,18 +62,7 @@ describe('the client bundle in the host, signed in', { timeout: 300000 }, () => 
 
   before(async () => {
     desktop = await Desktop.start();
-    const service = desktop.spawn('devservice', path.join(repoRoot, 'node_modules/.bin/tsx'), [path.join(repoRoot, 'devservice/src/main.ts')], {
-      DEVSERVICE_PORT: String(PORT),
-      DEVSERVICE_DEMO_PASSWORD: PASSWORD,
-    });
-    await waitFor('the local service', async () => {
-      if (!service.running) {
-        const error = new Error(`the local service ended (is port ${PORT} taken?): ${service.output}`);
-        error.fatal = true;
-        throw error;
-      }
-      return (await fetch(`${API}/auth/login`, { method: 'OPTIONS' }).catch(() => null)) !== null;
-    }, { timeoutMs: 60000 });
+    await startLocalService(desktop, { port: PORT, password: PASSWORD });
     deniz = await signIn('deniz');
     mert = await signIn('mert');
 

@@ -652,6 +652,40 @@ export class PageSession {
   }
 }
 
+// ---------------------------------------------------------------- the local service
+
+/**
+ * Starts devservice in the desktop on `port` with the demo password (and further settings in
+ * `env`) and resolves once it answers. Returns its process.
+ */
+export async function startLocalService(desktop, { port, password, env = {} }) {
+  const service = desktop.spawn('devservice', path.join(repoRoot, 'node_modules/.bin/tsx'), [path.join(repoRoot, 'devservice/src/main.ts')], {
+    DEVSERVICE_PORT: String(port),
+    DEVSERVICE_DEMO_PASSWORD: password,
+    ...env,
+  });
+  await waitFor('the local service', async () => {
+    if (!service.running) {
+      const error = new Error(`the local service ended (is port ${port} taken?): ${service.output}`);
+      error.fatal = true;
+      throw error;
+    }
+    return (await fetch(`http://127.0.0.1:${port}/api/auth/login`, { method: 'OPTIONS' }).catch(() => null)) !== null;
+  }, { timeoutMs: 60000 });
+  return service;
+}
+
+/** Signs a demo user in through the local service's REST API; answers the session. */
+export async function signInDemo(port, username, password) {
+  const response = await fetch(`http://127.0.0.1:${port}/api/auth/login`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ identifier: username, password }),
+  });
+  if (response.status !== 200) throw new Error(`signing ${username} in failed: ${response.status} ${await response.text()}`);
+  return response.json();
+}
+
 // ---------------------------------------------------------------- the host
 
 /**

@@ -10,7 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { hostBinary, launchHost, Desktop, repoRoot, waitFor } from './harness.mjs';
+import { hostBinary, launchHost, Desktop, repoRoot, signInDemo, startLocalService, waitFor } from './harness.mjs';
 import { startMediaServer } from '../../../tools/media-server.mjs';
 
 const PORT = 8787;
@@ -44,15 +44,7 @@ function serveBundle(dir) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-async function signIn(username) {
-  const response = await fetch(`${API}/auth/login`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({ identifier: username, password: PASSWORD }),
-  });
-  assert.equal(response.status, 200, await response.clone().text());
-  return response.json();
-}
+const signIn = (username) => signInDemo(PORT, username, PASSWORD);
 
 /** The loudest frequency and level of what the page plays through its remote-voice output. */
 const PLAYED = `(async () => {
@@ -84,21 +76,11 @@ let page;
 before(async () => {
   desktop = await Desktop.start();
   media = await startMediaServer();
-  const service = desktop.spawn('devservice', path.join(repoRoot, 'node_modules/.bin/tsx'), [path.join(repoRoot, 'devservice/src/main.ts')], {
-    DEVSERVICE_PORT: String(PORT),
-    DEVSERVICE_DEMO_PASSWORD: PASSWORD,
-    DEVSERVICE_MEDIA_URL: media.url,
-    DEVSERVICE_MEDIA_KEY: media.key,
-    DEVSERVICE_MEDIA_SECRET: media.secret,
+  await startLocalService(desktop, {
+    port: PORT,
+    password: PASSWORD,
+    env: { DEVSERVICE_MEDIA_URL: media.url, DEVSERVICE_MEDIA_KEY: media.key, DEVSERVICE_MEDIA_SECRET: media.secret },
   });
-  await waitFor('the local service', async () => {
-    if (!service.running) {
-      const error = new Error(`the local service ended (is port ${PORT} taken?): ${service.output}`);
-      error.fatal = true;
-      throw error;
-    }
-    return (await fetch(`${API}/auth/login`, { method: 'OPTIONS' }).catch(() => null)) !== null;
-  }, { timeoutMs: 60000 });
   bundle = await serveBundle(path.join(repoRoot, 'build/client'));
   browser = await chromium.launch({
     executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',

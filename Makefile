@@ -16,6 +16,7 @@ include mk/host.mk
 include mk/e2e.mk
 include mk/hostit.mk
 include mk/package.mk
+include mk/media.mk
 
 .PHONY: help run test bench clean
 
@@ -26,14 +27,14 @@ help:
 	@echo "make devservice   run the local service alone"
 	@echo "make devservice-reset   forget what was done in make run / make devservice (back to the demo workspace)"
 
-run: deps client-build host-build
+run: deps client-build host-build media-server
 	@tools/run.sh
 
 test: deps
 	@$(MAKE) -k --no-print-directory test-client test-devservice test-host test-host-integration test-e2e
 	@echo "all suites passed"
 
-bench: deps client-build host-build
+bench: deps client-build host-build media-server
 	@tools/bench.sh
 
 clean:

@@ -8,6 +8,6 @@ DEB_PACKAGES += xvfb dbus openbox wmctrl x11-utils xdotool cmake ninja-build g++
 HOSTIT_TESTS := $(sort $(wildcard host/tests/integration/*.test.mjs))
 
 .PHONY: test-host-integration
-test-host-integration: host-build $(NPM_STAMP)
+test-host-integration: host-build $(NPM_STAMP) media-server
 	@test -n "$(HOSTIT_TESTS)" || { echo "no host integration tests found" >&2; exit 1; }
 	node --test --test-concurrency=1 --test-reporter=spec $(HOSTIT_TESTS)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `make bench`: builds the bare engine window, then prints start-up, memory and
-# initial-download figures of the host beside it (host/bench/bench.mjs).
+# initial-download figures of the host beside it (host/bench/bench.mjs), and the
+# noise-suppression cost per 10 ms frame (tools/noise-bench.mjs).
 # Targets are printed, never enforced; the exit status is non-zero only when a
 # figure could not be measured.
 set -euo pipefail
@@ -22,4 +23,11 @@ if [ ! -x build/host/corvane ]; then
   exit 1
 fi
 
-BENCH_BARE_BINARY="$PWD/$bare" exec node host/bench/bench.mjs
+status=0
+BENCH_BARE_BINARY="$PWD/$bare" node host/bench/bench.mjs || status=$?
+# The noise-suppression cost per 10 ms frame on the real worklet path, in Chromium.
+node tools/noise-bench.mjs || status=$?
+# Voice join time (click to the first remote audio packet at the other user) beside a bare
+# livekit-client page, against devservice and the media server on loopback.
+node --import tsx tools/voice-join-bench.ts || status=$?
+exit "$status"

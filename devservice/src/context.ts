@@ -3,6 +3,7 @@ import type { FastifyRequest } from 'fastify';
 import { World } from './state.js';
 import { TokenSigner, newOpaqueToken, hashToken } from './tokens.js';
 import { unauthorized, forbidden } from './errors.js';
+import { mediaCredentials, mintMediaToken, type MediaCredentials } from './media.js';
 
 export const platformBanned = () => forbidden('auth.platform_banned', 'This account is restricted platform-wide.');
 import type { Hub, HubConnection } from './hub.js';
@@ -23,6 +24,9 @@ export interface DevServiceOptions {
   /** Bytes a hub connection may have waiting to be sent before it is dropped. */
   hubSendBacklogBytes?: number;
   mediaUrl?: string;
+  /** Key and secret of the media server (its configuration holds the same pair). */
+  mediaKey?: string;
+  mediaSecret?: string;
   /** Largest JSON body accepted, in bytes. */
   bodyLimit?: number;
   /** Time a request has to arrive in full (headers and body) before it is answered 408 and closed. */
@@ -122,7 +126,11 @@ export class Context implements Presence {
   /** Called when a user leaves a voice room (the game leaves its room with it). */
   onVoiceLeft: (roomKey: string, userId: string) => void = () => undefined;
 
-  constructor(public readonly signer: TokenSigner, public readonly opts: ResolvedOptions) {}
+  constructor(
+    public readonly signer: TokenSigner,
+    public readonly opts: ResolvedOptions,
+    private readonly media: MediaCredentials = mediaCredentials(undefined, undefined),
+  ) {}
 
   // ---- sessions
   issueSession(userId: string, req: FastifyRequest, existing?: Session) {
@@ -288,7 +296,7 @@ export class Context implements Presence {
   }
 
   /** Puts the user in one voice room (leaving any other) and answers the join grant. */
-  joinVoice(roomKey: string, userId: string, caps: { canPublishMicrophone: boolean; canShareScreen: boolean }) {
+  async joinVoice(roomKey: string, userId: string, caps: { canPublishMicrophone: boolean; canShareScreen: boolean }) {
     for (const [key, set] of this.world.voice) if (key !== roomKey && set.has(userId)) this.leaveVoice(key, userId);
     let set = this.world.voice.get(roomKey);
     if (!set) this.world.voice.set(roomKey, (set = new Set()));
@@ -296,9 +304,12 @@ export class Context implements Presence {
       set.add(userId);
       this.emitVoice(roomKey, userId, 'joined');
     }
-    const now = Math.floor(Date.now() / 1000);
-    // A placeholder media token: devservice runs no media server, the token only names the user and room.
-    const token = this.signer.sign({ typ: 'media', sub: userId, room: roomKey, iat: now, exp: now + 6 * 3600 });
+    const token = await mintMediaToken(this.media, {
+      userId,
+      displayName: this.world.users.get(userId)?.displayName ?? userId,
+      room: roomKey,
+      ...caps,
+    });
     return { url: this.opts.mediaUrl, token, participants: this.voiceParticipants(roomKey), ...caps };
   }
 

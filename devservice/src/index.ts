@@ -2,6 +2,7 @@
 import type { AddressInfo } from 'node:net';
 import { Context, type DevServiceOptions, type ResolvedOptions } from './context.js';
 import { TokenSigner } from './tokens.js';
+import { mediaCredentials } from './media.js';
 import { World } from './state.js';
 import { createApp } from './app.js';
 import { createChatHub } from './realtime.js';
@@ -66,7 +67,7 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
   // A key from the setting wins; otherwise the data folder's, so tokens stay valid across restarts.
   const keyFromSetting = !!options.tokenKey;
   const signer = new TokenSigner(options.tokenKey || stored?.tokenKey || undefined);
-  const ctx = new Context(signer, opts);
+  const ctx = new Context(signer, opts, mediaCredentials(options.mediaKey, options.mediaSecret));
   const app = createApp(ctx);
   if (folder) {
     app.addHook('onResponse', async (req) => {

@@ -30,6 +30,8 @@ try {
     mediaUrl: process.env.DEVSERVICE_MEDIA_URL || undefined,
     dataDir: process.env.DEVSERVICE_DATA_DIR || undefined,
     downloadsDir: process.env.DEVSERVICE_DOWNLOADS_DIR || undefined,
+    mediaKey: process.env.DEVSERVICE_MEDIA_KEY || undefined,
+    mediaSecret: process.env.DEVSERVICE_MEDIA_SECRET || undefined,
   });
   console.log(`devservice listening on ${service.url}`);
   if (process.env.DEVSERVICE_DATA_DIR) console.error(`[devservice] state kept in ${process.env.DEVSERVICE_DATA_DIR}`);

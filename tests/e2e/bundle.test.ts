@@ -42,7 +42,7 @@ test('the noise-suppression worklet module loads into an audio context', async (
     const context = new AudioContext({ sampleRate: 48000 });
     try {
       await context.audioWorklet.addModule('/rnnoise-worklet.js');
-      new AudioWorkletNode(context, 'corvane-noise-suppressor');
+      new AudioWorkletNode(context, 'rnnoise-processor');
       return 'ok';
     } catch (error) {
       return String(error);

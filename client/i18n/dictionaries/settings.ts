@@ -102,6 +102,10 @@ export const settings: PairTable = {
   'settings.audio.outputTitle': ['Output', 'Çıkış'],
   'settings.audio.outputSubtitle': ['Where and how loud you hear others.', 'Diğerlerini nereden ve ne kadar yüksek duyacağın.'],
   'settings.audio.outputDevice': ['Output device', 'Çıkış cihazı'],
+  'settings.audio.outputDeviceUnsupported': [
+    'This version cannot choose an output device: voices play on the system default output.',
+    'Bu sürüm çıkış cihazı seçemiyor: sesler sistemin varsayılan çıkışından çalar.',
+  ],
   'settings.audio.outputGain': [counted('Output volume · {value}%', ['value']), counted('Çıkış sesi · %{value}', ['value'])],
   'settings.audio.roomEffectsTitle': ['Room effects', 'Oda efektleri'],
   'settings.audio.roomEffectsSubtitle': [

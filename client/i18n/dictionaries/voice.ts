@@ -112,6 +112,11 @@ export const voice: PairTable = {
   ],
   'voice.view.emptyIdle': ['Nobody is in this channel yet. Join to start talking.', 'Bu kanalda henüz kimse yok. Konuşmaya başlamak için katıl.'],
   'voice.view.join': ['Join channel', 'Kanala katıl'],
+  'voice.view.mediaUnreachableTitle': ['The voice server could not be reached', 'Ses sunucusuna ulaşılamadı'],
+  'voice.view.mediaUnreachableBody': [
+    'Nothing answered at {url}. Check that the voice server is running, then join again.',
+    '{url} adresinde yanıt veren olmadı. Ses sunucusunun çalıştığını kontrol edip yeniden katıl.',
+  ],
   'voice.view.joining': ['Connecting...', 'Bağlanıyor...'],
   'voice.view.controlsKicker': ['Controls', 'Kontroller'],
   'voice.view.controlsTitle': ['Your voice controls', 'Ses kontrollerin'],

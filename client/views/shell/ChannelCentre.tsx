@@ -8,7 +8,9 @@ import { isTextLikeChannel, useServerStore } from '../../stores/serverStore';
 import { useVoiceStore } from '../../stores/voiceStore';
 import { ChannelView } from '../chat/ChannelView';
 import { ForumView } from '../forum/ForumView';
+import { VoiceChannelView } from '../voice/VoiceChannelView';
 import { ChannelIcon } from './ChannelIcon';
+import { leaveVoiceFromView } from './navigation';
 
 export type CentreView = 'screen-share' | 'stage' | 'voice' | 'forum' | 'channel' | 'waiting';
 
@@ -76,6 +78,14 @@ export function ChannelCentre({ serverId }: { serverId: string }) {
     return (
       <section className="channel-centre is-forum" data-channel-id={channel.id}>
         <ForumView key={channel.id} channel={channel} />
+      </section>
+    );
+  }
+
+  if (view === 'voice') {
+    return (
+      <section className="channel-centre is-voice" data-channel-id={channel.id}>
+        <VoiceChannelView channel={channel} focusText={focusText(list, t('app.page.serverFocusDefault'))} onLeave={() => void leaveVoiceFromView()} />
       </section>
     );
   }

@@ -14,7 +14,8 @@ const MENU_WIDTH = 280;
 /** How long after a press on the button closed the menu its click is ignored. */
 const REOPEN_GUARD_MS = 250;
 
-export function PresenceMenuButton() {
+/** `voiceLocation`: while in a voice room, the button shows where instead of the presence text. */
+export function PresenceMenuButton({ voiceLocation = null }: { voiceLocation?: string | null } = {}) {
   const { t } = useTranslation();
   const shown = useOwnShownStatus();
   const preference = usePresenceStore((state) => state.preference);
@@ -42,7 +43,7 @@ export function PresenceMenuButton() {
   }, [menuAt]);
 
   const hasCustom = customText !== null || customEmoji !== null;
-  const label = saving ? t('common.saving') : hasCustom ? [customEmoji, customText].filter(Boolean).join(' ') : t(statusLabelKey(shown));
+  const label = voiceLocation ?? (saving ? t('common.saving') : hasCustom ? [customEmoji, customText].filter(Boolean).join(' ') : t(statusLabelKey(shown)));
 
   const toggle = () => {
     if (menuAt) {
@@ -87,11 +88,11 @@ export function PresenceMenuButton() {
       <button
         ref={buttonRef}
         type="button"
-        className={`presence-button${saving ? ' is-saving' : ''}`}
+        className={`presence-button${saving ? ' is-saving' : ''}${voiceLocation ? ' is-voice-active' : ''}`}
         aria-haspopup="menu"
         aria-expanded={menuAt !== null}
         aria-busy={saving || undefined}
-        title={t('presence.menu.label')}
+        title={voiceLocation ?? t('presence.menu.label')}
         onClick={toggle}
       >
         <span className={`presence-dot is-${shown}`} aria-hidden="true" />

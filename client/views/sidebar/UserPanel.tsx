@@ -11,6 +11,7 @@ import { useServerStore } from '../../stores/serverStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { useShellPanels } from '../shell/shellPanels';
 import { Avatar } from '../ui/Avatar';
+import { UserVoiceControls, useVoiceLocation, VoiceSignalBadge } from '../voice/UserVoiceControls';
 import { PresenceMenuButton } from './PresenceMenu';
 
 export const SIGNAL_BAR_HEIGHTS = [5, 8, 11, 14] as const;
@@ -52,6 +53,7 @@ export function UserPanel({ presenceControl, voiceControls, onOpenUserSettings =
   const workspace = useWorkspaceStore((s) => s.activeWorkspace);
   const openProfile = useProfileStore((s) => s.openProfile);
   const presence = useOwnShownStatus();
+  const voiceLocation = useVoiceLocation();
   if (!user) return null;
 
   const name = user.displayName || user.username;
@@ -85,13 +87,14 @@ export function UserPanel({ presenceControl, voiceControls, onOpenUserSettings =
             <span key={height} className={`signal-badge__bar${index < signal.bars ? ' is-lit' : ''}`} style={{ height }} />
           ))}
         </span>
+        <VoiceSignalBadge />
       </div>
       <div className="user-panel__status" data-slot="presence">
-        {presenceControl ?? <PresenceMenuButton />}
+        {presenceControl ?? <PresenceMenuButton voiceLocation={voiceLocation} />}
       </div>
-      {voiceControls ? (
+      {voiceControls || voiceLocation ? (
         <div className="user-panel__voice" data-slot="voice-controls">
-          {voiceControls}
+          {voiceControls ?? <UserVoiceControls />}
         </div>
       ) : null}
       <div className="user-panel__actions">

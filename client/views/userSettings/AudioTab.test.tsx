@@ -87,6 +87,22 @@ describe('audio devices', () => {
   });
 });
 
+describe('output device', () => {
+  it('says so, and offers no choice, where the engine cannot route playback to a device', async () => {
+    installMediaDevices([[device('audioinput', 'mic-1', 'Desk microphone'), device('audiooutput', 'spk-1', 'Speakers')]], 'granted');
+    const descriptor = Object.getOwnPropertyDescriptor(HTMLMediaElement.prototype, 'setSinkId');
+    Reflect.deleteProperty(HTMLMediaElement.prototype, 'setSinkId');
+    try {
+      render(<AudioTab />);
+      await waitFor(() => expect(optionTexts('Output device')).toEqual(['Default', 'Speakers']));
+      expect((screen.getByLabelText('Output device') as HTMLSelectElement).disabled).toBe(true);
+      expect(screen.getByText('This version cannot choose an output device: voices play on the system default output.')).toBeTruthy();
+    } finally {
+      if (descriptor) Object.defineProperty(HTMLMediaElement.prototype, 'setSinkId', descriptor);
+    }
+  });
+});
+
 describe('levels and switches', () => {
   it('writes the sliders to the preferences; the soundboard volume waits for the soundboard switch', async () => {
     installMediaDevices([[device('audioinput', 'mic-1', 'Desk microphone')]], 'granted');

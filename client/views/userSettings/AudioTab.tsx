@@ -5,6 +5,7 @@ import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { useTranslation, type LocalePreference } from '../../i18n';
 import { DEFAULT_PUSH_TO_TALK_SHORTCUT, LOCALE_PREFERENCES, usePreferencesStore } from '../../stores/preferencesStore';
 import { Button, RadioButton } from '../ui';
+import { outputDeviceSelectable } from '../../voice/devices';
 import { useAudioDevices, type AudioDeviceOption } from './audioDevices';
 import { barColour, METER_BARS, useMicTestLevel } from './micTest';
 import { SettingsSection, SwitchRow, TabHeader } from './parts';
@@ -137,7 +138,19 @@ function PushToTalkBlock() {
   );
 }
 
-function DeviceSelect({ label, value, options, onChange }: { label: string; value: string | null; options: AudioDeviceOption[]; onChange: (id: string | null) => void }) {
+function DeviceSelect({
+  label,
+  value,
+  options,
+  disabled,
+  onChange,
+}: {
+  label: string;
+  value: string | null;
+  options: AudioDeviceOption[];
+  disabled?: boolean;
+  onChange: (id: string | null) => void;
+}) {
   const { t } = useTranslation();
   const id = useId();
   return (
@@ -145,7 +158,13 @@ function DeviceSelect({ label, value, options, onChange }: { label: string; valu
       <label className="ui-field__label" htmlFor={id}>
         {label}
       </label>
-      <select id={id} className="ui-field__input settings-select" value={value ?? ''} onChange={(event) => onChange(event.target.value === '' ? null : event.target.value)}>
+      <select
+        id={id}
+        className="ui-field__input settings-select"
+        value={value ?? ''}
+        disabled={disabled}
+        onChange={(event) => onChange(event.target.value === '' ? null : event.target.value)}
+      >
         <option value="">{t('common.default')}</option>
         {options.map((option) => (
           <option key={option.deviceId} value={option.deviceId}>
@@ -195,6 +214,7 @@ function DeviceSections() {
   const prefs = usePreferencesStore.getState();
   const [testing, setTesting] = useState(false);
   const level = useMicTestLevel(testing);
+  const outputSelectable = outputDeviceSelectable();
   const { refresh } = devices;
 
   useEffect(() => {
@@ -222,7 +242,14 @@ function DeviceSections() {
         <Slider label={t('settings.audio.inputGain', { value: inputGain })} value={inputGain} max={200} onChange={prefs.setInputGain} />
       </SettingsSection>
       <SettingsSection title={t('settings.audio.outputTitle')} subtitle={t('settings.audio.outputSubtitle')}>
-        <DeviceSelect label={t('settings.audio.outputDevice')} value={outputDeviceId} options={devices.outputs} onChange={prefs.setOutputDeviceId} />
+        <DeviceSelect
+          label={t('settings.audio.outputDevice')}
+          value={outputDeviceId}
+          options={devices.outputs}
+          disabled={!outputSelectable}
+          onChange={prefs.setOutputDeviceId}
+        />
+        {outputSelectable ? null : <p className="settings-note">{t('settings.audio.outputDeviceUnsupported')}</p>}
         <Slider label={t('settings.audio.outputGain', { value: outputVolume })} value={outputVolume} max={100} onChange={prefs.setOutputVolume} />
       </SettingsSection>
     </>

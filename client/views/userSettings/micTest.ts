@@ -1,12 +1,27 @@
 // The microphone test of the audio settings: captures the chosen microphone on its own (no voice
-// session needed), reads its level once per frame and lets it go when the test stops.
+// session needed) the way a voice session does, runs it through the same processing graph (noise
+// suppression when it is on), reads the processed level once per frame and lets everything go
+// when the test stops.
 import { useEffect, useRef, useState } from 'react';
 import { usePreferencesStore } from '../../stores/preferencesStore';
+import { microphoneConstraints } from '../../voice/microphoneConstraints';
+import { createProcessingGraph, gainFactor, type ProcessingGraph } from '../../voice/noiseSuppression/graph';
 
 /** The level (0..100) for the average of the analyser's 128 frequency values and the gain in percent. */
 export function meterLevel(average: number, inputGain: number): number {
-  const factor = Math.min(2, Math.max(0, (Number.isFinite(inputGain) ? inputGain : 100) / 100));
-  return Math.min(100, average * 2.5 * factor);
+  return Math.min(100, average * 2.5 * gainFactor(inputGain));
+}
+
+/** The processing graph for the test, or null (the meter then reads the raw capture). */
+async function testGraph(stream: MediaStream, noiseSuppression: boolean): Promise<ProcessingGraph | null> {
+  if (!noiseSuppression) return null;
+  try {
+    // The gain is applied by the meter's formula, so the graph keeps a factor of 1.
+    return await createProcessingGraph(stream, { noiseSuppression: true, gainFactor: 1 });
+  } catch (error) {
+    console.warn('[voice] microphone test runs without noise suppression:', error);
+    return null;
+  }
 }
 
 /** The test's level while `active`; 0 otherwise. Start failures leave the meter at 0. */
@@ -15,6 +30,7 @@ export function useMicTestLevel(active: boolean): number {
   const deviceId = usePreferencesStore((s) => s.micDeviceId);
   const autoGain = usePreferencesStore((s) => s.autoGainControlEnabled);
   const echo = usePreferencesStore((s) => s.echoCancellationEnabled);
+  const noiseSuppression = usePreferencesStore((s) => s.noiseSuppressionEnabled);
   const gainRef = useRef(usePreferencesStore.getState().inputGain);
   gainRef.current = usePreferencesStore((s) => s.inputGain);
 
@@ -26,26 +42,34 @@ export function useMicTestLevel(active: boolean): number {
     let stopped = false;
     let frame = 0;
     let stream: MediaStream | null = null;
+    let graph: ProcessingGraph | null = null;
     let context: AudioContext | null = null;
+    const release = () => {
+      cancelAnimationFrame(frame);
+      graph?.close();
+      for (const track of stream?.getTracks() ?? []) track.stop();
+      void context?.close().catch(() => {});
+    };
     const start = async () => {
       try {
-        const captured = await navigator.mediaDevices.getUserMedia({
-          audio: {
-            deviceId: deviceId ? { exact: deviceId } : undefined,
-            autoGainControl: autoGain,
-            echoCancellation: echo,
-            noiseSuppression: false,
-          },
-        });
-        if (stopped) {
-          for (const track of captured.getTracks()) track.stop();
-          return;
-        }
+        const constraints = microphoneConstraints({ autoGainControlEnabled: autoGain, echoCancellationEnabled: echo }, deviceId, true);
+        const captured = await navigator.mediaDevices.getUserMedia({ audio: constraints });
         stream = captured;
-        context = new AudioContext();
-        const analyser = context.createAnalyser();
+        if (stopped) return release();
+        const built = await testGraph(captured, noiseSuppression);
+        graph = built;
+        if (stopped) return release();
+        let analyser: AnalyserNode;
+        if (built) {
+          analyser = built.context.createAnalyser();
+          built.outputNode.connect(analyser);
+        } else {
+          context = new AudioContext();
+          analyser = context.createAnalyser();
+          context.createMediaStreamSource(captured).connect(analyser);
+          void context.resume().catch(() => {});
+        }
         analyser.fftSize = 256;
-        context.createMediaStreamSource(captured).connect(analyser);
         const bins = new Uint8Array(analyser.frequencyBinCount);
         const tick = () => {
           if (stopped) return;
@@ -62,13 +86,12 @@ export function useMicTestLevel(active: boolean): number {
     };
     void start();
     return () => {
+      // Whatever the start obtains after this point it releases itself.
       stopped = true;
-      cancelAnimationFrame(frame);
-      for (const track of stream?.getTracks() ?? []) track.stop();
-      void context?.close().catch(() => {});
+      release();
       setLevel(0);
     };
-  }, [active, deviceId, autoGain, echo]);
+  }, [active, deviceId, autoGain, echo, noiseSuppression]);
 
   return level;
 }

@@ -10,11 +10,15 @@ import { hostBinary, repoRoot, waitFor } from './harness.mjs';
 export const SERVICE_PORT = 8787;
 const API = `http://127.0.0.1:${SERVICE_PORT}/api`;
 
-/** Starts devservice in `desktop` with `password` for the demo accounts; resolves once it answers. */
-export async function startLocalService(desktop, password) {
+/**
+ * Starts devservice in `desktop` with `password` for the demo accounts and any further settings in
+ * `env`; resolves once it answers.
+ */
+export async function startLocalService(desktop, password, env = {}) {
   const service = desktop.spawn('devservice', path.join(repoRoot, 'node_modules/.bin/tsx'), [path.join(repoRoot, 'devservice/src/main.ts')], {
     DEVSERVICE_PORT: String(SERVICE_PORT),
     DEVSERVICE_DEMO_PASSWORD: password,
+    ...env,
   });
   await waitFor('the local service', async () => {
     if (!service.running) {

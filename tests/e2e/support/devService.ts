@@ -6,7 +6,7 @@ import { randomBytes } from 'node:crypto';
 import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { startDevService, type DevService } from '../../../devservice/src/index.ts';
+import { startDevService, type DevService, type DevServiceOptions } from '../../../devservice/src/index.ts';
 import { spawnDevService, type ServiceProcess } from '../../../devservice/src/spawn.ts';
 
 export const E2E_SERVICE_PORT = 8787;
@@ -18,6 +18,8 @@ export interface LocalService {
   /** Stops the service (closing every hub connection), runs `whileDown`, waits `pauseMs` and starts it again. */
   restart(pauseMs: number, whileDown?: () => Promise<void>): Promise<void>;
   close(): Promise<void>;
+  /** Further options of every start (the media server's address, key and secret). */
+  extraOptions: Partial<DevServiceOptions>;
 }
 
 const portTaken = () =>
@@ -29,6 +31,8 @@ const portTaken = () =>
 export class E2EService implements LocalService {
   private readonly tokenKey = randomBytes(24).toString('hex');
   current: DevService | null = null;
+  /** Further options of every start (the media server's address, key and secret). */
+  extraOptions: Partial<DevServiceOptions> = {};
 
   async start(): Promise<void> {
     this.current = await this.listen();
@@ -59,7 +63,14 @@ export class E2EService implements LocalService {
 
   private async listen(): Promise<DevService> {
     try {
-      return await startDevService({ port: E2E_SERVICE_PORT, testControls: true, quiet: true, demoPassword: E2E_PASSWORD, tokenKey: this.tokenKey });
+      return await startDevService({
+        port: E2E_SERVICE_PORT,
+        testControls: true,
+        quiet: true,
+        demoPassword: E2E_PASSWORD,
+        tokenKey: this.tokenKey,
+        ...this.extraOptions,
+      });
     } catch (error) {
       if ((error as NodeJS.ErrnoException)?.code === 'EADDRINUSE') throw portTaken();
       throw error;
@@ -81,6 +92,8 @@ export class E2EProcessService implements LocalService {
   readonly url = `http://127.0.0.1:${E2E_SERVICE_PORT}`;
   dataDir = '';
   current: ServiceProcess | null = null;
+  /** Of these, the media server's address, key and secret reach the process as its settings. */
+  extraOptions: Partial<DevServiceOptions> = {};
 
   async start(): Promise<void> {
     this.dataDir ||= await mkdtemp(path.join(os.tmpdir(), 'corvane-e2e-service-'));
@@ -111,6 +124,9 @@ export class E2EProcessService implements LocalService {
         DEVSERVICE_DATA_DIR: this.dataDir,
         DEVSERVICE_TEST_CONTROLS: '1',
         DEVSERVICE_DEMO_PASSWORD: E2E_PASSWORD,
+        ...(this.extraOptions.mediaUrl ? { DEVSERVICE_MEDIA_URL: this.extraOptions.mediaUrl } : {}),
+        ...(this.extraOptions.mediaKey ? { DEVSERVICE_MEDIA_KEY: this.extraOptions.mediaKey } : {}),
+        ...(this.extraOptions.mediaSecret ? { DEVSERVICE_MEDIA_SECRET: this.extraOptions.mediaSecret } : {}),
       });
     } catch (error) {
       if (String(error).includes('EADDRINUSE')) throw portTaken();

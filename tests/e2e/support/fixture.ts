@@ -10,6 +10,7 @@ import { launchBrowser } from './browser.ts';
 import { E2EProcessService, E2EService, type LocalService } from './devService.ts';
 import { openSignedIn, type DemoSession } from './session.ts';
 import { serveBundle, type StaticServer } from './staticServer.ts';
+import { startMediaServer, type MediaServer } from './mediaServer.ts';
 
 const ROOT = path.resolve(import.meta.dirname, '../../..');
 const BUNDLE_DIR = path.resolve(process.env.CORVANE_BUNDLE_DIR ?? path.join(ROOT, 'build/client'));
@@ -39,6 +40,10 @@ export interface SetUpOptions {
    * real child process with a data folder, for tests that restart it for real.
    */
   service?: boolean | 'process';
+  /** Further Chromium switches (for example `--use-file-for-fake-audio-capture=<wav>`). */
+  browserArgs?: string[];
+  /** Whether the file needs the media server (voice rooms); it starts before the service. */
+  media?: boolean;
 }
 
 export class E2E<S extends LocalService = E2EService> {
@@ -47,6 +52,8 @@ export class E2E<S extends LocalService = E2EService> {
   baseUrl = '';
   /** The local service, when the file asked for it. */
   readonly service: S;
+  /** The media server, when the file asked for it. */
+  media: MediaServer | null = null;
   readonly pageErrors: string[] = [];
   private bundle: StaticServer | null = null;
   private starting: Promise<void> | null = null;
@@ -65,10 +72,14 @@ export class E2E<S extends LocalService = E2EService> {
   }
 
   private async boot(): Promise<void> {
+    if (this.options.media) {
+      this.media = await startMediaServer();
+      this.service.extraOptions = { mediaUrl: this.media.url, mediaKey: this.media.key, mediaSecret: this.media.secret };
+    }
     if (this.options.service !== false) await this.service.start();
     this.bundle = await serveBundle(BUNDLE_DIR);
     this.baseUrl = this.bundle.url;
-    this.browser = await launchBrowser();
+    this.browser = await launchBrowser(this.options.browserArgs);
     await mkdir(SCREENSHOT_DIR, { recursive: true });
   }
 
@@ -77,6 +88,16 @@ export class E2E<S extends LocalService = E2EService> {
     await this.browser?.close();
     await this.bundle?.close();
     await this.service.close();
+    await this.media?.stop();
+    this.media = null;
+  }
+
+  /** Starts the media server again with the same key and secret (after a test killed it). */
+  async restartMedia(): Promise<void> {
+    const previous = this.media;
+    if (!previous) throw new Error('this file did not ask for the media server');
+    await previous.stop();
+    this.media = await startMediaServer({ key: previous.key, secret: previous.secret });
   }
 
   /** A page in a window of its own, at the client's start page, signed out. */

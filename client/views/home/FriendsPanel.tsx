@@ -4,7 +4,7 @@
 import { useMemo, useState, type ReactNode } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import type { BlockedEntry, FriendEntry, FriendRequestEntry, ServerRecord } from '../../api/types';
-import { formatDate, formatNumber, toLocaleLowerCase, useTranslation } from '../../i18n';
+import { foldForSearch, formatDate, formatNumber, useTranslation } from '../../i18n';
 import { hasServerPermission } from '../../permissions';
 import { useAuthStore } from '../../stores/authStore';
 import { useConversationStore } from '../../stores/conversationStore';
@@ -227,8 +227,8 @@ function FriendsList() {
   const [filter, setFilter] = useState('');
   const [menu, setMenu] = useState<{ friend: FriendEntry; x: number; y: number } | null>(null);
   const sorted = useMemo(() => sortFriends(friends), [friends, locale]);
-  const needle = toLocaleLowerCase(filter.trim());
-  const shown = needle === '' ? sorted : sorted.filter((friend) => toLocaleLowerCase(`${friend.displayName} ${friend.username}`).includes(needle));
+  const needle = foldForSearch(filter.trim());
+  const shown = needle === '' ? sorted : sorted.filter((friend) => foldForSearch(`${friend.displayName} ${friend.username}`).includes(needle));
   const online = friends.filter((friend) => normalizeStatus(friend.status) !== 'offline').length;
 
   const menuEntries = (friend: FriendEntry): MenuEntry[] => {

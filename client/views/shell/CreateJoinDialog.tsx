@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { inviteApi, serverApi, templateApi } from '../../api';
 import type { Template } from '../../api/types';
-import { useTranslation } from '../../i18n';
+import { hasTranslation, translate, useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
 import { useServerStore } from '../../stores/serverStore';
 import { Button, Dialog, TextField } from '../ui';
@@ -22,6 +22,15 @@ export function extractInviteCode(text: string): string {
 }
 
 type Tab = 'create' | 'join';
+
+/**
+ * A built-in template's name or description in the interface language; one the dictionaries do not
+ * know (a template added to the service later) shows as the service wrote it.
+ */
+export function templateText(entry: Pick<Template, 'code' | 'name' | 'description'>, field: 'name' | 'description'): string {
+  const key = field === 'name' ? `createServer.template.${entry.code}` : `createServer.template.${entry.code}.description`;
+  return hasTranslation(key) ? translate(key) : entry[field];
+}
 
 export function CreateJoinDialog({ onClose, initialTab = 'create' }: { onClose: () => void; initialTab?: Tab }) {
   const { t } = useTranslation();
@@ -152,11 +161,11 @@ export function CreateJoinDialog({ onClose, initialTab = 'create' }: { onClose: 
                     type="button"
                     className={`chip${template === entry.code ? ' is-active' : ''}`}
                     aria-pressed={template === entry.code}
-                    title={entry.description}
+                    title={templateText(entry, 'description')}
                     disabled={busy}
                     onClick={() => setTemplate(entry.code)}
                   >
-                    {entry.name}
+                    {templateText(entry, 'name')}
                   </button>
                 ))}
               </fieldset>

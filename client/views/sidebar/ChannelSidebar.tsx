@@ -678,7 +678,7 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
                   <span className="category-row__caret" aria-hidden="true">
                     ▾
                   </span>
-                  <span className="category-row__name">{category.name}</span>
+                  <span className="category-row__name user-named">{category.name}</span>
                 </button>
                 {isCollapsed ? null : (
                   <ul className="category-item__channels" data-category-end={category.id} data-child-count={entry.channels.length} data-top-index={index}>

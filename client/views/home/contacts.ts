@@ -81,15 +81,9 @@ export function conversationName(conversation: ConversationSummary, userId: stri
   return listed.length > 0 ? listed.join(', ') : t('social.inbox.groupFallback');
 }
 
-export const INVITE_PREFIX = 'corvane-invite:';
+import { inviteCodeOf } from '../../session/inviteLinks';
 
-/** The invite code a conversation message carries, or null for an ordinary message. */
-export function inviteCodeOf(content: string): string | null {
-  const trimmed = content.trim();
-  if (!trimmed.startsWith(INVITE_PREFIX)) return null;
-  const code = trimmed.slice(INVITE_PREFIX.length).trim();
-  return code === '' ? null : code;
-}
+export { INVITE_PREFIX, inviteCodeOf } from '../../session/inviteLinks';
 
 export const PREVIEW_LIMIT = 55;
 

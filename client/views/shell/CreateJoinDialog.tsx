@@ -2,7 +2,7 @@
 // an invite code or link.
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { inviteApi, serverApi, templateApi } from '../../api';
-import type { Template } from '../../api/types';
+import type { ServerRecord, Template } from '../../api/types';
 import { hasTranslation, translate, useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
 import { useServerStore } from '../../stores/serverStore';
@@ -67,22 +67,27 @@ export function CreateJoinDialog({ onClose, initialTab = 'create' }: { onClose: 
     setBusy(true);
     setError(null);
     try {
+      let created: ServerRecord | undefined;
       if (template) {
+        const known = new Set(useServerStore.getState().servers.map((server) => server.id));
         await templateApi.apply(template, trimmed);
         const servers: unknown = await serverApi.getAll();
         if (!Array.isArray(servers)) throw new Error('the server list answer is not a list');
-        useServerStore.getState().setServers(servers.filter(isServerRecord));
+        const list = servers.filter(isServerRecord);
+        useServerStore.getState().setServers(list);
+        created = list.find((server) => !known.has(server.id));
       } else {
-        const created = await serverApi.create(trimmed);
-        if (!isServerRecord(created)) throw new Error('the create answer holds no server');
-        useServerStore.getState().addServer(created);
+        const answer = await serverApi.create(trimmed);
+        if (!isServerRecord(answer)) throw new Error('the create answer holds no server');
+        created = answer;
       }
+      onClose();
+      // The new server opens, as a joined one does.
+      if (created) await openJoinedServer(created);
     } catch (failure) {
       setError(describeApiError(failure, 'createServer.error.generic'));
       setBusy(false);
-      return;
     }
-    onClose();
   };
 
   const join = async () => {

@@ -563,9 +563,21 @@ export async function loadInviteMemberLists(): Promise<void> {
 }
 
 /** Fetches and stores a server's member list when none is stored. Failures are ignored. */
-export async function ensureServerMembers(serverId: string): Promise<MemberRecord[] | null> {
+const membersInFlight = new Map<string, Promise<MemberRecord[] | null>>();
+
+export function ensureServerMembers(serverId: string): Promise<MemberRecord[] | null> {
   const stored = useServerStore.getState().members[serverId];
-  if (stored) return stored;
+  if (stored) return Promise.resolve(stored);
+  // One request per server at a time: callers asking meanwhile share it.
+  let pending = membersInFlight.get(serverId);
+  if (!pending) {
+    pending = fetchServerMembers(serverId).finally(() => membersInFlight.delete(serverId));
+    membersInFlight.set(serverId, pending);
+  }
+  return pending;
+}
+
+async function fetchServerMembers(serverId: string): Promise<MemberRecord[] | null> {
   try {
     const members = await serverApi.getMembers(serverId);
     const now = useServerStore.getState();

@@ -1,5 +1,6 @@
-// Telling emoji from other text by whole user-perceived characters (graphemes), so that flags,
-// keycaps, skin tones and joined sequences (👩‍💻) count as one emoji.
+// Text by whole user-perceived characters (graphemes): telling emoji from other text, so that
+// flags, keycaps, skin tones and joined sequences (👩‍💻) count as one emoji, and cutting text to a
+// length without splitting a character.
 
 const PICTOGRAPH = /\p{Extended_Pictographic}/u;
 const FLAG = /^\p{Regional_Indicator}{2}$/u;
@@ -11,6 +12,20 @@ const segmenter = typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.
 export function graphemes(text: string): string[] {
   if (!segmenter) return Array.from(text);
   return Array.from(segmenter.segment(text), (part) => part.segment);
+}
+
+/**
+ * The text cut to at most `maxUnits` UTF-16 code units (the measure services count lengths in),
+ * never inside a character: an emoji that would not fit whole is left out whole.
+ */
+export function cutWhole(text: string, maxUnits: number): string {
+  if (text.length <= maxUnits) return text;
+  let out = '';
+  for (const part of graphemes(text)) {
+    if (out.length + part.length > maxUnits) break;
+    out += part;
+  }
+  return out;
 }
 
 export function isEmojiGrapheme(grapheme: string): boolean {

@@ -8,7 +8,7 @@ export { SelectField, TextAreaField, TextField } from './TextField';
 export type { SelectFieldProps, TextAreaFieldProps, TextFieldProps } from './TextField';
 export { Tooltip } from './Tooltip';
 export { Highlighted } from './Highlighted';
-export { graphemes, isEmojiGrapheme, isEmojiOnly, lastEmoji } from './emoji';
+export { cutWhole, graphemes, isEmojiGrapheme, isEmojiOnly, lastEmoji } from './emoji';
 export { Dialog } from './Dialog';
 export type { DialogProps } from './Dialog';
 export { ConfirmDialog } from './ConfirmDialog';

@@ -16,6 +16,7 @@ import { registerSocial } from './routes/social.js';
 import { registerMisc } from './routes/misc.js';
 import { registerCommunity } from './routes/community.js';
 import { registerDiscovery } from './routes/discovery.js';
+import { registerInviteLanding } from './routes/inviteLanding.js';
 import { registerTestControls } from './routes/testControls.js';
 
 export type { DevServiceOptions } from './context.js';
@@ -79,6 +80,7 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
   registerMisc(app, ctx);
   registerCommunity(app, ctx);
   registerDiscovery(app, ctx);
+  registerInviteLanding(app, ctx);
   if (opts.testControls) registerTestControls(app, ctx, () => reseed());
 
   app.server.on('upgrade', (req, socket, head) => {

@@ -397,6 +397,19 @@ describe('reactions in a conversation', () => {
   });
 });
 
+describe('emoji-only messages', () => {
+  it.each([
+    ['🎉', true],
+    [' 🎉 👍🏽 🇹🇷 ', true],
+    ['party 🎉', false],
+    ['🎉'.repeat(28), false],
+  ])('"%s" shows as large emoji: %s', (content, large) => {
+    const { container } = render(<MessageContent content={content} serverId={null} />);
+    expect(container.querySelector('.message-emoji-only') !== null).toBe(large);
+    cleanup();
+  });
+});
+
 describe('external links', () => {
   function renderLink() {
     render(

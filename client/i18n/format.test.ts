@@ -4,6 +4,7 @@ import {
   formatDate,
   formatDateTime,
   formatNumber,
+  formatPercent,
   formatRelativeTime,
   formatterCacheSizes,
   formatTime,
@@ -22,6 +23,14 @@ describe('dates, times and numbers', () => {
     expect(formatTime(march5, undefined, language)).toBe(time);
     expect(formatDateTime(march5, undefined, language).replace(/\u202f/g, ' ')).toBe(dateTime);
     expect(formatNumber(1234567.5, undefined, language)).toBe(number);
+  });
+
+  it.each([
+    ['en', ['0%', '45%', '100%']],
+    ['tr', ['%0', '%45', '%100']],
+  ] as const)('writes percentages the %s way', (language, expected) => {
+    expect([0, 45.4, 100].map((value) => formatPercent(value, language))).toEqual(expected);
+    expect(formatPercent(Number.NaN, language)).toBe(expected[0]);
   });
 
   it('accepts timestamps and date text, and shows nothing for no date instead of 1970', () => {

@@ -78,6 +78,11 @@ export function formatNumber(value: number | bigint | null | undefined, options?
   return cached(numberFormats, cacheKey(tag, options), () => new Intl.NumberFormat(tag, options)).format(value);
 }
 
+/** A share given from 0 to 100 as a whole percentage in the language's form ("45%", Turkish "%45"). */
+export function formatPercent(percent: number, language: Language = currentLocale()): string {
+  return formatNumber(Number.isFinite(percent) ? percent / 100 : 0, { style: 'percent', maximumFractionDigits: 0 }, language);
+}
+
 function relativeTimeFormat(language: Language): Intl.RelativeTimeFormat {
   const tag = localeTag(language);
   return cached(relativeTimeFormats, tag, () => new Intl.RelativeTimeFormat(tag, { numeric: 'auto' }));

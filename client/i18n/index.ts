@@ -21,11 +21,14 @@ export {
   formatDate,
   formatDateTime,
   formatNumber,
+  formatPercent,
   formatRelativeTime,
   formatTime,
   toLocaleLowerCase,
   toLocaleUpperCase,
 } from './format';
+export { foldForSearch, matchesQuery, matchRanges } from './textMatch';
+export type { MatchRange } from './textMatch';
 export { localeTag, resolveLocale, resolveSystemLanguage };
 export type { Language, LocalePreference };
 export type { TranslationParams } from './types';

@@ -82,9 +82,10 @@ describe('notification text', () => {
       [{}, '#general: hello there'],
       [{ channelName: null, conversationName: 'Trip' }, 'Trip: hello there'],
       [{ channelName: null, body: null, title: 'A title' }, 'A title'],
-      [{ channelName: null, body: null, title: null }, 'Yeni bildirim'],
-      [{ channelName: null, body: '' , title: 'ignored' }, 'Yeni bildirim'],
-      [{ channelName: null, body: '  \n\t ' }, 'Yeni bildirim'],
+      [{ channelName: null, body: null, title: null }, 'New notification'],
+      [{ channelName: null, body: '' , title: 'ignored' }, 'New notification'],
+      [{ channelName: null, body: '  \n\t ' }, 'New notification'],
+      [{ channelName: null, conversationName: null, body: 'corvane-invite:AbC123' }, 'Sent you a server invite.'],
       [{ body: 'a \n\n  b' }, '#general: a b'],
     ];
     for (const [fields, body] of cases) expect(composeNotificationBody(item(fields))).toBe(body);
@@ -126,7 +127,7 @@ describe('inside the host', () => {
     await setUpNativeNotifications();
     expect(notificationActionsEnabled()).toBe(true);
     expect(host.callsOf('notification.registerActionTypes')[0].args).toEqual({
-      types: [{ id: 'corvane-notification-actions', actions: [{ id: 'open-notification', title: 'Aç' }] }],
+      types: [{ id: 'corvane-notification-actions', actions: [{ id: 'open-notification', title: 'Open' }] }],
     });
 
     expect(await showNativeNotification(item())).toBe(true);

@@ -1,6 +1,6 @@
 // Native notifications for the client: whether to show one (page and window in front or not),
 // permission asked the first time one would be shown, the title and body composed from a
-// notification item, the "Aç" action, and click delivery to the one registered handler.
+// notification item, the "Open" action, and click delivery to the one registered handler.
 // Every failure is swallowed: at worst no native notification is shown, and the in-app
 // notification centre still has the item.
 import type { NotificationItem } from '../api/types';
@@ -13,12 +13,12 @@ import {
   sendNativeNotification,
 } from '../host/notifications';
 import { onWindowFocusChanged } from '../host/window';
+import { translate } from '../i18n/translate';
+import { inviteCodeOf } from '../session/inviteLinks';
 
 export const NOTIFICATION_ACTION_TYPE_ID = 'corvane-notification-actions';
 export const OPEN_NOTIFICATION_ACTION_ID = 'open-notification';
-const OPEN_NOTIFICATION_TITLE = 'Aç';
 const FALLBACK_GROUP = 'Corvane';
-const FALLBACK_BODY = 'Yeni bildirim';
 export const NOTIFICATION_BODY_LIMIT = 180;
 
 /** What a clicked notification carries back. */
@@ -83,24 +83,28 @@ export function composeNotificationTitle(item: NotificationItemFields): string {
 }
 
 /**
- * Collapses white space, falls back to "Yeni bildirim" when nothing is left, and cuts text
+ * Collapses white space, falls back to "New notification" (in the interface language) when nothing is left, and cuts text
  * longer than the limit to limit - 1 characters (trailing white space removed) plus "…".
  * Characters are code points: an emoji is never split into half a surrogate pair.
  */
 export function normalizeNotificationBody(text: string, limit = NOTIFICATION_BODY_LIMIT): string {
   const collapsed = text.replace(/\s+/gu, ' ').trim();
-  if (collapsed === '') return FALLBACK_BODY;
+  if (collapsed === '') return translate('notifications.headline.default');
   const characters = Array.from(collapsed);
   if (characters.length <= limit) return collapsed;
   return `${characters.slice(0, limit - 1).join('').trimEnd()}…`;
 }
 
-/** The body before normalising: "#channel: " or "conversation: ", then the body, title or fallback. */
+/**
+ * The body before normalising: "#channel: " or "conversation: ", then the body, title or fallback;
+ * a message that carries a server invite reads as one, never as its raw code.
+ */
 export function composeNotificationBody(item: NotificationItemFields): string {
   let prefix = '';
   if (item.channelName) prefix = `#${item.channelName}: `;
   else if (item.conversationName) prefix = `${item.conversationName}: `;
-  const text = item.body ?? item.title ?? FALLBACK_BODY;
+  const given = item.body ?? item.title ?? translate('notifications.headline.default');
+  const text = inviteCodeOf(given) !== null ? translate('notifications.preview.invite') : given;
   return normalizeNotificationBody(prefix + text);
 }
 
@@ -253,7 +257,7 @@ async function runSetUp(): Promise<void> {
     await registerNotificationActionTypes([
       {
         id: NOTIFICATION_ACTION_TYPE_ID,
-        actions: [{ id: OPEN_NOTIFICATION_ACTION_ID, title: OPEN_NOTIFICATION_TITLE }],
+        actions: [{ id: OPEN_NOTIFICATION_ACTION_ID, title: translate('notifications.native.open') }],
       },
     ]);
     actionsEnabled = true;

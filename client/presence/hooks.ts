@@ -5,7 +5,7 @@ import { useConnectionStore } from '../stores/connectionStore';
 import { usePresenceStore } from '../stores/presenceStore';
 import { startInactivityWatch } from './inactivity';
 import { reportActivity } from './operations';
-import { effectiveStatus, type ShownStatus } from './status';
+import { customStatusLine, effectiveStatus, type ShownStatus } from './status';
 
 /** The status the signed-in user sees for themselves, following the hub and the presence store. */
 export function useOwnShownStatus(): ShownStatus {
@@ -13,6 +13,14 @@ export function useOwnShownStatus(): ShownStatus {
   const preference = usePresenceStore((state) => state.preference);
   const isIdle = usePresenceStore((state) => state.isIdle);
   return effectiveStatus(hubStatus, preference, isIdle);
+}
+
+/** The signed-in user's own custom status line as others see it (null when none or offline). */
+export function useOwnCustomStatusLine(): string | null {
+  const status = useOwnShownStatus();
+  const emoji = usePresenceStore((state) => state.customStatusEmoji);
+  const text = usePresenceStore((state) => state.customStatusText);
+  return customStatusLine(status, emoji, text);
 }
 
 /** Runs the inactivity watch while mounted, with the store's auto-away delay. */

@@ -31,6 +31,16 @@ export function effectiveStatus(hubStatus: ConnectionStatus, preference: Presenc
   return isIdle ? 'idle' : 'online';
 }
 
+/**
+ * A custom status as one line, emoji first ("🎧 Focusing"), or null when none is set or the person
+ * shows as offline (others see no custom status of someone offline).
+ */
+export function customStatusLine(status: ShownStatus, emoji: string | null | undefined, text: string | null | undefined): string | null {
+  if (status === 'offline') return null;
+  const line = [emoji?.trim(), text?.trim()].filter(Boolean).join(' ');
+  return line === '' ? null : line;
+}
+
 /** What others see of a status the user holds: `invisible` is `offline` to them. */
 export function visibleToOthers(status: ShownStatus | PresencePreference): PresenceStatus {
   return status === 'invisible' ? 'offline' : status;

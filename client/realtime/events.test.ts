@@ -6,7 +6,8 @@ import { setSignOutRealtimeStop, useAuthStore } from '../stores/authStore';
 import { useConnectionStore } from '../stores/connectionStore';
 import { useServerStore } from '../stores/serverStore';
 import { useVoiceStore } from '../stores/voiceStore';
-import { chatEventHandlers, setHubVoiceHooks } from './events';
+import { allChatEventHandlers, chatEventHandlers, setHubVoiceHooks } from './events';
+import './socialEvents';
 import { createTypingThrottle, showTyping, TYPING_EXPIRY_MS } from './typing';
 
 const ME = 'user-1';
@@ -130,6 +131,20 @@ describe('typing', () => {
     const afterReset = useConnectionStore.getState();
     vi.advanceTimersByTime(TYPING_EXPIRY_MS);
     expect(useConnectionStore.getState()).toBe(afterReset);
+  });
+
+  it.each([
+    ['a channel or thread', 'TypingStarted', 'NewMessage', { channelId: 'c1' }],
+    ['a direct or group conversation', 'ConversationTypingStarted', 'ConversationMessageCreated', { conversationId: 'c1' }],
+  ])('a message in %s ends its author\'s typing entry there at once, and only theirs', (_name, typingMethod, messageMethod, place) => {
+    vi.useFakeTimers();
+    const handlers = allChatEventHandlers(hubOperations().ops);
+    for (const userId of ['user-2', 'user-3']) handlers[typingMethod]({ ...place, userId, username: userId, displayName: userId });
+    handlers[messageMethod]({ ...place, id: 'm1', authorId: 'user-2', content: 'hi', createdAt: '2026-01-01T00:00:00Z', reactions: [] });
+    expect(useConnectionStore.getState().typing.c1.map((entry) => entry.userId)).toEqual(['user-3']);
+    handlers[typingMethod]({ ...place, userId: 'user-2', username: 'user-2', displayName: 'user-2' });
+    vi.advanceTimersByTime(TYPING_EXPIRY_MS - 1);
+    expect(useConnectionStore.getState().typing.c1.map((entry) => entry.userId)).toEqual(['user-3', 'user-2']);
   });
 
   it('outgoing typing is sent at most once every 2000 ms', () => {

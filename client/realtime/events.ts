@@ -8,7 +8,7 @@ import { receiveNewMessage, useMessageStore } from '../stores/messageStore';
 import { reloadServerStructure, useServerStore } from '../stores/serverStore';
 import { useVoiceStore } from '../stores/voiceStore';
 import type { EventSource, ListenerScope } from './scope';
-import { showTyping } from './typing';
+import { endTyping, showTyping } from './typing';
 
 /** The hub operations the handlers need (passed in by the hub module that owns them). */
 export interface HubGroupOperations {
@@ -75,6 +75,8 @@ export function chatEventHandlers(hub: HubGroupOperations): Record<string, (payl
   return {
     NewMessage(payload) {
       if (!isMessage(payload)) return;
+      const authorId = payloadId(payload, 'authorId');
+      if (authorId !== null) endTyping(payload.channelId as string, authorId);
       receiveNewMessage(payload as unknown as ChannelMessage, useAuthStore.getState().user?.id ?? null);
     },
     MessageUpdated(payload) {

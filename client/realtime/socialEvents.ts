@@ -12,6 +12,7 @@ import { useServerStore } from '../stores/serverStore';
 import { useVoiceStore } from '../stores/voiceStore';
 import { onHubResync } from './chatHub';
 import { payloadId, registerHubEventFamily, type HubEventHandler, type Payload } from './events';
+import { endTyping } from './typing';
 
 function isConversationMessage(payload: Payload): boolean {
   return payloadId(payload, 'id') !== null && payloadId(payload, 'conversationId') !== null;
@@ -90,7 +91,10 @@ export const socialEventHandlers: Record<string, HubEventHandler> = {
     if (conversationId !== null) void reloadConversationSummary(conversationId);
   },
   ConversationMessageCreated(payload) {
-    if (isConversationMessage(payload)) useConversationStore.getState().appendMessage(payload as unknown as ConversationMessage);
+    if (!isConversationMessage(payload)) return;
+    const authorId = payloadId(payload, 'authorId');
+    if (authorId !== null) endTyping(payload.conversationId as string, authorId);
+    useConversationStore.getState().appendMessage(payload as unknown as ConversationMessage);
   },
   ConversationMessageUpdated(payload) {
     if (isConversationMessage(payload)) useConversationStore.getState().updateMessage(payload as unknown as ConversationMessage);

@@ -22,6 +22,17 @@ export function showTyping(key: string, entry: TypingEntry): void {
   );
 }
 
+/** Ends `userId`'s typing entry under `key` at once: their message has arrived there. */
+export function endTyping(key: string, userId: string): void {
+  const timerKey = `${key}:${userId}`;
+  const timer = typingTimers.get(timerKey);
+  if (timer !== undefined) {
+    clearTimeout(timer);
+    typingTimers.delete(timerKey);
+  }
+  useConnectionStore.getState().clearTyping(key, userId);
+}
+
 /**
  * For one composer: returns the function to call on every keystroke, which calls `send` at most
  * once every `intervalMs` (the first keystroke sends at once).

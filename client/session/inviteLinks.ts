@@ -10,6 +10,17 @@ export function isValidInviteCode(code: string): boolean {
   return CODE_PATTERN.test(code);
 }
 
+/** Conversation messages that carry a server invite: "corvane-invite:" and the code. */
+export const INVITE_PREFIX = 'corvane-invite:';
+
+/** The invite code a message carries, or null (also for the prefix followed by nothing). */
+export function inviteCodeOf(content: string | null | undefined): string | null {
+  const trimmed = (content ?? '').trim();
+  if (!trimmed.startsWith(INVITE_PREFIX)) return null;
+  const code = trimmed.slice(INVITE_PREFIX.length).trim();
+  return code === '' ? null : code;
+}
+
 /** The shareable link of an invite: webOrigin/<interface locale>/invite/<code>. */
 export function buildInviteLink(code: string, locale: string = currentLocale()): string {
   return `${webOrigin}/${encodeURIComponent(locale)}/invite/${encodeURIComponent(code)}`;

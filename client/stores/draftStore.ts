@@ -2,14 +2,12 @@
 // files waiting to be sent. Drafts stay when the user switches channels; pending files are
 // dropped (and their local previews released) when the composer leaves the channel.
 import { create } from 'zustand';
+import { translate } from '../i18n/translate';
 import { registerSignOutReset } from './authStore';
 import { error as errorToast } from './toastStore';
 
 export const MAX_ATTACHMENTS = 5;
 export const MAX_ATTACHMENT_BYTES = 26_214_400;
-
-export const ONE_FILE_REJECTED = 'Bir dosya eklenemedi. Dosya başına sınır 25 MB.';
-export const SOME_FILES_REJECTED = '{count} dosya eklenemedi. Dosya başına sınır 25 MB.';
 
 export type AttachmentStatus = 'pending' | 'uploading' | 'uploaded' | 'error';
 
@@ -60,7 +58,7 @@ export function acceptFiles(existing: number, files: readonly File[]): { accepte
 }
 
 export function rejectedFilesMessage(count: number): string {
-  return count === 1 ? ONE_FILE_REJECTED : SOME_FILES_REJECTED.replace('{count}', String(count));
+  return translate('chat.filesRejected', { count });
 }
 
 function newId(): string {

@@ -152,6 +152,29 @@ describe('channel selection', () => {
     expect([store().activeServerId, store().activeChannelId, store().activeTextChannelId]).toEqual([null, null, null]);
   });
 
+  it('returning to a server opens the channel it had open last, while that channel is still text-like there', () => {
+    store().setChannels('s1', [channel('t1', 's1'), channel('t2', 's1'), channel('v1', 's1', 'voice')]);
+    store().setChannels('s2', [channel('u1', 's2'), channel('u2', 's2')]);
+    store().setActiveServer('s1');
+    store().setActiveTextChannel('t2');
+    store().setActiveServer('s2');
+    expect(store().activeTextChannelId).toBe('u1');
+    store().setActiveServer('s1');
+    expect([store().activeChannelId, store().activeTextChannelId]).toEqual(['t2', 't2']);
+    // A channel of another server, a voice channel or one that is gone is not remembered or used.
+    store().setActiveTextChannel('u2');
+    store().setActiveTextChannel('v1');
+    expect(store().lastTextChannels).toEqual({ s1: 't2', s2: 'u1' });
+    store().setChannels('s1', [channel('t1', 's1')]);
+    store().setActiveServer('s2');
+    store().setActiveServer('s1');
+    expect(store().activeTextChannelId).toBe('t1');
+    // An earlier run's memory is put back whole.
+    store().restoreLastTextChannels({ s2: 'u2' });
+    store().setActiveServer('s2');
+    expect(store().activeTextChannelId).toBe('u2');
+  });
+
   it('leaving the voice view returns to the active text channel of the active server, else its first text-like channel', () => {
     store().setChannels('s1', [channel('v1', 's1', 'voice'), channel('t1', 's1'), channel('t2', 's1')]);
     store().setActiveServer('s1');

@@ -49,6 +49,8 @@ export interface ServerFields {
   commands: Record<string, CommandRecord[]>;
   activeChannelId: string | null;
   activeTextChannelId: string | null;
+  /** Per server, the text-like channel the user had open there last: returning opens it again. */
+  lastTextChannels: Record<string, string>;
 }
 
 export interface ServerActions {
@@ -74,6 +76,8 @@ export interface ServerActions {
   updateMemberMentionsEnabled(serverId: string, userId: string, mentionsEnabled: boolean): void;
   setActiveChannel(channelId: string | null): void;
   setActiveTextChannel(channelId: string | null): void;
+  /** Puts back the last channels of an earlier run (kept by `lastPlace`). */
+  restoreLastTextChannels(channels: Record<string, string>): void;
   updateMemberStatus(userId: string, status: string, customStatus?: CustomStatus): void;
   updateMemberProfile(userId: string, fields: MemberProfileFields): void;
   reset(): void;
@@ -94,6 +98,7 @@ export function initialServerFields(): ServerFields {
     commands: {},
     activeChannelId: null,
     activeTextChannelId: null,
+    lastTextChannels: {},
   };
 }
 
@@ -116,16 +121,18 @@ export function firstTextLikeChannelId(channels: readonly ChannelRecord[] | unde
 
 /**
  * The channel selection that fits a server's channel list: the current text channel stays when it
- * is still a text-like channel of the list, otherwise the first text-like channel takes its place;
- * the active channel stays when it is still in the list, otherwise it follows the text channel.
+ * is still a text-like channel of the list, otherwise the server's last one (`remembered`) when it
+ * still is one, otherwise the first text-like channel; the active channel stays when it is still
+ * in the list, otherwise it follows the text channel.
  */
 export function fitSelection(
   channels: readonly ChannelRecord[] | undefined,
   current: { activeChannelId: string | null; activeTextChannelId: string | null },
+  remembered: string | null = null,
 ): { activeChannelId: string | null; activeTextChannelId: string | null } {
   const list = channels ?? [];
-  const keepText = current.activeTextChannelId !== null && list.some((c) => c.id === current.activeTextChannelId && isTextLikeChannel(c));
-  const activeTextChannelId = keepText ? current.activeTextChannelId : firstTextLikeChannelId(list);
+  const usable = (id: string | null) => id !== null && list.some((c) => c.id === id && isTextLikeChannel(c));
+  const activeTextChannelId = usable(current.activeTextChannelId) ? current.activeTextChannelId : usable(remembered) ? remembered : firstTextLikeChannelId(list);
   const keepActive = current.activeChannelId !== null && list.some((c) => c.id === current.activeChannelId);
   const activeChannelId = keepActive ? current.activeChannelId : activeTextChannelId;
   return { activeChannelId, activeTextChannelId };
@@ -291,15 +298,18 @@ export const useServerStore = create<ServerState>()((set) => ({
 
   setActiveServer: (serverId) =>
     set((s) => {
-      const selection = serverId === null ? { activeChannelId: null, activeTextChannelId: null } : fitSelection(s.channels[serverId], s);
+      const selection = serverId === null ? { activeChannelId: null, activeTextChannelId: null } : fitSelection(s.channels[serverId], s, s.lastTextChannels[serverId] ?? null);
+      const text = selection.activeTextChannelId;
+      const remember = serverId !== null && text !== null && s.lastTextChannels[serverId] !== text;
       if (
         s.activeServerId === serverId &&
         s.activeChannelId === selection.activeChannelId &&
-        s.activeTextChannelId === selection.activeTextChannelId
+        s.activeTextChannelId === text &&
+        !remember
       ) {
         return s;
       }
-      return { activeServerId: serverId, ...selection };
+      return remember ? { activeServerId: serverId, ...selection, lastTextChannels: { ...s.lastTextChannels, [serverId]: text } } : { activeServerId: serverId, ...selection };
     }),
 
   setCategories: (serverId, categories) => set(setList('categories')(serverId, categories)),
@@ -363,7 +373,16 @@ export const useServerStore = create<ServerState>()((set) => ({
 
   setActiveChannel: (channelId) => set((s) => (s.activeChannelId === channelId ? s : { activeChannelId: channelId })),
 
-  setActiveTextChannel: (channelId) => set((s) => (s.activeTextChannelId === channelId ? s : { activeTextChannelId: channelId })),
+  setActiveTextChannel: (channelId) =>
+    set((s) => {
+      const serverId = s.activeServerId;
+      const ofServer = channelId !== null && serverId !== null && (s.channels[serverId] ?? []).some((c) => c.id === channelId && isTextLikeChannel(c));
+      const remember = ofServer && s.lastTextChannels[serverId] !== channelId;
+      if (s.activeTextChannelId === channelId && !remember) return s;
+      return remember ? { activeTextChannelId: channelId, lastTextChannels: { ...s.lastTextChannels, [serverId]: channelId } } : { activeTextChannelId: channelId };
+    }),
+
+  restoreLastTextChannels: (channels) => set({ lastTextChannels: { ...channels } }),
 
   updateMemberStatus: (userId, status, customStatus) =>
     set((s) => {
@@ -457,7 +476,7 @@ export async function openServer(serverId: string): Promise<ChannelRecord[]> {
   const channels = await loadServer(serverId);
   const state = useServerStore.getState();
   if (state.activeServerId === serverId) {
-    const selection = fitSelection(channels, state);
+    const selection = fitSelection(channels, state, state.lastTextChannels[serverId] ?? null);
     state.setActiveTextChannel(selection.activeTextChannelId);
     state.setActiveChannel(selection.activeChannelId);
   }
@@ -558,9 +577,21 @@ export async function loadInviteMemberLists(): Promise<void> {
 }
 
 /** Fetches and stores a server's member list when none is stored. Failures are ignored. */
-export async function ensureServerMembers(serverId: string): Promise<MemberRecord[] | null> {
+const membersInFlight = new Map<string, Promise<MemberRecord[] | null>>();
+
+export function ensureServerMembers(serverId: string): Promise<MemberRecord[] | null> {
   const stored = useServerStore.getState().members[serverId];
-  if (stored) return stored;
+  if (stored) return Promise.resolve(stored);
+  // One request per server at a time: callers asking meanwhile share it.
+  let pending = membersInFlight.get(serverId);
+  if (!pending) {
+    pending = fetchServerMembers(serverId).finally(() => membersInFlight.delete(serverId));
+    membersInFlight.set(serverId, pending);
+  }
+  return pending;
+}
+
+async function fetchServerMembers(serverId: string): Promise<MemberRecord[] | null> {
   try {
     const members = await serverApi.getMembers(serverId);
     const now = useServerStore.getState();

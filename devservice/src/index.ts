@@ -17,6 +17,7 @@ import { registerSocial } from './routes/social.js';
 import { registerMisc } from './routes/misc.js';
 import { registerCommunity } from './routes/community.js';
 import { registerDiscovery } from './routes/discovery.js';
+import { registerInviteLanding } from './routes/inviteLanding.js';
 import { registerTestControls } from './routes/testControls.js';
 import { DataFolder } from './persist.js';
 import { registerDownloads } from './routes/downloads.js';
@@ -101,6 +102,7 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
   registerCommunity(app, ctx);
   registerDiscovery(app, ctx);
   registerDownloads(app, ctx, opts.downloadsDir);
+  registerInviteLanding(app, ctx);
   if (opts.testControls) registerTestControls(app, ctx, () => reseed());
 
   app.server.on('upgrade', (req, socket, head) => {

@@ -175,6 +175,8 @@ test('messages: pages, context, edit, delete, reactions, pins, search and read s
   assert.ok(found.body.messages.some((m: { id: string }) => m.id === sent.body.id), 'search ignores case, Turkish letters included');
   const global = await api('GET', `/search?q=${encodeURIComponent('molası bitti')}&scope=all`);
   assert.equal(global.body.results[0].messageId, sent.body.id);
+  for (const typed of ['MOLASİ', 'molasi bitti', 'MOLASI BİTTİ'])
+    assert.equal((await api('GET', `/search?q=${encodeURIComponent(typed)}&scope=all`)).body.results[0]?.messageId, sent.body.id, `"${typed}" finds it: accents and dotted or dotless i aside`);
 
   // Read state: the sender has read up to their own message; another member has not.
   const before = (await client(svc, outsider)('GET', `/channels/${ids.general}/read-state`)).body;

@@ -103,10 +103,10 @@ test('a moderator sees only the sections their permissions allow', async () => {
     await modPage.locator(`.server-rail__server[data-server-id="${loungeId}"]`).click();
     await modPage.locator('.server-header__trigger').waitFor({ timeout: 20_000 });
 
-    // The rail's settings entry is for owners and holders of the server-settings or role permission.
+    // The rail's menu offers the settings by the same rule as the sidebar header: some section to show.
     await modPage.locator(`.server-rail__server[data-server-id="${loungeId}"]`).click({ button: 'right' });
     await modPage.getByRole('menuitem', { name: 'Notification settings' }).waitFor();
-    assert.equal(await modPage.getByRole('menuitem', { name: 'Server settings' }).count(), 0);
+    assert.equal(await modPage.getByRole('menuitem', { name: 'Server settings' }).count(), 1);
     await modPage.keyboard.press('Escape');
 
     await modPage.locator('.server-header__trigger').click();

@@ -112,7 +112,7 @@ test("a reaction another user adds appears without reloading", async () => {
   const target = await post(mert, 'random', 'React to this one');
   await messageRow(target.id).waitFor({ timeout: 10_000 });
   await json(await serviceCall(mert, 'PUT', `/channels/${channelIds.random}/messages/${target.id}/reactions/me`, { unicodeEmoji: '🔥' }));
-  const pill = messageRow(target.id).getByRole('button', { name: '🔥 ile tepki verildi, 1 kişi' });
+  const pill = messageRow(target.id).getByRole('button', { name: 'Reacted with 🔥, 1 person' });
   await pill.waitFor({ timeout: 10_000 });
   assert.doesNotMatch((await pill.getAttribute('class'))!, /is-current-user/);
 });

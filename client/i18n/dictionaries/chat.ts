@@ -170,6 +170,16 @@ export const chat: PairTable = {
 
   'chat.reaction.emojiFallback': ['Reaction', 'Tepki'],
   'chat.reaction.count': [plural('{count} reaction', '{count} reactions'), counted('{count} tepki')],
+  'chat.reaction.pillLabel': [
+    plural('Reacted with {emoji}, 1 person', 'Reacted with {emoji}, {count} people'),
+    counted('{emoji} ile tepki verildi, {count} kişi'),
+  ],
+  'chat.reaction.detailsTitle': ['Who reacted', 'Kimler tepki verdi'],
+  'chat.reaction.detailsLabel': ['Show the {emoji} reactions', '{emoji} tepkisini görüntüle'],
+  'chat.filesRejected': [
+    plural('A file could not be added. The limit is 25 MB per file.', '{count} files could not be added. The limit is 25 MB per file.'),
+    plural('Bir dosya eklenemedi. Dosya başına sınır 25 MB.', '{count} dosya eklenemedi. Dosya başına sınır 25 MB.'),
+  ],
   'chat.reaction.removeOwn': ['Remove my reaction', 'Tepkimi kaldır'],
   'chat.reaction.clearAll': ['Clear all reactions', 'Tüm tepkileri temizle'],
   'chat.reaction.usersTitle': ['Reacted by', 'Tepki verenler'],

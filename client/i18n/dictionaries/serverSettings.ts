@@ -256,6 +256,10 @@ export const serverSettings: PairTable = {
   'serverSettings.invites.access.manageOnly': ['Manage only', 'Yalnızca yönet'],
 
   'serverSettings.modal.closeAria': ['Close server settings', 'Sunucu ayarlarını kapat'],
+  'serverSettings.unsaved.title': ['Discard your changes?', 'Değişiklikler atılsın mı?'],
+  'serverSettings.unsaved.body': ['This section has changes that are not saved yet.', 'Bu bölümde henüz kaydedilmemiş değişiklikler var.'],
+  'serverSettings.unsaved.discard': ['Discard changes', 'Değişiklikleri at'],
+  'serverSettings.unsaved.keep': ['Keep editing', 'Düzenlemeye devam et'],
   'serverSettings.modal.kicker': ['Server settings', 'Sunucu ayarları'],
   'serverSettings.modal.body': [
     'Only the sections you have permission for are shown.',

@@ -134,8 +134,9 @@ export const settings: PairTable = {
   'settings.audio.deviceLabelMic': ['Microphone {id}', 'Mikrofon {id}'],
   'settings.audio.deviceLabelSpeaker': ['Speaker {id}', 'Hoparlör {id}'],
   'settings.audio.locale.system': ['System default', 'Sistem varsayılanı'],
-  'settings.audio.locale.tr': ['Turkish', 'Türkçe'],
-  'settings.audio.locale.en': ['English', 'İngilizce'],
+  // Each language is named in its own language, so a user who cannot read the current one finds theirs.
+  'settings.audio.locale.tr': ['Türkçe', 'Türkçe'],
+  'settings.audio.locale.en': ['English', 'English'],
   'settings.audio.voiceMode.openMic': ['Open mic', 'Açık mikrofon'],
   'settings.audio.voiceMode.pushToTalk': ['Push to talk', 'Bas-konuş'],
 

@@ -41,6 +41,11 @@ export const social: PairTable = {
   'social.actions.cancel': ['Cancel', 'İptal'],
   'social.actions.cancelling': ['Withdrawing...', 'Geri çekiliyor...'],
   'social.actions.removeFriend': ['Remove friend', 'Arkadaşlıktan çıkar'],
+  'social.removeFriend.title': ['Remove {name} from your friends?', '{name} arkadaşlarından çıkarılsın mı?'],
+  'social.removeFriend.body': [
+    'Your conversations stay. To be friends again, one of you sends a new request.',
+    'Sohbetleriniz kalır. Yeniden arkadaş olmak için biriniz yeni bir istek gönderir.',
+  ],
   'social.actions.removingFriend': ['Removing...', 'Çıkarılıyor...'],
   'social.actions.join': ['Join', 'Katıl'],
   'social.actions.addFriend': ['Add friend', 'Arkadaş ekle'],

@@ -169,7 +169,7 @@ export function LinkPreviewCard({ preview, loading = false, onDismiss }: { previ
   return (
     <div className="link-preview-card">
       <button type="button" className="link-preview-card__main" onClick={() => requestLinkOpen(preview.url, title)}>
-        <span className="link-preview-card__site">{text.site}</span>
+        <span className="link-preview-card__site user-named">{text.site}</span>
         <span className="link-preview-card__title">{title}</span>
         {description ? <span className="link-preview-card__description">{description}</span> : null}
         <span className="link-preview-card__url">{preview.url}</span>

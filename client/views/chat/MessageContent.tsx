@@ -8,6 +8,7 @@ import { useServerStore } from '../../stores/serverStore';
 import { requestLinkOpen } from '../../transfers';
 import type { MemberRecord, RoleRecord } from '../../api/types';
 import { parseContent } from './content';
+import { isEmojiOnly } from '../ui/emoji';
 
 const EMPTY_MEMBERS: MemberRecord[] = [];
 const EMPTY_ROLES: RoleRecord[] = [];
@@ -19,6 +20,9 @@ export function useMentionDirectory(serverId: string | null) {
   return { members, roles };
 }
 
+/** Up to this many emoji alone make a message of large emoji. */
+const EMOJI_ONLY_MAX = 27;
+
 /**
  * `mentions` false (conversations) leaves mention tokens as the text they are; links and
  * broadcast pills still apply.
@@ -28,6 +32,9 @@ export function MessageContent({ content, serverId, mentions = true }: { content
   const { members, roles } = useMentionDirectory(serverId);
   const openPopout = usePopoutStore((state) => state.openPopout);
   const segments = parseContent(content);
+
+  // A message of nothing but a few emoji shows them large.
+  if (isEmojiOnly(content, EMOJI_ONLY_MAX)) return <span className="message-emoji-only">{content.trim()}</span>;
 
   return (
     <>

@@ -175,7 +175,7 @@ export function ForwardDialog({ message, onClose }: { message: ChannelMessage; o
         <div className="forward-targets">
           {groups.map((group) => (
             <fieldset key={group.server.id} className="forward-targets__group">
-              <legend>{group.server.name}</legend>
+              <legend className="user-named">{group.server.name}</legend>
               {group.channels.map((channel) => (
                 <label key={channel.id} className="forward-targets__item">
                   <input type="checkbox" checked={picked.includes(channel.id)} onChange={() => toggle(channel.id)} />

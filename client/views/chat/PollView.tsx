@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { messageApi } from '../../api';
 import type { Poll } from '../../api/types';
-import { formatNumber, useTranslation } from '../../i18n';
+import { formatDateTime, formatNumber, formatPercent, useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
 import { error as errorToast } from '../../stores/toastStore';
 import { pollRows } from './timelineModel';
@@ -33,7 +33,7 @@ export function PollView({ channelId, messageId, poll }: { channelId: string; me
         {poll.isClosed ? (
           <span className="message-poll__closed">{t('chat.poll.closed')}</span>
         ) : poll.closesAt ? (
-          <span>{t('chat.poll.closesAt', { date: new Date(poll.closesAt).toLocaleString() })}</span>
+          <span>{t('chat.poll.closesAt', { date: formatDateTime(poll.closesAt) })}</span>
         ) : null}
       </div>
       <div className="message-poll__options">
@@ -52,12 +52,12 @@ export function PollView({ channelId, messageId, poll }: { channelId: string; me
               {row.label}
             </span>
             <span className="message-poll__count">
-              {formatNumber(row.voteCount)} · {row.percent}%
+              {formatNumber(row.voteCount)} · {formatPercent(row.percent)}
             </span>
           </button>
         ))}
       </div>
-      <div className="message-poll__footer">{t('chat.poll.totalVoters', { count: poll.totalVoters })}</div>
+      <div className="message-poll__footer">{t('chat.poll.totalVoters', { count: formatNumber(poll.totalVoters) })}</div>
     </div>
   );
 }

@@ -2,7 +2,7 @@
 // unicode set and custom emoji, and the dialog listing who reacted (with the removal controls).
 import { useEffect, useRef, useState } from 'react';
 import type { ReactionRecord } from '../../api/types';
-import { useTranslation } from '../../i18n';
+import { formatNumber, useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
 import { useAuthStore } from '../../stores/authStore';
 import { error as errorToast } from '../../stores/toastStore';
@@ -100,7 +100,7 @@ export function ReactionTray({
                   type="button"
                   className={['reaction-pill', reaction.reactedByCurrentUser ? 'is-current-user' : ''].filter(Boolean).join(' ')}
                   aria-pressed={reaction.reactedByCurrentUser}
-                  aria-label={`${label} ile tepki verildi, ${reaction.count} kişi`}
+                  aria-label={t('chat.reaction.pillLabel', { emoji: label, count: formatNumber(reaction.count) })}
                   title={label}
                   disabled={!canReact || busy}
                   onClick={() => void toggle(pickedFromReaction(reaction))}
@@ -111,8 +111,8 @@ export function ReactionTray({
                 <button
                   type="button"
                   className="reaction-details-button"
-                  title="Kimler tepki verdi"
-                  aria-label={`${label} tepkisini görüntüle`}
+                  title={t('chat.reaction.detailsTitle')}
+                  aria-label={t('chat.reaction.detailsLabel', { emoji: label })}
                   onClick={() => setDetailsKey(reaction.key)}
                 >
                   <ChatIcon name="details" size={14} />
@@ -354,8 +354,8 @@ function ReactionDetailsDialog({
       onClose={onClose}
       className="reaction-details"
       size="s"
-      title={reaction ? name || t('chat.reaction.emojiFallback') : 'Tepki detayları'}
-      description={reaction ? `${reaction.count} tepki` : 'Tepki listesi'}
+      title={reaction ? name || t('chat.reaction.emojiFallback') : t('chat.reaction.detailsTitle')}
+      description={reaction ? t('chat.reaction.count', { count: reaction.count }) : t('chat.reaction.usersTitle')}
       footer={<Button onClick={onClose}>{t('common.close')}</Button>}
     >
       {reaction ? (

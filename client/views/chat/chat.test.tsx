@@ -342,36 +342,36 @@ describe('reactions', () => {
 
   it('without the right to react the pills are disabled and nothing can be added', async () => {
     const { row } = await renderGeneral({ canManageMessages: false, canReact: false, canManageReactions: false });
-    const pill = within(row).getByRole('button', { name: '🎉 ile tepki verildi, 2 kişi' }) as HTMLButtonElement;
+    const pill = within(row).getByRole('button', { name: 'Reacted with 🎉, 2 people' }) as HTMLButtonElement;
     expect(pill.disabled).toBe(true);
     expect(within(row).queryByRole('button', { name: 'Add reaction' })).toBeNull();
   });
 
   it('a pill click adds the reaction, the picker adds another, and a moderator clears them all', async () => {
     const { general, row, messageId } = await renderGeneral(ALL_FLAGS);
-    fireEvent.click(within(row).getByRole('button', { name: '🎉 ile tepki verildi, 2 kişi' }));
-    await waitFor(() => expect(within(row).getByRole('button', { name: '🎉 ile tepki verildi, 3 kişi' }).classList.contains('is-current-user')).toBe(true));
+    fireEvent.click(within(row).getByRole('button', { name: 'Reacted with 🎉, 2 people' }));
+    await waitFor(() => expect(within(row).getByRole('button', { name: 'Reacted with 🎉, 3 people' }).classList.contains('is-current-user')).toBe(true));
 
     const picker = within(row).getAllByRole('button', { name: 'Add reaction' });
     fireEvent.click(picker[picker.length - 1]);
     fireEvent.click(await within(row).findByRole('button', { name: 'React with 🚀' }));
-    await waitFor(() => expect(within(row).getByRole('button', { name: '🚀 ile tepki verildi, 1 kişi' })).toBeTruthy());
+    await waitFor(() => expect(within(row).getByRole('button', { name: 'Reacted with 🚀, 1 person' })).toBeTruthy());
     expect(within(row).queryByRole('dialog', { name: 'Pick a reaction' })).toBeNull();
 
-    fireEvent.click(within(row).getByRole('button', { name: '🎉 tepkisini görüntüle' }));
+    fireEvent.click(within(row).getByRole('button', { name: 'Show the 🎉 reactions' }));
     const dialog = await screen.findByRole('dialog');
     await waitFor(() => expect(within(dialog).getByText('@john')).toBeTruthy());
     expect(within(dialog).getAllByRole('button', { name: 'Remove' }).length).toBe(3);
     fireEvent.click(within(dialog).getByRole('button', { name: 'Clear all reactions' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
-    expect(within(row).queryByRole('button', { name: /ile tepki verildi/ })).toBeNull();
+    expect(within(row).queryByRole('button', { name: /Reacted with/ })).toBeNull();
     const stored = useMessageStore.getState().messages[general.id].find((message: ChannelMessage) => message.id === messageId)!;
     expect(stored.reactions).toEqual([]);
   });
 
   it('a member without the moderation right sees only their own removal', async () => {
     const { row } = await renderGeneral({ canManageMessages: false, canReact: true, canManageReactions: false });
-    fireEvent.click(within(row).getByRole('button', { name: '🎉 tepkisini görüntüle' }));
+    fireEvent.click(within(row).getByRole('button', { name: 'Show the 🎉 reactions' }));
     const dialog = await screen.findByRole('dialog');
     await waitFor(() => expect(within(dialog).getByText('@emma')).toBeTruthy());
     expect(within(dialog).queryByRole('button', { name: 'Clear all reactions' })).toBeNull();
@@ -403,11 +403,11 @@ describe('reactions in a conversation', () => {
         />
       );
       const { rerender } = render(tray());
-      fireEvent.click(screen.getByRole('button', { name: '👍 ile tepki verildi, 1 kişi' }));
+      fireEvent.click(screen.getByRole('button', { name: 'Reacted with 👍, 1 person' }));
       await waitFor(() => expect(stored.map((reaction) => [reaction.key, reaction.count, reaction.reactedByCurrentUser])).toEqual([['👍', 2, true]]));
       rerender(tray());
 
-      fireEvent.click(screen.getByRole('button', { name: '👍 tepkisini görüntüle' }));
+      fireEvent.click(screen.getByRole('button', { name: 'Show the 👍 reactions' }));
       const dialog = await screen.findByRole('dialog');
       await waitFor(() => expect(within(dialog).getByText('@mert')).toBeTruthy());
       // Only the user's own row can be removed here.
@@ -420,6 +420,19 @@ describe('reactions in a conversation', () => {
     } finally {
       setConversationReactionSink(null);
     }
+  });
+});
+
+describe('emoji-only messages', () => {
+  it.each([
+    ['🎉', true],
+    [' 🎉 👍🏽 🇹🇷 ', true],
+    ['party 🎉', false],
+    ['🎉'.repeat(28), false],
+  ])('"%s" shows as large emoji: %s', (content, large) => {
+    const { container } = render(<MessageContent content={content} serverId={null} />);
+    expect(container.querySelector('.message-emoji-only') !== null).toBe(large);
+    cleanup();
   });
 });
 

@@ -89,16 +89,9 @@ export function cutText(text: string, max: number): string {
   return flat.length > max ? flat.slice(0, max) : flat;
 }
 
-/** Conversation messages that carry a server invite: "corvane-invite:" and the code. */
-export const INVITE_PREFIX = 'corvane-invite:';
+import { inviteCodeOf } from '../../session/inviteLinks';
 
-/** The invite code a message carries, or null (also for the prefix followed by nothing). */
-export function inviteCodeOf(content: string | null | undefined): string | null {
-  const trimmed = (content ?? '').trim();
-  if (!trimmed.startsWith(INVITE_PREFIX)) return null;
-  const code = trimmed.slice(INVITE_PREFIX.length).trim();
-  return code === '' ? null : code;
-}
+export { INVITE_PREFIX, inviteCodeOf } from '../../session/inviteLinks';
 
 /** A conversation message as a reply quote or list line: invites by their label, else the text. */
 export function replyPreviewOf(content: string | null | undefined, inviteLabel: string): string {

@@ -240,15 +240,15 @@ describe('attachments', () => {
     return Array.from(document.querySelectorAll('.composer-attachment')).map((row) => row.querySelector('.composer-attachment__name')!.textContent!);
   }
 
-  it('refuses an empty file, one over 25 MB and a sixth, in one Turkish toast, and adds the rest', async () => {
+  it('refuses an empty file, one over 25 MB and a sixth, in one toast in the interface language, and adds the rest', async () => {
     const general = channelNamed('general');
     render(<Composer channelId={general.id} serverId={lounge.id} />);
     pick([file('a.txt', 3), file('empty.txt', 0), file('big.bin', 26_214_401), file('b.txt', 3), file('exact.bin', 26_214_400)]);
     expect(rows()).toEqual(['a.txt', 'b.txt', 'exact.bin']);
-    expect(toastLines()).toEqual(['error: 2 dosya eklenemedi. Dosya başına sınır 25 MB.']);
+    expect(toastLines()).toEqual(['error: 2 files could not be added. The limit is 25 MB per file.']);
     pick([file('c.txt', 1), file('d.txt', 1), file('sixth.txt', 1)]);
     expect(rows()).toEqual(['a.txt', 'b.txt', 'exact.bin', 'c.txt', 'd.txt']);
-    expect(toastLines().at(-1)).toBe('error: Bir dosya eklenemedi. Dosya başına sınır 25 MB.');
+    expect(toastLines().at(-1)).toBe('error: A file could not be added. The limit is 25 MB per file.');
     fireEvent.click(screen.getByRole('button', { name: 'Add to message' }));
     expect((screen.getByRole('menuitem', { name: 'Upload file' }) as HTMLButtonElement).disabled).toBe(true);
     expect((screen.getByRole('menuitem', { name: 'Create poll' }) as HTMLButtonElement).disabled).toBe(true);

@@ -4,7 +4,7 @@ import { messageApi, pollMessageBody } from '../../api/messages';
 import { useTranslation } from '../../i18n';
 import { describeApiError } from '../../session';
 import { error as errorToast } from '../../stores/toastStore';
-import { Button, Dialog, IconButton, TextField } from '../ui';
+import { Button, cutWhole, Dialog, IconButton, TextField } from '../ui';
 import {
   emptyPollForm,
   POLL_DURATIONS,
@@ -28,10 +28,10 @@ export interface PollDialogProps {
 }
 
 export function PollDialog({ open, channelId, onClose, onSent, canSend }: PollDialogProps) {
-  const { t } = useTranslation();
+  const { t, locale } = useTranslation();
   const [form, setForm] = useState<PollForm>(emptyPollForm);
   const [busy, setBusy] = useState(false);
-  const problem = pollProblem(form);
+  const problem = pollProblem(form, locale);
 
   const close = () => {
     if (busy) return;
@@ -56,7 +56,7 @@ export function PollDialog({ open, channelId, onClose, onSent, canSend }: PollDi
   };
 
   const setOption = (index: number, text: string) =>
-    setForm((f) => ({ ...f, options: f.options.map((o, i) => (i === index ? text.slice(0, POLL_OPTION_MAX) : o)) }));
+    setForm((f) => ({ ...f, options: f.options.map((o, i) => (i === index ? cutWhole(text, POLL_OPTION_MAX) : o)) }));
 
   return (
     <Dialog
@@ -87,7 +87,7 @@ export function PollDialog({ open, channelId, onClose, onSent, canSend }: PollDi
           showCounter
           counterValue={form.question.trim().length}
           placeholder={t('chat.poll.composer.questionPlaceholder')}
-          onChange={(event) => setForm((f) => ({ ...f, question: event.target.value.slice(0, POLL_QUESTION_MAX) }))}
+          onChange={(event) => setForm((f) => ({ ...f, question: cutWhole(event.target.value, POLL_QUESTION_MAX) }))}
           autoFocus
         />
         <fieldset className="poll-dialog__options">

@@ -154,11 +154,22 @@ describe('poll rules', () => {
     ['two options and an empty third', form('Q?', ['Yes', 'No', '']), null],
     ['blank options do not count as duplicates', form('Q?', ['Yes', ' ', 'No', '']), null],
   ])('%s', (_name, input, problem) => {
-    expect(pollProblem(input)).toBe(problem);
+    expect(pollProblem(input, 'en')).toBe(problem);
   });
 
-  it('sends the trimmed question and only the trimmed non-blank options', () => {
+  it.each([
+    ['tr', ['Işık', 'ışık'], 'duplicates'],
+    ['tr', ['Iris', 'iris'], null],
+    ['en', ['Iris', 'iris'], 'duplicates'],
+  ] as const)('in %s, %j compare by that language\'s letter case', (language, options, problem) => {
+    expect(pollProblem(form('Q?', [...options]), language)).toBe(problem);
+  });
+
+  it('sends the trimmed question and only the trimmed non-blank options, cut on whole characters', () => {
     expect(pollDraftFrom(form(' Lunch? ', [' Pizza ', '', 'Soup', '  ']))).toEqual({ question: 'Lunch?', options: ['Pizza', 'Soup'], multipleChoice: false, durationHours: 24 });
+    const long = `${'a'.repeat(79)}🎉`;
+    expect(pollDraftFrom(form('Q?', [long, 'b'])).options[0]).toBe('a'.repeat(79));
+    expect(pollDraftFrom(form(`${'q'.repeat(198)}👩‍💻`, ['a', 'b'])).question).toBe('q'.repeat(198));
   });
 });
 

@@ -1,5 +1,7 @@
 // The rules of the poll dialog: lengths while typing, and what makes a poll sendable.
 import type { PollDraft } from '../../api/messages';
+import { currentLocale, toLocaleLowerCase, type Language } from '../../i18n';
+import { cutWhole } from '../ui/emoji';
 
 export const POLL_QUESTION_MAX = 200;
 export const POLL_OPTION_MAX = 80;
@@ -35,15 +37,16 @@ export type PollProblem = 'question' | 'options' | 'duplicates' | null;
 
 /**
  * Options are sent trimmed, so they are compared trimmed too: " Yes" and "yes" are the same
- * option, and an option of spaces counts as empty.
+ * option, and an option of spaces counts as empty. Letter case follows the interface language
+ * (in Turkish "Işık" and "ışık" are the same option, "Iris" and "iris" are not).
  */
-export function pollProblem(form: PollForm): PollProblem {
+export function pollProblem(form: PollForm, language: Language = currentLocale()): PollProblem {
   if (form.question.trim() === '') return 'question';
   const options = form.options.map((o) => o.trim()).filter((o) => o !== '');
   if (options.length < POLL_MIN_OPTIONS) return 'options';
   const seen = new Set<string>();
   for (const option of options) {
-    const folded = option.toLocaleLowerCase();
+    const folded = toLocaleLowerCase(option, language);
     if (seen.has(folded)) return 'duplicates';
     seen.add(folded);
   }
@@ -53,8 +56,8 @@ export function pollProblem(form: PollForm): PollProblem {
 /** What is sent for a valid form: trimmed question and options, blank options dropped. */
 export function pollDraftFrom(form: PollForm): PollDraft {
   return {
-    question: form.question.trim().slice(0, POLL_QUESTION_MAX),
-    options: form.options.map((o) => o.trim().slice(0, POLL_OPTION_MAX)).filter((o) => o !== ''),
+    question: cutWhole(form.question.trim(), POLL_QUESTION_MAX),
+    options: form.options.map((o) => cutWhole(o.trim(), POLL_OPTION_MAX)).filter((o) => o !== ''),
     multipleChoice: form.multipleChoice,
     durationHours: form.durationHours,
   };

@@ -4,14 +4,14 @@
 import { useMemo, useState, type ReactNode } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import type { BlockedEntry, FriendEntry, FriendRequestEntry, ServerRecord } from '../../api/types';
-import { formatDate, formatNumber, toLocaleLowerCase, useTranslation } from '../../i18n';
+import { foldForSearch, formatDate, formatNumber, useTranslation } from '../../i18n';
 import { hasServerPermission } from '../../permissions';
 import { useAuthStore } from '../../stores/authStore';
 import { useConversationStore } from '../../stores/conversationStore';
 import { changeUserSearch, USER_SEARCH_MIN_CHARS, useFriendsStore, type UserSearchEntry } from '../../stores/friendsStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
-import { Avatar, Button, ContextMenu, IconButton, type MenuEntry } from '../ui';
+import { Avatar, Button, ConfirmDialog, ContextMenu, IconButton, type MenuEntry } from '../ui';
 import { normalizeStatus } from '../../presence/status';
 import { inviteToServer, openDirectMessage, type DirectPerson } from '../shell/navigation';
 import { contactOf, personName, sharedServersOf, sortFriends, type Contact } from './contacts';
@@ -219,6 +219,33 @@ function FriendRow({ friend, onMenu }: { friend: FriendEntry; onMenu(friend: Fri
   );
 }
 
+/**
+ * Removing a friend asks first: the dialog names the person, and the removal runs (with its busy
+ * label) only on confirmation. Returns the function that asks and the dialog to render.
+ */
+function useRemoveFriendConfirm(): [(person: { userId: string; displayName: string; username: string }) => void, ReactNode] {
+  const { t } = useTranslation();
+  const [asking, setAsking] = useState<{ userId: string; name: string } | null>(null);
+  const busy = useBusy(asking?.userId ?? '');
+  const dialog = (
+    <ConfirmDialog
+      open={asking !== null}
+      danger
+      title={t('social.removeFriend.title', { name: asking?.name ?? '' })}
+      description={t('social.removeFriend.body')}
+      confirmLabel={t('social.actions.removeFriend')}
+      busyLabel={t('social.actions.removingFriend')}
+      busy={busy === 'remove'}
+      onCancel={() => setAsking(null)}
+      onConfirm={() => {
+        if (!asking) return;
+        void removeFriend(asking.userId).finally(() => setAsking(null));
+      }}
+    />
+  );
+  return [(person) => setAsking({ userId: person.userId, name: person.displayName || person.username }), dialog];
+}
+
 function FriendsList() {
   const { t, locale } = useTranslation();
   const friends = useFriendsStore((state) => state.friends);
@@ -226,9 +253,10 @@ function FriendsList() {
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const [filter, setFilter] = useState('');
   const [menu, setMenu] = useState<{ friend: FriendEntry; x: number; y: number } | null>(null);
+  const [askRemove, removeDialog] = useRemoveFriendConfirm();
   const sorted = useMemo(() => sortFriends(friends), [friends, locale]);
-  const needle = toLocaleLowerCase(filter.trim());
-  const shown = needle === '' ? sorted : sorted.filter((friend) => toLocaleLowerCase(`${friend.displayName} ${friend.username}`).includes(needle));
+  const needle = foldForSearch(filter.trim());
+  const shown = needle === '' ? sorted : sorted.filter((friend) => foldForSearch(`${friend.displayName} ${friend.username}`).includes(needle));
   const online = friends.filter((friend) => normalizeStatus(friend.status) !== 'offline').length;
 
   const menuEntries = (friend: FriendEntry): MenuEntry[] => {
@@ -246,7 +274,7 @@ function FriendsList() {
         })),
       },
       { id: 'block', label: t('social.actions.block'), danger: true, onSelect: () => void setBlocked(friend, true) },
-      { id: 'remove', label: t('social.actions.removeFriend'), danger: true, onSelect: () => void removeFriend(friend.userId) },
+      { id: 'remove', label: t('social.actions.removeFriend'), danger: true, onSelect: () => askRemove(friend) },
     ];
   };
 
@@ -272,6 +300,7 @@ function FriendsList() {
         </ul>
       )}
       {menu ? <ContextMenu x={menu.x} y={menu.y} label={personName(menu.friend)} entries={menuEntries(menu.friend)} onClose={() => setMenu(null)} /> : null}
+      {removeDialog}
     </Section>
   );
 }
@@ -311,6 +340,7 @@ function SelectedPerson({ person }: { person: DirectPerson }) {
   const isBlocked = useFriendsStore((state) => state.blockedUsers.some((entry) => entry.userId === person.userId));
   const { servers, members, directory } = useServerStore(useShallow((state) => ({ servers: state.servers, members: state.members, directory: state.memberDirectory })));
   const busy = useBusy(person.userId);
+  const [askRemove, removeDialog] = useRemoveFriendConfirm();
   const contact: Contact = contactOf(person, friend, sharedServersOf(person.userId, servers, members, directory));
   return (
     <Section kicker={t('social.conversationPanel.selectedKicker')} title={personName(contact)} className="selected-person">
@@ -339,7 +369,7 @@ function SelectedPerson({ person }: { person: DirectPerson }) {
       )}
       <div className="selected-person__actions">
         {contact.isFriend ? (
-          <Button size="s" variant="danger" busy={busy === 'remove'} busyLabel={t('social.actions.removingFriend')} disabled={busy !== undefined} onClick={() => void removeFriend(contact.userId)}>
+          <Button size="s" variant="danger" busy={busy === 'remove'} busyLabel={t('social.actions.removingFriend')} disabled={busy !== undefined} onClick={() => askRemove(contact)}>
             {t('social.actions.removeFriend')}
           </Button>
         ) : null}
@@ -354,6 +384,7 @@ function SelectedPerson({ person }: { person: DirectPerson }) {
           {t(isBlocked ? 'social.actions.unblock' : 'social.actions.block')}
         </Button>
       </div>
+      {removeDialog}
     </Section>
   );
 }

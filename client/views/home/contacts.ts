@@ -2,7 +2,7 @@
 // overview and the loaded member lists, the servers shared with a person, conversation names,
 // previews, unread counts and the inbox filter.
 import type { ConversationMessage, ConversationSummary, FriendEntry, MemberRecord, ServerRecord } from '../../api/types';
-import { compareText, t, toLocaleLowerCase } from '../../i18n';
+import { compareText, foldForSearch, t } from '../../i18n';
 import { conversationTime, sortConversations } from '../../stores/conversationStore';
 import { normalizeStatus, type OtherStatus } from '../../presence/status';
 import type { DirectPerson } from '../shell/navigation';
@@ -81,15 +81,9 @@ export function conversationName(conversation: ConversationSummary, userId: stri
   return listed.length > 0 ? listed.join(', ') : t('social.inbox.groupFallback');
 }
 
-export const INVITE_PREFIX = 'corvane-invite:';
+import { inviteCodeOf } from '../../session/inviteLinks';
 
-/** The invite code a conversation message carries, or null for an ordinary message. */
-export function inviteCodeOf(content: string): string | null {
-  const trimmed = content.trim();
-  if (!trimmed.startsWith(INVITE_PREFIX)) return null;
-  const code = trimmed.slice(INVITE_PREFIX.length).trim();
-  return code === '' ? null : code;
-}
+export { INVITE_PREFIX, inviteCodeOf } from '../../session/inviteLinks';
 
 export const PREVIEW_LIMIT = 55;
 
@@ -105,11 +99,11 @@ export type InboxFilter = 'all' | 'direct' | 'group';
 
 /** The conversations that pass the type filter and contain the query, newest first. */
 export function filterInbox(conversations: readonly ConversationSummary[], filter: InboxFilter, query: string, userId: string | null): ConversationSummary[] {
-  const needle = toLocaleLowerCase(query.trim());
+  const needle = foldForSearch(query.trim());
   return sortConversations(conversations).filter((conversation) => {
     if (filter !== 'all' && conversation.type !== filter) return false;
     if (needle === '') return true;
-    const haystack = toLocaleLowerCase(`${conversationName(conversation, userId)} ${conversation.lastMessage?.content ?? ''}`);
+    const haystack = foldForSearch(`${conversationName(conversation, userId)} ${conversation.lastMessage?.content ?? ''}`);
     return haystack.includes(needle);
   });
 }

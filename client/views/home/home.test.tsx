@@ -91,14 +91,22 @@ describe('friends panel', () => {
     expect((await overviewOf('emma')).incomingRequests).toEqual([]);
   });
 
-  it('keeps the friend and reports the failure when removing is refused; a second press while busy sends nothing', async () => {
+  it('asks before removing a friend; keeps the friend and reports the failure when removing is refused; a second press while busy sends nothing', async () => {
     await svc.call('POST', '/__test/failures', { path: '/api/friends/*', method: 'DELETE', status: 500, delayMs: 150, count: 1 });
     await loadFriendsOverview();
     const mert = useFriendsStore.getState().friends.find((friend) => friend.username === 'mert')!;
     useWorkspaceStore.getState().setSelectedDirectContact({ ...mert, directConversationId: null });
     render(<FriendsPanel />);
-    const remove = within(section('Mert Kaya')).getByRole('button', { name: 'Remove friend' });
     const spy = vi.spyOn(globalThis, 'fetch');
+    // Cancelling the question sends nothing.
+    fireEvent.click(within(section('Mert Kaya')).getByRole('button', { name: 'Remove friend' }));
+    const question = await screen.findByRole('alertdialog', { name: 'Remove Mert Kaya from your friends?' });
+    fireEvent.click(within(question).getByRole('button', { name: 'Cancel' }));
+    await waitFor(() => expect(screen.queryByRole('alertdialog')).toBeNull());
+    expect(spy.mock.calls.filter(([, init]) => init?.method === 'DELETE')).toHaveLength(0);
+
+    fireEvent.click(within(section('Mert Kaya')).getByRole('button', { name: 'Remove friend' }));
+    const remove = within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Remove friend' });
     fireEvent.click(remove);
     fireEvent.click(remove);
     await waitFor(() => expect(toastTexts()).toContain('The friend could not be removed.'));

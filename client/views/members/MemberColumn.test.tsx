@@ -100,4 +100,17 @@ describe('member list rendering', () => {
     act(() => useServerStore.getState().setMemberDirectoryPage('big', { members: [person(7)], nextCursor: null }));
     expect(rows()).toBe(1);
   });
+
+  it('shows a custom status in place of the status name, but none for someone offline', () => {
+    useServerStore.getState().setMemberDirectoryPage('small', {
+      members: [
+        memberRecord('u1', { displayName: 'Focused', status: 'dnd', customStatusEmoji: '🎧', customStatusText: 'Deep work' }),
+        memberRecord('u2', { displayName: 'Away', status: 'offline', customStatusEmoji: '🌙', customStatusText: 'Gone' }),
+      ],
+      nextCursor: null,
+    });
+    render(<MemberColumn serverId="small" />);
+    const statuses = Array.from(document.querySelectorAll('.member-card__status'), (element) => element.textContent);
+    expect(statuses).toEqual(['🎧 Deep work', 'Offline']);
+  });
 });

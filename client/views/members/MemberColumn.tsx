@@ -12,8 +12,8 @@ import { Avatar, Button } from '../ui';
 import { loadMoreMembers } from '../shell/navigation';
 import { openMemberMenu, useMemberMenuStore } from './memberMenuStore';
 import { roleColor } from './memberMenu';
-import { useOwnShownStatus } from '../../presence/hooks';
-import { normalizeStatus, type ShownStatus } from '../../presence/status';
+import { useOwnCustomStatusLine, useOwnShownStatus } from '../../presence/hooks';
+import { customStatusLine, normalizeStatus, type ShownStatus } from '../../presence/status';
 import './members.css';
 
 /** Members rendered at first, and added whenever the list nears its end. */
@@ -34,6 +34,7 @@ export function MemberColumn({ serverId }: { serverId: string }) {
   const localMutes = usePreferencesStore((state) => state.localMutedUsersByServer[serverId] ?? EMPTY_MUTES);
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const ownStatus = useOwnShownStatus();
+  const ownCustomStatus = useOwnCustomStatusLine();
   const [rendered, setRendered] = useState(FIRST_RENDER);
   const scrollRef = useRef<HTMLDivElement>(null);
 
@@ -122,7 +123,7 @@ export function MemberColumn({ serverId }: { serverId: string }) {
       <div className="member-column__scroll" ref={scrollRef} onScroll={checkEnd}>
         {visibleGroups.map((group) => (
           <section key={group.key} className="member-group" data-group={group.key}>
-            <h3 className="ui-section-label member-group__title">{complete ? `${group.title} — ${formatNumber(group.total)}` : group.title}</h3>
+            <h3 className={`ui-section-label member-group__title${group.key.startsWith('role:') ? ' user-named' : ''}`}>{complete ? `${group.title} — ${formatNumber(group.total)}` : group.title}</h3>
             <ul className="member-group__list">
               {group.members.map((member) => (
                 <MemberRow
@@ -130,6 +131,9 @@ export function MemberColumn({ serverId }: { serverId: string }) {
                   member={member}
                   roles={roles}
                   status={member.userId === userId ? ownStatus : normalizeStatus(member.status)}
+                  customStatus={
+                    member.userId === userId ? ownCustomStatus : customStatusLine(normalizeStatus(member.status), member.customStatusEmoji, member.customStatusText)
+                  }
                   localMuted={localMutes.includes(member.userId)}
                   onOpen={openPopout}
                   onMenu={openMenu}
@@ -154,16 +158,18 @@ interface MemberRowProps {
   member: MemberRecord;
   roles: readonly RoleRecord[];
   status: ShownStatus;
+  /** The person's custom status line, shown in place of the status name. */
+  customStatus: string | null;
   localMuted: boolean;
   onOpen: (member: MemberRecord, element: HTMLElement) => void;
   onMenu: (member: MemberRecord, event: MouseEvent<HTMLElement>) => void;
 }
 
-const MemberRow = memo(function MemberRow({ member, roles, status, localMuted, onOpen, onMenu }: MemberRowProps) {
+const MemberRow = memo(function MemberRow({ member, roles, status, customStatus, localMuted, onOpen, onMenu }: MemberRowProps) {
   const { t } = useTranslation();
   const label = getMemberLabel(member);
   const color = roleColor(getMemberColor(member, roles));
-  const statusLine = member.isMuted ? t('members.status.serverMuted') : localMuted ? t('members.status.localMuted') : t(`presence.${status}`);
+  const statusLine = member.isMuted ? t('members.status.serverMuted') : localMuted ? t('members.status.localMuted') : (customStatus ?? t(`presence.${status}`));
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     if (event.key === 'Enter' || event.key === ' ') {
       event.preventDefault();

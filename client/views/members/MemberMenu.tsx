@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { conversationApi, friendsApi, serverApi } from '../../api';
 import type { MemberRecord, RoleRecord, ServerRecord } from '../../api/types';
-import { useTranslation } from '../../i18n';
+import { formatPercent, useTranslation } from '../../i18n';
 import { getAssignableRoles, getMemberLabel } from '../../permissions';
 import { describeApiError } from '../../session/describeApiError';
 import { useAuthStore } from '../../stores/authStore';
@@ -409,7 +409,7 @@ function MemberMenu({ serverId, variant, request, target, onClose, onOpenDialog 
             aria-label={t('moderation.audio.volumeAria')}
             onChange={(event) => usePreferencesStore.getState().setMemberVolume(serverId, request.userId, normalizeMemberVolume(Number(event.target.value)))}
           />
-          <output>{volume}%</output>
+          <output>{formatPercent(volume)}</output>
         </label>
       ),
     });

@@ -13,8 +13,8 @@ import { Avatar } from '../ui';
 import { useMeasuredSize } from '../ui/measure';
 import { placePopout, roleColor, type Size } from './memberMenu';
 import { NoteField } from './NoteField';
-import { useOwnShownStatus } from '../../presence/hooks';
-import { normalizeStatus } from '../../presence/status';
+import { useOwnCustomStatusLine, useOwnShownStatus } from '../../presence/hooks';
+import { customStatusLine, normalizeStatus } from '../../presence/status';
 import { useMemberNote } from './useMemberNote';
 
 const DEFAULT_SIZE: Size = { width: 340, height: 440 };
@@ -57,6 +57,8 @@ function MemberPopout({ popout, member }: { popout: Popout; member: MemberRecord
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const ownStatus = useOwnShownStatus();
   const status = member.userId === userId ? ownStatus : normalizeStatus(member.status);
+  const ownCustomStatus = useOwnCustomStatusLine();
+  const customStatus = member.userId === userId ? ownCustomStatus : customStatusLine(status, member.customStatusEmoji, member.customStatusText);
   const note = useMemberNote(member.userId, 'members.popout.noteSaveFailed');
   const [viewport, setViewport] = useState<Size>({ width: window.innerWidth, height: window.innerHeight });
   const [allRoles, setAllRoles] = useState(false);
@@ -141,6 +143,7 @@ function MemberPopout({ popout, member }: { popout: Popout; member: MemberRecord
             {member.isBot ? <span className="member-popout__bot">{t('common.botBadge')}</span> : null}
           </div>
           <span className="member-popout__username">@{member.username}</span>
+          {customStatus ? <span className="member-popout__custom-status">{customStatus}</span> : null}
           <span className="member-popout__meta">
             {t(`presence.${status}`)}
             {member.joinedAt ? ` • ${t('members.popout.inServer', { time: formatRelativeTime(member.joinedAt) })}` : ''}

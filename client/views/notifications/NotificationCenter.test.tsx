@@ -164,14 +164,17 @@ describe('notification texts', () => {
     ['a call without a name', item({ type: 'conversationVoicePing' }), 'notifications.headline.callDefault'],
     ['another kind by its actor', item({ type: 'system', actorDisplayName: 'Ayşe' }), 'Ayşe'],
     ['another kind without an actor', item({ type: 'system' }), 'notifications.headline.default'],
+    ['a friend request still waiting', item({ type: 'friendRequest', actorId: 'u2', actorDisplayName: 'Mert' }), 'notifications.headline.friendRequest{"actor":"Mert"}'],
+    ['a friend request accepted since', item({ type: 'friendRequest', actorId: 'u3', actorDisplayName: 'Ayşe' }), 'notifications.headline.friendRequestAccepted{"actor":"Ayşe"}'],
   ])('headline: %s', (_label, entry, expected) => {
-    expect(headline(entry, t)).toBe(expected);
+    expect(headline(entry, t, new Set(['u3']))).toBe(expected);
   });
 
   it('previews fall back by kind, and places fall back to the stored names', () => {
     expect(preview(item({ preview: ' ', body: ' hello ' }), t)).toBe('hello');
     expect(preview(item({ type: 'channelTag' }), t)).toBe('notifications.preview.tag');
     expect(preview(item({}), t)).toBe('notifications.preview.default');
+    expect(preview(item({ type: 'conversation', body: ' corvane-invite:AbC123 ' }), t)).toBe('notifications.preview.invite');
     const servers = [{ id: 's1', name: 'Lounge' }];
     const channels = { s1: [{ id: 'c1', name: 'general' }] };
     expect(placeLabel(item({ serverId: 's1', channelId: 'c1' }), servers, channels, t)).toBe('Lounge • #general');
@@ -179,5 +182,6 @@ describe('notification texts', () => {
     expect(placeLabel(item({ conversationName: 'Plans', serverId: 's1' }), servers, channels, t)).toBe('Plans');
     expect(placeLabel(item({ serverId: 'gone', channelId: 'gone' }), servers, channels, t)).toBe('notifications.place.unknownServer');
     expect(placeLabel(item({ type: 'friendRequest' }), servers, channels, t)).toBe('');
+    expect(placeLabel(item({ type: 'conversation', conversationId: 'dm1' }), servers, channels, t)).toBe('notifications.place.directMessage');
   });
 });

@@ -1,7 +1,7 @@
 // The notification center panel: the header with the unread total and "Mark as read", then the
 // notifications newest first. Opening an item closes the panel, marks it read and opens its place;
 // each unread item can also be marked read on its own. Focus stays inside while it is open.
-import { useEffect, useId, useRef, useState } from 'react';
+import { useEffect, useId, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import type { NotificationItem } from '../../api/types';
 import { formatRelativeTime, useTranslation } from '../../i18n';
@@ -9,6 +9,7 @@ import { markAllNotificationsRead, markNotificationRead, openNotificationTarget 
 import { useNotificationStore } from '../../stores/notificationStore';
 import { getMemberLabel } from '../../permissions';
 import { useAuthStore } from '../../stores/authStore';
+import { useFriendsStore } from '../../stores/friendsStore';
 import { useServerStore } from '../../stores/serverStore';
 import { decodeMentions } from '../chat/content';
 import { Avatar, Button, IconButton, useModalFocus } from '../ui';
@@ -37,6 +38,8 @@ export function NotificationCenter({ onClose }: NotificationCenterProps) {
   const members = useServerStore((state) => state.members);
   const roles = useServerStore((state) => state.roles);
   const me = useAuthStore((state) => state.user);
+  const friends = useFriendsStore((state) => state.friends);
+  const friendIds = useMemo(() => new Set(friends.map((friend) => friend.userId)), [friends]);
   const now = useMinuteClock();
   // Mention tokens in previews read as "@name": the user, a loaded member or role, else a placeholder.
   const readable = (item: NotificationItem) =>
@@ -104,7 +107,7 @@ export function NotificationCenter({ onClose }: NotificationCenterProps) {
                         {formatRelativeTime(item.createdAt, locale, now)}
                       </time>
                     </span>
-                    <span className="notification-item__headline">{headline(item, t)}</span>
+                    <span className="notification-item__headline">{headline(item, t, friendIds)}</span>
                     <span className="notification-item__preview">{readable(item)}</span>
                     {placeLabel(item, servers, channels, t) ? <span className="notification-item__place">{placeLabel(item, servers, channels, t)}</span> : null}
                   </span>

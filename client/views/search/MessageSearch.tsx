@@ -12,7 +12,7 @@ import { isTextLikeChannel, useServerStore } from '../../stores/serverStore';
 import { toast } from '../../stores/toastStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { decodeMentions } from '../chat/content';
-import { Button } from '../ui';
+import { Button, Highlighted } from '../ui';
 import { hitTarget, openSearchHit } from './openTargets';
 import { OverlayQueryInput, SearchOverlay, useListHighlight, useRowInView } from './Overlay';
 
@@ -227,7 +227,9 @@ export function MessageSearch({ onClose }: { onClose: () => void }) {
                       {formatDate(textOf(hit.createdAt))}
                     </time>
                   </span>
-                  <span className="message-search__excerpt">{excerptOf(hit)}</span>
+                  <span className="message-search__excerpt">
+                    <Highlighted text={excerptOf(hit)} query={trimmed} />
+                  </span>
                 </button>
               </li>
             );

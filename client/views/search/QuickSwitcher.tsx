@@ -2,12 +2,12 @@
 // keys and press Enter to go there.
 import { useId, useMemo, useRef, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
-import { toLocaleLowerCase, useTranslation } from '../../i18n';
+import { foldForSearch, useTranslation } from '../../i18n';
 import { useAuthStore } from '../../stores/authStore';
 import { useConversationStore } from '../../stores/conversationStore';
 import { useServerStore } from '../../stores/serverStore';
 import { ChannelIcon } from '../shell/ChannelIcon';
-import { Avatar } from '../ui';
+import { Avatar, Highlighted } from '../ui';
 import { openSwitcherEntry } from './openTargets';
 import { OverlayQueryInput, SearchOverlay, useListHighlight, useRowInView } from './Overlay';
 import { buildSwitcherEntries, rankSwitcherEntries, type SwitcherEntry } from './switcherEntries';
@@ -24,7 +24,7 @@ function EntryIcon({ entry }: { entry: SwitcherEntry }) {
 }
 
 export function QuickSwitcher({ onClose }: { onClose: () => void }) {
-  const { t, locale } = useTranslation();
+  const { t } = useTranslation();
   const [query, setQuery] = useState('');
   const listId = useId();
   const list = useRef<HTMLUListElement>(null);
@@ -38,7 +38,7 @@ export function QuickSwitcher({ onClose }: { onClose: () => void }) {
     () => buildSwitcherEntries({ servers, channels, conversations, currentUserId }, t),
     [servers, channels, conversations, currentUserId, t],
   );
-  const rows = useMemo(() => rankSwitcherEntries(entries, query, (text) => toLocaleLowerCase(text, locale)), [entries, query, locale]);
+  const rows = useMemo(() => rankSwitcherEntries(entries, query, foldForSearch), [entries, query]);
 
   const open = (index: number) => {
     const entry = rows[index];
@@ -91,7 +91,9 @@ export function QuickSwitcher({ onClose }: { onClose: () => void }) {
               >
                 <EntryIcon entry={entry} />
                 <span className="quick-switcher__text">
-                  <span className="quick-switcher__name">{entry.name}</span>
+                  <span className="quick-switcher__name">
+                    <Highlighted text={entry.name} query={query} />
+                  </span>
                   {detail ? <span className="quick-switcher__detail">{detail}</span> : null}
                 </span>
                 <span className="quick-switcher__kind">{kindLabel(entry)}</span>

@@ -62,7 +62,7 @@ export function buildSwitcherEntries(sources: EntrySources, t: Translate): Switc
 }
 
 /**
- * How well a name matches the query (both already lower-cased): 1000 when equal, 500 when the name
+ * How well a name matches the query (both already folded): 1000 when equal, 500 when the name
  * starts with it, 200 minus the position when it stands further in, −1 when it is absent.
  */
 export function matchScore(name: string, query: string): number {
@@ -75,13 +75,13 @@ export function matchScore(name: string, query: string): number {
 /**
  * The rows for a query: without one, the first entries in listing order; with one, the entries
  * whose name contains it (a match later than position 200 no longer counts), best first, ties in
- * listing order. `lower` lower-cases in the interface language.
+ * listing order. `fold` brings both to the form search compares (see `foldForSearch`).
  */
-export function rankSwitcherEntries(entries: readonly SwitcherEntry[], rawQuery: string, lower: (text: string) => string): SwitcherEntry[] {
-  const query = lower(rawQuery.trim());
+export function rankSwitcherEntries(entries: readonly SwitcherEntry[], rawQuery: string, fold: (text: string) => string): SwitcherEntry[] {
+  const query = fold(rawQuery.trim());
   if (query === '') return entries.slice(0, SWITCHER_LIMIT);
   return entries
-    .map((entry, index) => ({ entry, index, score: matchScore(lower(entry.name), query) }))
+    .map((entry, index) => ({ entry, index, score: matchScore(fold(entry.name), query) }))
     .filter((scored) => scored.score >= 0)
     .sort((a, b) => b.score - a.score || a.index - b.index)
     .slice(0, SWITCHER_LIMIT)

@@ -4,6 +4,7 @@ import { useEffect, useState } from 'react';
 import { serverApi, serverEventApi } from '../../api';
 import type { ChannelRecord, ServerEvent, ServerRecord } from '../../api/types';
 import { formatDateTime, hasTranslation, useTranslation } from '../../i18n';
+import { useAuthStore } from '../../stores/authStore';
 import { useServerStore } from '../../stores/serverStore';
 import { Button, ConfirmDialog, Dialog, SelectField, TextField } from '../ui';
 import { canManageEvents, EVENT_NAME_MAX } from './rules';
@@ -42,7 +43,8 @@ export function EventsDialog({ server, onClose }: { server: ServerRecord; onClos
   const [channelId, setChannelId] = useState('');
   const [deleting, setDeleting] = useState<EventRecord | null>(null);
   const { run, busy } = useBusy();
-  const manager = canManageEvents(server);
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  const manager = canManageEvents(server, userId);
 
   useEffect(() => {
     let live = true;

@@ -1,5 +1,5 @@
 // General: the server's avatar and banner, its name and vanity code, and a summary.
-import { useRef, useState, type ChangeEvent } from 'react';
+import { useEffect, useRef, useState, type ChangeEvent } from 'react';
 import { serverApi } from '../../api';
 import type { ServerRecord, UploadSession, UploadSessionRequest } from '../../api/types';
 import { formatDate, formatNumber, useTranslation } from '../../i18n';
@@ -97,6 +97,9 @@ export function GeneralSection({ context }: { context: SectionContext }) {
     });
 
   const nameValid = name.trim() !== '';
+  const { setUnsaved } = context;
+  const unsaved = name.trim() !== server.name || vanity.trim() !== (server.vanityCode ?? '');
+  useEffect(() => setUnsaved(unsaved), [unsaved, setUnsaved]);
   const save = () =>
     run('save', async () => {
       try {

@@ -8,6 +8,7 @@ import { hasServerPermission, PERMISSION_GROUPS, permissionKeys, sortRolesByRank
 import { toast } from '../../stores/toastStore';
 import { Button, IconButton, SelectField } from '../ui';
 import { Card, reportFailure, SectionHeader, useBusy, type SectionContext } from './shared';
+import { freeRuleTargets, newRuleTarget } from './rules';
 
 type Scope = 'categories' | 'channels';
 
@@ -102,19 +103,31 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
 
   const update = (uid: string, change: (card: RuleCard) => RuleCard) => setCards((current) => current.map((card) => (card.uid === uid ? change(card) : card)));
 
+  // One rule per place: new rules and each rule's choices offer only places without one.
+  const roleIds = useMemo(() => roleOptions.map((role) => role.id), [roleOptions]);
+  const userIds = useMemo(() => memberOptions.map((member) => member.userId), [memberOptions]);
+  const nextTarget = newRuleTarget(cards, roleIds, userIds);
+  const freeFor = (card: RuleCard) => freeRuleTargets(cards, roleIds, userIds, card);
+
   const addRule = () =>
-    setCards((current) => [
-      ...current,
-      { uid: newUid(), targetType: 'Role', targetRoleId: roleOptions[0]?.id ?? null, targetUserId: null, allowPermissions: [], denyPermissions: [] },
-    ]);
+    setCards((current) => {
+      const target = newRuleTarget(current, roleIds, userIds);
+      return target ? [...current, { uid: newUid(), ...target, allowPermissions: [], denyPermissions: [] }] : current;
+    });
 
   const setTargetType = (uid: string, targetType: OverrideTargetType) =>
-    update(uid, (card) => ({
-      ...card,
-      targetType,
-      targetRoleId: targetType === 'Role' ? (roleOptions[0]?.id ?? null) : null,
-      targetUserId: targetType === 'Member' ? (memberOptions[0]?.userId ?? null) : null,
-    }));
+    setCards((current) =>
+      current.map((card) => {
+        if (card.uid !== uid) return card;
+        const free = freeRuleTargets(current, roleIds, userIds, card);
+        return {
+          ...card,
+          targetType,
+          targetRoleId: targetType === 'Role' ? (free.roleIds[0] ?? null) : null,
+          targetUserId: targetType === 'Member' ? (free.userIds[0] ?? null) : null,
+        };
+      }),
+    );
 
   const togglePill = (uid: string, permission: ServerPermission) =>
     update(uid, (card) => togglePermissionState(card, permission, card.allowPermissions.includes(permission) ? 'deny' : 'allow'));
@@ -177,7 +190,7 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
         title={t('serverSettings.permissions.editorTitle')}
         body={`${t('serverSettings.permissions.selectedSurfaceLabel')}: ${surfaceText}`}
         chip={
-          <Button size="s" disabled={!canEdit || !selected || loading || loadFailed} onClick={addRule}>
+          <Button size="s" disabled={!canEdit || !selected || loading || loadFailed || nextTarget === null} onClick={addRule}>
             {t('serverSettings.permissions.newRule')}
           </Button>
         }
@@ -203,7 +216,9 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
                   disabled={!canEdit}
                   onChange={(event) => setTargetType(card.uid, event.target.value as OverrideTargetType)}
                 >
-                  <option value="Everyone">{t('serverSettings.permissions.targetTypeEveryone')}</option>
+                  <option value="Everyone" disabled={card.targetType !== 'Everyone' && !freeFor(card).everyone}>
+                    {t('serverSettings.permissions.targetTypeEveryone')}
+                  </option>
                   <option value="Role">{t('serverSettings.permissions.targetTypeRole')}</option>
                   <option value="Member">{t('serverSettings.permissions.targetTypeMember')}</option>
                 </SelectField>
@@ -219,7 +234,7 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
                         disabled={!canEdit}
                         onChange={(event) => update(card.uid, (current) => ({ ...current, targetRoleId: event.target.value }))}
                       >
-                        {roleOptions.map((role) => (
+                        {roleOptions.filter((role) => role.id === card.targetRoleId || freeFor(card).roleIds.includes(role.id)).map((role) => (
                           <option key={role.id} value={role.id}>
                             {role.name}
                           </option>
@@ -240,7 +255,7 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
                         disabled={!canEdit}
                         onChange={(event) => update(card.uid, (current) => ({ ...current, targetUserId: event.target.value }))}
                       >
-                        {memberOptions.map((member) => (
+                        {memberOptions.filter((member) => member.userId === card.targetUserId || freeFor(card).userIds.includes(member.userId)).map((member) => (
                           <option key={member.userId} value={member.userId}>
                             {member.displayName} (@{member.username})
                           </option>

@@ -64,6 +64,10 @@ export function RolesSection({ context }: { context: SectionContext }) {
     }
   }, [selected]);
 
+  const { setUnsaved } = context;
+  const unsaved = draft !== null && selected !== null && JSON.stringify(draft) !== JSON.stringify(draftOf(selected));
+  useEffect(() => setUnsaved(unsaved), [unsaved, setUnsaved]);
+
   const { run, busy } = useBusy();
   const [confirmDelete, setConfirmDelete] = useState(false);
   const permissionOptions = useMemo(() => getPermissionOptions(t), [t]);

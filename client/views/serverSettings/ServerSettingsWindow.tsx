@@ -6,7 +6,7 @@ import type { ServerRecord } from '../../api/types';
 import { useTranslation } from '../../i18n';
 import { useAuthStore } from '../../stores/authStore';
 import { useServerStore } from '../../stores/serverStore';
-import { useModalFocus } from '../ui';
+import { ConfirmDialog, useModalFocus } from '../ui';
 import { DirectorySection } from './DirectorySection';
 import { EmojisSection } from './EmojisSection';
 import { GeneralSection } from './GeneralSection';
@@ -63,18 +63,38 @@ export function ServerSettingsWindow({ server, onClose, onServerUpdated, refresh
     setSection(initialSection(server, userId));
   }, [permissionKey, userId]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  const ref = useRef<HTMLDivElement>(null);
-  useModalFocus(ref, true, onClose);
+  // Leaving a section with unsaved edits (closing, or another section) asks first.
+  const [unsaved, setUnsaved] = useState(false);
+  const [leaving, setLeaving] = useState<{ to: SectionId | 'close' } | null>(null);
+  const leave = (to: SectionId | 'close') => {
+    if (unsaved) {
+      setLeaving({ to });
+      return;
+    }
+    if (to === 'close') onClose();
+    else setSection(to);
+  };
+  const requestClose = () => leave('close');
 
-  const context: SectionContext = { server, userId, me, roles, members, channels, categories, refresh, onServerUpdated, onClose };
+  const ref = useRef<HTMLDivElement>(null);
+  useModalFocus(ref, leaving === null, requestClose);
+
+  const context: SectionContext = { server, userId, me, roles, members, channels, categories, refresh, onServerUpdated, onClose, setUnsaved };
   const active = sections.includes(section) ? section : sections[0];
   const View = active ? SECTION_VIEWS[active] : undefined;
+
+  // Every section opens at its top, and starts with nothing unsaved.
+  const content = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (content.current) content.current.scrollTop = 0;
+    setUnsaved(false);
+  }, [active]);
 
   return createPortal(
     <div
       className="ui-dialog-backdrop server-settings-backdrop"
       onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
+        if (event.target === event.currentTarget) requestClose();
       }}
     >
       <div ref={ref} className="ui-dialog server-settings" role="dialog" aria-modal="true" aria-label={t('serverSettings.modal.kicker')}>
@@ -92,7 +112,9 @@ export function ServerSettingsWindow({ server, onClose, onServerUpdated, refresh
                   className={`ui-nav-item server-settings__section-button${id === active ? ' is-active' : ''}`}
                   aria-current={id === active ? 'page' : undefined}
                   data-section={id}
-                  onClick={() => setSection(id)}
+                  onClick={() => {
+                    if (id !== active) leave(id);
+                  }}
                 >
                   {t(`serverSettings.nav.${id}`)}
                 </button>
@@ -100,12 +122,28 @@ export function ServerSettingsWindow({ server, onClose, onServerUpdated, refresh
             ))}
           </ul>
         </nav>
-        <div className="server-settings__content" data-section={active}>
+        <div ref={content} className="server-settings__content" data-section={active}>
           {View ? <View key={`${server.id}:${active}`} context={context} /> : <p className="ss-muted">{t('serverSettings.modal.body')}</p>}
         </div>
-        <button type="button" className="ui-close-button server-settings__close" aria-label={t('serverSettings.modal.closeAria')} title={t('serverSettings.modal.closeAria')} onClick={onClose}>
+        <button type="button" className="ui-close-button server-settings__close" aria-label={t('serverSettings.modal.closeAria')} title={t('serverSettings.modal.closeAria')} onClick={requestClose}>
           <span aria-hidden="true">✕</span>
         </button>
+        <ConfirmDialog
+          open={leaving !== null}
+          danger
+          title={t('serverSettings.unsaved.title')}
+          description={t('serverSettings.unsaved.body')}
+          confirmLabel={t('serverSettings.unsaved.discard')}
+          cancelLabel={t('serverSettings.unsaved.keep')}
+          onCancel={() => setLeaving(null)}
+          onConfirm={() => {
+            const to = leaving?.to;
+            setLeaving(null);
+            setUnsaved(false);
+            if (to === 'close') onClose();
+            else if (to) setSection(to);
+          }}
+        />
       </div>
     </div>,
     document.body,

@@ -32,8 +32,8 @@ const SOUND_TEXTS = {
 
 export function SoundsSection({ context }: { context: SectionContext }) {
   const { t, locale } = useTranslation();
-  const { server } = context;
-  const manage = canManageServerMedia(server);
+  const { server, userId } = context;
+  const manage = canManageServerMedia(server, userId);
   const options: MediaLibraryOptions<Sound, { durationMs: number }> = {
     serverId: server.id,
     api: soundApi,

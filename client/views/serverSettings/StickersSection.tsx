@@ -28,8 +28,8 @@ const STICKER_TEXTS = {
 
 export function StickersSection({ context }: { context: SectionContext }) {
   const { t } = useTranslation();
-  const { server } = context;
-  const manage = canManageServerMedia(server);
+  const { server, userId } = context;
+  const manage = canManageServerMedia(server, userId);
   const options: MediaLibraryOptions<Sticker, object> = {
     serverId: server.id,
     api: stickerApi,

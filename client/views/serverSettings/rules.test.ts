@@ -1,10 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import type { ChannelRecord } from '../../api/types';
 import {
+  canManageEvents,
+  canManageServerMedia,
+  canOpenServerSettings,
   cleanVanityCode,
   initialSection,
   inviteLifetime,
+  freeRuleTargets,
   mediaNameFromFile,
+  newRuleTarget,
   moveRole,
   muteChipFor,
   reactionEmojiKey,
@@ -26,11 +31,24 @@ describe('sections by permission', () => {
   ])('%j sees %j and opens on %s', (permissions, sections, first) => {
     expect(visibleSections(server(permissions), 'me')).toEqual(sections);
     expect(initialSection(server(permissions), 'me')).toBe(first);
+    // The rail's menu and the sidebar header offer the window exactly when it has a section to show.
+    expect(canOpenServerSettings(server(permissions), 'me')).toBe(sections.length > 0);
   });
 
   it('the owner and Administrator see every section; only offered ones are listed', () => {
     expect(visibleSections(server([], 'me'), 'me')).toHaveLength(11);
     expect(visibleSections(server(['Administrator']), 'me', ['invites', 'general'])).toEqual(['general', 'invites']);
+  });
+
+  it('stickers, sounds and events are managed by the owner, administrators and the named right', () => {
+    for (const [entry, manages] of [
+      [server([], 'me'), true],
+      [server(['Administrator']), true],
+      [server(['ManageCustomEmoji', 'ManageServerSettings']), true],
+      [server(['SendMessages']), false],
+    ] as const) {
+      expect([canManageServerMedia(entry, 'me'), canManageEvents(entry, 'me')]).toEqual([manages, manages]);
+    }
   });
 });
 
@@ -123,5 +141,26 @@ describe('list orders', () => {
     const member = (userId: string, timedOutUntil: string | null) => ({ userId, timedOutUntil }) as never;
     const list = activeTimeouts([member('later', '2026-12-16T12:00:00Z'), member('ended', '2026-12-16T09:00:00Z'), member('none', null), member('soon', '2026-12-16T10:05:00Z')], now);
     expect(list.map((m: { userId: string }) => m.userId)).toEqual(['soon', 'later']);
+  });
+});
+
+describe('permission rule targets', () => {
+  const role = (id: string) => ({ targetType: 'Role' as const, targetRoleId: id, targetUserId: null });
+  const everyone = { targetType: 'Everyone' as const, targetRoleId: null, targetUserId: null };
+  const member = (id: string) => ({ targetType: 'Member' as const, targetRoleId: null, targetUserId: id });
+
+  it('a new rule takes a role without one, then everyone, then a member without one, then nothing', () => {
+    expect(newRuleTarget([], ['r1', 'r2'], ['u1'])).toEqual(role('r1'));
+    expect(newRuleTarget([role('r1')], ['r1', 'r2'], ['u1'])).toEqual(role('r2'));
+    expect(newRuleTarget([role('r1'), role('r2')], ['r1', 'r2'], ['u1'])).toEqual(everyone);
+    expect(newRuleTarget([role('r1'), role('r2'), everyone], ['r1', 'r2'], ['u1'])).toEqual(member('u1'));
+    expect(newRuleTarget([role('r1'), role('r2'), everyone, member('u1')], ['r1', 'r2'], ['u1'])).toBeNull();
+    expect(newRuleTarget([everyone], [], [])).toBeNull();
+  });
+
+  it('a rule may keep its own place and move only to a free one', () => {
+    const own = role('r1');
+    const rules = [own, role('r2'), member('u1')];
+    expect(freeRuleTargets(rules, ['r1', 'r2', 'r3'], ['u1', 'u2'], own)).toEqual({ everyone: true, roleIds: ['r1', 'r3'], userIds: ['u2'] });
   });
 });

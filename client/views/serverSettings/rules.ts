@@ -1,6 +1,6 @@
 // The server settings window's rules that need no view: which sections a user sees, where the
 // window opens, the field clean-ups and limits, the role drag arithmetic and the invite lifetime.
-import { hasServerPermission, holdsListed, type PermissionServer, type ServerPermission } from '../../permissions';
+import { hasServerPermission, type PermissionServer, type ServerPermission } from '../../permissions';
 
 export type SectionId =
   | 'general'
@@ -80,14 +80,57 @@ export function initialSection(server: PermissionServer | null | undefined, user
   return 'general';
 }
 
-/** Sticker and sound-clip management: the listed permissions only (Administrator named). */
-export function canManageServerMedia(server: PermissionServer | null | undefined): boolean {
-  return holdsListed(server, 'Administrator') || holdsListed(server, 'ManageCustomEmoji');
+/** Whether the server settings window would show the user any section (the menus offer it then). */
+export function canOpenServerSettings(server: PermissionServer | null | undefined, userId: string | null | undefined): boolean {
+  return SECTION_ORDER.some((section) => isSectionVisible(section, server, userId));
 }
 
-/** Scheduled events are managed with Administrator or ManageServerSettings, as listed. */
-export function canManageEvents(server: PermissionServer | null | undefined): boolean {
-  return holdsListed(server, 'Administrator') || holdsListed(server, 'ManageServerSettings');
+/** Sticker and sound-clip management: ManageCustomEmoji (the owner and administrators hold it). */
+export function canManageServerMedia(server: PermissionServer | null | undefined, userId: string | null | undefined): boolean {
+  return hasServerPermission(server, 'ManageCustomEmoji', userId);
+}
+
+/** Scheduled events are managed with ManageServerSettings (the owner and administrators hold it). */
+export function canManageEvents(server: PermissionServer | null | undefined, userId: string | null | undefined): boolean {
+  return hasServerPermission(server, 'ManageServerSettings', userId);
+}
+
+// ---- permission rules ---------------------------------------------------------------------------
+
+/** A permission rule's target as the editor holds it. */
+export interface RuleTarget {
+  targetType: 'Everyone' | 'Role' | 'Member';
+  targetRoleId: string | null;
+  targetUserId: string | null;
+}
+
+/**
+ * The role and member ids that no rule other than `except` targets yet, in the order given, and
+ * whether the everyone rule is free: one place takes one rule (the service refuses a second).
+ */
+export function freeRuleTargets(
+  rules: readonly RuleTarget[],
+  roleIds: readonly string[],
+  userIds: readonly string[],
+  except: RuleTarget | null = null,
+): { everyone: boolean; roleIds: string[]; userIds: string[] } {
+  const others = rules.filter((rule) => rule !== except);
+  const takenRoles = new Set(others.filter((rule) => rule.targetType === 'Role').map((rule) => rule.targetRoleId));
+  const takenUsers = new Set(others.filter((rule) => rule.targetType === 'Member').map((rule) => rule.targetUserId));
+  return {
+    everyone: !others.some((rule) => rule.targetType === 'Everyone'),
+    roleIds: roleIds.filter((id) => !takenRoles.has(id)),
+    userIds: userIds.filter((id) => !takenUsers.has(id)),
+  };
+}
+
+/** The target of a new rule: the first free role, else everyone, else the first free member; null when every place has one. */
+export function newRuleTarget(rules: readonly RuleTarget[], roleIds: readonly string[], userIds: readonly string[]): RuleTarget | null {
+  const free = freeRuleTargets(rules, roleIds, userIds);
+  if (free.roleIds.length > 0) return { targetType: 'Role', targetRoleId: free.roleIds[0], targetUserId: null };
+  if (free.everyone) return { targetType: 'Everyone', targetRoleId: null, targetUserId: null };
+  if (free.userIds.length > 0) return { targetType: 'Member', targetRoleId: null, targetUserId: free.userIds[0] };
+  return null;
 }
 
 // ---- limits and clean-ups ------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ServerRecord } from '../../api/types';
 import { empty, installFetch, json, settle as settleOnce, type RecordedRequest } from '../../session/testFetch';
@@ -107,6 +107,32 @@ describe('the settings window', () => {
     act(() => useServerStore.getState().updateServer(serverWith(['ManageInvites'])));
     expect(navSections()).toEqual(['invites']);
     expect(activeSection()).toBe('invites');
+  });
+});
+
+describe('unsaved edits', () => {
+  it('closing or changing section with an unsaved name asks first; keeping stays, discarding goes on; each section opens at its top', async () => {
+    open(serverWith([], ME));
+    await settle();
+    const content = document.querySelector<HTMLElement>('.server-settings__content')!;
+    fireEvent.change(screen.getByLabelText('Server name'), { target: { value: 'Renamed' } });
+
+    fireEvent.keyDown(document, { key: 'Escape' });
+    const question = await screen.findByRole('alertdialog', { name: 'Discard your changes?' });
+    fireEvent.click(within(question).getByRole('button', { name: 'Keep editing' }));
+    await waitFor(() => expect(screen.queryByRole('alertdialog')).toBeNull());
+    expect(useShellPanels.getState().serverPanel).not.toBeNull();
+    expect((screen.getByLabelText('Server name') as HTMLInputElement).value).toBe('Renamed');
+
+    content.scrollTop = 300;
+    fireEvent.click(document.querySelector<HTMLElement>('.server-settings__section-button[data-section="invites"]')!);
+    fireEvent.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Discard changes' }));
+    await waitFor(() => expect(activeSection()).toBe('invites'));
+    expect(content.scrollTop).toBe(0);
+
+    // Nothing unsaved in the new section: closing goes at once.
+    fireEvent.click(screen.getByRole('button', { name: 'Close server settings' }));
+    expect(useShellPanels.getState().serverPanel).toBeNull();
   });
 });
 

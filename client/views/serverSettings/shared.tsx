@@ -21,7 +21,10 @@ export interface SectionContext {
   refresh: () => Promise<void>;
   /** Stores a server record the service answered. */
   onServerUpdated: (server: ServerRecord) => void;
+  /** Closes the window at once (after a save; the user's own close asks about unsaved edits). */
   onClose: () => void;
+  /** A section tells whether it holds edits not saved yet, so leaving it asks first. */
+  setUnsaved: (unsaved: boolean) => void;
 }
 
 export function SectionHeader({ kicker, title, body, aside }: { kicker: string; title: string; body: string; aside?: ReactNode }) {

@@ -2,8 +2,8 @@
 // an invite code or link.
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { inviteApi, serverApi, templateApi } from '../../api';
-import type { Template } from '../../api/types';
-import { useTranslation } from '../../i18n';
+import type { ServerRecord, Template } from '../../api/types';
+import { hasTranslation, translate, useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
 import { useServerStore } from '../../stores/serverStore';
 import { Button, Dialog, TextField } from '../ui';
@@ -22,6 +22,15 @@ export function extractInviteCode(text: string): string {
 }
 
 type Tab = 'create' | 'join';
+
+/**
+ * A built-in template's name or description in the interface language; one the dictionaries do not
+ * know (a template added to the service later) shows as the service wrote it.
+ */
+export function templateText(entry: Pick<Template, 'code' | 'name' | 'description'>, field: 'name' | 'description'): string {
+  const key = field === 'name' ? `createServer.template.${entry.code}` : `createServer.template.${entry.code}.description`;
+  return hasTranslation(key) ? translate(key) : entry[field];
+}
 
 export function CreateJoinDialog({ onClose, initialTab = 'create' }: { onClose: () => void; initialTab?: Tab }) {
   const { t } = useTranslation();
@@ -58,22 +67,27 @@ export function CreateJoinDialog({ onClose, initialTab = 'create' }: { onClose: 
     setBusy(true);
     setError(null);
     try {
+      let created: ServerRecord | undefined;
       if (template) {
+        const known = new Set(useServerStore.getState().servers.map((server) => server.id));
         await templateApi.apply(template, trimmed);
         const servers: unknown = await serverApi.getAll();
         if (!Array.isArray(servers)) throw new Error('the server list answer is not a list');
-        useServerStore.getState().setServers(servers.filter(isServerRecord));
+        const list = servers.filter(isServerRecord);
+        useServerStore.getState().setServers(list);
+        created = list.find((server) => !known.has(server.id));
       } else {
-        const created = await serverApi.create(trimmed);
-        if (!isServerRecord(created)) throw new Error('the create answer holds no server');
-        useServerStore.getState().addServer(created);
+        const answer = await serverApi.create(trimmed);
+        if (!isServerRecord(answer)) throw new Error('the create answer holds no server');
+        created = answer;
       }
+      onClose();
+      // The new server opens, as a joined one does.
+      if (created) await openJoinedServer(created);
     } catch (failure) {
       setError(describeApiError(failure, 'createServer.error.generic'));
       setBusy(false);
-      return;
     }
-    onClose();
   };
 
   const join = async () => {
@@ -152,11 +166,11 @@ export function CreateJoinDialog({ onClose, initialTab = 'create' }: { onClose: 
                     type="button"
                     className={`chip${template === entry.code ? ' is-active' : ''}`}
                     aria-pressed={template === entry.code}
-                    title={entry.description}
+                    title={templateText(entry, 'description')}
                     disabled={busy}
                     onClick={() => setTemplate(entry.code)}
                   >
-                    {entry.name}
+                    {templateText(entry, 'name')}
                   </button>
                 ))}
               </fieldset>

@@ -4,7 +4,8 @@ import { useMemo, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import type { ServerRecord } from '../../api/types';
 import { useTranslation } from '../../i18n';
-import { hasServerPermission, isServerOwner } from '../../permissions';
+import { isServerOwner } from '../../permissions';
+import { canOpenServerSettings } from '../serverSettings/rules';
 import { useAuthStore } from '../../stores/authStore';
 import { unreadTotal, useReadStateStore } from '../../stores/readStateStore';
 import { isTextLikeChannel, useServerStore, type ServerState } from '../../stores/serverStore';
@@ -53,7 +54,7 @@ export function ServerRail() {
     if (!menu) return [];
     const server = menu.server;
     const owner = isServerOwner(server, userId);
-    const canSettings = owner || hasServerPermission(server, 'ManageServerSettings', userId) || hasServerPermission(server, 'ManageRoles', userId);
+    const canSettings = canOpenServerSettings(server, userId);
     const entries: MenuEntry[] = [];
     if (canSettings)
       entries.push({

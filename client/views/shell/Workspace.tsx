@@ -1,18 +1,15 @@
 // The signed-in workspace: the server rail, the side column, the centre and the right column,
 // for the home workspace or the active server. Mounting it runs the first load and installs the
 // signed-in shortcuts; unmounting it (sign-out) stops the chat hub and forgets the snapshots.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
-import { serverApi } from '../../api';
-import type { ServerRecord } from '../../api/types';
 import { useTranslation } from '../../i18n';
-import { hasServerPermission } from '../../permissions';
 import { useInactivityWatch } from '../../presence';
 import { stopSignalR } from '../../realtime/chatHub';
 import { readWhatIsOnScreen } from '../../realtime/notificationEvents';
 import { onApplicationFrontChange } from '../../notifications/nativeNotifications';
 import { setInviteOpener, useAuthStore } from '../../stores/authStore';
-import { useServerStore } from '../../stores/serverStore';
+import { loadInviteMemberLists, useServerStore } from '../../stores/serverStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { ExternalLinkDialog } from '../chat/ExternalLinkDialog';
 import { ChannelSidebar } from '../sidebar/ChannelSidebar';
@@ -37,28 +34,6 @@ import { NotificationLauncher } from '../notifications/NotificationLauncher';
 import { SearchHost } from '../search/SearchHost';
 import { ServerSettingsHost } from '../serverSettings/ServerSettingsHost';
 import { UserSettingsHost } from '../userSettings/UserSettingsHost';
-
-/** Loads, once per server, the member list of servers where the user can create invites. */
-function useInviteMemberPreload(servers: readonly ServerRecord[], userId: string | null) {
-  const requested = useRef(new Set<string>());
-  useEffect(() => {
-    for (const server of servers) {
-      if (requested.current.has(server.id)) continue;
-      if (!hasServerPermission(server, 'CreateInvites', userId)) continue;
-      if (useServerStore.getState().members[server.id]) continue;
-      requested.current.add(server.id);
-      serverApi.getMembers(server.id).then(
-        (members) => {
-          if (useServerStore.getState().servers.some((entry) => entry.id === server.id) && !useServerStore.getState().members[server.id])
-            useServerStore.getState().setMembers(server.id, members);
-        },
-        () => {
-          // The invite menus fetch the list themselves when they need it.
-        },
-      );
-    }
-  }, [servers, userId]);
-}
 
 /** Keeps the home workspace's conversation selection on a conversation that exists. */
 function useHomeSelection(active: boolean) {
@@ -108,7 +83,10 @@ export function Workspace() {
     };
   }, []);
 
-  useInviteMemberPreload(servers, userId);
+  // The invite menus offer friends per server: their member lists load whenever the server list changes.
+  useEffect(() => {
+    void loadInviteMemberLists();
+  }, [servers, userId]);
   useInactivityWatch();
   useHomeSelection(workspace === 'friends');
 

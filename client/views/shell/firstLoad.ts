@@ -1,12 +1,13 @@
 // The signed-in workspace's first load: the server list, the notification center, the friends
 // overview, the conversation list (with each conversation's voice roster) and the own presence
 // in parallel; then the chat hub starts, a voice session of the previous page load resumes, or
-// the first server opens. Only the server list can fail the load: then the workspace keeps the
+// the server the user had open last (else the first) opens. Only the server list can fail the load: then the workspace keeps the
 // reason, shows it as a toast and offers to run the load again, and the hub is not started.
 import { conversationApi, friendsApi, notificationApi, presenceApi, serverApi } from '../../api';
 import type { ConversationSummary, ServerRecord } from '../../api/types';
 import { describeApiError } from '../../session/describeApiError';
 import { startSignalR } from '../../realtime/chatHub';
+import { keepLastPlace, restoreLastPlace } from '../../stores/lastPlace';
 import { useServerStore } from '../../stores/serverStore';
 import { toast } from '../../stores/toastStore';
 import { participantFromService, useVoiceStore } from '../../stores/voiceStore';
@@ -119,6 +120,8 @@ async function firstLoad(own: number): Promise<void> {
 
   useNotificationStore.getState().applyCenterSnapshot(center);
   useServerStore.getState().setServers(servers.list);
+  const lastServerId = restoreLastPlace();
+  keepLastPlace();
 
   try {
     await startSignalR();
@@ -138,6 +141,7 @@ async function firstLoad(own: number): Promise<void> {
   // The rail is usable while the load runs: when the user already went home or opened a server,
   // the first server does not take their place.
   const navigated = useWorkspaceStore.getState().activeWorkspace === 'friends' || useServerStore.getState().activeServerId !== null;
-  if (!resumed && !navigated && servers.list.length > 0) await selectServer(servers.list[0].id);
+  const opening = servers.list.find((server) => server.id === lastServerId) ?? servers.list[0];
+  if (!resumed && !navigated && opening) await selectServer(opening.id);
   if (current()) useShellData.getState().setPhase('ready');
 }

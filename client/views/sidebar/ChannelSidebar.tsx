@@ -108,7 +108,7 @@ export function ChannelSidebar(props: ChannelSidebarProps) {
 }
 
 function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
-  const { server } = props;
+  const { server, onSelectChannel } = props;
   const { t } = useTranslation();
   const serverId = server.id;
   const user = useAuthStore((s) => s.user);
@@ -248,13 +248,16 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
           ? { categories: [...currentCategories, placed as CategoryRecord], channels: currentChannels }
           : { categories: currentCategories, channels: [...currentChannels, placed as ChannelRecord] };
       const layout = moveLayoutItem(withNew.categories, withNew.channels, { kind: request.kind, id: created.id }, target);
-      if (!layout) {
-        await refresh().catch(() => {});
-        return;
+      if (!layout) await refresh().catch(() => {});
+      else await saveLayout(layout);
+      // A new channel opens (a voice room waits for the user to join it).
+      if (request.kind === 'channel' && !isVoiceLikeChannel(created as ChannelRecord)) {
+        const channel = created as ChannelRecord;
+        if (onSelectChannel) onSelectChannel(channel);
+        else selectChannel(channel);
       }
-      await saveLayout(layout);
     },
-    [serverId, refresh, saveLayout],
+    [serverId, refresh, saveLayout, onSelectChannel],
   );
 
   const openCreate = (kind: 'channel' | 'category', category: CategoryRecord | null, target?: LayoutTarget) => {
@@ -678,7 +681,7 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
                   <span className="category-row__caret" aria-hidden="true">
                     ▾
                   </span>
-                  <span className="category-row__name">{category.name}</span>
+                  <span className="category-row__name user-named">{category.name}</span>
                 </button>
                 {isCollapsed ? null : (
                   <ul className="category-item__channels" data-category-end={category.id} data-child-count={entry.channels.length} data-top-index={index}>

@@ -14,6 +14,7 @@ import {
 import { usePresenceStore } from '../../stores/presenceStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
+import { lastEmoji } from '../ui/emoji';
 import { RadioButton } from '../ui/RadioButton';
 import { TextField } from '../ui/TextField';
 import './presence.css';
@@ -98,7 +99,8 @@ function CustomStatusEditor({ onClose }: { onClose: () => void }) {
             label={t('presence.customStatus.emojiLabel')}
             value={emoji}
             disabled={busy !== null}
-            onChange={(event) => setEmoji(limitCharacters(event.target.value, CUSTOM_STATUS_EMOJI_MAX))}
+            onChange={(event) => setEmoji(lastEmoji(event.target.value, CUSTOM_STATUS_EMOJI_MAX))}
+            placeholder={t('presence.customStatus.emojiPlaceholder')}
             autoComplete="off"
           />
           <TextField

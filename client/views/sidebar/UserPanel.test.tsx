@@ -171,7 +171,7 @@ describe('custom status dialog', () => {
     vi.useRealTimers();
   });
 
-  it('saves trimmed fields with the chosen expiry and closes; keeps emoji to 8 characters', async () => {
+  it('saves trimmed fields with the chosen expiry and closes; the emoji field keeps one emoji and no words', async () => {
     const save = vi.spyOn(presenceApi, 'setCustomStatus').mockImplementation(async (status) =>
       presenceState({ customStatusText: status.text, customStatusEmoji: status.emoji, customStatusExpiresAt: status.expiresAt }),
     );
@@ -184,9 +184,14 @@ describe('custom status dialog', () => {
       ['4 hours', 'false'],
       ['Today', 'false'],
     ]);
-    fireEvent.change(within(dialog).getByLabelText('Emoji'), { target: { value: '🎧🎧🎧🎧🎧🎧🎧🎧🎧' } });
-    expect((within(dialog).getByLabelText('Emoji') as HTMLInputElement).value).toBe('🎧'.repeat(8));
-    fireEvent.change(within(dialog).getByLabelText('Emoji'), { target: { value: ' 🎧 ' } });
+    const emojiField = within(dialog).getByLabelText('Emoji') as HTMLInputElement;
+    fireEvent.change(emojiField, { target: { value: 'happy' } });
+    expect(emojiField.value).toBe('');
+    fireEvent.change(emojiField, { target: { value: '🎧🎧🎧' } });
+    expect(emojiField.value).toBe('🎧');
+    fireEvent.change(emojiField, { target: { value: '🎧🇹🇷' } });
+    expect(emojiField.value).toBe('🇹🇷');
+    fireEvent.change(emojiField, { target: { value: ' 🎧 ok' } });
     fireEvent.change(within(dialog).getByLabelText('Status'), { target: { value: '  Deep work  ' } });
     fireEvent.click(within(dialog).getByRole('radio', { name: 'Today' }));
     await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Save' })));

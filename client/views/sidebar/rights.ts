@@ -2,6 +2,7 @@
 // service sent with the server record.
 import type { ServerRecord } from '../../api/types';
 import { hasServerPermission, isServerOwner, type ServerPermission } from '../../permissions';
+import { canOpenServerSettings } from '../serverSettings/rules';
 
 export interface SidebarRights {
   isOwner: boolean;
@@ -18,20 +19,6 @@ export interface SidebarRights {
   openServerSettings: boolean;
 }
 
-/** Permissions that each reveal at least one section of the server settings window. */
-const SETTINGS_SECTION_PERMISSIONS = [
-  'ManageServerSettings',
-  'EditChannels',
-  'ManageRoles',
-  'ManageCustomEmoji',
-  'KickMembers',
-  'MuteMembers',
-  'BanMembers',
-  'TimeoutMembers',
-  'CreateInvites',
-  'ManageInvites',
-] as const satisfies readonly ServerPermission[];
-
 export function sidebarRights(server: ServerRecord | null | undefined, userId: string | null): SidebarRights {
   const has = (permission: ServerPermission) => hasServerPermission(server ?? null, permission, userId);
   return {
@@ -45,6 +32,6 @@ export function sidebarRights(server: ServerRecord | null | undefined, userId: s
     createInvites: has('CreateInvites'),
     manageInvites: has('ManageInvites'),
     moveMembers: has('MoveMembers'),
-    openServerSettings: SETTINGS_SECTION_PERMISSIONS.some(has),
+    openServerSettings: canOpenServerSettings(server, userId),
   };
 }

@@ -7,6 +7,8 @@ export type { PresenceDot } from './Avatar';
 export { SelectField, TextAreaField, TextField } from './TextField';
 export type { SelectFieldProps, TextAreaFieldProps, TextFieldProps } from './TextField';
 export { Tooltip } from './Tooltip';
+export { Highlighted } from './Highlighted';
+export { cutWhole, graphemes, isEmojiGrapheme, isEmojiOnly, lastEmoji } from './emoji';
 export { Dialog } from './Dialog';
 export type { DialogProps } from './Dialog';
 export { ConfirmDialog } from './ConfirmDialog';

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { authApi } from '../../api';
 import type { DeviceSession } from '../../api/types';
-import { useTranslation } from '../../i18n';
+import { formatDateTime, useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
 import { toast } from '../../stores/toastStore';
 import { Button } from '../ui';
@@ -15,8 +15,8 @@ type SessionList = { state: 'loading' } | { state: 'failed'; message: string } |
 function sessionDetails(session: DeviceSession, t: (key: string, params?: Record<string, string | number>) => string): string {
   let line = session.ipAddress || '—';
   if (session.lastSeenAt) {
-    const seen = new Date(session.lastSeenAt);
-    if (!Number.isNaN(seen.getTime())) line += ` · ${t('settings.security.lastSeen', { date: seen.toLocaleString() })}`;
+    const seen = formatDateTime(session.lastSeenAt);
+    if (seen !== '' && seen !== session.lastSeenAt) line += ` · ${t('settings.security.lastSeen', { date: seen })}`;
   }
   if (session.isCurrent) line += ` · ${t('settings.security.thisDevice')}`;
   return line;

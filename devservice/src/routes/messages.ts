@@ -445,7 +445,7 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
   app.get('/api/channels/:channelId/messages/search', { config: MSG, schema: { params: params('channelId'), querystring: obj({ q: str(0, 200), authorId: id, beforeMessageId: id, limit: qInt }, ['q']) } }, async (req) => {
     const c = readable(req);
     const q = req.query as { q: string; authorId?: string; beforeMessageId?: string; limit?: string };
-    const needle = q.q.trim().toLocaleLowerCase('tr');
+    const needle = foldText(q.q.trim());
     if (needle.length < 2) throw badRequest('messages.search_query_too_short', 'The search text is too short.');
     const limit = Math.min(Math.max(Number(q.limit ?? 25), 1), 100);
     let list = w.roomMessages(c.id);
@@ -454,7 +454,7 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
       if (at < 0) throw notFound('messages.message_not_found', 'The cursor message does not exist.');
       list = list.slice(0, at);
     }
-    const hits = list.filter((m) => (!q.authorId || m.authorId === q.authorId) && m.content.toLocaleLowerCase('tr').includes(needle)).reverse();
+    const hits = list.filter((m) => (!q.authorId || m.authorId === q.authorId) && foldText(m.content).includes(needle)).reverse();
     const page = hits.slice(0, limit);
     return { messages: page.map((m) => channelMessageRecord(w, m, req.userId)), beforeMessageId: hits.length > limit ? page[page.length - 1].id : null };
   });
@@ -523,7 +523,7 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
   // ---- the global search
   app.get('/api/search', { config: MSG, schema: { querystring: obj({ q: str(0, 200), scope: enumOf(['all', 'server', 'channel', 'dm']), serverId: id, channelId: id, limit: qInt, cursor: str(1, 200) }, ['q']) } }, async (req) => {
     const q = req.query as { q: string; scope?: string; serverId?: string; channelId?: string; limit?: string; cursor?: string };
-    const needle = q.q.trim().toLocaleLowerCase('tr');
+    const needle = foldText(q.q.trim());
     if (needle.length < 3) throw badRequest('messages.search_query_too_short', 'The search text is too short.');
     const scope = q.scope ?? 'all';
     const limit = Math.min(Math.max(Number(q.limit ?? 25), 1), 100);
@@ -538,7 +538,7 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
         if (!perms.has('ViewChannel') || !perms.has('ReadMessageHistory')) continue;
         const server = w.servers.get(c.serverId)!;
         for (const m of w.roomMessages(c.id)) {
-          if (!m.content.toLocaleLowerCase('tr').includes(needle)) continue;
+          if (!foldText(m.content).includes(needle)) continue;
           results.push({ createdAt: m.createdAt, item: { kind: 'channel', serverId: server.id, serverName: server.name, channelId: c.id, channelName: c.name, conversationId: null, conversationName: null, ...pick(channelMessageRecord(w, m, me)), messageId: m.id, excerpt: m.content.slice(0, 200) } });
         }
       }
@@ -547,7 +547,7 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
       for (const conv of w.conversations.values()) {
         if (!conv.memberIds.includes(me)) continue;
         for (const m of w.roomMessages(conv.id)) {
-          if (!m.content.toLocaleLowerCase('tr').includes(needle)) continue;
+          if (!foldText(m.content).includes(needle)) continue;
           results.push({ createdAt: m.createdAt, item: { kind: 'conversation', serverId: null, serverName: null, channelId: null, channelName: null, conversationId: conv.id, conversationName: conv.name || null, ...pick(conversationMessageRecord(w, m, me)), messageId: m.id, excerpt: m.content.slice(0, 200) } });
         }
       }
@@ -561,6 +561,11 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
     const page = results.slice(start, start + limit).map((r) => r.item);
     return { results: page, nextCursor: start + limit < results.length ? Buffer.from(String(start + limit)).toString('base64url') : null };
   });
+}
+
+/** Text as search compares it: lower case, accents dropped, the Turkish dotless ı and dotted İ as i. */
+function foldText(text: string): string {
+  return text.normalize('NFD').replace(/\p{M}/gu, '').replace(/ı/g, 'i').toLowerCase();
 }
 
 function pick(m: { authorId: string; authorDisplayName: string; authorAvatarUrl: string | null; createdAt: string }) {

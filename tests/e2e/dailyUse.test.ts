@@ -1,0 +1,126 @@
+// What someone using the app every day relies on, in the browser build against the local service:
+// a message ends its author's typing line at once (channels and direct conversations); names
+// people wrote keep their letters in the Turkish interface while its own labels take Turkish
+// capitals; search and the quick switcher find text typed without accents or Turkish letters and
+// mark what matched; and a reload brings the user back to the server and channel they had open.
+import { test, before } from 'node:test';
+import assert from 'node:assert/strict';
+import type { Locator, Page } from 'playwright-core';
+import { setUpE2E } from './support/fixture.ts';
+import { channelIdsOf, serviceCall, type DemoSession } from './support/session.ts';
+
+const e2e = setUpE2E();
+let denizPage: Page;
+let mertPage: Page;
+let deniz: DemoSession;
+let lounge: Record<string, string> = {};
+
+const sidebarRow = (page: Page, name: string): Locator => page.locator(`.channel-sidebar [data-channel-name="${name}"]`);
+
+async function openChannel(page: Page, name: string): Promise<void> {
+  await sidebarRow(page, name).click();
+  await page.locator(`.channel-view[data-channel-id="${lounge[name]}"] .composer__input`).waitFor({ timeout: 15_000 });
+}
+
+before(async () => {
+  ({ page: denizPage, session: deniz } = await e2e.signedInPage('deniz'));
+  ({ page: mertPage } = await e2e.signedInPage('mert', { viewport: { width: 900, height: 600 } }));
+  lounge = await channelIdsOf(deniz, 'Corvane Lounge');
+});
+
+test('a message ends its author\'s typing line at once, in a channel and in a direct conversation', async () => {
+  await openChannel(denizPage, 'general');
+  await openChannel(mertPage, 'general');
+  const channelComposer = mertPage.locator('.channel-view .composer__input');
+  await channelComposer.click();
+  await channelComposer.pressSequentially('On my way to the meeting', { delay: 20 });
+  const channelTyping = denizPage.locator('.channel-view .typing-line', { hasText: 'Mert' });
+  await channelTyping.waitFor({ timeout: 10_000 });
+  await channelComposer.press('Enter');
+  await denizPage.locator('.channel-view .message-row', { hasText: 'On my way to the meeting' }).waitFor({ timeout: 10_000 });
+  // The line would otherwise stay for up to three seconds after the message.
+  assert.equal(await channelTyping.count(), 0, 'the typing line ended with the message');
+
+  const openDirect = async (page: Page, name: string) => {
+    await page.getByRole('button', { name: 'Home' }).click();
+    await page.locator('.conversation-list .conversation-row', { hasText: name }).first().click();
+    await page.locator('.conversation-view .conversation-header__title', { hasText: name }).waitFor({ timeout: 15_000 });
+  };
+  await openDirect(denizPage, 'Mert Kaya');
+  await openDirect(mertPage, 'Deniz Yılmaz');
+  const directComposer = mertPage.locator('.conversation-composer textarea');
+  await directComposer.click();
+  await directComposer.pressSequentially('Back in five', { delay: 20 });
+  const directTyping = denizPage.locator('.conversation-view .typing-line', { hasText: 'Mert' });
+  await directTyping.waitFor({ timeout: 10_000 });
+  await directComposer.press('Enter');
+  await denizPage.locator('.conversation-view .message-row', { hasText: 'Back in five' }).waitFor({ timeout: 10_000 });
+  assert.equal(await directTyping.count(), 0, 'the typing line ended with the message');
+  await e2e.screenshot(denizPage, 'daily-direct-after-message-1280x800-en');
+});
+
+test('in Turkish, category and role names keep their letters while the interface\'s own labels take Turkish capitals', async () => {
+  const shown = async (page: Page) => {
+    await sidebarRow(page, 'general').waitFor({ timeout: 20_000 });
+    const category = page.locator('.channel-sidebar .category-row__name', { hasText: /^information$/i });
+    const role = page.locator('.member-column .member-group__title', { hasText: /^admin/i });
+    await role.waitFor({ timeout: 15_000 });
+    return { category: await category.innerText(), role: (await role.innerText()).split(' ')[0] };
+  };
+  await e2e.withSignedInPage('deniz', { locale: 'tr-TR' }, async ({ page }) => {
+    assert.deepEqual(await shown(page), { category: 'Information', role: 'Admin' });
+    // The interface's own uppercase label still follows Turkish rules ("Kanallar" → "KANALLAR").
+    assert.equal(await page.locator('.channel-toolbar__title').innerText(), 'KANALLAR');
+    await e2e.screenshot(page, 'daily-turkish-names-1280x800-tr');
+  });
+  await e2e.withSignedInPage('deniz', { locale: 'tr-TR', viewport: { width: 900, height: 600 } }, async ({ page }) => {
+    await sidebarRow(page, 'general').waitFor({ timeout: 20_000 });
+    await e2e.screenshot(page, 'daily-turkish-names-900x600-tr');
+  });
+  // English keeps the uppercase style, with English rules.
+  await denizPage.locator('.server-rail').getByRole('button', { name: 'Corvane Lounge' }).first().click();
+  assert.deepEqual(await shown(denizPage), { category: 'INFORMATION', role: 'ADMIN' });
+});
+
+test('the quick switcher and message search find words typed without accents or Turkish letters, and mark them', async () => {
+  await serviceCall(deniz, 'POST', `/channels/${lounge.random}/messages`, { content: 'Toplantıdan sonra döneceğim, kulübe uğrarım.', replyToMessageId: null, attachments: [] });
+
+  // The switcher lists the channels of servers opened in this run.
+  await denizPage.locator('.server-rail').getByRole('button', { name: 'Kod Kulübü' }).first().click();
+  await sidebarRow(denizPage, 'sohbet').waitFor({ timeout: 15_000 });
+  await denizPage.keyboard.press('Control+k');
+  const switcher = denizPage.getByRole('combobox');
+  await switcher.fill('calisma');
+  const row = denizPage.locator('.quick-switcher__row', { hasText: 'Çalışma Odası' });
+  await row.waitFor({ timeout: 5000 });
+  assert.equal(await row.locator('mark.search-match').innerText(), 'Çalışma');
+  await switcher.fill('kulub');
+  assert.equal(await denizPage.locator('.quick-switcher__row', { hasText: 'Kod Kulübü' }).locator('mark.search-match').innerText(), 'Kulüb');
+  await e2e.screenshot(denizPage, 'daily-switcher-diacritics-1280x800-en');
+  await denizPage.keyboard.press('Escape');
+
+  await denizPage.keyboard.press('Control+Shift+F');
+  const field = denizPage.locator('.message-search').getByRole('searchbox');
+  await field.fill('DONECEGIM');
+  const hit = denizPage.locator('.message-search__hit', { hasText: 'Toplantıdan sonra' });
+  await hit.waitFor({ timeout: 10_000 });
+  assert.deepEqual(await hit.locator('mark.search-match').allInnerTexts(), ['döneceğim']);
+  await e2e.screenshot(denizPage, 'daily-search-diacritics-1280x800-en');
+  await denizPage.keyboard.press('Escape');
+});
+
+test('a reload brings back the server and channel the user had open, and each server its own last channel', async () => {
+  const game = await channelIdsOf(deniz, 'Game Night');
+  await denizPage.locator('.server-rail').getByRole('button', { name: 'Corvane Lounge' }).first().click();
+  await openChannel(denizPage, 'random');
+  await denizPage.locator('.server-rail').getByRole('button', { name: 'Game Night' }).first().click();
+  await sidebarRow(denizPage, 'clips').click();
+  await denizPage.locator(`.channel-view[data-channel-id="${game.clips}"]`).waitFor({ timeout: 15_000 });
+
+  await denizPage.reload();
+  await denizPage.locator(`.channel-view[data-channel-id="${game.clips}"]`).waitFor({ timeout: 20_000 });
+  await denizPage.locator('.server-rail').getByRole('button', { name: 'Corvane Lounge' }).first().click();
+  await denizPage.locator(`.channel-view[data-channel-id="${lounge.random}"]`).waitFor({ timeout: 15_000 });
+  assert.match((await sidebarRow(denizPage, 'random').getAttribute('class')) ?? '', /is-active/);
+  assert.deepEqual(e2e.pageErrors, []);
+});

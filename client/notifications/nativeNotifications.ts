@@ -51,17 +51,14 @@ type NotificationItemFields = Pick<
 
 type ClickHandler = (data: NotificationClickData) => void | Promise<void>;
 
+/** What the host last told of its window (the page's own state is read when needed). */
 interface ForegroundState {
-  browserFocused: boolean;
-  documentVisible: boolean;
   windowFocused: boolean | null;
   windowVisible: boolean | null;
   windowMinimized: boolean | null;
 }
 
 const foreground: ForegroundState = {
-  browserFocused: false,
-  documentVisible: true,
   windowFocused: null,
   windowVisible: null,
   windowMinimized: null,
@@ -163,17 +160,22 @@ async function refreshWindowState(): Promise<void> {
   foreground.windowMinimized = minimized;
 }
 
+/**
+ * Whether the user can be looking at the page right now: the page is visible and has the focus,
+ * and, inside the desktop host, its window is shown, not minimized and focused. Hidden in the
+ * tray, minimized or behind another application, it is not.
+ */
+export function isApplicationInFront(): boolean {
+  if (typeof document === 'undefined') return false;
+  const page = document.visibilityState !== 'hidden' && document.hasFocus();
+  if (!isDesktopHost()) return page;
+  return page && foreground.windowFocused !== false && foreground.windowVisible !== false && foreground.windowMinimized !== true;
+}
+
 /** False when the user is looking at the application already. */
 export async function shouldNotify(): Promise<boolean> {
-  if (!isDesktopHost()) return !(foreground.browserFocused && foreground.documentVisible);
-  await refreshWindowState();
-  const inFront =
-    foreground.browserFocused &&
-    foreground.documentVisible &&
-    foreground.windowFocused !== false &&
-    foreground.windowVisible !== false &&
-    foreground.windowMinimized !== true;
-  return !inFront;
+  if (isDesktopHost()) await refreshWindowState();
+  return !isApplicationInFront();
 }
 
 async function hasPermission(): Promise<boolean> {
@@ -220,17 +222,6 @@ async function deliverClick(extra: unknown): Promise<void> {
 }
 
 async function runSetUp(): Promise<void> {
-  foreground.browserFocused = typeof document !== 'undefined' && document.hasFocus();
-  foreground.documentVisible = typeof document === 'undefined' || document.visibilityState !== 'hidden';
-  window.addEventListener('focus', () => {
-    foreground.browserFocused = true;
-  });
-  window.addEventListener('blur', () => {
-    foreground.browserFocused = false;
-  });
-  document.addEventListener('visibilitychange', () => {
-    foreground.documentVisible = document.visibilityState !== 'hidden';
-  });
   if (!isDesktopHost()) return;
 
   await refreshWindowState();
@@ -248,6 +239,11 @@ async function runSetUp(): Promise<void> {
   try {
     await onWindowFocusChanged((focused) => {
       foreground.windowFocused = focused;
+      // A focused window is shown and not minimized, whatever was last asked.
+      if (focused) {
+        foreground.windowVisible = true;
+        foreground.windowMinimized = false;
+      }
     });
     if (actionsEnabled) {
       await onNotificationAction((payload) => {
@@ -313,8 +309,6 @@ export function resetNativeNotificationsForTests(): void {
   setUpOnce = null;
   actionsEnabled = false;
   clickHandler = null;
-  foreground.browserFocused = false;
-  foreground.documentVisible = true;
   foreground.windowFocused = null;
   foreground.windowVisible = null;
   foreground.windowMinimized = null;

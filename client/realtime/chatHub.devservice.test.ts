@@ -2,7 +2,7 @@
 // Sign-in, sign-out and the chat hub with the real SignalR client against the real local service.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { HubConnectionBuilder, LogLevel, type HubConnection } from '@microsoft/signalr';
-import { installMemoryStorage } from '../test/devservice';
+import { installMemoryStorage, until } from '../test/devservice';
 import { DEMO_PASSWORD, useTestService } from '../test/serviceSession';
 import { clearToasts } from '../test/storeHelpers';
 import { authApi } from '../api/auth';
@@ -11,7 +11,9 @@ import { describeApiError } from '../session/describeApiError';
 import { getStoredAccessToken, getStoredRefreshToken, reloadStoredSession } from '../session/tokenStorage';
 import { createAuthStore, useAuthStore } from '../stores/authStore';
 import { useConnectionStore } from '../stores/connectionStore';
-import { useMessageStore } from '../stores/messageStore';
+import { catchUpChannelTimeline, openChannelTimeline, useMessageStore } from '../stores/messageStore';
+import { useConversationStore } from '../stores/conversationStore';
+import { openConversation } from '../views/home/conversation/conversationActions';
 import { useReadStateStore } from '../stores/readStateStore';
 import { openServer, useServerStore } from '../stores/serverStore';
 import { useToastStore } from '../stores/toastStore';
@@ -35,16 +37,6 @@ installMemoryStorage();
 const svc = useTestService();
 const { control } = svc;
 const rawConnections: HubConnection[] = [];
-
-async function until<T>(check: () => T | null | undefined | false | Promise<T | null | undefined | false>, what: string, timeoutMs = 8000): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-}
 
 interface RawSession {
   accessToken: string;
@@ -134,8 +126,13 @@ describe('signing in and out', () => {
     useMessageStore.getState().appendMessage({ id: 'm-local', channelId: ids.general } as never);
     useReadStateStore.getState().incrementFromMessage(ids.random, 'm-x', new Date().toISOString());
     expect((await hubConnectionsOf(user.id))[0].groups).toContain(`channel:${ids.general}`);
+    const oldAccess = getStoredAccessToken()!;
+    const oldRefresh = getStoredRefreshToken()!;
 
     await useAuthStore.getState().logout();
+    // The service ended the session: neither of its tokens works any more.
+    expect((await svc.call('GET', '/api/users/me', undefined, oldAccess)).status).toBe(401);
+    expect((await svc.call('POST', '/api/auth/refresh', { token: oldRefresh })).status).toBe(401);
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
     expect(localStorage.getItem('accessToken')).toBeNull();
     expect(localStorage.getItem('refreshToken')).toBeNull();
@@ -145,7 +142,7 @@ describe('signing in and out', () => {
     expect(useMessageStore.getState().messages).toEqual({});
     expect(useReadStateStore.getState().counts).toEqual({});
     expect(useConnectionStore.getState()).toMatchObject({ status: 'disconnected', hasConnectedOnce: false, latencyMs: null });
-    expect(hubGroupState()).toMatchObject({ desiredServerIds: [], desiredChannelId: null, connectionState: null });
+    expect(hubGroupState()).toMatchObject({ desiredServerIds: [], desiredChannelIds: [], connectionState: null });
     await until(async () => (await hubConnectionsOf(user.id)).length === 0, 'the service to see the hub connection end');
   });
 
@@ -221,7 +218,7 @@ describe('the chat hub', () => {
 
     await joinServer(ids.lounge);
     await joinChannel(ids.general);
-    await until(() => hubGroupState().joinedChannelId === ids.general, 'the channel group');
+    await until(() => hubGroupState().joinedChannelIds.includes(ids.general), 'the channel group');
 
     // Ayşe types and writes; the stores here follow.
     await ayse.connection.invoke('StartTyping', ids.general);
@@ -259,7 +256,7 @@ describe('the chat hub', () => {
     await Promise.all(servers.map((server) => joinServer(server.id)));
     await joinChannel(ids.general);
     await joinConversation(ids.conversation);
-    await until(() => hubGroupState().joinedConversationId === ids.conversation && hubGroupState().joinedChannelId === ids.general, 'the joins');
+    await until(() => hubGroupState().joinedConversationIds.includes(ids.conversation) && hubGroupState().joinedChannelIds.includes(ids.general), 'the joins');
     expect(svc.service.context.counters.negotiates - negotiatesBefore).toBe(1);
     expect(hubGroupState().joinedServerIds.sort()).toEqual(servers.map((server) => server.id).sort());
     await until(() => useConnectionStore.getState().latencyMs !== null, 'a latency');
@@ -271,7 +268,7 @@ describe('the chat hub', () => {
     await control('POST', '/__test/hub/drop', { userId: me.id, mode: 'terminate' });
     await until(() => statuses.includes('connecting') && useConnectionStore.getState().status === 'connected', 'the reconnection');
     unsubscribe();
-    await until(() => hubGroupState().joinedConversationId === ids.conversation, 'the rejoin');
+    await until(() => hubGroupState().joinedConversationIds.includes(ids.conversation), 'the rejoin');
     const [connection] = await hubConnectionsOf(me.id);
     expect(connection.groups.sort()).toEqual(
       [...servers.map((server) => `server:${server.id}`), `channel:${ids.general}`, `conversation:${ids.conversation}`].sort(),
@@ -284,36 +281,95 @@ describe('the chat hub', () => {
     }, 'the active server to be reloaded');
   });
 
-  it('one desired channel at a time; a stop forgets every wish; no start without a session', async () => {
+  it('messages sent while the hub reconnects appear once in the open channel and conversation, with the service’s counts', { timeout: 20000 }, async () => {
     const me = await signInWithForm('deniz');
     const ids = await loungeIds();
+    const conversations = await control<Array<{ id: string; memberIds: string[] }>>('GET', '/__test/conversations');
+    const direct = conversations.find((entry) => entry.id === ids.conversation)!;
+    const partnerId = direct.memberIds.find((id) => id !== me.id)!;
+    const users = await control<Array<{ id: string; username: string }>>('GET', '/__test/users');
+    const partner = await control<RawSession>('POST', '/api/auth/login', { identifier: users.find((u) => u.id === partnerId)!.username, password: DEMO_PASSWORD });
+    const ayse = await control<RawSession>('POST', '/api/auth/login', { identifier: 'ayse', password: DEMO_PASSWORD });
+
+    useServerStore.getState().setServers(await control<ServerRecord[]>('GET', '/api/servers', undefined, getStoredAccessToken()!));
+    await openServer(ids.lounge);
+    await openChannelTimeline(ids.general);
+    await openConversation(ids.conversation);
     await joinServer(ids.lounge);
     await joinChannel(ids.general);
-    await until(() => hubGroupState().joinedChannelId === ids.general, 'channel A');
+    await until(() => hubGroupState().joinedChannelIds.includes(ids.general) && hubGroupState().joinedConversationIds.includes(ids.conversation), 'the joins');
+    // Someone else's channel is open elsewhere: its counts come from the service.
+    useServerStore.getState().setActiveServer(ids.lounge);
 
+    // The connection drops; while it reconnects (its negotiate held back) both timelines get news.
+    await control('POST', '/__test/failures', { method: 'POST', path: '/hubs/chat/negotiate', delayMs: 700, count: 1 });
+    await control('POST', '/__test/hub/drop', { userId: me.id, mode: 'terminate' });
+    await until(() => useConnectionStore.getState().status === 'connecting', 'the reconnection to begin');
+    const inChannel = await control<{ id: string }>('POST', `/api/channels/${ids.general}/messages`, { content: 'while you were away', attachments: [] }, ayse.accessToken);
+    const inConversation = await control<{ id: string }>('POST', `/api/conversations/${ids.conversation}/messages`, { content: 'are you there?' }, partner.accessToken);
+
+    await until(() => useConnectionStore.getState().status === 'connected', 'the reconnection');
+    await until(() => useMessageStore.getState().messages[ids.general]?.some((message) => message.id === inChannel.id), 'the channel message');
+    await until(() => useConversationStore.getState().messages[ids.conversation]?.some((message) => message.id === inConversation.id), 'the conversation message');
+    // The unread count is the service's (read again with the server), not that plus what the catch-up brought.
+    const serviceCount = async () =>
+      (await control<{ unreadCount: number }>('GET', `/api/channels/${ids.general}/read-state`, undefined, getStoredAccessToken()!)).unreadCount;
+    const countBefore = await serviceCount();
+    await until(() => useReadStateStore.getState().counts[ids.general] === countBefore, 'the service’s unread count');
+
+    // A message that arrives live now, and the same catch-up again, double nothing.
+    const after = await control<{ id: string }>('POST', `/api/channels/${ids.general}/messages`, { content: 'back again', attachments: [] }, ayse.accessToken);
+    await until(() => useMessageStore.getState().messages[ids.general]?.some((message) => message.id === after.id), 'the live message');
+    await catchUpChannelTimeline(ids.general);
+    const channelIds = useMessageStore.getState().messages[ids.general].map((message) => message.id);
+    expect(new Set(channelIds).size).toBe(channelIds.length);
+    expect(channelIds.slice(-2)).toEqual([inChannel.id, after.id]);
+    const conversationIds = useConversationStore.getState().messages[ids.conversation].map((message) => message.id);
+    expect(conversationIds.filter((id) => id === inConversation.id)).toHaveLength(1);
+    expect(conversationIds[conversationIds.length - 1]).toBe(inConversation.id);
+    expect(useReadStateStore.getState().counts[ids.general]).toBe(await serviceCount());
+  });
+
+  it('every open timeline holds its group: closing a thread keeps the channel; a stop forgets every wish; no start without a session', async () => {
+    const me = await signInWithForm('deniz');
+    const ids = await loungeIds();
+    const ayse = await otherPerson('ayse');
+    await joinServer(ids.lounge);
+    // A channel view, then a thread panel over it (a thread id stands for a channel in groups).
+    await joinChannel(ids.general);
     await joinChannel(ids.random);
-    expect(hubGroupState()).toMatchObject({ desiredChannelId: ids.random, joinedChannelId: ids.random });
+    await until(() => hubGroupState().joinedChannelIds.length === 2, 'both groups');
     let [connection] = await hubConnectionsOf(me.id);
-    expect(connection.groups).toContain(`channel:${ids.random}`);
-    expect(connection.groups).not.toContain(`channel:${ids.general}`);
+    expect(connection.groups).toEqual(expect.arrayContaining([`channel:${ids.general}`, `channel:${ids.random}`]));
 
+    // The panel closes: the channel still on screen keeps its group, and typing there still arrives.
+    await leaveChannel(ids.random);
+    expect(hubGroupState()).toMatchObject({ desiredChannelIds: [ids.general], joinedChannelIds: [ids.general] });
+    [connection] = await hubConnectionsOf(me.id);
+    expect(connection.groups).toContain(`channel:${ids.general}`);
+    expect(connection.groups).not.toContain(`channel:${ids.random}`);
+    await ayse.connection.invoke('StartTyping', ids.general);
+    await until(() => useConnectionStore.getState().typing[ids.general]?.length, 'typing in the channel still on screen');
+
+    // Two views holding one channel: the group stays until both let go; a stray leave changes nothing.
+    await joinChannel(ids.general);
     await leaveChannel(ids.general);
-    expect(hubGroupState()).toMatchObject({ desiredChannelId: ids.random, joinedChannelId: ids.random });
+    await leaveChannel('never-joined');
+    expect(hubGroupState().joinedChannelIds).toEqual([ids.general]);
 
     // A group the service refuses stays unjoined; the call itself does not fail.
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     await expect(joinChannel('no-such-channel')).resolves.toBeUndefined();
-    expect(hubGroupState()).toMatchObject({ desiredChannelId: 'no-such-channel', joinedChannelId: null });
+    expect(hubGroupState()).toMatchObject({ desiredChannelIds: [ids.general, 'no-such-channel'], joinedChannelIds: [ids.general] });
     expect(useConnectionStore.getState().status).toBe('connected');
-    await joinChannel(ids.random);
-    expect(hubGroupState().joinedChannelId).toBe(ids.random);
-    await leaveChannel(ids.random);
-    expect(hubGroupState()).toMatchObject({ desiredChannelId: null, joinedChannelId: null });
+    await leaveChannel('no-such-channel');
+    await leaveChannel(ids.general);
+    expect(hubGroupState()).toMatchObject({ desiredChannelIds: [], joinedChannelIds: [] });
 
     await stopSignalR();
     await startSignalR();
     expect(useConnectionStore.getState().status).toBe('connected');
-    expect(hubGroupState()).toMatchObject({ desiredServerIds: [], joinedServerIds: [], desiredChannelId: null });
+    expect(hubGroupState()).toMatchObject({ desiredServerIds: [], joinedServerIds: [], desiredChannelIds: [] });
     [connection] = await until(async () => {
       const list = await hubConnectionsOf(me.id);
       return list.length === 1 ? list : null;

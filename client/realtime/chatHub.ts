@@ -4,9 +4,19 @@
 import { HubConnectionBuilder, HubConnectionState, LogLevel, type HubConnection } from '@microsoft/signalr';
 import { chatHubUrl } from '../session/serviceSettings';
 import { hasStoredSession } from '../session/tokenStorage';
-import { getValidAccessToken, refreshSession, setRealtimeRestartHandler, setRealtimeStopHandler } from '../session/tokens';
+import {
+  getValidAccessToken,
+  renewAfterUnauthorized,
+  setRealtimeRestartHandler,
+  setRealtimeStopHandler,
+  tokenAfterUnauthorized,
+} from '../session/tokens';
 import { setSignOutRealtimeStop } from '../stores/authStore';
 import { useConnectionStore } from '../stores/connectionStore';
+import { notificationApi } from '../api/notifications';
+import { catchUpConversation } from '../stores/conversationStore';
+import { catchUpChannelTimeline } from '../stores/messageStore';
+import { useNotificationStore } from '../stores/notificationStore';
 import { loadServer, useServerStore } from '../stores/serverStore';
 import { registerChatEvents } from './events';
 import { ListenerScope } from './scope';
@@ -62,12 +72,18 @@ interface HubState {
   scope: ListenerScope | null;
   startPromise: Promise<void> | null;
   pingTimeout: ReturnType<typeof setTimeout> | null;
+  /** The access token the current connection last asked for (its negotiate and upgrade carry it). */
+  connectionToken: string | null;
   desiredServerIds: Set<string>;
   joinedServerIds: Set<string>;
-  desiredChannelId: string | null;
-  joinedChannelId: string | null;
-  desiredConversationId: string | null;
-  joinedConversationId: string | null;
+  /**
+   * Every open timeline's channel group (a channel view, a thread panel), counted per view that
+   * holds it open, so closing one view never drops a group another still shows.
+   */
+  desiredChannels: Map<string, number>;
+  joinedChannelIds: Set<string>;
+  desiredConversations: Map<string, number>;
+  joinedConversationIds: Set<string>;
 }
 
 const state: HubState = {
@@ -75,12 +91,13 @@ const state: HubState = {
   scope: null,
   startPromise: null,
   pingTimeout: null,
+  connectionToken: null,
   desiredServerIds: new Set(),
   joinedServerIds: new Set(),
-  desiredChannelId: null,
-  joinedChannelId: null,
-  desiredConversationId: null,
-  joinedConversationId: null,
+  desiredChannels: new Map(),
+  joinedChannelIds: new Set(),
+  desiredConversations: new Map(),
+  joinedConversationIds: new Set(),
 };
 
 let hubUrl: string = chatHubUrl;
@@ -95,10 +112,10 @@ export function hubGroupState() {
   return {
     desiredServerIds: [...state.desiredServerIds],
     joinedServerIds: [...state.joinedServerIds],
-    desiredChannelId: state.desiredChannelId,
-    joinedChannelId: state.joinedChannelId,
-    desiredConversationId: state.desiredConversationId,
-    joinedConversationId: state.joinedConversationId,
+    desiredChannelIds: [...state.desiredChannels.keys()],
+    joinedChannelIds: [...state.joinedChannelIds],
+    desiredConversationIds: [...state.desiredConversations.keys()],
+    joinedConversationIds: [...state.joinedConversationIds],
     connectionState: state.connection?.state ?? null,
   };
 }
@@ -111,8 +128,30 @@ function isConnected(connection: HubConnection | null): connection is HubConnect
 
 function clearJoined(): void {
   state.joinedServerIds = new Set();
-  state.joinedChannelId = null;
-  state.joinedConversationId = null;
+  state.joinedChannelIds = new Set();
+  state.joinedConversationIds = new Set();
+}
+
+function forgetWishes(): void {
+  state.desiredServerIds = new Set();
+  state.desiredChannels = new Map();
+  state.desiredConversations = new Map();
+}
+
+function addWish(wishes: Map<string, number>, id: string): void {
+  wishes.set(id, (wishes.get(id) ?? 0) + 1);
+}
+
+/** Drops one holder of the wish; true when nobody holds it any more. */
+function dropWish(wishes: Map<string, number>, id: string): boolean {
+  const count = wishes.get(id);
+  if (count === undefined) return !wishes.has(id);
+  if (count > 1) {
+    wishes.set(id, count - 1);
+    return false;
+  }
+  wishes.delete(id);
+  return true;
 }
 
 function cancelPing(): void {
@@ -170,17 +209,17 @@ export async function reconcileJoins(): Promise<void> {
   if (!isConnected(connection)) return;
   const current = () => state.connection === connection;
 
-  const joinedChannel = state.joinedChannelId;
-  if (joinedChannel !== null && joinedChannel !== state.desiredChannelId) {
-    await connection.invoke('LeaveChannel', joinedChannel);
+  for (const channelId of [...state.joinedChannelIds]) {
+    if (state.desiredChannels.has(channelId)) continue;
+    await connection.invoke('LeaveChannel', channelId);
     if (!current()) return;
-    if (state.joinedChannelId === joinedChannel) state.joinedChannelId = null;
+    state.joinedChannelIds.delete(channelId);
   }
-  const joinedConversation = state.joinedConversationId;
-  if (joinedConversation !== null && joinedConversation !== state.desiredConversationId) {
-    await connection.invoke('LeaveConversation', joinedConversation);
+  for (const conversationId of [...state.joinedConversationIds]) {
+    if (state.desiredConversations.has(conversationId)) continue;
+    await connection.invoke('LeaveConversation', conversationId);
     if (!current()) return;
-    if (state.joinedConversationId === joinedConversation) state.joinedConversationId = null;
+    state.joinedConversationIds.delete(conversationId);
   }
   for (const serverId of [...state.joinedServerIds]) {
     if (state.desiredServerIds.has(serverId)) continue;
@@ -194,17 +233,18 @@ export async function reconcileJoins(): Promise<void> {
     if (!current()) return;
     state.joinedServerIds.add(serverId);
   }
-  const channelId = state.desiredChannelId;
-  if (channelId !== null && state.joinedChannelId !== channelId) {
+  for (const channelId of [...state.desiredChannels.keys()]) {
+    if (state.joinedChannelIds.has(channelId)) continue;
     await connection.invoke('JoinChannel', channelId);
     if (!current()) return;
-    state.joinedChannelId = channelId;
+    // Left meanwhile: the next pass leaves it on the service too.
+    state.joinedChannelIds.add(channelId);
   }
-  const conversationId = state.desiredConversationId;
-  if (conversationId !== null && state.joinedConversationId !== conversationId) {
+  for (const conversationId of [...state.desiredConversations.keys()]) {
+    if (state.joinedConversationIds.has(conversationId)) continue;
     await connection.invoke('JoinConversation', conversationId);
     if (!current()) return;
-    state.joinedConversationId = conversationId;
+    state.joinedConversationIds.add(conversationId);
   }
 }
 
@@ -216,20 +256,32 @@ async function reconcileQuietly(): Promise<void> {
   }
 }
 
-/**
- * After a reconnection: rereads the active server (events missed meanwhile) and runs the reloads
- * other parts registered, all at once, failures ignored. Messages are not refetched here.
- */
-function resyncAfterReconnect(): void {
-  const activeServerId = useServerStore.getState().activeServerId;
-  if (activeServerId !== null) void loadServer(activeServerId).catch(() => undefined);
-  for (const task of [...resyncTasks]) {
-    try {
-      void Promise.resolve(task()).catch(() => undefined);
-    } catch {
-      // A failed reload catches up on the next event.
-    }
+function quietly(task: () => Promise<unknown>): void {
+  try {
+    void task().catch(() => undefined);
+  } catch {
+    // A failed reload catches up on the next event.
   }
+}
+
+/**
+ * After every connection, once the groups are joined: each open timeline (channel, thread,
+ * conversation) takes what was said while the hub was away, merged by id. After a reconnection
+ * (the user had been connected before in this run) also the active server with its read state,
+ * the notification center and the reloads other parts registered. All at once, failures ignored.
+ */
+function resyncAfterConnect(reconnected: boolean): void {
+  const open = openTimelines();
+  for (const channelId of open.channelIds) quietly(() => catchUpChannelTimeline(channelId));
+  for (const conversationId of open.conversationIds) quietly(() => catchUpConversation(conversationId));
+  if (!reconnected) return;
+  const activeServerId = useServerStore.getState().activeServerId;
+  if (activeServerId !== null) quietly(() => loadServer(activeServerId));
+  quietly(async () => {
+    const center = await notificationApi.getCenter();
+    if (hasStoredSession()) useNotificationStore.getState().applyCenterSnapshot(center);
+  });
+  for (const task of [...resyncTasks]) quietly(async () => task());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -238,7 +290,11 @@ function resyncAfterReconnect(): void {
 function createConnection(): HubConnection {
   const connection = new HubConnectionBuilder()
     .withUrl(hubUrl, {
-      accessTokenFactory: async () => (await getValidAccessToken({ minValiditySeconds: HUB_TOKEN_MIN_VALIDITY_SECONDS })) ?? '',
+      accessTokenFactory: async () => {
+        const token = await getValidAccessToken({ minValiditySeconds: HUB_TOKEN_MIN_VALIDITY_SECONDS });
+        if (state.connection === connection) state.connectionToken = token;
+        return token ?? '';
+      },
     })
     .withAutomaticReconnect(RECONNECT_DELAYS_MS)
     .configureLogging(LogLevel.Warning)
@@ -269,7 +325,7 @@ function createConnection(): HubConnection {
       }
       if (state.connection !== connection) return;
       measureNowAndSchedule();
-      resyncAfterReconnect();
+      resyncAfterConnect(true);
     })();
   });
 
@@ -294,23 +350,20 @@ async function connectAndSettle(connection: HubConnection, hadConnectedBefore: b
   measureNowAndSchedule();
   void presenceHooks.pushPreferredStatus();
   await reconcileJoins();
-  if (hadConnectedBefore && state.connection === connection) resyncAfterReconnect();
+  if (state.connection === connection) resyncAfterConnect(hadConnectedBefore);
 }
 
 async function teardown(keepWishes: boolean): Promise<void> {
   clearJoined();
   cancelPing();
   store().setLatency(null);
-  if (!keepWishes) {
-    state.desiredServerIds = new Set();
-    state.desiredChannelId = null;
-    state.desiredConversationId = null;
-  }
+  if (!keepWishes) forgetWishes();
   const connection = state.connection;
   const scope = state.scope;
   if (!connection) return;
   state.connection = null;
   state.scope = null;
+  state.connectionToken = null;
   scope?.dispose();
   if (connection.state !== HubConnectionState.Disconnected) {
     try {
@@ -355,8 +408,9 @@ async function runStart(): Promise<void> {
     }
   }
 
-  // The service refused the token: one refresh, then one more attempt.
-  const renewed = await refreshSession();
+  // The service refused the token: one renewal (none when another caller replaced the token
+  // meanwhile), then one more attempt.
+  const renewed = tokenAfterUnauthorized(await renewAfterUnauthorized(state.connectionToken));
   if (state.connection !== connection) return;
   if (renewed === null) {
     store().setStatus('disconnected');
@@ -434,24 +488,30 @@ export async function leaveServer(serverId: string): Promise<void> {
   await reconcileQuietly();
 }
 
+/** Holds the channel's group (a channel view or a thread panel opened); one leave per join. */
 export async function joinChannel(channelId: string): Promise<void> {
-  state.desiredChannelId = channelId;
+  addWish(state.desiredChannels, channelId);
   await honourWish();
 }
 
 export async function leaveChannel(channelId: string): Promise<void> {
-  if (state.desiredChannelId === channelId) state.desiredChannelId = null;
-  if (state.joinedChannelId === channelId) await reconcileQuietly();
+  if (!dropWish(state.desiredChannels, channelId)) return;
+  if (state.joinedChannelIds.has(channelId)) await reconcileQuietly();
 }
 
 export async function joinConversation(conversationId: string): Promise<void> {
-  state.desiredConversationId = conversationId;
+  addWish(state.desiredConversations, conversationId);
   await honourWish();
 }
 
 export async function leaveConversation(conversationId: string): Promise<void> {
-  if (state.desiredConversationId === conversationId) state.desiredConversationId = null;
-  if (state.joinedConversationId === conversationId) await reconcileQuietly();
+  if (!dropWish(state.desiredConversations, conversationId)) return;
+  if (state.joinedConversationIds.has(conversationId)) await reconcileQuietly();
+}
+
+/** The channels (and threads) and conversations whose timelines are open. */
+export function openTimelines(): { channelIds: string[]; conversationIds: string[] } {
+  return { channelIds: [...state.desiredChannels.keys()], conversationIds: [...state.desiredConversations.keys()] };
 }
 
 // ---------------------------------------------------------------------------------------------

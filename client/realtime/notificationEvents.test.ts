@@ -87,6 +87,26 @@ describe('NotificationCreated', () => {
     expect(service.showNative).not.toHaveBeenCalled();
   });
 
+  it.each([
+    ['hidden (in the tray or minimized)', () => vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden')],
+    ['visible but without the focus', () => vi.spyOn(document, 'hasFocus').mockReturnValue(false)],
+  ])('lists and shows natively a mention of the open channel or conversation while the window is %s', (_label, leaveFront) => {
+    leaveFront();
+    useServerStore.getState().setActiveChannel('c1');
+    expect(receiveNotification(notification())).toBe('listed');
+    useWorkspaceStore.getState().setActiveWorkspace('friends');
+    useConversationStore.getState().setActiveConversation('d1');
+    const direct = notification({ id: 'n2', type: 'conversation_message_received', serverId: null, channelId: null, conversationId: 'd1' });
+    expect(receiveNotification(direct)).toBe('listed');
+    expect(useNotificationStore.getState().notifications.map((item) => [item.id, item.isRead]).sort()).toEqual([
+      ['n1', false],
+      ['n2', false],
+    ]);
+    expect(service.showNative.mock.calls.map(([item]) => (item as { id: string }).id)).toEqual(['n1', 'n2']);
+    expect(service.markRead).not.toHaveBeenCalled();
+    vi.restoreAllMocks();
+  });
+
   it('lists a mention of the last open channel while the home workspace shows', () => {
     useServerStore.getState().setActiveChannel('c1');
     useWorkspaceStore.getState().setActiveWorkspace('friends');

@@ -1,10 +1,11 @@
-// The chat hub's notification events: a new notification (listed, or marked read at once when the
-// user is looking at its channel or conversation, and offered to the native notifications) and the
-// service's own unread counts, which correct the local ones after every change.
+// The chat hub's notification events: a new notification (marked read at once when the user is
+// looking at its channel or conversation, otherwise listed and offered to the native
+// notifications) and the service's own unread counts, which correct the local ones after every
+// change.
 import { fetchFriendsOverview, markNotificationReadInBackground } from '../api/direct';
 import { normalizeChannelTagCounts, toNotificationItem } from '../api/notifications';
 import type { NotificationItem } from '../api/types';
-import { showNativeNotification } from '../notifications/nativeNotifications';
+import { isApplicationInFront, showNativeNotification } from '../notifications/nativeNotifications';
 import { getStoredUserId } from '../session/tokenStorage';
 import { useConversationStore } from '../stores/conversationStore';
 import { asFriendsOverview, useFriendsStore } from '../stores/friendsStore';
@@ -25,15 +26,18 @@ function isFriendItem(item: NotificationItem): boolean {
   return item.type === 'friendRequest' || item.type === 'friendAccepted' || item.friendshipId !== null;
 }
 
-/** The channel the user is looking at: the active channel while the server workspace shows. */
+/**
+ * The channel the user is looking at: the active channel while the server workspace shows and the
+ * application is in front (a window hidden in the tray, minimized or unfocused shows nothing).
+ */
 function viewedChannelId(): string | null {
-  if (useWorkspaceStore.getState().activeWorkspace !== 'server') return null;
+  if (useWorkspaceStore.getState().activeWorkspace !== 'server' || !isApplicationInFront()) return null;
   return useServerStore.getState().activeChannelId;
 }
 
-/** The conversation the user is looking at: the open one while the home workspace shows. */
+/** The conversation the user is looking at: the open one while the home workspace shows, in front. */
 function viewedConversationId(): string | null {
-  if (useWorkspaceStore.getState().activeWorkspace !== 'friends') return null;
+  if (useWorkspaceStore.getState().activeWorkspace !== 'friends' || !isApplicationInFront()) return null;
   return useConversationStore.getState().activeConversationId;
 }
 

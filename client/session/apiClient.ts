@@ -3,8 +3,8 @@
 // the platform-ban rule.
 import { ApiError, isApiError, sendRequest } from './http';
 import { apiBaseUrl } from './serviceSettings';
-import { getStoredAccessToken, getStoredRefreshToken } from './tokenStorage';
-import { endSessionAndReload, forceSignOut, refreshSessionOutcome, resolveAccessToken } from './tokens';
+import { getStoredRefreshToken } from './tokenStorage';
+import { endSessionAndReload, forceSignOut, renewAfterUnauthorized, resolveAccessToken } from './tokens';
 
 export type HttpMethod = 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE';
 export type QueryValue = string | number | boolean | null | undefined;
@@ -158,13 +158,10 @@ export const handleSessionFailure: ErrorHook = async (error, request, client) =>
     // Nothing to renew (nobody signed in): the caller hears the 401.
     if (getStoredRefreshToken() === null) throw error;
     const repeat: ApiRequest = { ...request, retried: true };
-    // Another request renewed the session after this one went out: repeat with the new token.
-    const current = getStoredAccessToken();
-    if (current !== null && request.sentToken != null && current !== request.sentToken) {
-      return client.request(repeat);
-    }
-    const outcome = await refreshSessionOutcome({ restartRealtime: true });
+    // A request that went out before another renewed the session is repeated with the new token.
+    const outcome = await renewAfterUnauthorized(request.sentToken, { restartRealtime: true });
     switch (outcome.kind) {
+      case 'replaced':
       case 'renewed':
         return client.request(repeat);
       case 'unavailable':

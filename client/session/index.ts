@@ -2,8 +2,13 @@
 //
 // How the rest of the client plugs in:
 // - the chat hub registers `setRealtimeRestartHandler(restartSignalR)` and
-//   `setRealtimeStopHandler(stopSignalR)`; a renewal that asked for it restarts the hub, and the
-//   forced sign-out and the platform-ban rule stop it;
+//   `setRealtimeStopHandler(stopSignalR)`; a renewal that asked for it restarts the hub once it has
+//   settled (nobody waits for that restart), and the forced sign-out and the platform-ban rule stop it;
+// - every 401 (REST client, `authFetch`, the hub's start) goes through `renewAfterUnauthorized`:
+//   a request sent with a token that has since been replaced repeats with the new one, otherwise
+//   it joins the one renewal;
+// - sign-out asks the service to end the session with `endServiceSession` (best effort) before
+//   the stored session is cleared;
 // - the current-user store follows renewals with `onSessionStored`, stores a fresh sign-in with
 //   `writeSignedInSession` (which also drops any renewal of the previous session still under way),
 //   rewrites the user with `writeStoredUser`, and signs out with `clearStoredSession`;
@@ -35,6 +40,7 @@ export {
   authFetch,
   decodeTokenExpiry,
   DEFAULT_MIN_VALIDITY_SECONDS,
+  endServiceSession,
   endSessionAndReload,
   forceSignOut,
   getValidAccessToken,
@@ -42,6 +48,8 @@ export {
   onSessionStored,
   refreshSession,
   refreshSessionOutcome,
+  renewAfterUnauthorized,
+  tokenAfterUnauthorized,
   resolveAccessToken,
   setApplicationReloader,
   setRealtimeRestartHandler,
@@ -49,6 +57,7 @@ export {
   storeSession,
   type AuthFetchOptions,
   type RefreshOutcome,
+  type UnauthorizedOutcome,
   type TokenOptions,
 } from './tokens';
 export { ApiError, apiErrorCode, apiErrorStatus, isApiError, type ApiErrorKind, type ApiErrorResponse, type ServiceErrorBody } from './http';

@@ -194,21 +194,58 @@ describe('single-flight refresh and the hub restart', () => {
     expect(restart).toHaveBeenCalledTimes(1);
   });
 
-  it('a hub start that asks for a token during the refresh restart gets the new token instead of waiting', async () => {
-    // The new token lives only 30 s, so the hub's 60 s check would want yet another refresh.
-    const shortLived = makeToken(30, 'short');
-    const { requests } = installFetch(() => json(sessionAnswer(shortLived)));
-    let tokenSeenByHub: string | null = 'unset';
-    setRealtimeRestartHandler(async () => {
-      tokenSeenByHub = await getValidAccessToken({ minValiditySeconds: 60 });
+  it('a renewal that wants a hub restart settles although the restart waits for a hub start that waits for the renewal', async () => {
+    const stale = makeToken(3600, 'stale');
+    const fresh = makeToken(3600, 'fresh');
+    const gate = deferred<void>();
+    installFetch(async (r) => {
+      if (isRefresh(r)) {
+        await gate.promise;
+        return json(sessionAnswer(fresh));
+      }
+      return r.headers.authorization === `Bearer ${fresh}` ? json({ ok: true }) : json({}, 401);
     });
-    signIn(makeToken(5));
+    signIn(stale);
+    // A REST 401 starts the renewal and asks for a restart; the hub's start, refused too, joins it;
+    // the restart then waits for that start.
+    const rest = api.get('/servers');
+    await settle();
+    const hubStart = refreshSession();
+    let restarted = false;
+    setRealtimeRestartHandler(async () => {
+      await hubStart;
+      restarted = true;
+    });
+    gate.resolve();
     const result = await Promise.race([
-      refreshSession({ restartRealtime: true }),
-      new Promise<'stuck'>((resolve) => setTimeout(() => resolve('stuck'), 500)),
+      Promise.all([rest, hubStart]).then(() => 'settled'),
+      new Promise<'stuck'>((resolve) => setTimeout(() => resolve('stuck'), 1000)),
     ]);
-    expect(result).not.toBe('stuck');
-    expect(tokenSeenByHub).toBe(shortLived);
+    expect(result).toBe('settled');
+    await settle();
+    expect(restarted).toBe(true);
+  });
+
+  it.each([
+    ['the REST client', (i: number) => api.get(`/items/${i}`).then((answer) => answer.status)],
+    ['authFetch', (i: number) => authFetch(`http://127.0.0.1:8787/api/items/${i}`).then((response) => response?.status ?? 0)],
+  ])('%s: 401s that arrive after the renewal repeat with the new token and never renew again', async (_label, send) => {
+    const stale = makeToken(3600, 'stale');
+    const fresh = makeToken(3600, 'fresh');
+    const late = deferred<void>();
+    const { requests } = installFetch(async (r) => {
+      if (isRefresh(r)) return json(sessionAnswer(fresh, `refresh-${requests.filter(isRefresh).length + 1}`));
+      if (r.headers.authorization === `Bearer ${fresh}`) return json({ ok: true });
+      // Half the refusals come back only after the renewal is done.
+      if (Number(r.path.split('/').pop()) % 2 === 1) await late.promise;
+      return json({ code: 'auth.authentication_required' }, 401);
+    });
+    signIn(stale);
+    const calls = Array.from({ length: 10 }, (_, i) => send(i));
+    await settle();
+    await vi.waitFor(() => expect(getStoredAccessToken()).toBe(fresh));
+    late.resolve();
+    expect(await Promise.all(calls)).toEqual(Array(10).fill(200));
     expect(requests.filter(isRefresh)).toHaveLength(1);
   });
 });

@@ -131,8 +131,6 @@ export type RefreshOutcome =
 
 interface InFlightRefresh {
   generation: number;
-  phase: 'request' | 'restart';
-  session: SessionRecord | null;
   promise: Promise<RefreshOutcome>;
 }
 
@@ -171,28 +169,39 @@ async function requestRefresh(refreshToken: string): Promise<RefreshOutcome> {
 }
 
 /**
+ * Restarts the chat hub with the renewed token. It runs after the renewal has settled and nobody
+ * waits for it: the hub's own start asks for tokens (and may renew the session itself), so a
+ * renewal that waited for the restart could wait for itself.
+ */
+function restartRealtimeInBackground(): void {
+  const handler = realtimeRestartHandler;
+  if (!handler) return;
+  void (async () => {
+    try {
+      await handler();
+    } catch (error) {
+      console.warn('[session] restarting the chat hub after a refresh failed', error);
+    }
+  })();
+}
+
+/**
  * Renews the session, sharing one request among every caller that asks while it runs. With
- * `restartRealtime` the chat hub is restarted once the renewal succeeds.
+ * `restartRealtime` the chat hub is restarted once the renewal succeeds; the result does not wait
+ * for that restart.
  */
 export function refreshSessionOutcome(options: { restartRealtime?: boolean } = {}): Promise<RefreshOutcome> {
   const refreshToken = getStoredRefreshToken();
   if (refreshToken === null) return Promise.resolve({ kind: 'no-refresh-token' });
 
-  const generation = getSessionGeneration();
-  if (inFlight && inFlight.generation === generation) {
-    // While the renewal restarts the hub, the hub's own token requests get the token just
-    // stored; waiting for the renewal here would wait for the hub start, which waits for us.
-    if (inFlight.phase === 'restart' && inFlight.session) {
-      return Promise.resolve({ kind: 'renewed', session: inFlight.session });
-    }
-    if (options.restartRealtime) restartWanted = true;
-    return inFlight.promise;
-  }
-
   if (options.restartRealtime) restartWanted = true;
-  const entry: InFlightRefresh = { generation, phase: 'request', session: null, promise: Promise.resolve({ kind: 'superseded' }) };
+  const generation = getSessionGeneration();
+  if (inFlight && inFlight.generation === generation) return inFlight.promise;
+
+  const entry: InFlightRefresh = { generation, promise: Promise.resolve({ kind: 'superseded' }) };
   inFlight = entry;
   entry.promise = (async (): Promise<RefreshOutcome> => {
+    let restart = false;
     try {
       const outcome = await requestRefresh(refreshToken);
       if (getSessionGeneration() !== generation) {
@@ -205,23 +214,38 @@ export function refreshSessionOutcome(options: { restartRealtime?: boolean } = {
         return outcome;
       }
       storeSession(outcome.session);
-      const restart = restartWanted;
+      restart = restartWanted;
       restartWanted = false;
-      if (restart && realtimeRestartHandler) {
-        entry.phase = 'restart';
-        entry.session = outcome.session;
-        try {
-          await realtimeRestartHandler();
-        } catch (error) {
-          console.warn('[session] restarting the chat hub after a refresh failed', error);
-        }
-      }
       return outcome;
     } finally {
       if (inFlight === entry) inFlight = null;
+      if (restart) restartRealtimeInBackground();
     }
   })();
   return entry.promise;
+}
+
+/** What to repeat a refused request with. */
+export type UnauthorizedOutcome = RefreshOutcome | { kind: 'replaced'; accessToken: string };
+
+/**
+ * The one answer to a 401 for a request that went out with `sentToken`, shared by the REST client,
+ * `authFetch` and the chat hub. When the stored token has been replaced since the request was
+ * sent, the request is repeated with the new one and no renewal starts; otherwise the session is
+ * renewed (joining a renewal under way).
+ */
+export function renewAfterUnauthorized(sentToken: string | null | undefined, options: { restartRealtime?: boolean } = {}): Promise<UnauthorizedOutcome> {
+  const current = getStoredAccessToken();
+  if (current !== null && sentToken != null && current !== sentToken) {
+    return Promise.resolve({ kind: 'replaced', accessToken: current });
+  }
+  return refreshSessionOutcome(options);
+}
+
+/** The access token an unauthorized-outcome leaves to repeat with, or null. */
+export function tokenAfterUnauthorized(outcome: UnauthorizedOutcome): string | null {
+  if (outcome.kind === 'replaced') return outcome.accessToken;
+  return outcome.kind === 'renewed' ? outcome.session.accessToken : null;
 }
 
 /** Renews the session; the new session, or null when it could not be renewed. */
@@ -295,13 +319,47 @@ export async function authFetch(url: string, init: RequestInit = {}, options: Au
   if (token === null) return null;
   const first = await fetch(url, withBearer(init, token));
   if (!retryUnauthorized || first.status !== 401) return first;
-  const renewed = await getValidAccessToken({ forceRefresh: true, minValiditySeconds: 0, restartRealtime: restartRealtimeOnRefresh });
+  const renewed = tokenAfterUnauthorized(await renewAfterUnauthorized(token, { restartRealtime: restartRealtimeOnRefresh }));
   if (renewed === null) return first;
   return fetch(url, withBearer(init, renewed));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Ending the session
+
+/** How long sign-out waits for the service to end the session before going on without it. */
+export const END_SESSION_TIMEOUT_MS = 4000;
+
+/**
+ * Asks the service to end the stored session, so its refresh token and access tokens stop working
+ * (`POST /auth/logout` with the bearer token while it is still valid, and the refresh token, which
+ * names the session even after the access token ran out). Best effort: it never renews, never
+ * rejects, and gives up after a few seconds; a service without the route answers 404 and changes
+ * nothing. Resolves with whether the service confirmed.
+ */
+export async function endServiceSession(): Promise<boolean> {
+  const accessToken = getStoredAccessToken();
+  const refreshToken = getStoredRefreshToken();
+  if (accessToken === null && refreshToken === null) return false;
+  const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+  if (accessToken !== null && !isTokenExpiring(accessToken, 0)) headers.Authorization = `Bearer ${accessToken}`;
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), END_SESSION_TIMEOUT_MS);
+  try {
+    await sendRequest(`${apiBaseUrl}/auth/logout`, {
+      method: 'POST',
+      headers,
+      body: JSON.stringify(refreshToken === null ? {} : { refreshToken }),
+      signal: controller.signal,
+    });
+    return true;
+  } catch (error) {
+    console.warn('[session] the service did not confirm the end of the session', error instanceof Error ? error.message : error);
+    return false;
+  } finally {
+    clearTimeout(timer);
+  }
+}
 
 let endingSession: Promise<void> | null = null;
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFetch, json, makeToken, sessionAnswer, settle, deferred } from '../session/testFetch';
+import { deferred, empty, installFetch, json, makeToken, sessionAnswer, settle } from '../session/testFetch';
 import { getStoredAccessToken, getStoredUserText, reloadStoredSession, writeSignedInSession } from '../session/tokenStorage';
-import { storeSession } from '../session/tokens';
+import { END_SESSION_TIMEOUT_MS, storeSession } from '../session/tokens';
 import { usePreferencesStore } from './preferencesStore';
 import { useToastStore } from './toastStore';
 import {
@@ -196,7 +196,9 @@ describe('hand-off sign-in', () => {
     const stops: string[] = [];
     setSignOutRealtimeStop(() => void stops.push('hub'));
     await auth.getState().confirmHandoff();
-    expect(requests).toHaveLength(1);
+    // The replaced session is ended at the service too.
+    expect(requests.map((request) => request.path)).toEqual(['/auth/handoff/exchange', '/auth/logout']);
+    expect(requests[1].body).toEqual({ refreshToken: mine.refreshToken });
     expect(stops).toEqual(['hub']);
     expect(auth.getState().user?.id).toBe('user-other');
     expect(getStoredAccessToken()).not.toBe(mine.accessToken);
@@ -239,6 +241,7 @@ describe('invite codes', () => {
 
 describe('sign-out', () => {
   it('leaves voice, stops the hub, clears the session, then resets the stores in their fixed order', async () => {
+    installFetch(() => empty(204));
     const calls: string[] = [];
     const auth = createAuthStore();
     const session = sessionAnswer('access-1');
@@ -288,5 +291,60 @@ describe('sign-out', () => {
     expect(localStorage.getItem('user')).toBeNull();
     expect(sessionStorage.getItem('corvane.voice.resume')).toBeNull();
     expect(signOutResetNames()).toEqual([]);
+  });
+
+  it('asks the service to end the session, with the refresh token and a still valid bearer', async () => {
+    const { requests } = installFetch(() => empty(204));
+    const auth = createAuthStore();
+    const access = makeToken(600, 'live');
+    auth.getState().setAuth(sessionAnswer(access).user, access, 'refresh-live');
+    await auth.getState().logout();
+    expect(requests).toHaveLength(1);
+    expect(requests[0]).toMatchObject({ method: 'POST', path: '/auth/logout', body: { refreshToken: 'refresh-live' } });
+    expect(requests[0].headers.authorization).toBe(`Bearer ${access}`);
+
+    // An access token that ran out is not sent; the refresh token still names the session.
+    const expired = makeToken(-5, 'expired');
+    auth.getState().setAuth(sessionAnswer(expired).user, expired, 'refresh-old');
+    await auth.getState().logout();
+    expect(requests[1].headers.authorization).toBeUndefined();
+    expect(requests[1].body).toEqual({ refreshToken: 'refresh-old' });
+    expect(requests.filter((r) => r.path === '/auth/refresh')).toHaveLength(0);
+  });
+
+  it.each([
+    ['answers 404 (a service without the route)', () => empty(404)],
+    ['refuses with 401', () => json({ code: 'auth.authentication_required' }, 401)],
+    ['cannot be reached', () => Promise.reject(new TypeError('Failed to fetch'))],
+  ])('signs out all the same when the service %s, without renewing or reloading', async (_label, answer) => {
+    const { requests } = installFetch(answer);
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const auth = createAuthStore();
+    const access = makeToken(600);
+    auth.getState().setAuth(sessionAnswer(access).user, access, 'refresh-1');
+    await auth.getState().logout();
+    expect(auth.getState().isAuthenticated).toBe(false);
+    expect(getStoredAccessToken()).toBeNull();
+    expect(requests.map((r) => r.path)).toEqual(['/auth/logout']);
+  });
+
+  it('does not wait more than a few seconds for a service that never answers', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    vi.stubGlobal('fetch', (_url: string, init: RequestInit) =>
+      new Promise((_resolve, reject) => init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')))),
+    );
+    const auth = createAuthStore();
+    auth.getState().setAuth(sessionAnswer('access').user, 'access', 'refresh-1');
+    let done = false;
+    void auth.getState().logout().then(() => {
+      done = true;
+    });
+    await vi.advanceTimersByTimeAsync(END_SESSION_TIMEOUT_MS - 1);
+    expect(done).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    await vi.waitFor(() => expect(done).toBe(true));
+    vi.useRealTimers();
+    expect(auth.getState().isAuthenticated).toBe(false);
   });
 });

@@ -11,7 +11,7 @@ import {
   writeSignedInSession,
   writeStoredUser,
 } from '../session/tokenStorage';
-import { onSessionStored } from '../session/tokens';
+import { endServiceSession, onSessionStored } from '../session/tokens';
 import { isSessionRecord, type SessionRecord, type UserRecord } from '../session/types';
 import { toast } from './toastStore';
 
@@ -292,8 +292,12 @@ export function createAuthStore() {
       logout() {
         if (!loggingOut) {
           loggingOut = (async () => {
+            // The service is asked to end the session while voice and the hub wind down; it is
+            // best effort and bounded in time, so it never keeps the user signed in.
+            const ending = endServiceSession();
             await runStep('leaving voice', signOutSteps.leaveVoice);
             await runStep('stopping the chat hub', signOutSteps.stopRealtime);
+            await ending;
             clearStoredSession();
             resetSignedInStores();
             set({ user: null, isAuthenticated: false, pendingHandoff: null });

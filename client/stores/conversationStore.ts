@@ -3,6 +3,7 @@
 // events use.
 import { create } from 'zustand';
 import { fetchConversationSummary } from '../api/direct';
+import { conversationApi, MESSAGE_PAGE_SIZE } from '../api/messages';
 import type { ConversationMember, ConversationMessage, ConversationSummary, ReactionRecord } from '../api/types';
 import { registerSignOutReset } from './authStore';
 import {
@@ -15,6 +16,7 @@ import {
   withAuthorProfile,
   withMergedReactions,
   type AuthorProfileFields,
+  mergeNewestPage,
 } from './messageLists';
 
 /** A profile change for messages and members: each field only when given. */
@@ -196,6 +198,28 @@ export async function reloadConversationSummary(conversationId: string): Promise
   const summary = await fetchConversationSummary(conversationId);
   if (own !== generation) return;
   if (summary && typeof summary === 'object' && summary.id === conversationId) useConversationStore.getState().upsertConversationSummary(summary);
+}
+
+/**
+ * Brings an open conversation up to date after the hub was away: its summary is read again and its
+ * newest page merged into the loaded messages, by id and in order. A conversation whose messages
+ * are not loaded is left to its opening. Failures reject; nothing is half applied.
+ */
+export async function catchUpConversation(conversationId: string): Promise<void> {
+  const own = generation;
+  const [, page] = await Promise.all([
+    reloadConversationSummary(conversationId),
+    conversationId in useConversationStore.getState().messages ? conversationApi.getMessages(conversationId, { limit: MESSAGE_PAGE_SIZE }) : null,
+  ]);
+  if (own !== generation || page === null) return;
+  const state = useConversationStore.getState();
+  const stored = state.messages[conversationId];
+  if (stored === undefined) return;
+  const messages = Array.isArray(page?.messages) ? page.messages : [];
+  const merged = mergeNewestPage(stored, messages, page?.hasMore === true);
+  if (merged.messages === stored) return;
+  if (merged.restart) state.setMessages(conversationId, merged.messages, page?.hasMore === true, page?.oldestId ?? messages[0]?.id ?? null);
+  else state.setMessages(conversationId, merged.messages, state.hasMore[conversationId] ?? false, state.oldestId[conversationId] ?? null);
 }
 
 registerSignOutReset('conversation', () => useConversationStore.getState().reset());

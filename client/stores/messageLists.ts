@@ -163,3 +163,37 @@ export function listsWithAuthorProfile<M extends ListedMessage>(lists: Record<st
   }
   return changed ? result : lists;
 }
+
+/** A message from the network in place of an equal stored one keeps the stored object. */
+function sameMessage<M>(stored: M | undefined, fresh: M): M {
+  return stored !== undefined && JSON.stringify(stored) === JSON.stringify(fresh) ? stored : fresh;
+}
+
+/**
+ * A loaded list brought up to date with the container's newest page, after a stretch in which live
+ * events may have been missed. The page stands for the stretch it covers: messages missed there
+ * come in, edits apply, deleted ones go; stored messages older than the page, and live arrivals
+ * newer than it, stay around it. When the page does not reach back to the newest stored message
+ * (more were missed than a page holds) the page alone becomes the list, with `restart` set so the
+ * paging state is taken from the page. The same list comes back when nothing changed.
+ */
+export function mergeNewestPage<M extends { id: string; createdAt: string }>(
+  stored: readonly M[] | undefined,
+  page: readonly M[],
+  pageHasMore: boolean,
+): { messages: M[]; restart: boolean } {
+  if (!stored || stored.length === 0) return { messages: [...page], restart: true };
+  if (page.length === 0) return { messages: stored as M[], restart: false };
+  const time = (message: M) => Date.parse(message.createdAt);
+  const pageStart = time(page[0]);
+  const pageEnd = time(page[page.length - 1]);
+  if (pageHasMore && pageStart > time(stored[stored.length - 1])) return { messages: [...page], restart: true };
+
+  const byId = new Map(stored.map((message) => [message.id, message]));
+  const inPage = new Set(page.map((message) => message.id));
+  const before = stored.filter((message) => !inPage.has(message.id) && time(message) <= pageStart);
+  const after = stored.filter((message) => !inPage.has(message.id) && time(message) > pageEnd);
+  const merged = [...before, ...page.map((message) => sameMessage(byId.get(message.id), message)), ...after];
+  const unchanged = merged.length === stored.length && merged.every((message, index) => message === stored[index]);
+  return { messages: unchanged ? (stored as M[]) : merged, restart: false };
+}

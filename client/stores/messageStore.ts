@@ -15,9 +15,10 @@ import {
   withAuthorProfile,
   withMergedReactions,
   type AuthorProfileFields,
+  mergeNewestPage,
   withLaterArrivals,
 } from './messageLists';
-import { useReadStateStore } from './readStateStore';
+import { isViewingEnd, useReadStateStore } from './readStateStore';
 
 export type { AuthorProfileFields } from './messageLists';
 
@@ -182,7 +183,7 @@ export function receiveNewMessage(message: ChannelMessage, signedInUserId: strin
   if (!useMessageStore.getState().appendMessage(message)) return false;
   if (signedInUserId !== null && message.authorId === signedInUserId) return true;
   const readState = useReadStateStore.getState();
-  if (readState.viewportChannelId === message.channelId && readState.viewportAtBottom) return true;
+  if (isViewingEnd(readState, message.channelId)) return true;
   readState.incrementFromMessage(message.channelId, message.id, message.createdAt);
   return true;
 }
@@ -278,6 +279,27 @@ export async function loadOlderMessages(channelId: string): Promise<boolean> {
   } finally {
     if (generation === startGeneration && !openRequests.has(channelId)) useMessageStore.getState().setLoading(channelId, false);
   }
+}
+
+/**
+ * Brings an open timeline up to date after the hub was away (every (re)connection): its newest page
+ * is merged into what is loaded, by id and in order. A timeline that is not loaded is left to its
+ * opening. Unread counts are not raised here: the service's read state, read again with the
+ * server, already counts what was missed. Resolves with whether the list changed.
+ */
+export async function catchUpChannelTimeline(channelId: string): Promise<boolean> {
+  if (!(channelId in useMessageStore.getState().messages)) return false;
+  const startGeneration = generation;
+  const page = await messageApi.getMessages(channelId, { limit: MESSAGE_PAGE_SIZE });
+  if (generation !== startGeneration) return false;
+  const state = useMessageStore.getState();
+  const stored = state.messages[channelId];
+  if (stored === undefined) return false;
+  const { messages, restart } = mergeNewestPage(stored, page.messages, page.hasMore);
+  if (messages === stored) return false;
+  if (restart) state.setMessages(channelId, messages, page.hasMore, page.oldestId);
+  else state.setMessages(channelId, messages, state.hasMore[channelId] ?? false, state.oldestId[channelId] ?? null);
+  return true;
 }
 
 // ---- the highlight after a jump --------------------------------------------------------------

@@ -61,13 +61,17 @@ describe('snapshots and counts', () => {
     expect(store()).toBe(before);
   });
 
-  it('setViewportState changes only on a difference; reset leaves no viewport and not at bottom', () => {
+  it('keeps the viewport of every timeline on screen; closing one leaves the others; reset leaves none', () => {
     store().setViewportState('c1', true);
+    store().setViewportState('thread', false);
     const before = store();
     store().setViewportState('c1', true);
+    store().clearViewportState('elsewhere');
     expect(store()).toBe(before);
+    store().clearViewportState('thread');
+    expect(store().viewports).toEqual({ c1: true });
     store().reset();
-    expect([store().viewportChannelId, store().viewportAtBottom, store().counts]).toEqual([null, false, {}]);
+    expect([store().viewports, store().counts]).toEqual([{}, {}]);
   });
 
   it('removeChannels forgets the channels\u2019 counts and markers, so totals no longer include them', () => {

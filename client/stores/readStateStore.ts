@@ -1,6 +1,7 @@
 // What the user has read in server channels: per channel the unread count and where the unread part
-// begins, the last read message, and which timeline is on screen and whether it is scrolled to its
-// end. Also the rules that report reading to the service and mark a message unread.
+// begins, the last read message, and for every timeline on screen (a channel and the thread panel
+// beside it) whether it is scrolled to its end. Also the rules that report reading to the service
+// and mark a message unread.
 import { create } from 'zustand';
 import { messageApi } from '../api/messages';
 import type { ReadStateSnapshot } from '../api/types';
@@ -13,8 +14,8 @@ export interface ReadStateFields {
   firstUnreadMessageId: Record<string, string>;
   lastReadAt: Record<string, string>;
   lastReadMessageId: Record<string, string>;
-  viewportChannelId: string | null;
-  viewportAtBottom: boolean;
+  /** The timelines on screen, by channel (or thread) id: whether each is scrolled to its end. */
+  viewports: Record<string, boolean>;
 }
 
 export interface ReadStateActions {
@@ -23,7 +24,10 @@ export interface ReadStateActions {
   /** Counts a message as unread; a message that was counted before is never counted again. */
   incrementFromMessage(channelId: string, messageId: string, createdAt: string): void;
   clearCount(channelId: string): void;
-  setViewportState(channelId: string | null, atBottom: boolean): void;
+  /** Records that this channel's timeline is on screen, and whether it is scrolled to its end. */
+  setViewportState(channelId: string, atBottom: boolean): void;
+  /** This channel's timeline left the screen; the other timelines on screen keep their state. */
+  clearViewportState(channelId: string): void;
   /** Forgets every entry of these channels (deleted channels, servers the user left). */
   removeChannels(channelIds: readonly string[]): void;
   reset(): void;
@@ -38,8 +42,7 @@ export function initialReadStateFields(): ReadStateFields {
     firstUnreadMessageId: {},
     lastReadAt: {},
     lastReadMessageId: {},
-    viewportChannelId: null,
-    viewportAtBottom: false,
+    viewports: {},
   };
 }
 
@@ -95,8 +98,8 @@ function changedFields(before: ReadStateFields, after: ReadStateFields): Partial
 }
 
 function fieldsOf(state: ReadState): ReadStateFields {
-  const { counts, firstUnreadAt, firstUnreadMessageId, lastReadAt, lastReadMessageId, viewportChannelId, viewportAtBottom } = state;
-  return { counts, firstUnreadAt, firstUnreadMessageId, lastReadAt, lastReadMessageId, viewportChannelId, viewportAtBottom };
+  const { counts, firstUnreadAt, firstUnreadMessageId, lastReadAt, lastReadMessageId, viewports } = state;
+  return { counts, firstUnreadAt, firstUnreadMessageId, lastReadAt, lastReadMessageId, viewports };
 }
 
 export const useReadStateStore = create<ReadState>()((set) => ({
@@ -140,7 +143,15 @@ export const useReadStateStore = create<ReadState>()((set) => ({
     }),
 
   setViewportState: (channelId, atBottom) =>
-    set((s) => (s.viewportChannelId === channelId && s.viewportAtBottom === atBottom ? s : { viewportChannelId: channelId, viewportAtBottom: atBottom })),
+    set((s) => (s.viewports[channelId] === atBottom ? s : { viewports: { ...s.viewports, [channelId]: atBottom } })),
+
+  clearViewportState: (channelId) =>
+    set((s) => {
+      if (!(channelId in s.viewports)) return s;
+      const viewports = { ...s.viewports };
+      delete viewports[channelId];
+      return { viewports };
+    }),
 
   removeChannels: (channelIds) =>
     set((s) => {
@@ -165,6 +176,11 @@ export const useReadStateStore = create<ReadState>()((set) => ({
     set(initialReadStateFields());
   },
 }));
+
+/** Whether this channel's timeline is on screen and scrolled to its end. */
+export function isViewingEnd(state: Pick<ReadStateFields, 'viewports'>, channelId: string): boolean {
+  return state.viewports[channelId] === true;
+}
 
 /** Sum of the unread counts of these channels (a server's badge, the home badge). */
 export function unreadTotal(counts: Record<string, number>, channelIds?: readonly string[]): number {

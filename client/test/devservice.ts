@@ -43,3 +43,14 @@ export function routeApiTo(serviceUrl: string): typeof fetch {
   });
   return realFetch;
 }
+
+/** Polls `check` until it gives something truthy, and returns that; fails naming `what` after the time-out. */
+export async function until<T>(check: () => T | null | undefined | false | Promise<T | null | undefined | false>, what: string, timeoutMs = 8000): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}

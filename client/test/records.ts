@@ -1,6 +1,6 @@
 // Records shaped as the service sends them, with plain defaults, for tests that fill the stores
 // directly. Each builder takes the fields a test cares about as overrides.
-import type { CategoryRecord, ChannelRecord, ConversationMessage, MemberRecord, RoleRecord, ServerRecord } from '../api/types';
+import type { CategoryRecord, ChannelMessage, ChannelRecord, ConversationMessage, MemberRecord, RoleRecord, ServerRecord } from '../api/types';
 import type { UserRecord } from '../session/types';
 
 /** A server named after its id, owned by "owner", where the viewer holds no permissions. */
@@ -115,6 +115,31 @@ export function conversationMessageRecord(id: string, extra: Partial<Conversatio
     replyTo: null,
     reactions: [],
     linkPreview: null,
+    ...extra,
+  };
+}
+
+/** A plain message from mert (user "u2") in channel "c1", never edited, without a reply. */
+export function channelMessageRecord(id: string, extra: Partial<ChannelMessage> = {}): ChannelMessage {
+  return {
+    id,
+    channelId: 'c1',
+    authorId: 'u2',
+    authorDisplayName: 'Mert',
+    authorAvatarUrl: null,
+    authorUsername: 'mert',
+    content: `message ${id}`,
+    createdAt: '2026-03-01T10:00:00Z',
+    editedAt: null,
+    isDeleted: false,
+    replyTo: null,
+    reactions: [],
+    attachments: [],
+    sticker: null,
+    poll: null,
+    linkPreview: null,
+    forwardedFrom: null,
+    pinnedAt: null,
     ...extra,
   };
 }

@@ -116,6 +116,26 @@ test('revoking access tokens, the next token lifetime, sign-out and sessions', a
   assert.equal((await call(svc.url, 'POST', '/api/auth/refresh', { body: { token: normal.refreshToken } })).status, 401);
 });
 
+test('sign-out ends its session by bearer or by refresh token, also after the access token ran out', async () => {
+  const refused = async (session: { accessToken: string; refreshToken: string }) => {
+    assert.equal((await call(svc.url, 'GET', '/api/users/me', { token: session.accessToken })).status, 401);
+    assert.equal((await call(svc.url, 'POST', '/api/auth/refresh', { body: { token: session.refreshToken } })).status, 401);
+  };
+  // Only the refresh token: the access token has run out (or was never sent).
+  const expired = await login(svc, 'oliver');
+  assert.equal((await call(svc.url, 'POST', '/api/auth/logout', { body: { refreshToken: expired.refreshToken } })).status, 204);
+  await refused(expired);
+  // A refresh token rotated since still names its session.
+  const rotated = await login(svc, 'oliver');
+  const renewed = (await call(svc.url, 'POST', '/api/auth/refresh', { body: { token: rotated.refreshToken } })).body;
+  assert.equal((await call(svc.url, 'POST', '/api/auth/logout', { body: { refreshToken: rotated.refreshToken } })).status, 204);
+  await refused(renewed);
+  // Another session of the same user stays; an unknown token or none reveals nothing.
+  const other = await login(svc, 'oliver');
+  for (const body of [{ refreshToken: 'not-a-token' }, {}]) assert.equal((await call(svc.url, 'POST', '/api/auth/logout', { body })).status, 204);
+  assert.equal((await call(svc.url, 'GET', '/api/users/me', { token: other.accessToken })).status, 200);
+});
+
 test('a hand-off code signs in once', async () => {
   const s = await login(svc, 'emma');
   const issued = await call(svc.url, 'POST', '/api/auth/handoff', { token: s.accessToken });

@@ -105,6 +105,21 @@ private:
     std::unique_ptr<Tray> m_tray;
 };
 
+// The engine slows the timers of a page whose window is hidden (wake-ups aligned to whole
+// seconds at once, one a minute after five minutes) and lowers its renderer's priority. The
+// page keeps working from the tray: its hub ping, keep-alive and idle watch must stay on time.
+// Flags already in the environment are kept.
+void keepHiddenPageTimersOnTime() {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    for (const QByteArray &flag : {QByteArrayLiteral("--disable-background-timer-throttling"),
+                                  QByteArrayLiteral("--disable-renderer-backgrounding")}) {
+        if (flags.split(' ').contains(flag)) continue;
+        if (!flags.isEmpty()) flags += ' ';
+        flags += flag;
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
 }  // namespace
 
 int run(int argc, char **argv) {
@@ -122,6 +137,7 @@ int run(int argc, char **argv) {
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
+    keepHiddenPageTimersOnTime();
     registerAssetScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 

@@ -6,7 +6,7 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import type { Locator, Page } from 'playwright-core';
 import { setUpE2E } from './support/fixture.ts';
-import { channelIdsOf, json, serviceCall, signInDemo, type DemoSession } from './support/session.ts';
+import { channelIdsOf, json, serviceCall, signInDemo, until, type DemoSession } from './support/session.ts';
 
 interface ThreadInfo {
   id: string;
@@ -30,16 +30,6 @@ async function openChannel(p: Page, name: string): Promise<void> {
 
 async function threadsOf(channel: string): Promise<ThreadInfo[]> {
   return (await json<{ threads: ThreadInfo[] }>(await serviceCall(deniz, 'GET', `/channels/${channelIds[channel]}/threads?archived=false&limit=25`))).threads;
-}
-
-async function until<T>(read: () => Promise<T | undefined | null | false>, what: string, timeoutMs = 10_000): Promise<T> {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await read();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
 }
 
 before(async () => {

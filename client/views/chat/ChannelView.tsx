@@ -17,7 +17,6 @@ import { loadChannelThreads } from '../threads/threadActions';
 import { ThreadIcon } from '../threads/ThreadIcon';
 import { ThreadPanel } from '../threads/ThreadPanel';
 import { ThreadStrip, useChannelThreads } from '../threads/ThreadStrip';
-import { ExternalLinkDialog } from './ExternalLinkDialog';
 import { ChatIcon } from './Icons';
 import { PinsPanel, SearchPanel } from './Panels';
 import { Timeline } from './Timeline';
@@ -235,7 +234,6 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
           </div>
         </div>
       ) : null}
-      <ExternalLinkDialog />
     </section>
   );
 }

@@ -110,7 +110,7 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
     return () => {
       created.dispose();
       reporter.current = null;
-      useReadStateStore.getState().setViewportState(null, false);
+      useReadStateStore.getState().clearViewportState(channelId);
     };
   }, [channelId]);
 

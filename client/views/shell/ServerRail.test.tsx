@@ -11,7 +11,8 @@ import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { ServerRail } from './ServerRail';
 import { useNotificationStore } from '../../stores/notificationStore';
 import { useShellPanels } from './shellPanels';
-import { serverRecord } from '../../test/records';
+import { channelMessageRecord, channelRecord, serverRecord } from '../../test/records';
+import { receiveNewMessage, useMessageStore } from '../../stores/messageStore';
 
 usePreferencesStore.getState().setLocalePreference('en');
 
@@ -29,6 +30,7 @@ beforeEach(() => {
   useWorkspaceStore.getState().reset();
   useNotificationStore.getState().reset();
   useReadStateStore.getState().reset();
+  useMessageStore.getState().reset();
   useShellPanels.getState().closeServerPanel();
 });
 
@@ -58,6 +60,8 @@ describe('ServerRail', () => {
   });
 
   it('counts notifications and positive channel unread counts on the home badge', () => {
+    useServerStore.getState().setChannels('s1', [channelRecord('a', 's1'), channelRecord('b', 's1', { type: 'announcement' })]);
+    useServerStore.getState().setChannels('s2', [channelRecord('c', 's2')]);
     render(<ServerRail />);
     const home = screen.getByRole('button', { name: 'Home' });
     expect(home.querySelector('.ui-badge')).toBeNull();
@@ -66,6 +70,21 @@ describe('ServerRail', () => {
       useReadStateStore.setState({ counts: { a: 3, b: 0, c: 95 } });
     });
     expect(home.querySelector('.ui-badge')?.textContent).toBe('99+');
+  });
+
+  it('leaves thread and forum-post messages out of the home badge; they count on their own thread', () => {
+    useServerStore.getState().setChannels('s1', [channelRecord('text', 's1'), channelRecord('forum', 's1', { type: 'forum' })]);
+    render(<ServerRail />);
+    const home = screen.getByRole('button', { name: 'Home' });
+    const arrive = (id: string, channelId: string) => receiveNewMessage(channelMessageRecord(id, { channelId }), 'me');
+    act(() => {
+      arrive('m1', 'text');
+      arrive('m2', 'thread-1');
+      arrive('m3', 'thread-1');
+      arrive('m4', 'forum-post-1');
+    });
+    expect(home.querySelector('.ui-badge')?.textContent).toBe('1');
+    expect(useReadStateStore.getState().counts).toEqual({ text: 1, 'thread-1': 2, 'forum-post-1': 1 });
   });
 
   it('offers settings to owners and managers, delete to the owner and leave to everyone else', () => {

@@ -6,8 +6,8 @@ import type { ServerRecord } from '../../api/types';
 import { useTranslation } from '../../i18n';
 import { hasServerPermission, isServerOwner } from '../../permissions';
 import { useAuthStore } from '../../stores/authStore';
-import { useReadStateStore } from '../../stores/readStateStore';
-import { useServerStore } from '../../stores/serverStore';
+import { unreadTotal, useReadStateStore } from '../../stores/readStateStore';
+import { isTextLikeChannel, useServerStore, type ServerState } from '../../stores/serverStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { Avatar, Badge, ContextMenu, Tooltip, type MenuEntry } from '../ui';
 import { CreateJoinDialog } from './CreateJoinDialog';
@@ -18,11 +18,17 @@ import { useNotificationStore } from '../../stores/notificationStore';
 import { useShellPanels } from './shellPanels';
 import mark from '../../../assets/icons/corvane-mark.svg';
 
-/** The home badge: notification center unread plus every positive channel unread count. */
-export function homeBadgeCount(notificationUnread: number, channelCounts: Record<string, number>): number {
-  let total = Math.max(0, notificationUnread);
-  for (const count of Object.values(channelCounts)) if (count > 0) total += count;
-  return total;
+/**
+ * The home badge: notification center unread plus the positive unread counts of the given channels
+ * (those the sidebar shows; threads and forum posts keep their counts to themselves).
+ */
+export function homeBadgeCount(notificationUnread: number, channelCounts: Record<string, number>, channelIds: readonly string[]): number {
+  return Math.max(0, notificationUnread) + unreadTotal(channelCounts, channelIds);
+}
+
+/** The text-like channels of the servers in the rail: the channels whose unread counts show. */
+function selectBadgeChannelIds(state: ServerState): string[] {
+  return state.servers.flatMap((server) => (state.channels[server.id] ?? []).filter(isTextLikeChannel).map((channel) => channel.id));
 }
 
 interface MenuState {
@@ -37,8 +43,7 @@ export function ServerRail() {
   const activeServerId = useServerStore((state) => state.activeServerId);
   const workspace = useWorkspaceStore((state) => state.activeWorkspace);
   const userId = useAuthStore((state) => state.user?.id ?? null);
-  const [notificationUnread, counts] = useHomeCounts();
-  const badge = homeBadgeCount(notificationUnread, counts);
+  const badge = useHomeBadge();
   const [menu, setMenu] = useState<MenuState | null>(null);
   const [exit, setExit] = useState<{ server: ServerRecord; mode: 'delete' | 'leave' } | null>(null);
   const [dialog, setDialog] = useState<'create' | 'discover' | null>(null);
@@ -146,8 +151,9 @@ export function ServerRail() {
   );
 }
 
-function useHomeCounts(): [number, Record<string, number>] {
+function useHomeBadge(): number {
   const notificationUnread = useNotificationStore((state) => state.unreadCount);
-  const counts = useReadStateStore(useShallow((state) => state.counts));
-  return [notificationUnread, counts];
+  const counts = useReadStateStore((state) => state.counts);
+  const channelIds = useServerStore(useShallow(selectBadgeChannelIds));
+  return homeBadgeCount(notificationUnread, counts, channelIds);
 }

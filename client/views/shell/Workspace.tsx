@@ -12,6 +12,7 @@ import { stopSignalR } from '../../realtime/chatHub';
 import { setInviteOpener, useAuthStore } from '../../stores/authStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
+import { ExternalLinkDialog } from '../chat/ExternalLinkDialog';
 import { ChannelSidebar } from '../sidebar/ChannelSidebar';
 import { UserPanel } from '../sidebar/UserPanel';
 import { Button } from '../ui';
@@ -187,6 +188,8 @@ export function Workspace() {
       <ServerSettingsHost />
       <UserSettingsHost />
       <SearchHost />
+      {/* One confirmation for every outside link of the workspace, wherever it was clicked. */}
+      <ExternalLinkDialog />
     </div>
   );
 }

@@ -100,10 +100,10 @@ describe('small rules', () => {
     expect(extractInviteCode(text)).toBe(code);
   });
 
-  it('home badge adds the notification count and positive channel counts', () => {
-    expect(homeBadgeCount(0, {})).toBe(0);
-    expect(homeBadgeCount(3, { a: 2, b: 0, c: -1, d: 5 })).toBe(10);
-    expect(homeBadgeCount(-2, { a: 1 })).toBe(1);
+  it('home badge adds the notification count and the positive counts of the given channels only', () => {
+    expect(homeBadgeCount(0, {}, [])).toBe(0);
+    expect(homeBadgeCount(3, { a: 2, b: 0, c: -1, d: 5, thread: 7 }, ['a', 'b', 'c', 'd', 'gone'])).toBe(10);
+    expect(homeBadgeCount(-2, { a: 1 }, ['a'])).toBe(1);
   });
 
   it.each([

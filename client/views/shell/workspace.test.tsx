@@ -159,6 +159,29 @@ describe('selecting channels', () => {
   });
 });
 
+describe('outside links', () => {
+  it('a link in a forum post asks for confirmation at once, and the confirmation never follows the user elsewhere', async () => {
+    await renderLoaded();
+    const serverId = useServerStore.getState().activeServerId!;
+    const channels = useServerStore.getState().channels[serverId]!;
+    const ideas = channels.find((channel) => channel.type === 'forum')!;
+    const general = channels.find((channel) => channel.name === 'general')!;
+    await svc.call('POST', `/api/channels/${ideas.id}/forum/posts`, { name: 'Reading list', content: 'See https://example.com/forum-guide first', tagIds: [] }, await svc.tokenOf('mert'));
+
+    onSelectChannel(ideas);
+    fireEvent.click(await screen.findByText('Reading list', {}, { timeout: 5000 }));
+    const link = await screen.findByRole('link', { name: 'https://example.com/forum-guide' }, { timeout: 5000 });
+    fireEvent.click(link);
+    const dialog = screen.getByRole('dialog', { name: 'You are leaving Corvane' });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Cancel' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+
+    onSelectChannel(general);
+    await waitFor(() => expect(document.querySelector(`.timeline-scroller[data-channel-id="${general.id}"] .message-row`)).not.toBeNull(), { timeout: 5000 });
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});
+
 describe('leaving and deleting servers', () => {
   it('leaves the voice room of a server that is not the open one before leaving it', async () => {
     await renderLoaded();

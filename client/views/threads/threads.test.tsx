@@ -1,8 +1,9 @@
-import { cleanup, createEvent, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, createEvent, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { ChannelMessage, ChannelRecord, ServerRecord } from '../../api/types';
 import { useDraftStore } from '../../stores/draftStore';
-import { useMessageStore } from '../../stores/messageStore';
+import { receiveNewMessage, useMessageStore } from '../../stores/messageStore';
+import { useReadStateStore } from '../../stores/readStateStore';
 import { useThreadStore, type ThreadItem } from '../../stores/threadStore';
 import { hubGroups as hub } from '../../test/chatHubStub';
 import { clearToasts, resetStores, toastTexts } from '../../test/storeHelpers';
@@ -28,7 +29,7 @@ beforeAll(async () => {
 
 afterEach(() => {
   cleanup();
-  resetStores(useThreadStore, useMessageStore, useDraftStore);
+  resetStores(useThreadStore, useMessageStore, useDraftStore, useReadStateStore);
   clearToasts();
 });
 
@@ -149,5 +150,28 @@ describe('channel view with threads', () => {
     fireEvent(panel.querySelector('.thread-panel__body')!, drop);
     expect(useDraftStore.getState().attachments[created.id]?.map((attachment) => attachment.file.name)).toEqual(['notes.txt']);
     expect(useDraftStore.getState().attachments[general.id] ?? []).toEqual([]);
+  });
+
+  it('closing the thread panel leaves the channel on screen watched at its end: its new messages are not unread', async () => {
+    const me = (await svc.call('GET', '/api/users/me', undefined, token)).data as { id: string };
+    const thread = (await svc.call('POST', `/api/channels/${general.id}/threads`, { name: `Side ${Date.now()}`, rootMessageId: null, autoArchiveMinutes: 60 }, token)).data as ThreadItem;
+    render(<ChannelView channel={general} />);
+    const scroller = (id: string) => document.querySelector<HTMLElement>(`.timeline-scroller[data-channel-id="${id}"]`);
+    await waitFor(() => expect(scroller(general.id)?.querySelector('.message-row')).toBeTruthy(), { timeout: 5000 });
+    fireEvent.scroll(scroller(general.id)!);
+
+    act(() => {
+      useThreadStore.getState().upsertThread(thread);
+      useThreadStore.getState().setActiveThread(thread.id);
+    });
+    await waitFor(() => expect(scroller(thread.id)).not.toBeNull(), { timeout: 5000 });
+    fireEvent.scroll(scroller(thread.id)!);
+    act(() => useThreadStore.getState().setActiveThread(null));
+    await waitFor(() => expect(scroller(thread.id)).toBeNull());
+
+    const sent = await svc.call('POST', `/api/channels/${general.id}/messages`, { content: 'Still watching' }, await svc.tokenOf('mert'));
+    act(() => void receiveNewMessage(sent.data as ChannelMessage, me.id));
+    expect(useReadStateStore.getState().counts[general.id] ?? 0).toBe(0);
+    expect(useReadStateStore.getState().viewports).toEqual({ [general.id]: true });
   });
 });

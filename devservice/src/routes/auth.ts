@@ -118,11 +118,24 @@ export function registerAuth(app: FastifyInstance, ctx: Context) {
     return ctx.issueSession(entry.userId, req);
   });
 
-  // Signs the current session out: its refresh token and access tokens stop working.
-  app.post('/api/auth/logout', async (req, reply) => {
-    const sid = ctx.sessionOf(req);
-    const s = sid ? w.sessions.get(sid) : undefined;
-    if (s) s.revoked = true;
+  // Signs a session out: its refresh token and access tokens stop working. The session is the
+  // bearer's, or the one the refresh token in the body belongs to (also a rotated one), so signing
+  // out ends the session even after its access token ran out. Always 204: nothing is revealed.
+  app.post('/api/auth/logout', {
+    config: { public: true, invalidCode: 'auth.refresh_token_invalid' },
+    schema: { body: obj({ refreshToken: str(0, 512) }) },
+  }, async (req, reply) => {
+    const bearerUser = ctx.userFromToken(ctx.bearer(req));
+    const sid = bearerUser ? ctx.sessionOf(req) : null;
+    if (sid) {
+      const s = w.sessions.get(sid);
+      if (s) s.revoked = true;
+    }
+    const refreshToken = (req.body as { refreshToken?: string }).refreshToken?.trim();
+    if (refreshToken) {
+      const hash = hashToken(refreshToken);
+      for (const s of w.sessions.values()) if (s.refreshHash === hash || s.rotatedHashes.has(hash)) s.revoked = true;
+    }
     return reply.code(204).send();
   });
 

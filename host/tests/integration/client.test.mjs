@@ -14,32 +14,10 @@ import { existsSync, realpathSync } from 'node:fs';
 import path from 'node:path';
 import { delay, hostBinary, launchHost, Desktop, FakeTrayWatcher, repoRoot, waitFor } from './harness.mjs';
 import { FakeNotificationDaemon } from './platform_fakes.mjs';
+import { call, handOffTo, signIn, startLocalService } from './service.mjs';
 
-const PORT = 8787;
-const API = `http://127.0.0.1:${PORT}/api`;
 const PASSWORD = 'client-host-test-password';
 const TRAY = { online: 'Çevrim içi', idle: 'Dışarıda', dnd: 'Meşgul', offline: 'Çevrim dışı', submenu: 'Durum değiştir', logout: 'Çıkış yap' };
-
-async function call(session, method, urlPath, body) {
-  const response = await fetch(`${API}${urlPath}`, {
-    method,
-    headers: { authorization: `Bearer ${session.accessToken}`, ...(body === undefined ? {} : { 'content-type': 'application/json' }) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
-  if (!response.ok) throw new Error(`${method} ${urlPath}: ${response.status} ${text}`);
-  return text ? JSON.parse(text) : null;
-}
-
-async function signIn(username) {
-  const response = await fetch(`${API}/auth/login`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({ identifier: username, password: PASSWORD }),
-  });
-  assert.equal(response.status, 200, await response.clone().text());
-  return response.json();
-}
 
 describe('the client bundle in the host, signed in', { timeout: 300000 }, () => {
   let desktop;
@@ -70,20 +48,9 @@ describe('the client bundle in the host, signed in', { timeout: 300000 }, () => 
 
   before(async () => {
     desktop = await Desktop.start();
-    const service = desktop.spawn('devservice', path.join(repoRoot, 'node_modules/.bin/tsx'), [path.join(repoRoot, 'devservice/src/main.ts')], {
-      DEVSERVICE_PORT: String(PORT),
-      DEVSERVICE_DEMO_PASSWORD: PASSWORD,
-    });
-    await waitFor('the local service', async () => {
-      if (!service.running) {
-        const error = new Error(`the local service ended (is port ${PORT} taken?): ${service.output}`);
-        error.fatal = true;
-        throw error;
-      }
-      return (await fetch(`${API}/auth/login`, { method: 'OPTIONS' }).catch(() => null)) !== null;
-    }, { timeoutMs: 60000 });
-    deniz = await signIn('deniz');
-    mert = await signIn('mert');
+    await startLocalService(desktop, PASSWORD);
+    deniz = await signIn('deniz', PASSWORD);
+    mert = await signIn('mert', PASSWORD);
 
     watcher = await FakeTrayWatcher.start(desktop);
     daemon = await FakeNotificationDaemon.start(desktop);
@@ -98,9 +65,7 @@ describe('the client bundle in the host, signed in', { timeout: 300000 }, () => 
 
     ({ host, page, trayItem: tray } = await launchHost(desktop, { watcher }));
     // Signed in the way the desktop client is: a hand-off code from the web session, handed over as a deep link.
-    const handoff = await call(deniz, 'POST', '/auth/handoff');
-    const second = desktop.spawn('corvane-handoff', hostBinary, [`corvane://auth?code=${encodeURIComponent(handoff.code)}`]);
-    assert.deepEqual(await second.waitExit(30000), { code: 0, signal: null }, second.output);
+    await handOffTo(desktop, deniz);
     await waitFor('the hand-off to sign the client in', signedIn, { timeoutMs: 30000 });
     await waitFor('the own presence dot to show online', () => ownDotHas('is-online'), { timeoutMs: 30000 });
   });
@@ -306,9 +271,7 @@ describe('the client bundle in the host, signed in', { timeout: 300000 }, () => 
     await delay(1000);
     assert.equal(await isMember(), false, 'nothing is joined while signed out');
 
-    const handoff = await call(deniz, 'POST', '/auth/handoff');
-    const second = desktop.spawn('corvane-handoff-again', hostBinary, [`corvane://auth?code=${encodeURIComponent(handoff.code)}`]);
-    assert.deepEqual(await second.waitExit(30000), { code: 0, signal: null }, second.output);
+    await handOffTo(desktop, deniz, 'corvane-handoff-again');
     await waitFor('the hand-off to sign the client in again', signedIn, { timeoutMs: 30000 });
     await waitFor('the kept invite to be joined', isMember, { timeoutMs: 20000 });
     await waitFor('the joined server to be open', () => exists(`.server-rail__server.is-active[data-server-id="${server.id}"]`), { timeoutMs: 15000 });

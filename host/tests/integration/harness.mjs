@@ -591,8 +591,13 @@ export class PageSession {
     this.target = target;
     this.nextId = 1;
     this.pending = new Map();
+    this.listeners = new Map();
     socket.on('message', (data) => {
       const message = JSON.parse(data.toString());
+      if (message.method !== undefined && message.id === undefined) {
+        for (const listener of this.listeners.get(message.method) ?? []) listener(message.params);
+        return;
+      }
       const waiter = message.id !== undefined ? this.pending.get(message.id) : undefined;
       if (!waiter) return;
       this.pending.delete(message.id);
@@ -603,6 +608,12 @@ export class PageSession {
       for (const waiter of this.pending.values()) waiter.reject(new Error('DevTools connection closed'));
       this.pending.clear();
     });
+  }
+
+  /** Calls `listener` with the params of every `method` event (enable its domain first). */
+  on(method, listener) {
+    if (!this.listeners.has(method)) this.listeners.set(method, []);
+    this.listeners.get(method).push(listener);
   }
 
   send(method, params = {}, timeoutMs = 15000) {

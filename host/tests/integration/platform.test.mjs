@@ -13,6 +13,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { delay, hostBinary, launchHost, Desktop, FakeTrayWatcher, repoRoot, run, waitFor } from './harness.mjs';
 import { FakeNotificationDaemon, lookupSecret, startKeyGrabber, startKeyring } from './platform_fakes.mjs';
+import { SERVICE_PORT, startLocalService } from './service.mjs';
 
 const IDENTIFIER = 'com.vemo.corvane.beta';
 
@@ -369,21 +370,10 @@ async function filesContaining(dir, needle) {
 }
 
 test('a hand-off link signs in through the local service and the tokens never reach the disk in the clear', { timeout: 240000 }, async (t) => {
-  const port = 8787;  // where the local build's client reaches the service
   const { desktop, watcher } = await startDesktop(t);
   await startKeyring(desktop);
-  const service = desktop.spawn('devservice', path.join(repoRoot, 'node_modules/.bin/tsx'),
-    [path.join(repoRoot, 'devservice/src/main.ts')],
-    { DEVSERVICE_PORT: String(port), DEVSERVICE_DEMO_PASSWORD: 'platform-test-password' });
-  const api = `http://127.0.0.1:${port}/api`;
-  await waitFor('the local service', async () => {
-    if (!service.running) {
-      const error = new Error(`the local service ended (is port ${port} taken?): ${service.output}`);
-      error.fatal = true;
-      throw error;
-    }
-    return (await fetch(`${api}/auth/login`, { method: 'OPTIONS' }).catch(() => null)) !== null;
-  }, { timeoutMs: 60000 });
+  await startLocalService(desktop, 'platform-test-password');
+  const api = `http://127.0.0.1:${SERVICE_PORT}/api`;
 
   // The web page's side: sign in and ask for a hand-off code for the desktop client.
   const login = await fetch(`${api}/auth/login`, {

@@ -73,3 +73,14 @@ export async function channelIdsOf(session: DemoSession, serverName: string): Pr
   const channels = await json<{ id: string; name: string }[]>(await serviceCall(session, 'GET', `/servers/${serverId}/channels`));
   return Object.fromEntries(channels.map((channel) => [channel.name, channel.id]));
 }
+
+/** Polls `read` until it gives something truthy, and returns that; fails naming `what` after the time-out. */
+export async function until<T>(read: () => Promise<T | undefined | null | false>, what: string, timeoutMs = 10_000): Promise<T> {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await read();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}

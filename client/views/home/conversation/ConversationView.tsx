@@ -13,7 +13,6 @@ import { error as errorToast } from '../../../stores/toastStore';
 import type { VoiceParticipant } from '../../../stores/voiceStore';
 import { useVoiceStore } from '../../../stores/voiceStore';
 import type { DirectContact } from '../../../stores/workspaceStore';
-import { ExternalLinkDialog } from '../../chat/ExternalLinkDialog';
 import { normalizeStatus } from '../../../presence/status';
 import { sharedServerLabel, sharedServersOf } from '../contacts';
 import { Avatar } from '../../ui';
@@ -112,7 +111,6 @@ export function ConversationView({ conversationId, contact }: ConversationViewPr
         <ConversationTimeline conversationId={conversationId} lead={lead} />
         <ConversationComposer conversationId={conversationId} contact={conversationId ? null : contact} placeholder={placeholder} />
       </div>
-      <ExternalLinkDialog />
     </section>
   );
 }

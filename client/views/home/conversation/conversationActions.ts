@@ -26,9 +26,12 @@ export async function openConversation(conversationId: string | null): Promise<O
   const previous = store.activeConversationId;
   openedConversationId = conversationId;
   store.setActiveConversation(conversationId);
-  if (previous && previous !== conversationId) void leaveConversation(previous).catch(() => undefined);
+  // The hub group is held once per open conversation: reopening the same one joins nothing more.
+  if (previous !== conversationId) {
+    if (previous) void leaveConversation(previous).catch(() => undefined);
+    if (conversationId) void joinConversation(conversationId).catch(() => undefined);
+  }
   if (!conversationId) return { status: 'stale' };
-  void joinConversation(conversationId).catch(() => undefined);
 
   store.setLoading(conversationId, true);
   useNotificationStore.getState().markConversationNotificationsAsRead(conversationId);

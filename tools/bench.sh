@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # `make bench`: builds the bare engine window, then prints start-up, memory and
-# initial-download figures of the host beside it (host/bench/bench.mjs).
-# Targets are printed, never enforced; the exit status is non-zero only when a
-# figure could not be measured.
+# initial-download figures of the host beside it (host/bench/bench.mjs), then the
+# timeline figures of the client in Chromium against the local service: channel
+# switch, a flood of live messages and scrolling back through a long history
+# (tests/e2e/bench/timelineBench.ts). BENCH_ONLY=host or BENCH_ONLY=timeline runs
+# one part. Targets are printed, never enforced; the exit status is non-zero only
+# when a figure could not be measured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+only=${BENCH_ONLY:-}
+timeline_status=0
+if [ "$only" != host ]; then
+  node --import tsx tests/e2e/bench/timelineBench.ts || timeline_status=$?
+  [ "$only" = timeline ] && exit "$timeline_status"
+  echo
+fi
 
 host_build=build/host
 bare=""
@@ -22,4 +33,6 @@ if [ ! -x build/host/corvane ]; then
   exit 1
 fi
 
-BENCH_BARE_BINARY="$PWD/$bare" exec node host/bench/bench.mjs
+host_status=0
+BENCH_BARE_BINARY="$PWD/$bare" node host/bench/bench.mjs || host_status=$?
+[ "$host_status" -eq 0 ] && [ "$timeline_status" -eq 0 ]

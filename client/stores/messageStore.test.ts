@@ -5,6 +5,7 @@ import {
   HIGHLIGHT_MS,
   highlightShown,
   isRecentUnread,
+  loadOlderMessages,
   openChannelTimeline,
   reactionsAfterOwnAction,
   receiveNewMessage,
@@ -13,6 +14,7 @@ import {
   useMessageStore,
   type MessageState,
 } from './messageStore';
+import { MAX_KEPT_MESSAGES } from './messageLists';
 import { useReadStateStore } from './readStateStore';
 
 let clock = Date.parse('2026-03-01T10:00:00Z');
@@ -260,6 +262,25 @@ describe('new messages and unread counts', () => {
     expect(readState().counts.c2).toBe(2);
     expect(readState().firstUnreadMessageId.c2).toBe('m1');
     expect(readState().firstUnreadAt.c2).toBe(first.createdAt);
+  });
+
+  it.each<[string, boolean | null, number]>([
+    ['not on screen', null, MAX_KEPT_MESSAGES],
+    ['followed at its end', true, MAX_KEPT_MESSAGES],
+    ['read further back', false, MAX_KEPT_MESSAGES + 20],
+  ])('a long burst into a channel %s', async (_name, atEnd, kept) => {
+    if (atEnd !== null) readState().setViewportState('c1', atEnd);
+    const burst = Array.from({ length: MAX_KEPT_MESSAGES + 20 }, (_, index) => message(`m${index}`));
+    for (const m of burst) receiveNewMessage(m, 'me');
+    expect(ids()).toEqual(burst.slice(burst.length - kept).map((m) => m.id));
+    if (atEnd === false) return;
+    // The dropped messages are the next older page, fetched again before the oldest kept one.
+    expect(store().hasMore.c1).toBe(true);
+    expect(store().oldestId.c1).toBe(`m20`);
+    const older = vi.spyOn(messageApi, 'getMessages').mockResolvedValue({ messages: burst.slice(0, 20), hasMore: false, oldestId: 'm0' });
+    expect(await loadOlderMessages('c1')).toBe(true);
+    expect(older).toHaveBeenCalledWith('c1', expect.objectContaining({ before: 'm20' }));
+    expect(ids()).toEqual(burst.map((m) => m.id));
   });
 
   it('opening a channel clears its count but keeps the markers', async () => {

@@ -8,7 +8,9 @@ import type { ChannelMessage, ReactionRecord, ReactionTarget } from '../api/type
 import {
   appendUnique,
   changeListedMessage,
+  keepNewest,
   listsWithAuthorProfile,
+  MAX_KEPT_MESSAGES,
   prependPage,
   removeListedMessage,
   replacePage,
@@ -16,6 +18,8 @@ import {
   withMergedReactions,
   type AuthorProfileFields,
   mergeNewestPage,
+  withCursor,
+  withFlag,
   withLaterArrivals,
 } from './messageLists';
 import { isViewingEnd, useReadStateStore } from './readStateStore';
@@ -46,8 +50,11 @@ export interface MessageFields {
 export interface MessageActions {
   setMessages(channelId: string, messages: ChannelMessage[], hasMore: boolean, oldestId: string | null): void;
   prependMessages(channelId: string, messages: ChannelMessage[], hasMore: boolean, oldestId: string | null): void;
-  /** Appends unless a message with the same id is stored; returns whether it was added. */
-  appendMessage(message: ChannelMessage): boolean;
+  /**
+   * Appends unless a message with the same id is stored; returns whether it was added. With
+   * `keepAtMost`, a longer list then drops its oldest messages, which become the next older page.
+   */
+  appendMessage(message: ChannelMessage, keepAtMost?: number): boolean;
   updateMessage(message: ChannelMessage): void;
   setMessageReactions(channelId: string, messageId: string, reactions: ReactionRecord[]): void;
   mergeMessageReactions(channelId: string, messageId: string, reactions: ReactionRecord[]): void;
@@ -108,10 +115,14 @@ export const useMessageStore = create<MessageState>()((set, get) => ({
 
   prependMessages: (channelId, messages, hasMore, oldestId) => set((s) => prependPage(s, channelId, messages, hasMore, oldestId) ?? s),
 
-  appendMessage: (message) => {
-    const messages = appendUnique(get().messages, message.channelId, message);
+  appendMessage: (message, keepAtMost) => {
+    const state = get();
+    const key = message.channelId;
+    const messages = appendUnique(state.messages, key, message);
     if (!messages) return false;
-    set({ messages });
+    const kept = keepAtMost === undefined ? messages[key] : keepNewest(messages[key], keepAtMost);
+    if (kept === messages[key]) set({ messages });
+    else set({ messages: { ...messages, [key]: kept }, hasMore: withFlag(state.hasMore, key, true), oldestId: withCursor(state.oldestId, key, kept[0].id) });
     return true;
   },
 
@@ -180,7 +191,9 @@ export const useMessageStore = create<MessageState>()((set, get) => ({
  * Returns whether the message was added.
  */
 export function receiveNewMessage(message: ChannelMessage, signedInUserId: string | null): boolean {
-  if (!useMessageStore.getState().appendMessage(message)) return false;
+  // A timeline read further back keeps what it loaded; one at its end, or not on screen, keeps its newest.
+  const readingBack = useReadStateStore.getState().viewports[message.channelId] === false;
+  if (!useMessageStore.getState().appendMessage(message, readingBack ? undefined : MAX_KEPT_MESSAGES)) return false;
   if (signedInUserId !== null && message.authorId === signedInUserId) return true;
   const readState = useReadStateStore.getState();
   if (isViewingEnd(readState, message.channelId)) return true;

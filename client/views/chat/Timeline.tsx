@@ -70,7 +70,9 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
   const atBottom = useRef(true);
   const initialScroll = useRef(true);
   const saved = useRef<SavedPosition | null>(null);
-  const seenCount = useRef(0);
+  // The newest message the reader has been shown (or followed to), and the list of the last layout.
+  const seenNewest = useRef<string | null>(null);
+  const laidOut = useRef<readonly ChannelMessage[]>(EMPTY);
   const reporter = useRef<ReadReporter | null>(null);
   const [showNewBar, setShowNewBar] = useState(false);
   const [loadFailed, setLoadFailed] = useState(false);
@@ -89,7 +91,7 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
     initialScroll.current = true;
     atBottom.current = true;
     saved.current = null;
-    seenCount.current = 0;
+    seenNewest.current = null;
     setShowNewBar(false);
     let live = true;
     void openChannelTimeline(channelId).then((result) => {
@@ -124,37 +126,42 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
   // Keeps the position after older messages, or follows the end, before the frame is painted.
   useLayoutEffect(() => {
     const element = scroller.current;
+    const previous = laidOut.current;
+    laidOut.current = messages;
     if (!element) return;
+    const newest = messages.length > 0 ? messages[messages.length - 1] : null;
     const pending = saved.current;
     if (pending && messages.length > 0 && messages[0].id !== pending.firstId) {
       saved.current = null;
       element.scrollTop = scrollTopAfterPrepend(pending.top, pending.height, element.scrollHeight);
-      seenCount.current = messages.length;
+      seenNewest.current = newest?.id ?? null;
       return;
     }
     if (initialScroll.current) {
       if (loading || messages.length === 0) return;
       initialScroll.current = false;
-      seenCount.current = messages.length;
+      seenNewest.current = newest?.id ?? null;
       if (highlightedId === null) {
         scrollToBottom(false);
         atBottom.current = true;
       }
       return;
     }
-    if (messages.length !== seenCount.current) {
-      const grew = messages.length > seenCount.current;
+    // Compared by the newest message, not the count: a list that keeps its newest messages stays
+    // the same length as it takes new ones in.
+    if ((newest?.id ?? null) !== seenNewest.current) {
+      const grew = newest !== null && !previous.some((message) => message.id === newest.id);
       // The user's own new message brings the view to the end, wherever it was.
-      const ownNewest = grew && currentUserId !== null && messages[messages.length - 1]?.authorId === currentUserId;
+      const ownNewest = grew && currentUserId !== null && newest.authorId === currentUserId;
       if (highlightedId === null && (atBottom.current || ownNewest)) {
         atBottom.current = true;
         setShowNewBar(false);
-        seenCount.current = messages.length;
+        seenNewest.current = newest?.id ?? null;
         scrollToBottom(true);
       } else if (grew && !atBottom.current) {
         setShowNewBar(true);
       } else {
-        seenCount.current = messages.length;
+        seenNewest.current = newest?.id ?? null;
       }
     }
   }, [messages, loading, highlightedId, scrollToBottom, currentUserId]);
@@ -204,7 +211,7 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
     atBottom.current = bottom;
     useReadStateStore.getState().setViewportState(channelId, bottom);
     if (bottom) {
-      seenCount.current = messages.length;
+      seenNewest.current = messages.length > 0 ? messages[messages.length - 1].id : null;
       if (showNewBar) setShowNewBar(false);
       reporter.current?.check({ messages, atBottom: true, scrolled: true });
     }

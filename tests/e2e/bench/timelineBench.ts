@@ -8,9 +8,10 @@
 //     and the JavaScript heap growth;
 //   - history: scrolling back through 10,000 messages page by page: heap growth, DOM size and the
 //     long tasks while scrolling.
-// The exit status is non-zero only when a figure could not be measured.
+// BENCH_PARTS=switch,flood,history picks parts. The exit status is non-zero only when a figure
+// could not be measured.
 import { performance } from 'node:perf_hooks';
-import type { CDPSession, Page } from 'playwright-core';
+import type { BrowserContext, CDPSession, Page } from 'playwright-core';
 import { E2E } from '../support/fixture.ts';
 import { channelIdsOf, json, signInDemo, testControl } from '../support/session.ts';
 
@@ -18,6 +19,7 @@ const SWITCHES = Number(process.env.BENCH_SWITCHES ?? 20);
 const FLOOD_PER_SECOND = Number(process.env.BENCH_FLOOD_RATE ?? 1000);
 const FLOOD_SECONDS = Number(process.env.BENCH_FLOOD_SECONDS ?? 10);
 const HISTORY_COUNT = Number(process.env.BENCH_HISTORY ?? 10_000);
+const PARTS = (process.env.BENCH_PARTS ?? 'switch,flood,history').split(',');
 const HISTORY_TIME_LIMIT_MS = Number(process.env.BENCH_HISTORY_LIMIT_MS ?? 240_000);
 
 const TARGET_FLOOD_SETTLE_MS = 1000;
@@ -227,6 +229,24 @@ async function benchHistory(page: Page, cdp: CDPSession, channelId: string): Pro
   console.log(`  main thread while scrolling: ${describeTasks(tasks)} (target none over ${TARGET_LONG_TASK_MS} ms): ${verdict(longest <= TARGET_LONG_TASK_MS)}`);
 }
 
+interface BenchWindow {
+  page: Page;
+  context: BrowserContext;
+  cdp: CDPSession;
+}
+
+/** Deniz signed in, with long tasks recorded from the page's start. */
+async function benchWindow(e2e: E2E): Promise<BenchWindow> {
+  const { page, context } = await e2e.signedInPage('deniz', { viewport: { width: 1280, height: 800 } });
+  // Functions handed to the page keep their names through the TypeScript loader's helper.
+  await page.addInitScript({ content: 'globalThis.__name = (target) => target;' });
+  await page.addInitScript(recordLongTasks);
+  await page.reload({ waitUntil: 'load' });
+  await page.locator('.channel-sidebar [data-channel-name="general"]').waitFor({ timeout: 20_000 });
+  await page.evaluate(() => document.fonts.ready);
+  return { page, context, cdp: await context.newCDPSession(page) };
+}
+
 async function main(): Promise<void> {
   const e2e = new E2E({ service: true });
   const failures: string[] = [];
@@ -236,26 +256,23 @@ async function main(): Promise<void> {
     const channels = await channelIdsOf(mert, 'Corvane Lounge');
     await json(await testControl('POST', `/channels/${channels.rules}/history`, { count: HISTORY_COUNT }));
 
-    const { page, context } = await e2e.signedInPage('deniz', { viewport: { width: 1280, height: 800 } });
-    // Functions handed to the page keep their names through the TypeScript loader's helper.
-    await page.addInitScript({ content: 'globalThis.__name = (target) => target;' });
-    await page.addInitScript(recordLongTasks);
-    await page.reload({ waitUntil: 'load' });
-    await page.locator('.channel-sidebar [data-channel-name="general"]').waitFor({ timeout: 20_000 });
-    const cdp = await context.newCDPSession(page);
-    console.log(`timeline figures in ${e2e.browser.version()} (headless), 1280x800, against the local service on loopback\n`);
-
-    const parts: [string, () => Promise<void>][] = [
-      ['channel switch', () => benchSwitch(page, channels)],
-      ['flood', () => benchFlood(page, cdp, channels.random, mert.user.id)],
-      ['history', () => benchHistory(page, cdp, channels.rules)],
+    console.log(`timeline figures in Chromium ${e2e.browser.version()} (headless), 1280x800, against the local service on loopback\n`);
+    const parts: [string, (window: BenchWindow) => Promise<void>][] = [
+      ['switch', ({ page }) => benchSwitch(page, channels)],
+      ['flood', ({ page, cdp }) => benchFlood(page, cdp, channels.random, mert.user.id)],
+      ['history', ({ page, cdp }) => benchHistory(page, cdp, channels.rules)],
     ];
-    for (const [name, run] of parts) {
+    for (const [name, run] of parts.filter(([name]) => PARTS.includes(name))) {
+      // Each part in a fresh window, so none pays for what an earlier one left behind.
+      let window: BenchWindow | null = null;
       try {
-        await run();
+        window = await benchWindow(e2e);
+        await run(window);
       } catch (error) {
         failures.push(`${name}: ${(error as Error).message}`);
         console.log(`${name}: NOT MEASURED (${String((error as Error).message).split('\n')[0]})`);
+      } finally {
+        await window?.context.close();
       }
     }
     if (e2e.pageErrors.length > 0) failures.push(`script errors in the page: ${e2e.pageErrors.join('; ')}`);

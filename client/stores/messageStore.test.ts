@@ -5,6 +5,7 @@ import {
   HIGHLIGHT_MS,
   highlightShown,
   isRecentUnread,
+  loadNewerMessages,
   loadOlderMessages,
   openChannelTimeline,
   reactionsAfterOwnAction,
@@ -280,7 +281,36 @@ describe('new messages and unread counts', () => {
     const older = vi.spyOn(messageApi, 'getMessages').mockResolvedValue({ messages: burst.slice(0, 20), hasMore: false, oldestId: 'm0' });
     expect(await loadOlderMessages('c1')).toBe(true);
     expect(older).toHaveBeenCalledWith('c1', expect.objectContaining({ before: 'm20' }));
-    expect(ids()).toEqual(burst.map((m) => m.id));
+    // Paged back past the kept size, the newest make room.
+    expect(ids()).toEqual(burst.slice(0, MAX_KEPT_MESSAGES).map((m) => m.id));
+    expect(store().hasNewer.c1).toBe(true);
+  });
+
+  it('paging back past the kept size drops the newest, which come back page by page while live ones only count', async () => {
+    const all = Array.from({ length: MAX_KEPT_MESSAGES + 60 }, (_, index) => message(`h${index}`));
+    const tail = all.slice(60);
+    store().setMessages('c1', tail, true, tail[0].id);
+    readState().setViewportState('c1', false);
+    vi.spyOn(messageApi, 'getMessages').mockResolvedValue({ messages: all.slice(10, 60), hasMore: true, oldestId: 'h10' });
+    expect(await loadOlderMessages('c1')).toBe(true);
+    expect(ids()).toEqual(all.slice(10, 10 + MAX_KEPT_MESSAGES).map((m) => m.id));
+    expect(store().hasNewer.c1).toBe(true);
+
+    // A live message beyond the dropped stretch is not glued to the loaded one, but counts as unread.
+    expect(receiveNewMessage(message('live'), 'me')).toBe(false);
+    expect(ids()).not.toContain('live');
+    expect(readState().counts.c1).toBe(1);
+
+    const cursor = all[9 + MAX_KEPT_MESSAGES];
+    const context = vi.spyOn(messageApi, 'getMessageContext').mockResolvedValue({ messages: [cursor, ...all.slice(10 + MAX_KEPT_MESSAGES)], hasOlder: true, hasNewer: false, messageId: cursor.id });
+    expect(await loadNewerMessages('c1')).toBe(true);
+    expect(context).toHaveBeenCalledWith('c1', cursor.id, { before: 0, after: 50 });
+    expect(ids()).toEqual(all.slice(60).map((m) => m.id));
+    expect(store().hasNewer.c1).toBe(false);
+    expect(store().oldestId.c1).toBe('h60');
+
+    store().setMessages('c1', [message('fresh')], false, 'fresh');
+    expect(store().hasNewer.c1).toBe(false);
   });
 
   it('opening a channel clears its count but keeps the markers', async () => {

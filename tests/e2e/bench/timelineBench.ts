@@ -128,7 +128,8 @@ async function benchFlood(page: Page, cdp: CDPSession, channelId: string, author
   const before = await memory(cdp);
   const startedAt = await pageNow(page);
 
-  // Ten messages every 10 ms, on schedule: a late tick sends at once.
+  // Ten messages every 10 ms, on schedule: a late tick sends at once. At most 20 requests are
+  // under way, so a loaded machine slows the flood down rather than dropping requests.
   const ticks = (FLOOD_PER_SECOND * FLOOD_SECONDS) / 10;
   const batches: Promise<string[]>[] = [];
   const floodStart = performance.now();
@@ -136,6 +137,7 @@ async function benchFlood(page: Page, cdp: CDPSession, channelId: string, author
     const due = floodStart + tick * 10;
     const wait = due - performance.now();
     if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+    if (tick >= 20) await batches[tick - 20];
     batches.push(
       testControl('POST', `/channels/${channelId}/messages`, { authorId, count: 10, content: `Flood ${tick + 1}` }).then(async (answer) => (await json<{ ids: string[] }>(answer)).ids),
     );

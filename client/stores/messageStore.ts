@@ -319,15 +319,24 @@ export async function loadOlderMessages(channelId: string): Promise<boolean> {
   const state = useMessageStore.getState();
   const cursor = state.oldestId[channelId];
   if (state.loading[channelId] || !state.hasMore[channelId] || !cursor) return false;
-  const startGeneration = generation;
-  state.setLoading(channelId, true);
-  try {
+  return loadPage(channelId, async (current) => {
     const page = await messageApi.getMessages(channelId, { before: cursor, limit: MESSAGE_PAGE_SIZE });
-    if (generation !== startGeneration) return false;
     // The channel was reopened meanwhile: its list starts elsewhere now, and this page would leave a gap.
-    if (useMessageStore.getState().oldestId[channelId] !== cursor) return false;
+    if (!current() || useMessageStore.getState().oldestId[channelId] !== cursor) return false;
     useMessageStore.getState().prependMessages(channelId, page.messages, page.hasMore, page.oldestId, MAX_KEPT_MESSAGES);
     return true;
+  });
+}
+
+/**
+ * Runs one page load of a channel with its loading flag set; `load` stores the page when
+ * `current()` still holds (no sign-out meanwhile). A failure leaves the list unchanged.
+ */
+async function loadPage(channelId: string, load: (current: () => boolean) => Promise<boolean>): Promise<boolean> {
+  const startGeneration = generation;
+  useMessageStore.getState().setLoading(channelId, true);
+  try {
+    return await load(() => generation === startGeneration);
   } catch {
     return false;
   } finally {
@@ -345,25 +354,18 @@ export async function loadNewerMessages(channelId: string): Promise<boolean> {
   const list = state.messages[channelId];
   const cursor = list && list.length > 0 ? list[list.length - 1].id : null;
   if (state.loading[channelId] || !state.hasNewer[channelId] || !cursor) return false;
-  const startGeneration = generation;
-  state.setLoading(channelId, true);
-  try {
+  return loadPage(channelId, async (current) => {
     const context = await messageApi.getMessageContext(channelId, cursor, { before: 0, after: MESSAGE_PAGE_SIZE });
-    if (generation !== startGeneration) return false;
     const latest = useMessageStore.getState();
     const now = latest.messages[channelId];
-    if (!latest.hasNewer[channelId] || !now || now[now.length - 1]?.id !== cursor) return false;
+    if (!current() || !latest.hasNewer[channelId] || !now || now[now.length - 1]?.id !== cursor) return false;
     const at = context.messages.findIndex((message) => message.id === cursor);
     const newer = context.messages.slice(at + 1);
     // The context names what lies beyond; without that, a short page is the end.
     const more = typeof context.hasNewer === 'boolean' ? context.hasNewer : newer.length >= MESSAGE_PAGE_SIZE;
     latest.appendNewerPage(channelId, newer, more, MAX_KEPT_MESSAGES);
     return true;
-  } catch {
-    return false;
-  } finally {
-    if (generation === startGeneration && !openRequests.has(channelId)) useMessageStore.getState().setLoading(channelId, false);
-  }
+  });
 }
 
 /**

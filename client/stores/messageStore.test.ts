@@ -268,13 +268,18 @@ describe('new messages and unread counts', () => {
   it.each<[string, boolean | null, number]>([
     ['not on screen', null, MAX_KEPT_MESSAGES],
     ['followed at its end', true, MAX_KEPT_MESSAGES],
-    ['read further back', false, MAX_KEPT_MESSAGES + 20],
+    ['read further back', false, MAX_KEPT_MESSAGES],
   ])('a long burst into a channel %s', async (_name, atEnd, kept) => {
     if (atEnd !== null) readState().setViewportState('c1', atEnd);
     const burst = Array.from({ length: MAX_KEPT_MESSAGES + 20 }, (_, index) => message(`m${index}`));
     for (const m of burst) receiveNewMessage(m, 'me');
+    if (atEnd === false) {
+      // Read further back, the loaded stretch stays; what does not fit waits to be paged in.
+      expect(ids()).toEqual(burst.slice(0, kept).map((m) => m.id));
+      expect(store().hasNewer.c1).toBe(true);
+      return;
+    }
     expect(ids()).toEqual(burst.slice(burst.length - kept).map((m) => m.id));
-    if (atEnd === false) return;
     // The dropped messages are the next older page, fetched again before the oldest kept one.
     expect(store().hasMore.c1).toBe(true);
     expect(store().oldestId.c1).toBe(`m20`);

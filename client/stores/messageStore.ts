@@ -232,8 +232,13 @@ export function receiveNewMessage(message: ChannelMessage, signedInUserId: strin
     }
     return false;
   }
-  // A timeline read further back keeps what it loaded; one at its end, or not on screen, keeps its newest.
+  // A timeline at its end, or not on screen, keeps its newest; one read further back keeps what it
+  // loaded, and once that is full, newer messages wait to be paged in.
   const readingBack = useReadStateStore.getState().viewports[message.channelId] === false;
+  if (readingBack && (messages.messages[message.channelId]?.length ?? 0) >= MAX_KEPT_MESSAGES) {
+    messages.appendNewerPage(message.channelId, [], true, MAX_KEPT_MESSAGES);
+    return receiveNewMessage(message, signedInUserId);
+  }
   if (!messages.appendMessage(message, readingBack ? undefined : MAX_KEPT_MESSAGES)) return false;
   if (signedInUserId !== null && message.authorId === signedInUserId) return true;
   const readState = useReadStateStore.getState();

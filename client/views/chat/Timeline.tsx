@@ -199,7 +199,9 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
         atBottom.current = true;
         setShowNewBar(false);
         seenNewest.current = newest?.id ?? null;
-        scrollToBottom(true);
+        // At once, not smoothly: a smooth scroll still under way when the next messages come (and
+        // the oldest make room) would leave the reader short of the end.
+        scrollToBottom(false);
       } else if (grew && !atBottom.current) {
         setShowNewBar(true);
       } else {

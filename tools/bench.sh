@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
 # `make bench`: builds the bare engine window, then prints start-up, memory and
-# initial-download figures of the host beside it (host/bench/bench.mjs), and the
-# noise-suppression cost per 10 ms frame (tools/noise-bench.mjs).
-# Targets are printed, never enforced; the exit status is non-zero only when a
-# figure could not be measured.
+# initial-download figures of the host beside it (host/bench/bench.mjs), the
+# noise-suppression cost per 10 ms frame (tools/noise-bench.mjs) and the voice join
+# time (tools/voice-join-bench.ts), after the timeline figures of the client in
+# Chromium against the local service: channel switch, a flood of live messages and
+# scrolling back through a long history (tests/e2e/bench/timelineBench.ts).
+# BENCH_ONLY=host or BENCH_ONLY=timeline runs one part. Targets are printed, never
+# enforced; the exit status is non-zero only when a figure could not be measured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+only=${BENCH_ONLY:-}
+timeline_status=0
+if [ "$only" != host ]; then
+  node --import tsx tests/e2e/bench/timelineBench.ts || timeline_status=$?
+  [ "$only" = timeline ] && exit "$timeline_status"
+  echo
+fi
 
 host_build=build/host
 bare=""
@@ -23,7 +34,7 @@ if [ ! -x build/host/corvane ]; then
   exit 1
 fi
 
-status=0
+status=$timeline_status
 BENCH_BARE_BINARY="$PWD/$bare" node host/bench/bench.mjs || status=$?
 # The noise-suppression cost per 10 ms frame on the real worklet path, in Chromium.
 node tools/noise-bench.mjs || status=$?

@@ -566,6 +566,8 @@ export interface MessagePage<M> {
 export interface MessageContext<M> {
   messages: M[];
   hasOlder: boolean;
+  /** Whether messages newer than the returned ones exist (absent in older answers). */
+  hasNewer?: boolean;
   messageId: Id;
 }
 

@@ -7,6 +7,7 @@ import { useAuthStore } from '../stores/authStore';
 import { receiveNewMessage, useMessageStore } from '../stores/messageStore';
 import { reloadServerStructure, useServerStore } from '../stores/serverStore';
 import { useVoiceStore } from '../stores/voiceStore';
+import { applyOnNextFrame, flushFrameBatch } from './frameBatch';
 import type { EventSource, ListenerScope } from './scope';
 import { endTyping, showTyping } from './typing';
 
@@ -181,17 +182,39 @@ export function allChatEventHandlers(hub: HubGroupOperations): Record<string, Hu
   return handlers;
 }
 
+/**
+ * Events that change loaded messages: applied together once per frame, in the order they came
+ * (see frameBatch), so a burst renders the timelines once.
+ */
+export const FRAME_BATCHED_EVENTS: ReadonlySet<string> = new Set([
+  'NewMessage',
+  'MessageUpdated',
+  'MessageReactionUpdated',
+  'MessageDeleted',
+  'ConversationMessageCreated',
+  'ConversationMessageUpdated',
+  'ConversationMessageReactionUpdated',
+  'ConversationMessageDeleted',
+]);
+
 /** Registers every handler on a new connection, inside the connection's listener scope. */
 export function registerChatEvents(scope: ListenerScope, source: EventSource, hub: HubGroupOperations): void {
   for (const [method, handle] of Object.entries(allChatEventHandlers(hub))) {
-    scope.on(source, method, (raw: unknown) => {
-      const payload = asPayload(raw) ?? (method === 'PlatformAccessRevoked' ? {} : null);
-      if (payload === null) return;
+    const run = (payload: Payload) => {
       try {
         handle(payload);
       } catch (error) {
         console.warn(`[realtime] handling ${method} failed`, error);
       }
+    };
+    const batched = FRAME_BATCHED_EVENTS.has(method);
+    scope.on(source, method, (raw: unknown) => {
+      const payload = asPayload(raw) ?? (method === 'PlatformAccessRevoked' ? {} : null);
+      if (payload === null) return;
+      if (batched) applyOnNextFrame(() => run(payload));
+      else run(payload);
     });
   }
+  // What this connection delivered was received: it is applied before the connection's end.
+  scope.add(flushFrameBatch);
 }

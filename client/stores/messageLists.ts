@@ -89,6 +89,17 @@ export function prependPage<M extends { id: string }>(
   return { messages: list === current ? state.messages : { ...state.messages, [key]: list }, hasMore: hasMoreMap, oldestId: oldestMap };
 }
 
+/**
+ * How many loaded messages a timeline keeps while it follows its end: older ones are dropped and
+ * paged in again when the reader scrolls to them, so memory does not grow with traffic received.
+ */
+export const MAX_KEPT_MESSAGES = 200;
+
+/** The newest `max` messages of a list; the same list when it is not longer. */
+export function keepNewest<M>(list: M[], max: number): M[] {
+  return list.length > max ? list.slice(list.length - max) : list;
+}
+
 /** The lists with the message added at the end of its container's, or null when its id is stored. */
 export function appendUnique<M extends { id: string }>(lists: Record<string, M[]>, key: string, message: M): Record<string, M[]> | null {
   const list = lists[key];

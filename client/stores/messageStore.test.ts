@@ -5,6 +5,8 @@ import {
   HIGHLIGHT_MS,
   highlightShown,
   isRecentUnread,
+  loadNewerMessages,
+  loadOlderMessages,
   openChannelTimeline,
   reactionsAfterOwnAction,
   receiveNewMessage,
@@ -13,6 +15,7 @@ import {
   useMessageStore,
   type MessageState,
 } from './messageStore';
+import { MAX_KEPT_MESSAGES } from './messageLists';
 import { useReadStateStore } from './readStateStore';
 import { channelMessageRecord } from '../test/records';
 
@@ -242,6 +245,59 @@ describe('new messages and unread counts', () => {
     expect(readState().counts.c2).toBe(2);
     expect(readState().firstUnreadMessageId.c2).toBe('m1');
     expect(readState().firstUnreadAt.c2).toBe(first.createdAt);
+  });
+
+  it.each<[string, boolean | null, number]>([
+    ['not on screen', null, MAX_KEPT_MESSAGES],
+    ['followed at its end', true, MAX_KEPT_MESSAGES],
+    ['read further back', false, MAX_KEPT_MESSAGES],
+  ])('a long burst into a channel %s', async (_name, atEnd, kept) => {
+    if (atEnd !== null) readState().setViewportState('c1', atEnd);
+    const burst = Array.from({ length: MAX_KEPT_MESSAGES + 20 }, (_, index) => message(`m${index}`));
+    for (const m of burst) receiveNewMessage(m, 'me');
+    if (atEnd === false) {
+      // Read further back, the loaded stretch stays; what does not fit waits to be paged in.
+      expect(ids()).toEqual(burst.slice(0, kept).map((m) => m.id));
+      expect(store().hasNewer.c1).toBe(true);
+      return;
+    }
+    expect(ids()).toEqual(burst.slice(burst.length - kept).map((m) => m.id));
+    // The dropped messages are the next older page, fetched again before the oldest kept one.
+    expect(store().hasMore.c1).toBe(true);
+    expect(store().oldestId.c1).toBe(`m20`);
+    const older = vi.spyOn(messageApi, 'getMessages').mockResolvedValue({ messages: burst.slice(0, 20), hasMore: false, oldestId: 'm0' });
+    expect(await loadOlderMessages('c1')).toBe(true);
+    expect(older).toHaveBeenCalledWith('c1', expect.objectContaining({ before: 'm20' }));
+    // Paged back past the kept size, the newest make room.
+    expect(ids()).toEqual(burst.slice(0, MAX_KEPT_MESSAGES).map((m) => m.id));
+    expect(store().hasNewer.c1).toBe(true);
+  });
+
+  it('paging back past the kept size drops the newest, which come back page by page while live ones only count', async () => {
+    const all = Array.from({ length: MAX_KEPT_MESSAGES + 60 }, (_, index) => message(`h${index}`));
+    const tail = all.slice(60);
+    store().setMessages('c1', tail, true, tail[0].id);
+    readState().setViewportState('c1', false);
+    vi.spyOn(messageApi, 'getMessages').mockResolvedValue({ messages: all.slice(10, 60), hasMore: true, oldestId: 'h10' });
+    expect(await loadOlderMessages('c1')).toBe(true);
+    expect(ids()).toEqual(all.slice(10, 10 + MAX_KEPT_MESSAGES).map((m) => m.id));
+    expect(store().hasNewer.c1).toBe(true);
+
+    // A live message beyond the dropped stretch is not glued to the loaded one, but counts as unread.
+    expect(receiveNewMessage(message('live'), 'me')).toBe(false);
+    expect(ids()).not.toContain('live');
+    expect(readState().counts.c1).toBe(1);
+
+    const cursor = all[9 + MAX_KEPT_MESSAGES];
+    const context = vi.spyOn(messageApi, 'getMessageContext').mockResolvedValue({ messages: [cursor, ...all.slice(10 + MAX_KEPT_MESSAGES)], hasOlder: true, hasNewer: false, messageId: cursor.id });
+    expect(await loadNewerMessages('c1')).toBe(true);
+    expect(context).toHaveBeenCalledWith('c1', cursor.id, { before: 0, after: 50 });
+    expect(ids()).toEqual(all.slice(60).map((m) => m.id));
+    expect(store().hasNewer.c1).toBe(false);
+    expect(store().oldestId.c1).toBe('h60');
+
+    store().setMessages('c1', [message('fresh')], false, 'fresh');
+    expect(store().hasNewer.c1).toBe(false);
   });
 
   it('opening a channel clears its count but keeps the markers', async () => {

@@ -8,7 +8,9 @@ import type { ChannelMessage, ReactionRecord, ReactionTarget } from '../api/type
 import {
   appendUnique,
   changeListedMessage,
+  keepNewest,
   listsWithAuthorProfile,
+  MAX_KEPT_MESSAGES,
   prependPage,
   removeListedMessage,
   replacePage,
@@ -16,6 +18,8 @@ import {
   withMergedReactions,
   type AuthorProfileFields,
   mergeNewestPage,
+  withCursor,
+  withFlag,
   withLaterArrivals,
 } from './messageLists';
 import { isViewingEnd, useReadStateStore } from './readStateStore';
@@ -36,6 +40,8 @@ export interface JumpTarget {
 export interface MessageFields {
   messages: Record<string, ChannelMessage[]>;
   hasMore: Record<string, boolean>;
+  /** Newer messages exist than the loaded ones: the newest were dropped while the reader paged back. */
+  hasNewer: Record<string, boolean>;
   oldestId: Record<string, string | null>;
   loading: Record<string, boolean>;
   replyTargets: Record<string, ChannelMessage | null>;
@@ -46,9 +52,15 @@ export interface MessageFields {
 
 export interface MessageActions {
   setMessages(channelId: string, messages: ChannelMessage[], hasMore: boolean, oldestId: string | null): void;
-  prependMessages(channelId: string, messages: ChannelMessage[], hasMore: boolean, oldestId: string | null): void;
-  /** Appends unless a message with the same id is stored; returns whether it was added. */
-  appendMessage(message: ChannelMessage): boolean;
+  /** Puts an older page in front; with `keepAtMost`, a longer list then drops its newest messages. */
+  prependMessages(channelId: string, messages: ChannelMessage[], hasMore: boolean, oldestId: string | null, keepAtMost?: number): void;
+  /** Puts a newer page at the end; a list longer than `keepAtMost` then drops its oldest messages. */
+  appendNewerPage(channelId: string, messages: ChannelMessage[], hasNewer: boolean, keepAtMost: number): void;
+  /**
+   * Appends unless a message with the same id is stored; returns whether it was added. With
+   * `keepAtMost`, a longer list then drops its oldest messages, which become the next older page.
+   */
+  appendMessage(message: ChannelMessage, keepAtMost?: number): boolean;
   updateMessage(message: ChannelMessage): void;
   setMessageReactions(channelId: string, messageId: string, reactions: ReactionRecord[]): void;
   mergeMessageReactions(channelId: string, messageId: string, reactions: ReactionRecord[]): void;
@@ -70,6 +82,7 @@ export function initialMessageFields(): MessageFields {
   return {
     messages: {},
     hasMore: {},
+    hasNewer: {},
     oldestId: {},
     loading: {},
     replyTargets: {},
@@ -105,14 +118,45 @@ function changeMessage(
 export const useMessageStore = create<MessageState>()((set, get) => ({
   ...initialMessageFields(),
 
-  setMessages: (channelId, messages, hasMore, oldestId) => set((s) => replacePage(s, channelId, messages, hasMore, oldestId) ?? s),
+  setMessages: (channelId, messages, hasMore, oldestId) =>
+    set((s) => {
+      const page = replacePage(s, channelId, messages, hasMore, oldestId);
+      const hasNewer = withFlag(s.hasNewer, channelId, false);
+      if (!page) return hasNewer === s.hasNewer ? s : { hasNewer };
+      return { ...page, hasNewer };
+    }),
 
-  prependMessages: (channelId, messages, hasMore, oldestId) => set((s) => prependPage(s, channelId, messages, hasMore, oldestId) ?? s),
+  prependMessages: (channelId, messages, hasMore, oldestId, keepAtMost) =>
+    set((s) => {
+      const page = prependPage(s, channelId, messages, hasMore, oldestId);
+      if (!page) return s;
+      const list = page.messages[channelId];
+      if (keepAtMost === undefined || list.length <= keepAtMost) return page;
+      return { ...page, messages: { ...page.messages, [channelId]: list.slice(0, keepAtMost) }, hasNewer: withFlag(s.hasNewer, channelId, true) };
+    }),
 
-  appendMessage: (message) => {
-    const messages = appendUnique(get().messages, message.channelId, message);
+  appendNewerPage: (channelId, messages, hasNewer, keepAtMost) =>
+    set((s) => {
+      const current = s.messages[channelId] ?? [];
+      const known = new Set(current.map((message) => message.id));
+      const list = keepNewest([...current, ...messages.filter((message) => !known.has(message.id))], keepAtMost);
+      const trimmed = list.length > 0 && list[0] !== current[0];
+      return {
+        messages: { ...s.messages, [channelId]: list },
+        hasNewer: withFlag(s.hasNewer, channelId, hasNewer),
+        hasMore: trimmed ? withFlag(s.hasMore, channelId, true) : s.hasMore,
+        oldestId: trimmed ? withCursor(s.oldestId, channelId, list[0].id) : s.oldestId,
+      };
+    }),
+
+  appendMessage: (message, keepAtMost) => {
+    const state = get();
+    const key = message.channelId;
+    const messages = appendUnique(state.messages, key, message);
     if (!messages) return false;
-    set({ messages });
+    const kept = keepAtMost === undefined ? messages[key] : keepNewest(messages[key], keepAtMost);
+    if (kept === messages[key]) set({ messages });
+    else set({ messages: { ...messages, [key]: kept }, hasMore: withFlag(state.hasMore, key, true), oldestId: withCursor(state.oldestId, key, kept[0].id) });
     return true;
   },
 
@@ -182,7 +226,22 @@ export const useMessageStore = create<MessageState>()((set, get) => ({
  * Returns whether the message was added.
  */
 export function receiveNewMessage(message: ChannelMessage, signedInUserId: string | null): boolean {
-  if (!useMessageStore.getState().appendMessage(message)) return false;
+  const messages = useMessageStore.getState();
+  if (messages.hasNewer[message.channelId] === true) {
+    // The loaded stretch ends before the newest messages: this one is paged in when the reader gets there.
+    if (signedInUserId === null || message.authorId !== signedInUserId) {
+      useReadStateStore.getState().incrementFromMessage(message.channelId, message.id, message.createdAt);
+    }
+    return false;
+  }
+  // A timeline at its end, or not on screen, keeps its newest; one read further back keeps what it
+  // loaded, and once that is full, newer messages wait to be paged in.
+  const readingBack = useReadStateStore.getState().viewports[message.channelId] === false;
+  if (readingBack && (messages.messages[message.channelId]?.length ?? 0) >= MAX_KEPT_MESSAGES) {
+    messages.appendNewerPage(message.channelId, [], true, MAX_KEPT_MESSAGES);
+    return receiveNewMessage(message, signedInUserId);
+  }
+  if (!messages.appendMessage(message, readingBack ? undefined : MAX_KEPT_MESSAGES)) return false;
   if (signedInUserId !== null && message.authorId === signedInUserId) return true;
   const readState = useReadStateStore.getState();
   if (isViewingEnd(readState, message.channelId) && isApplicationInFront()) return true;
@@ -267,20 +326,53 @@ export async function loadOlderMessages(channelId: string): Promise<boolean> {
   const state = useMessageStore.getState();
   const cursor = state.oldestId[channelId];
   if (state.loading[channelId] || !state.hasMore[channelId] || !cursor) return false;
-  const startGeneration = generation;
-  state.setLoading(channelId, true);
-  try {
+  return loadPage(channelId, async (current) => {
     const page = await messageApi.getMessages(channelId, { before: cursor, limit: MESSAGE_PAGE_SIZE });
-    if (generation !== startGeneration) return false;
     // The channel was reopened meanwhile: its list starts elsewhere now, and this page would leave a gap.
-    if (useMessageStore.getState().oldestId[channelId] !== cursor) return false;
-    useMessageStore.getState().prependMessages(channelId, page.messages, page.hasMore, page.oldestId);
+    if (!current() || useMessageStore.getState().oldestId[channelId] !== cursor) return false;
+    useMessageStore.getState().prependMessages(channelId, page.messages, page.hasMore, page.oldestId, MAX_KEPT_MESSAGES);
     return true;
+  });
+}
+
+/**
+ * Runs one page load of a channel with its loading flag set; `load` stores the page when
+ * `current()` still holds (no sign-out meanwhile). A failure leaves the list unchanged.
+ */
+async function loadPage(channelId: string, load: (current: () => boolean) => Promise<boolean>): Promise<boolean> {
+  const startGeneration = generation;
+  useMessageStore.getState().setLoading(channelId, true);
+  try {
+    return await load(() => generation === startGeneration);
   } catch {
     return false;
   } finally {
     if (generation === startGeneration && !openRequests.has(channelId)) useMessageStore.getState().setLoading(channelId, false);
   }
+}
+
+/**
+ * Loads the page after the newest loaded message, when newer ones were dropped while paging back;
+ * the oldest loaded ones then make room. A failure leaves the list unchanged. Resolves with
+ * whether a page was added.
+ */
+export async function loadNewerMessages(channelId: string): Promise<boolean> {
+  const state = useMessageStore.getState();
+  const list = state.messages[channelId];
+  const cursor = list && list.length > 0 ? list[list.length - 1].id : null;
+  if (state.loading[channelId] || !state.hasNewer[channelId] || !cursor) return false;
+  return loadPage(channelId, async (current) => {
+    const context = await messageApi.getMessageContext(channelId, cursor, { before: 0, after: MESSAGE_PAGE_SIZE });
+    const latest = useMessageStore.getState();
+    const now = latest.messages[channelId];
+    if (!current() || !latest.hasNewer[channelId] || !now || now[now.length - 1]?.id !== cursor) return false;
+    const at = context.messages.findIndex((message) => message.id === cursor);
+    const newer = context.messages.slice(at + 1);
+    // The context names what lies beyond; without that, a short page is the end.
+    const more = typeof context.hasNewer === 'boolean' ? context.hasNewer : newer.length >= MESSAGE_PAGE_SIZE;
+    latest.appendNewerPage(channelId, newer, more, MAX_KEPT_MESSAGES);
+    return true;
+  });
 }
 
 /**
@@ -290,13 +382,14 @@ export async function loadOlderMessages(channelId: string): Promise<boolean> {
  * server, already counts what was missed. Resolves with whether the list changed.
  */
 export async function catchUpChannelTimeline(channelId: string): Promise<boolean> {
-  if (!(channelId in useMessageStore.getState().messages)) return false;
+  // A stretch read further back is left alone: what is newer is paged in when the reader gets there.
+  if (!(channelId in useMessageStore.getState().messages) || useMessageStore.getState().hasNewer[channelId]) return false;
   const startGeneration = generation;
   const page = await messageApi.getMessages(channelId, { limit: MESSAGE_PAGE_SIZE });
   if (generation !== startGeneration) return false;
   const state = useMessageStore.getState();
   const stored = state.messages[channelId];
-  if (stored === undefined) return false;
+  if (stored === undefined || state.hasNewer[channelId]) return false;
   const { messages, restart } = mergeNewestPage(stored, page.messages, page.hasMore);
   if (messages === stored) return false;
   if (restart) state.setMessages(channelId, messages, page.hasMore, page.oldestId);

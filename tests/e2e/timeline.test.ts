@@ -6,7 +6,7 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import type { BrowserContext, Locator, Page } from 'playwright-core';
 import { setUpE2E } from './support/fixture.ts';
-import { channelIdsOf, json, serviceCall, signInDemo, testControl, type DemoSession } from './support/session.ts';
+import { channelIdsOf, json, serviceCall, signInDemo, testControl, until, type DemoSession } from './support/session.ts';
 
 const e2e = setUpE2E();
 let context: BrowserContext;
@@ -163,6 +163,45 @@ test('a link asks for confirmation and opens in a new tab, never in the page', a
   await dialog.waitFor({ state: 'detached' });
   assert.equal(page.url(), startUrl);
   assert.equal(await page.locator('.toast-card.is-error', { hasText: 'The link could not be opened.' }).count(), 0);
+  assert.deepEqual(e2e.pageErrors, []);
+});
+
+test('a long channel read back to its start and down again keeps a bounded list and shows every message, none twice', async () => {
+  await json(await testControl('POST', `/channels/${channelIds.rules}/history`, { count: 420 }));
+  const newest = (await json<{ messages: { id: string }[] }>(await serviceCall(mert, 'GET', `/channels/${channelIds.rules}/messages?limit=1`))).messages[0].id;
+  await openChannel('rules');
+  const rows = page.locator(`.channel-view[data-channel-id="${channelIds.rules}"] .message-row`);
+  const scroller = page.locator('.channel-view .timeline-scroller');
+  const loadMore = page.locator('.channel-view .timeline-load-more');
+  const rowIds = () => rows.evaluateAll((found) => found.map((row) => row.getAttribute('data-message-id') ?? ''));
+  const seen: string[] = [];
+  const note = async () => {
+    for (const id of await rowIds()) if (!seen.includes(id)) seen.push(id);
+  };
+
+  for (let step = 0; step < 20 && (await loadMore.count()) > 0; step++) {
+    const first = await rows.first().getAttribute('data-message-id');
+    await scroller.evaluate((element) => (element.scrollTop = 0));
+    await until(async () => (await rows.first().getAttribute('data-message-id')) !== first || (await loadMore.count()) === 0, 'an older page');
+    assert.ok((await rows.count()) <= 200, 'at most 200 rows are kept');
+  }
+  assert.match(await rows.first().innerText(), /History 1 of 420/);
+  assert.equal(await page.locator('.timeline-new-bar').count(), 1, 'the newest are not loaded: the bar leads back to them');
+
+  for (let step = 0; step < 20 && (await rows.last().getAttribute('data-message-id')) !== newest; step++) {
+    await note();
+    const last = await rows.last().getAttribute('data-message-id');
+    await scroller.evaluate((element) => (element.scrollTop = element.scrollHeight));
+    await until(async () => (await rows.last().getAttribute('data-message-id')) !== last, 'a newer page');
+    assert.ok((await rows.count()) <= 200, 'at most 200 rows are kept');
+  }
+  await note();
+  const ids = await rowIds();
+  assert.equal(ids[ids.length - 1], newest);
+  assert.equal(new Set(ids).size, ids.length, 'no message twice');
+  // Every history message was on screen on the way down.
+  assert.ok(seen.length >= 420, `every message was on the way down (${seen.length})`);
+  await until(async () => (await page.locator('.timeline-new-bar').count()) === 0, 'the bar to go once the newest are in');
   assert.deepEqual(e2e.pageErrors, []);
 });
 

@@ -8,7 +8,7 @@ import { useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
 import { isApplicationInFront, onApplicationFrontChange } from '../../notifications/nativeNotifications';
 import { useAuthStore } from '../../stores/authStore';
-import { highlightShown, isRecentUnread, loadOlderMessages, openChannelTimeline, unreadDividerIds, useMessageStore, type UnreadMarkerContext } from '../../stores/messageStore';
+import { highlightShown, isRecentUnread, loadNewerMessages, loadOlderMessages, openChannelTimeline, unreadDividerIds, useMessageStore, type UnreadMarkerContext } from '../../stores/messageStore';
 import { createReadReporter, useReadStateStore, type ReadReporter } from '../../stores/readStateStore';
 import { useServerStore } from '../../stores/serverStore';
 import { error as errorToast } from '../../stores/toastStore';
@@ -34,10 +34,46 @@ const SKELETON: { name: number; lines: number[] }[] = [
   { name: 66, lines: [88, 42] },
 ];
 
+/** Where the reader was when a page was asked for, restored once it arrives. */
 interface SavedPosition {
+  /** An older page changes the first message, a newer page the last one. */
+  kind: 'older' | 'newer';
   top: number;
   height: number;
   firstId: string | null;
+  lastId: string | null;
+  /** The first message row in view and its distance from the viewport's top. */
+  anchorId: string | null;
+  anchorOffset: number;
+}
+
+const ROW_SELECTOR = '.message-row[data-message-id]';
+
+function savePosition(element: HTMLElement, messages: readonly ChannelMessage[], kind: SavedPosition['kind']): SavedPosition {
+  const top = element.getBoundingClientRect().top;
+  let anchorId: string | null = null;
+  let anchorOffset = 0;
+  for (const row of element.querySelectorAll<HTMLElement>(ROW_SELECTOR)) {
+    const box = row.getBoundingClientRect();
+    if (box.bottom > top) {
+      anchorId = row.dataset.messageId ?? null;
+      anchorOffset = box.top - top;
+      break;
+    }
+  }
+  const firstId = messages[0]?.id ?? null;
+  const lastId = messages[messages.length - 1]?.id ?? null;
+  return { kind, top: element.scrollTop, height: element.scrollHeight, firstId, lastId, anchorId, anchorOffset };
+}
+
+/**
+ * Puts the saved row back where it was; pages come and go on both ends, so the row, not the
+ * height, keeps the place. Without it (gone meanwhile) an older page is made up for by its height.
+ */
+function restorePosition(element: HTMLElement, saved: SavedPosition): void {
+  const row = saved.anchorId ? element.querySelector<HTMLElement>(`.message-row[data-message-id="${CSS.escape(saved.anchorId)}"]`) : null;
+  if (row) element.scrollTop += row.getBoundingClientRect().top - element.getBoundingClientRect().top - saved.anchorOffset;
+  else if (saved.kind === 'older') element.scrollTop = scrollTopAfterPrepend(saved.top, saved.height, element.scrollHeight);
 }
 
 /**
@@ -62,6 +98,7 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
   const messages = useMessageStore((state) => state.messages[channelId] ?? EMPTY);
   const loading = useMessageStore((state) => state.loading[channelId] === true);
   const hasMore = useMessageStore((state) => state.hasMore[channelId] === true);
+  const hasNewer = useMessageStore((state) => state.hasNewer[channelId] === true);
   const highlightedId = useMessageStore((state) => state.highlightedMessageId);
   const jumpPending = useMessageStore((state) => (state.pendingJumpTarget?.channelId === channelId ? state.pendingJumpTarget : null));
   const currentUserId = useAuthStore((state) => state.user?.id ?? null);
@@ -71,7 +108,9 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
   const atBottom = useRef(true);
   const initialScroll = useRef(true);
   const saved = useRef<SavedPosition | null>(null);
-  const seenCount = useRef(0);
+  // The newest message the reader has been shown (or followed to), and the list of the last layout.
+  const seenNewest = useRef<string | null>(null);
+  const laidOut = useRef<readonly ChannelMessage[]>(EMPTY);
   const reporter = useRef<ReadReporter | null>(null);
   const [showNewBar, setShowNewBar] = useState(false);
   const [loadFailed, setLoadFailed] = useState(false);
@@ -90,7 +129,7 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
     initialScroll.current = true;
     atBottom.current = true;
     saved.current = null;
-    seenCount.current = 0;
+    seenNewest.current = null;
     setShowNewBar(false);
     let live = true;
     void openChannelTimeline(channelId).then((result) => {
@@ -115,47 +154,59 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
     };
   }, [channelId]);
 
+  // Where a smooth scroll to the end started: its own scroll events on the way down (many while
+  // messages keep coming) do not count as the reader leaving the end.
+  const followFrom = useRef<number | null>(null);
   const scrollToBottom = useCallback((smooth: boolean) => {
     const element = scroller.current;
     if (!element) return;
-    if (smooth && typeof element.scrollTo === 'function') element.scrollTo({ top: element.scrollHeight, behavior: 'smooth' });
-    else element.scrollTop = element.scrollHeight;
+    if (smooth && typeof element.scrollTo === 'function') {
+      followFrom.current = Math.min(followFrom.current ?? element.scrollTop, element.scrollTop);
+      element.scrollTo({ top: element.scrollHeight, behavior: 'smooth' });
+    } else element.scrollTop = element.scrollHeight;
   }, []);
 
   // Keeps the position after older messages, or follows the end, before the frame is painted.
   useLayoutEffect(() => {
     const element = scroller.current;
+    const previous = laidOut.current;
+    laidOut.current = messages;
     if (!element) return;
+    const newest = messages.length > 0 ? messages[messages.length - 1] : null;
     const pending = saved.current;
-    if (pending && messages.length > 0 && messages[0].id !== pending.firstId) {
+    if (pending && messages.length > 0 && (pending.kind === 'older' ? messages[0].id !== pending.firstId : newest?.id !== pending.lastId)) {
       saved.current = null;
-      element.scrollTop = scrollTopAfterPrepend(pending.top, pending.height, element.scrollHeight);
-      seenCount.current = messages.length;
+      restorePosition(element, pending);
+      seenNewest.current = newest?.id ?? null;
       return;
     }
     if (initialScroll.current) {
       if (loading || messages.length === 0) return;
       initialScroll.current = false;
-      seenCount.current = messages.length;
+      seenNewest.current = newest?.id ?? null;
       if (highlightedId === null) {
         scrollToBottom(false);
         atBottom.current = true;
       }
       return;
     }
-    if (messages.length !== seenCount.current) {
-      const grew = messages.length > seenCount.current;
+    // Compared by the newest message, not the count: a list that keeps its newest messages stays
+    // the same length as it takes new ones in.
+    if ((newest?.id ?? null) !== seenNewest.current) {
+      const grew = newest !== null && !previous.some((message) => message.id === newest.id);
       // The user's own new message brings the view to the end, wherever it was.
-      const ownNewest = grew && currentUserId !== null && messages[messages.length - 1]?.authorId === currentUserId;
+      const ownNewest = grew && currentUserId !== null && newest.authorId === currentUserId;
       if (highlightedId === null && (atBottom.current || ownNewest)) {
         atBottom.current = true;
         setShowNewBar(false);
-        seenCount.current = messages.length;
-        scrollToBottom(true);
+        seenNewest.current = newest?.id ?? null;
+        // At once, not smoothly: a smooth scroll still under way when the next messages come (and
+        // the oldest make room) would leave the reader short of the end.
+        scrollToBottom(false);
       } else if (grew && !atBottom.current) {
         setShowNewBar(true);
       } else {
-        seenCount.current = messages.length;
+        seenNewest.current = newest?.id ?? null;
       }
     }
   }, [messages, loading, highlightedId, scrollToBottom, currentUserId]);
@@ -200,8 +251,18 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
     const element = scroller.current;
     const state = useMessageStore.getState();
     if (!element || state.loading[channelId] || !state.hasMore[channelId] || !state.oldestId[channelId] || saved.current) return;
-    saved.current = { top: element.scrollTop, height: element.scrollHeight, firstId: messages[0]?.id ?? null };
+    saved.current = savePosition(element, messages, 'older');
     void loadOlderMessages(channelId).then((added) => {
+      if (!added) saved.current = null;
+    });
+  }, [channelId, messages]);
+
+  const loadNewer = useCallback(() => {
+    const element = scroller.current;
+    const state = useMessageStore.getState();
+    if (!element || state.loading[channelId] || !state.hasNewer[channelId] || saved.current) return;
+    saved.current = savePosition(element, messages, 'newer');
+    void loadNewerMessages(channelId).then((added) => {
       if (!added) saved.current = null;
     });
   }, [channelId, messages]);
@@ -209,11 +270,24 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
   const onScroll = () => {
     const element = scroller.current;
     if (!element) return;
-    const bottom = isAtBottom(element);
+    // The end of a stretch read further back is not the channel's end: the next newer page follows.
+    const endOfLoaded = isAtBottom(element);
+    if (followFrom.current !== null) {
+      if (!endOfLoaded && element.scrollTop >= followFrom.current) {
+        followFrom.current = element.scrollTop;
+        return;
+      }
+      followFrom.current = null;
+    }
+    const bottom = endOfLoaded && !useMessageStore.getState().hasNewer[channelId];
     atBottom.current = bottom;
     useReadStateStore.getState().setViewportState(channelId, bottom);
+    if (endOfLoaded && !bottom) {
+      reporter.current?.check({ messages, atBottom: true, scrolled: true });
+      loadNewer();
+    }
     if (bottom) {
-      seenCount.current = messages.length;
+      seenNewest.current = messages.length > 0 ? messages[messages.length - 1].id : null;
       if (showNewBar) setShowNewBar(false);
       reporter.current?.check({ messages, atBottom: true, scrolled: true });
     }
@@ -281,13 +355,15 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
           </div>
         )}
       </div>
-      {showNewBar ? (
+      {showNewBar || hasNewer ? (
         <button
           type="button"
           className="timeline-new-bar"
           onClick={() => {
             setShowNewBar(false);
-            scrollToBottom(true);
+            // Newer messages than the loaded ones: the newest page comes instead.
+            if (useMessageStore.getState().hasNewer[channelId]) setAttempt((value) => value + 1);
+            else scrollToBottom(true);
           }}
         >
           <span>{t('chat.timeline.newMessagesBar')}</span>

@@ -1,11 +1,13 @@
 // Test controls (only with the test flag, only from loopback): request log, injected failures,
-// token revocation and lifetime, hub events, a silent hub, storage failures, reset, counters.
+// token revocation and lifetime, hub events, a silent hub, storage failures, reset, counters, and
+// bulk messages for the timeline figures (a long history, a flood of live messages).
 import type { FastifyInstance } from 'fastify';
 import type { Context } from '../context.js';
 import { ApiError, badRequest, notFound } from '../errors.js';
-import { obj, str, bool, int, nullableInt, id, enumOf } from '../schema.js';
+import { obj, str, bool, int, nullableInt, id, enumOf, params } from '../schema.js';
 import { isLoopback } from '../app.js';
 import { DEMO_USERS } from '../seed.js';
+import { isTextLike, type Message } from '../model.js';
 
 export function registerTestControls(app: FastifyInstance, ctx: Context, reset: () => void) {
   const w = ctx.world;
@@ -87,6 +89,50 @@ export function registerTestControls(app: FastifyInstance, ctx: Context, reset: 
     const conns = b.userId ? ctx.hub.userConnections(userByParam(b.userId).id) : ctx.hub.groupMembers(b.group!);
     ctx.hub.deliver(conns, b.method, b.payload ?? {});
     return { delivered: new Set(conns.map((c) => c.id)).size };
+  });
+
+  const textChannel = (channelId: string) => {
+    const c = w.channels.get(channelId);
+    if (!c || !isTextLike(c.type)) throw notFound('devservice.channel_not_found', 'No such text channel.');
+    return c;
+  };
+  const bulkMessage = (roomId: string, authorId: string, content: string, createdAt: string): Message => ({
+    id: w.newId(), roomId, authorId, content, createdAt, editedAt: null, replyToId: null, reactions: [], attachments: [], linkPreview: null, pinnedAt: null, revisions: [],
+  });
+
+  // `count` older messages in front of a channel's history, one a minute, by its members in turn.
+  app.post('/__test/channels/:channelId/history', { ...cfg, schema: { params: params('channelId'), body: obj({ count: int(1, 20_000) }, ['count']) } }, async (req) => {
+    const c = textChannel((req.params as { channelId: string }).channelId);
+    const { count } = req.body as { count: number };
+    const authors = [...(w.members.get(c.serverId)?.keys() ?? [])];
+    if (authors.length === 0) throw badRequest('common.request_invalid', 'The channel has no members to write its history.');
+    const list = w.roomMessages(c.id);
+    const first = list.length > 0 ? Date.parse(list[0].createdAt) : Date.now();
+    const added: Message[] = [];
+    for (let i = 0; i < count; i++) {
+      added.push(bulkMessage(c.id, authors[i % authors.length], `History ${i + 1} of ${count}`, new Date(first - (count - i) * 60_000).toISOString()));
+    }
+    list.unshift(...added);
+    for (const m of added) w.messageIndex.set(m.id, m);
+    return { added: count, oldestId: added[0].id, newestId: added[added.length - 1].id };
+  });
+
+  // `count` new messages by one member, stored and pushed to the channel's listeners as a post would be.
+  app.post('/__test/channels/:channelId/messages', {
+    ...cfg,
+    schema: { params: params('channelId'), body: obj({ authorId: id, count: int(1, 1000), content: str(1, 200) }, ['authorId', 'count', 'content']) },
+  }, async (req) => {
+    const c = textChannel((req.params as { channelId: string }).channelId);
+    const b = req.body as { authorId: string; count: number; content: string };
+    const author = userByParam(b.authorId);
+    const ids: string[] = [];
+    for (let i = 0; i < b.count; i++) {
+      const m = bulkMessage(c.id, author.id, b.count === 1 ? b.content : `${b.content} ${i + 1}`, new Date().toISOString());
+      w.addMessage(m);
+      ctx.emitChannelMessage('NewMessage', m);
+      ids.push(m.id);
+    }
+    return { ids };
   });
 
   app.post('/__test/hub/silence', { ...cfg, schema: { body: obj({ silent: bool, userId: id }, ['silent']) } }, async (req) => {

@@ -3,8 +3,10 @@
 // Other methods are ignored by the hub client until their stores arrive.
 import type { ChannelMessage, ReactionRecord } from '../api/types';
 import { getStoredUserId } from '../session/tokenStorage';
+import { announceArrival } from '../stores/announcementStore';
 import { useAuthStore } from '../stores/authStore';
 import { receiveNewMessage, useMessageStore } from '../stores/messageStore';
+import { useReadStateStore } from '../stores/readStateStore';
 import { reloadServerStructure, useServerStore } from '../stores/serverStore';
 import { useVoiceStore } from '../stores/voiceStore';
 import type { EventSource, ListenerScope } from './scope';
@@ -75,7 +77,9 @@ export function chatEventHandlers(hub: HubGroupOperations): Record<string, (payl
   return {
     NewMessage(payload) {
       if (!isMessage(payload)) return;
-      receiveNewMessage(payload as unknown as ChannelMessage, useAuthStore.getState().user?.id ?? null);
+      const message = payload as unknown as ChannelMessage;
+      const me = useAuthStore.getState().user?.id ?? null;
+      if (receiveNewMessage(message, me)) announceArrival(message, me, useReadStateStore.getState().viewportChannelId);
     },
     MessageUpdated(payload) {
       if (isMessage(payload)) useMessageStore.getState().updateMessage(payload as unknown as ChannelMessage);

@@ -46,7 +46,7 @@ describe('ServerRail', () => {
     useServerStore.getState().setActiveServer('s2');
     render(<ServerRail />);
     const buttons = within(screen.getByRole('list')).getAllByRole('button');
-    expect(buttons.map((button) => [button.getAttribute('aria-label'), button.textContent])).toEqual([
+    expect(buttons.map((button) => [button.getAttribute('aria-label'), button.querySelector('.ui-avatar__initials')?.getAttribute('data-initials')])).toEqual([
       ['Night Owls Club', 'NO'],
       ['kod kulübü', 'KK'],
       ['Plain', 'P'],
@@ -59,7 +59,7 @@ describe('ServerRail', () => {
 
   it('counts notifications and positive channel unread counts on the home badge', () => {
     render(<ServerRail />);
-    const home = screen.getByRole('button', { name: 'Home' });
+    const home = screen.getByRole('button', { name: /Home$/ });
     expect(home.querySelector('.ui-badge')).toBeNull();
     act(() => {
       useNotificationStore.getState().applyCenterSnapshot({ notifications: [], unreadCount: 2, channelTagCounts: {} });

@@ -79,7 +79,7 @@ export function chatEventHandlers(hub: HubGroupOperations): Record<string, (payl
       if (!isMessage(payload)) return;
       const message = payload as unknown as ChannelMessage;
       const me = useAuthStore.getState().user?.id ?? null;
-      if (receiveNewMessage(message, me)) announceArrival(message, me, useReadStateStore.getState().viewportChannelId);
+      if (receiveNewMessage(message, me)) announceArrival(message, message.channelId, me, useReadStateStore.getState().viewportChannelId);
     },
     MessageUpdated(payload) {
       if (isMessage(payload)) useMessageStore.getState().updateMessage(payload as unknown as ChannelMessage);

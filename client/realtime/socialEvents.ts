@@ -4,12 +4,14 @@
 // the person. After a reconnection the friends overview is read again.
 import type { ConversationMessage, ReactionRecord } from '../api/types';
 import { getStoredUserId } from '../session/tokenStorage';
+import { announceArrival } from '../stores/announcementStore';
 import { useAuthStore } from '../stores/authStore';
 import { reloadConversationSummary, useConversationStore } from '../stores/conversationStore';
 import { refreshUserSearch, reloadFriendsOverview, useFriendsStore } from '../stores/friendsStore';
 import { useMessageStore } from '../stores/messageStore';
 import { useServerStore } from '../stores/serverStore';
 import { useVoiceStore } from '../stores/voiceStore';
+import { useWorkspaceStore } from '../stores/workspaceStore';
 import { onHubResync } from './chatHub';
 import { payloadId, registerHubEventFamily, type HubEventHandler, type Payload } from './events';
 
@@ -90,7 +92,12 @@ export const socialEventHandlers: Record<string, HubEventHandler> = {
     if (conversationId !== null) void reloadConversationSummary(conversationId);
   },
   ConversationMessageCreated(payload) {
-    if (isConversationMessage(payload)) useConversationStore.getState().appendMessage(payload as unknown as ConversationMessage);
+    if (!isConversationMessage(payload)) return;
+    const message = payload as unknown as ConversationMessage;
+    if (!useConversationStore.getState().appendMessage(message)) return;
+    const workspace = useWorkspaceStore.getState();
+    const open = workspace.activeWorkspace === 'friends' ? workspace.selectedConversationId : null;
+    announceArrival(message, message.conversationId, useAuthStore.getState().user?.id ?? null, open);
   },
   ConversationMessageUpdated(payload) {
     if (isConversationMessage(payload)) useConversationStore.getState().updateMessage(payload as unknown as ConversationMessage);

@@ -24,24 +24,24 @@ describe('announceArrival', () => {
     ({ id: 'm1', channelId: 'c1', authorId: 'u2', authorDisplayName: 'Mert Kaya', authorUsername: 'mert', content: 'hi', ...fields }) as ChannelMessage;
 
   it("announces someone else's message in the open channel, each arrival as its own announcement", () => {
-    announceArrival(message({}), 'u1', 'c1');
+    announceArrival(message({}), 'c1', 'u1', 'c1');
     const first = useAnnouncementStore.getState().current;
     expect(first).toMatchObject({ kind: 'message', author: 'Mert Kaya', content: 'hi' });
-    announceArrival(message({ id: 'm2' }), 'u1', 'c1');
+    announceArrival(message({ id: 'm2' }), 'c1', 'u1', 'c1');
     expect(useAnnouncementStore.getState().current?.id).not.toBe(first?.id);
   });
 
   it.each([
-    ['one’s own message', message({ authorId: 'u1' }), 'c1'],
-    ['a message in another channel', message({ channelId: 'c2' }), 'c1'],
-    ['a message while no timeline is on screen', message({}), null],
-  ])('stays silent for %s', (_case, arrival, openChannel) => {
-    announceArrival(arrival, 'u1', openChannel);
+    ['one’s own message', message({ authorId: 'u1' }), 'c1', 'c1'],
+    ['a message in another channel or conversation', message({}), 'c2', 'c1'],
+    ['a message while no timeline is on screen', message({}), 'c1', null],
+  ])('stays silent for %s', (_case, arrival, place, openPlace) => {
+    announceArrival(arrival, place, 'u1', openPlace);
     expect(useAnnouncementStore.getState().current).toBeNull();
   });
 
   it('falls back to the user name when there is no display name', () => {
-    announceArrival(message({ authorDisplayName: '' }), 'u1', 'c1');
+    announceArrival(message({ authorDisplayName: '' }), 'c1', 'u1', 'c1');
     expect(useAnnouncementStore.getState().current).toMatchObject({ author: 'mert' });
   });
 });

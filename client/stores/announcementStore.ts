@@ -25,12 +25,15 @@ export const useAnnouncementStore = create<AnnouncementState>()((set) => ({
   reset: () => set({ current: null }),
 }));
 
+type Arrival = Pick<ChannelMessage, 'authorId' | 'authorDisplayName' | 'authorUsername' | 'content'>;
+
 /**
- * A message that arrived from the hub, once added: announced when it is someone else's and belongs
- * to the timeline on screen. The backlog and one's own messages are never read out.
+ * A message that arrived from the hub, once added, in `place` (its channel or conversation):
+ * announced when it is someone else's and belongs to the timeline on screen (`openPlace`). The
+ * backlog and one's own messages are never read out.
  */
-export function announceArrival(message: ChannelMessage, signedInUserId: string | null, openChannelId: string | null): void {
-  if (message.authorId === signedInUserId || message.channelId !== openChannelId) return;
+export function announceArrival(message: Arrival, place: string, signedInUserId: string | null, openPlace: string | null): void {
+  if (message.authorId === signedInUserId || place !== openPlace) return;
   useAnnouncementStore.getState().announceMessage(message.authorDisplayName || message.authorUsername, message.content);
 }
 

@@ -173,6 +173,18 @@ test("a message from someone else in the open channel reaches the live region on
     const said = await page.evaluate(() => (window as unknown as { said: string[] }).said.filter(Boolean));
     assert.deepEqual(said, [`Mert Kaya: Fresh from Mert ${stamp}`]);
 
+    // The same for the conversation on screen in the home workspace.
+    const conversations = (await (await serviceCall(deniz, 'GET', '/conversations')).json()) as { id: string; type: string; members: { username: string }[] }[];
+    const direct = conversations.find((c) => c.type === 'direct' && c.members.some((m) => m.username === 'mert'))!.id;
+    await page.locator('.server-rail__home').click();
+    await page.locator('.conversation-list .conversation-row', { hasText: 'Mert Kaya' }).first().click();
+    await page.locator('.conversation-view .message-row').first().waitFor({ timeout: 15_000 });
+    await serviceCall(mert, 'POST', `/conversations/${direct}/messages`, { content: `Direct from Mert ${stamp}` });
+    await page.locator(`.conversation-view .message-row:has-text("Direct from Mert ${stamp}")`).waitFor({ timeout: 10_000 });
+    await page.waitForTimeout(500);
+    const later = await page.evaluate(() => (window as unknown as { said: string[] }).said.filter(Boolean));
+    assert.deepEqual(later, [`Mert Kaya: Fresh from Mert ${stamp}`, `Mert Kaya: Direct from Mert ${stamp}`]);
+
     // With the system asking for reduced motion, rows change state without transitions or animations.
     await page.emulateMedia({ reducedMotion: 'reduce' });
     const motion = await page.locator('.message-row').first().evaluate((row) => {

@@ -3,8 +3,10 @@
 // Other methods are ignored by the hub client until their stores arrive.
 import type { ChannelMessage, ReactionRecord } from '../api/types';
 import { getStoredUserId } from '../session/tokenStorage';
+import { announceArrival } from '../stores/announcementStore';
 import { useAuthStore } from '../stores/authStore';
 import { receiveNewMessage, useMessageStore } from '../stores/messageStore';
+import { useReadStateStore } from '../stores/readStateStore';
 import { reloadServerStructure, useServerStore } from '../stores/serverStore';
 import { useVoiceStore } from '../stores/voiceStore';
 import { applyOnNextFrame, flushFrameBatch } from './frameBatch';
@@ -76,9 +78,13 @@ export function chatEventHandlers(hub: HubGroupOperations): Record<string, (payl
   return {
     NewMessage(payload) {
       if (!isMessage(payload)) return;
+      const message = payload as unknown as ChannelMessage;
       const authorId = payloadId(payload, 'authorId');
-      if (authorId !== null) endTyping(payload.channelId as string, authorId);
-      receiveNewMessage(payload as unknown as ChannelMessage, useAuthStore.getState().user?.id ?? null);
+      if (authorId !== null) endTyping(message.channelId, authorId);
+      const me = useAuthStore.getState().user?.id ?? null;
+      // A timeline on screen (a channel or an open thread) has a viewport entry.
+      const onScreen = message.channelId in useReadStateStore.getState().viewports ? message.channelId : null;
+      if (receiveNewMessage(message, me)) announceArrival(message, message.channelId, me, onScreen);
     },
     MessageUpdated(payload) {
       if (isMessage(payload)) useMessageStore.getState().updateMessage(payload as unknown as ChannelMessage);

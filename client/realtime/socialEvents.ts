@@ -4,12 +4,14 @@
 // the person. After a reconnection the friends overview is read again.
 import type { ConversationMessage, ReactionRecord } from '../api/types';
 import { getStoredUserId } from '../session/tokenStorage';
+import { announceArrival } from '../stores/announcementStore';
 import { useAuthStore } from '../stores/authStore';
 import { reloadConversationSummary, useConversationStore } from '../stores/conversationStore';
 import { refreshUserSearch, reloadFriendsOverview, useFriendsStore } from '../stores/friendsStore';
 import { useMessageStore } from '../stores/messageStore';
 import { useServerStore } from '../stores/serverStore';
 import { useVoiceStore } from '../stores/voiceStore';
+import { useWorkspaceStore } from '../stores/workspaceStore';
 import { onHubResync } from './chatHub';
 import { payloadId, registerHubEventFamily, type HubEventHandler, type Payload } from './events';
 import { endTyping } from './typing';
@@ -92,9 +94,13 @@ export const socialEventHandlers: Record<string, HubEventHandler> = {
   },
   ConversationMessageCreated(payload) {
     if (!isConversationMessage(payload)) return;
+    const message = payload as unknown as ConversationMessage;
     const authorId = payloadId(payload, 'authorId');
-    if (authorId !== null) endTyping(payload.conversationId as string, authorId);
-    useConversationStore.getState().appendMessage(payload as unknown as ConversationMessage);
+    if (authorId !== null) endTyping(message.conversationId, authorId);
+    if (!useConversationStore.getState().appendMessage(message)) return;
+    const workspace = useWorkspaceStore.getState();
+    const open = workspace.activeWorkspace === 'friends' ? workspace.selectedConversationId : null;
+    announceArrival(message, message.conversationId, useAuthStore.getState().user?.id ?? null, open);
   },
   ConversationMessageUpdated(payload) {
     if (isConversationMessage(payload)) useConversationStore.getState().updateMessage(payload as unknown as ConversationMessage);

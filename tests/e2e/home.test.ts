@@ -40,7 +40,7 @@ async function waitForRows(expected: string[]): Promise<void> {
 }
 
 async function goHome(target: Page): Promise<void> {
-  await target.locator('.server-rail').getByRole('button', { name: /^(Home|Ana sayfa)$/ }).click();
+  await target.locator('.server-rail').getByRole('button', { name: /(Home|Ana sayfa)$/ }).click();
   await target.locator('.conversation-list').waitFor({ timeout: 20_000 });
   await target.locator('.friends-panel').waitFor();
 }

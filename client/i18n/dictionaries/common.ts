@@ -43,6 +43,12 @@ export const common: PairTable = {
   ],
   'connection.reconnect': ['Reconnect', 'Yeniden bağlan'],
   'connection.connecting': ['Connecting...', 'Bağlanıyor...'],
+  'connection.restored': ['Connected again', 'Bağlantı yeniden kuruldu'],
+  'a11y.newMessage': ['{author}: {content}', '{author}: {content}'],
+  'a11y.timeline': ['Messages', 'Mesajlar'],
+  'a11y.withUnread': ['{count} unread, {label}', '{count} okunmamış, {label}'],
+  'a11y.composer': ['Message composer', 'Mesaj yazma alanı'],
+  'a11y.channelSidebar': ['Channels', 'Kanallar'],
 
   'typing.one': ['{name} is typing...', '{name} yazıyor...'],
   'typing.two': ['{first} and {second} are typing...', '{first} ve {second} yazıyor...'],

@@ -299,7 +299,7 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
   const flags = { canManageMessages, canReact, canManageReactions };
 
   return (
-    <div className="timeline">
+    <div className="timeline" role="region" aria-label={t('a11y.timeline')}>
       <div className="timeline-scroller" ref={scroller} onScroll={onScroll} data-channel-id={channelId} tabIndex={-1}>
         {hasMore && messages.length > 0 ? <LoadMoreBar loading={loading} onLoadMore={loadOlder} /> : null}
         {messages.length === 0 && loading ? (
@@ -330,7 +330,7 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
             <p className="timeline-empty__body">{t('chat.empty.body')}</p>
           </div>
         ) : (
-          <div className="timeline-list" ref={listRef} role="log" aria-live="polite">
+          <div className="timeline-list" ref={listRef} role="log" aria-live="off">
             {rows.map((row) => (
               <div key={row.message.id} className="timeline-item">
                 {row.dayDivider ? <DayDivider iso={row.message.createdAt} /> : null}

@@ -384,7 +384,7 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
   const canSendNow = !sending && !coolingDown && (value.trim() !== '' || attachments.length > 0);
 
   return (
-    <div className={`composer${sending ? ' is-sending' : ''}`} lang={locale}>
+    <div className={`composer${sending ? ' is-sending' : ''}`} lang={locale} role="region" aria-label={t('a11y.composer')}>
       {replyTarget ? (
         <div className="composer__reply">
           <span className="composer__reply-label">{t('chat.replying')}</span>

@@ -8,6 +8,7 @@ import { useAuthStore } from '../../stores/authStore';
 import { usePopoutStore, anchorRectOf } from '../../stores/popoutStore';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useServerStore } from '../../stores/serverStore';
+import { roleTextStyle } from '../../theme/contrast';
 import { Avatar, Button } from '../ui';
 import { loadMoreMembers } from '../shell/navigation';
 import { openMemberMenu, useMemberMenuStore } from './memberMenuStore';
@@ -177,12 +178,13 @@ const MemberRow = memo(function MemberRow({ member, roles, status, customStatus,
     }
   };
   return (
-    <li
+    <li className="member-group__item">
+    <div
       className={['member-card', status === 'offline' ? 'is-offline' : ''].filter(Boolean).join(' ')}
       data-user-id={member.userId}
       role="button"
       tabIndex={0}
-      aria-label={label}
+      aria-label={[label, member.isBot ? t('common.botBadge') : null, statusLine].filter(Boolean).join(', ')}
       onClick={(event) => onOpen(member, event.currentTarget)}
       onKeyDown={onKeyDown}
       onContextMenu={(event) => onMenu(member, event)}
@@ -190,13 +192,14 @@ const MemberRow = memo(function MemberRow({ member, roles, status, customStatus,
       <Avatar name={member.displayName || member.username} imageUrl={member.avatarUrl} size={32} status={status} statusLabel={t(`presence.${status}`)} />
       <span className="member-card__text">
         <span className="member-card__name-line">
-          <span className="member-card__name" style={color ? { color } : undefined}>
+          <span className="member-card__name" style={color ? roleTextStyle(color) : undefined}>
             {label}
           </span>
           {member.isBot ? <span className="member-card__bot">{t('common.botBadge')}</span> : null}
-        </span>
+        </span>{' '}
         <span className="member-card__status">{statusLine}</span>
       </span>
+    </div>
     </li>
   );
 });

@@ -51,12 +51,15 @@ async function showListAs(username: string): Promise<string> {
       <MemberOverlays />
     </>,
   );
-  await screen.findByRole('button', { name: 'John Carter' });
+  await screen.findByRole('button', { name: memberName('John Carter') });
   return token;
 }
 
+/** A member's row, named by the member's name and then its status line. */
+const memberName = (name: string) => new RegExp(`^${name},`);
+
 function openMenuOn(name: string) {
-  fireEvent.contextMenu(screen.getByRole('button', { name }), { clientX: 300, clientY: 200 });
+  fireEvent.contextMenu(screen.getByRole('button', { name: memberName(name) }), { clientX: 300, clientY: 200 });
   return screen.findByRole('menu');
 }
 
@@ -89,8 +92,8 @@ describe('the member list', () => {
     expect(groups.find((group) => group.title?.startsWith('Online'))?.names).toContain('Emma Stone');
     const offline = groups.find((group) => group.title?.startsWith('Offline'))!;
     expect(offline.names).toContain('John Carter');
-    expect(screen.getByRole('button', { name: 'John Carter' }).className).toContain('is-offline');
-    expect(within(screen.getByRole('button', { name: 'Emma Stone' })).getByRole('img').getAttribute('aria-label')).toBe('Away');
+    expect(screen.getByRole('button', { name: memberName('John Carter') }).className).toContain('is-offline');
+    expect(within(screen.getByRole('button', { name: memberName('Emma Stone') })).getByRole('img').getAttribute('aria-label')).toBe('Away');
   });
 });
 
@@ -137,7 +140,7 @@ describe('moderation from the member menu', () => {
     expect(within(dialog).getByText('Member management')).toBeTruthy();
     fireEvent.click(within(dialog).getByRole('button', { name: 'Remove from server' }));
     await waitFor(() => expect(toastTexts()).toContain('John Carter was removed from the server'));
-    await waitFor(() => expect(screen.queryByRole('button', { name: 'John Carter' })).toBeNull());
+    await waitFor(() => expect(screen.queryByRole('button', { name: memberName('John Carter') })).toBeNull());
     expect((await serviceMembers()).some((member) => member.username === 'john')).toBe(false);
   });
 
@@ -174,7 +177,7 @@ describe('moderation from the member menu', () => {
     await waitFor(() => expect(toastTexts()).toContain('Saved a nickname for John Carter.'));
     expect((await serviceMember('john')).nickname).toBe('Johnny');
 
-    await screen.findByRole('button', { name: 'Johnny' });
+    await screen.findByRole('button', { name: memberName('Johnny') });
     await chooseFromMenu('Johnny', 'Change nickname');
     dialog = await screen.findByRole('dialog', { name: 'Change nickname' });
     const again = within(dialog).getByRole('textbox') as HTMLInputElement;
@@ -212,7 +215,7 @@ describe('moderation from the member menu', () => {
     await showListAs('deniz');
     await chooseFromMenu('Emma Stone', 'Mute on server');
     await waitFor(async () => expect((await serviceMember('emma')).isMuted).toBe(true));
-    await waitFor(() => expect(within(screen.getByRole('button', { name: 'Emma Stone' })).getByText('Muted by the server')).toBeTruthy());
+    await waitFor(() => expect(within(screen.getByRole('button', { name: memberName('Emma Stone') })).getByText('Muted by the server')).toBeTruthy());
   });
 });
 
@@ -239,7 +242,7 @@ describe('the message author menu', () => {
 describe('the member popout and the profile panel', () => {
   it('opens from a row, saves the note typed just before Escape, then closes', async () => {
     await showListAs('deniz');
-    fireEvent.click(screen.getByRole('button', { name: 'Mert Kaya' }));
+    fireEvent.click(screen.getByRole('button', { name: memberName('Mert Kaya') }));
     const popout = await screen.findByRole('dialog', { name: 'Mert Kaya' });
     expect(within(popout).getByText('@mert')).toBeTruthy();
     expect(within(popout).getByText('Moderator')).toBeTruthy();
@@ -256,7 +259,7 @@ describe('the member popout and the profile panel', () => {
     await showListAs('deniz');
     const mert = await serviceMember('mert');
     await svc.call('PUT', `/api/users/${mert.userId}/note`, { content: 'carries' }, ownerToken);
-    fireEvent.click(screen.getByRole('button', { name: 'Mert Kaya' }));
+    fireEvent.click(screen.getByRole('button', { name: memberName('Mert Kaya') }));
     const popout = await screen.findByRole('dialog', { name: 'Mert Kaya' });
     const note = within(popout).getByRole('textbox') as HTMLTextAreaElement;
     await waitFor(() => expect(note.value).toBe('carries'));
@@ -277,7 +280,7 @@ describe('the member popout and the profile panel', () => {
 
   it('opens the full profile from the avatar, and its message button opens the direct conversation', async () => {
     await showListAs('deniz');
-    fireEvent.click(screen.getByRole('button', { name: 'Mert Kaya' }));
+    fireEvent.click(screen.getByRole('button', { name: memberName('Mert Kaya') }));
     const popout = await screen.findByRole('dialog', { name: 'Mert Kaya' });
     fireEvent.click(within(popout).getByRole('button', { name: 'View full profile' }));
     await waitFor(() => expect(document.querySelector('.member-popout')).toBeNull());

@@ -31,7 +31,7 @@ beforeEach(async () => {
 
 afterEach(() => cleanup());
 
-const bell = () => screen.getByRole('button', { name: 'Open notifications' });
+const bell = () => screen.getByRole('button', { name: /Open notifications$/ });
 
 async function serviceUnread(): Promise<number> {
   const { data } = await svc.call('GET', '/api/notifications/unread-count', undefined, token);

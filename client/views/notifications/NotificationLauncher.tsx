@@ -7,7 +7,7 @@ import { openNativeNotificationTarget } from '../../notifications/openNotificati
 import '../../realtime/notificationEvents';
 import { useNotificationStore } from '../../stores/notificationStore';
 import { useTranslation } from '../../i18n';
-import { Badge } from '../ui';
+import { Badge, withBadgeCount } from '../ui';
 import { NotificationCenter } from './NotificationCenter';
 import './notifications.css';
 
@@ -25,7 +25,7 @@ export function NotificationLauncher() {
       <button
         type="button"
         className={`notification-launcher__button${filled ? ' is-unread' : ''}${open ? ' is-open' : ''}`}
-        aria-label={launcherLabel}
+        aria-label={withBadgeCount(launcherLabel, unreadCount, t)}
         title={launcherLabel}
         aria-haspopup="dialog"
         aria-expanded={open}

@@ -5,6 +5,7 @@
 import { useEffect, type ReactNode } from 'react';
 import { ConnectionBanner } from './ConnectionBanner';
 import { installGlobalSuppression } from './globalKeys';
+import { LiveAnnouncer } from './LiveAnnouncer';
 import { TitleBar } from './TitleBar';
 import { ToastStack } from './ToastStack';
 
@@ -17,6 +18,7 @@ export function AppShell({ signedIn, children, overlays }: { signedIn: boolean; 
       <div className={signedIn ? 'app-stage' : 'login-stage'}>{children}</div>
       {overlays}
       <ToastStack />
+      {signedIn ? <LiveAnnouncer /> : null}
     </div>
   );
 }

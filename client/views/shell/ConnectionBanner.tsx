@@ -30,7 +30,7 @@ export function ConnectionBanner() {
   };
 
   return (
-    <div className={`connection-banner ${connecting ? 'is-connecting' : 'is-offline'}`} role="status" aria-live="polite">
+    <div className={`connection-banner ${connecting ? 'is-connecting' : 'is-offline'}`} >
       <span className="connection-banner__tag">{connecting ? 'sync' : 'offline'}</span>
       <div className="connection-banner__text">
         <strong>{connecting ? t('connection.reconnectingTitle') : t('connection.disconnectedTitle')}</strong>

@@ -48,7 +48,7 @@ describe('ServerRail', () => {
     useServerStore.getState().setActiveServer('s2');
     render(<ServerRail />);
     const buttons = within(screen.getByRole('list')).getAllByRole('button');
-    expect(buttons.map((button) => [button.getAttribute('aria-label'), button.textContent])).toEqual([
+    expect(buttons.map((button) => [button.getAttribute('aria-label'), button.querySelector('.ui-avatar__initials')?.getAttribute('data-initials')])).toEqual([
       ['Night Owls Club', 'NO'],
       ['kod kulübü', 'KK'],
       ['Plain', 'P'],
@@ -63,7 +63,7 @@ describe('ServerRail', () => {
     useServerStore.getState().setChannels('s1', [channelRecord('a', 's1'), channelRecord('b', 's1', { type: 'announcement' })]);
     useServerStore.getState().setChannels('s2', [channelRecord('c', 's2')]);
     render(<ServerRail />);
-    const home = screen.getByRole('button', { name: 'Home' });
+    const home = screen.getByRole('button', { name: /Home$/ });
     expect(home.querySelector('.ui-badge')).toBeNull();
     act(() => {
       useNotificationStore.getState().applyCenterSnapshot({ notifications: [], unreadCount: 2, channelTagCounts: {} });

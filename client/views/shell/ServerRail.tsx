@@ -10,7 +10,7 @@ import { useAuthStore } from '../../stores/authStore';
 import { unreadTotal, useReadStateStore } from '../../stores/readStateStore';
 import { isTextLikeChannel, useServerStore, type ServerState } from '../../stores/serverStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
-import { Avatar, Badge, ContextMenu, Tooltip, type MenuEntry } from '../ui';
+import { Avatar, Badge, ContextMenu, Tooltip, withBadgeCount, type MenuEntry } from '../ui';
 import { CreateJoinDialog } from './CreateJoinDialog';
 import { DiscoveryDialog } from './DiscoveryDialog';
 import { selectHome, selectServer } from './navigation';
@@ -87,7 +87,7 @@ export function ServerRail() {
         type="button"
         className={`server-rail__home${workspace === 'friends' ? ' is-active' : ''}`}
         title="Corvane"
-        aria-label={t('serverSidebar.homeAria')}
+        aria-label={withBadgeCount(t('serverSidebar.homeAria'), badge, t)}
         aria-current={workspace === 'friends' ? 'page' : undefined}
         onClick={selectHome}
       >

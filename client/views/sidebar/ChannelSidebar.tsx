@@ -94,13 +94,13 @@ const EMPTY_LIST: string[] = [];
 const EMPTY_COUNTS: Readonly<Record<string, number>> = Object.freeze({});
 
 export function ChannelSidebar(props: ChannelSidebarProps) {
-  const { locale } = useTranslation();
+  const { locale, t } = useTranslation();
   const activeServerId = useServerStore((s) => s.activeServerId);
   const storeServer = useServerStore((s) => s.servers.find((candidate) => candidate.id === s.activeServerId) ?? null);
   const server = props.server === undefined ? storeServer : props.server;
   return (
     // The language tag lets upper-casing and speech follow the interface language (Turkish dotted İ).
-    <aside className="channel-sidebar" lang={locale} data-server-id={server?.id ?? activeServerId ?? ''}>
+    <aside className="channel-sidebar" lang={locale} aria-label={t('a11y.channelSidebar')} data-server-id={server?.id ?? activeServerId ?? ''}>
       {server ? <ServerColumn key={server.id} {...props} server={server} /> : <div className="channel-sidebar__empty" />}
       {props.userPanel === false ? null : <UserPanel {...(props.userPanel ?? {})} />}
     </aside>
@@ -604,8 +604,8 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
             if (hasHeaderMenu) openMenuAt(event, { kind: 'server', x: event.clientX, y: event.clientY, anchor: event.currentTarget });
           }}
         >
-          <span className="server-header__icon" aria-hidden="true">
-            {server.iconUrl ? <img src={server.iconUrl} alt="" draggable={false} /> : serverInitials}
+          <span className="server-header__icon" aria-hidden="true" data-initials={server.iconUrl ? undefined : serverInitials}>
+            {server.iconUrl ? <img src={server.iconUrl} alt="" draggable={false} /> : null}
           </span>
           <span className="server-header__name">{server.name}</span>
           {hasHeaderMenu ? (

@@ -36,9 +36,9 @@ export function Avatar({ name, imageUrl, size = 36, shape = 'circle', initialWor
       {showImage ? (
         <img src={imageUrl} alt="" draggable={false} onError={() => setFailed(true)} />
       ) : (
-        <span className="ui-avatar__initials" aria-hidden="true">
-          {initialsOf(name, initialWords)}
-        </span>
+        // Drawn by the style sheet from the attribute: the letters are decoration, and a control around
+        // the avatar is named by the full name, which does not contain them as a word.
+        <span className="ui-avatar__initials" aria-hidden="true" data-initials={initialsOf(name, initialWords)} />
       )}
       {status ? <span className={`ui-avatar__status is-${status}`} role="img" aria-label={statusLabel ?? status} /> : null}
     </span>

@@ -5,6 +5,15 @@ export function badgeText(count: number, cap = 99): string | null {
   return whole > cap ? `${cap}+` : String(whole);
 }
 
+/**
+ * A control's name together with the count its badge shows ("12 unread, Home"): the visible number
+ * opens the name, as speech-input users say what they see.
+ */
+export function withBadgeCount(label: string, count: number, t: (key: string, params: Record<string, string>) => string): string {
+  const text = badgeText(count);
+  return text === null ? label : t('a11y.withUnread', { count: text, label });
+}
+
 export interface BadgeProps {
   count: number;
   tone?: 'accent' | 'danger' | 'muted';

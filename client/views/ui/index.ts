@@ -1,7 +1,7 @@
 // Shared building blocks of every view.
 export { Button, IconButton } from './Button';
 export type { ButtonProps, ButtonVariant, IconButtonProps } from './Button';
-export { Badge, badgeText } from './Badge';
+export { Badge, badgeText, withBadgeCount } from './Badge';
 export { Avatar, initialsOf } from './Avatar';
 export type { PresenceDot } from './Avatar';
 export { SelectField, TextAreaField, TextField } from './TextField';

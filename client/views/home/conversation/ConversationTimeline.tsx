@@ -93,7 +93,7 @@ export function ConversationTimeline({ conversationId, lead }: ConversationTimel
   const rows = useMemo(() => layoutRows(messages, NO_UNREAD), [messages]);
 
   return (
-    <div className="timeline conversation-timeline">
+    <div className="timeline conversation-timeline" role="region" aria-label={t('a11y.timeline')}>
       <div className="timeline-scroller" ref={scroller} onScroll={onScroll} data-conversation-id={conversationId ?? undefined} tabIndex={-1}>
         {hasMore ? (
           <LoadMoreBar loading={loading} onLoadMore={loadOlder} />
@@ -105,7 +105,7 @@ export function ConversationTimeline({ conversationId, lead }: ConversationTimel
           lead
         )}
         {rows.length > 0 && scope ? (
-          <div className="timeline-list" ref={list} role="log" aria-live="polite">
+          <div className="timeline-list" ref={list} role="log" aria-live="off">
             {rows.map((row) => (
               <div key={row.message.id} className="timeline-item">
                 {row.dayDivider ? <DayDivider iso={row.message.createdAt} /> : null}

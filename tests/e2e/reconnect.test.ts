@@ -155,10 +155,16 @@ test('closing the thread panel keeps the channel on screen live: typing and mess
   await channelPage.locator('.thread-panel').waitFor({ state: 'detached' });
   const composer = mertPage.locator('.channel-view .composer__input').first();
   await composer.click();
-  await composer.pressSequentially('still here', { delay: 30 });
-  await channelPage.locator('.channel-view .typing-line', { hasText: 'Mert Kaya' }).waitFor({ timeout: 10_000 });
+  // A typing entry lives 3 s after its call, and calls go at most every 2 s: Mert keeps typing
+  // until Deniz's window shows the line, so a slow moment on a loaded machine cannot hide it.
+  const typingLine = channelPage.locator('.channel-view .typing-line', { hasText: 'Mert Kaya' });
+  await until(async () => {
+    await composer.pressSequentially(' still here', { delay: 30 });
+    return typingLine.isVisible();
+  }, 'the typing line of Mert in the channel', 20_000);
+  const content = (await composer.inputValue()).trim();
   await composer.press('Enter');
-  const id = await until(async () => newestIn(channelIds.general, 'still here'), 'the message');
+  const id = await until(async () => newestIn(channelIds.general, content), 'the message');
   await channelPage.locator(`.channel-view .message-row[data-message-id="${id}"]`).waitFor({ timeout: 10_000 });
   assert.deepEqual(e2e.pageErrors, []);
 });

@@ -119,6 +119,13 @@ void fetchAndSave(const QUrl &target, const std::string &pathBytes, QObject *con
         } catch (const std::exception &) {
             return reply(failure(kReadFailed));
         }
+        // The network stack does not always report a connection that closed early: a body shorter than
+        // its announced length is a read failure too (unless it came encoded, when the length is the
+        // encoded one).
+        const QVariant announced = response->header(QNetworkRequest::ContentLengthHeader);
+        const QByteArray encoding = response->rawHeader("Content-Encoding").trimmed().toLower();
+        if (announced.isValid() && (encoding.isEmpty() || encoding == "identity") && announced.toLongLong() != bytes.size())
+            return reply(failure(kReadFailed));
         runBlocking([pathBytes, bytes = std::move(bytes)] { return writeDownload(pathBytes, bytes); }, reply,
                     kWriteFailed);
     });

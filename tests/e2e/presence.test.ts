@@ -5,7 +5,7 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import type { Locator, Page } from 'playwright-core';
-import { setUpE2E } from './support/fixture.ts';
+import { setUpE2E, waitForWorkspace } from './support/fixture.ts';
 import { serviceCall, testControl, type DemoSession } from './support/session.ts';
 
 const e2e = setUpE2E();
@@ -130,9 +130,14 @@ test('a refused choice is put back with a toast, and the custom status can be cl
     localStorage.setItem('corvane-settings', JSON.stringify({ ...stored, state: { ...stored.state, localePreference: 'tr' } }));
   });
   await pageA.reload({ waitUntil: 'load' });
-  await presenceButton(pageA).waitFor({ timeout: 20_000 });
-  await presenceButton(pageA).click();
-  await pageA.getByRole('menu', { name: 'Durumu değiştir' }).waitFor();
+  await waitForWorkspace(pageA);
+  // A click while the reloaded workspace still settles can be lost: click again until the menu opens.
+  const menu = pageA.getByRole('menu', { name: 'Durumu değiştir' });
+  for (let attempt = 0; !(await menu.isVisible()); attempt += 1) {
+    assert.ok(attempt < 5, 'the status menu opens from the presence button');
+    await presenceButton(pageA).click();
+    await menu.waitFor({ timeout: 4_000 }).catch(() => undefined);
+  }
   await pageA.waitForTimeout(300);
   await e2e.screenshot(pageA, 'presence-menu-tr-900x600');
   await pageA.keyboard.press('Escape');

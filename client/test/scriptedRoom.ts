@@ -123,7 +123,11 @@ export class ScriptedRoom implements MediaRoom {
   }
   async connect(url: string, token: string): Promise<void> {
     if (this.connectGate) await this.connectGate;
-    if (this.connectFailure) throw this.connectFailure;
+    if (this.connectFailure) {
+      // As the media library does: a failed connect reports a disconnect before it rejects.
+      this.events.emit('disconnected');
+      throw this.connectFailure;
+    }
     this.connectedWith = { url, token };
   }
   async disconnect(): Promise<void> {

@@ -35,6 +35,11 @@ let joining: (RoomTarget & { generation: number; done: Promise<boolean>; leaveSe
 /** The listeners of the live room (room events and participant watchers), disposed with it. */
 let roomScope: ListenerScope | null = null;
 const participantScopes = new Map<string, ListenerScope>();
+/**
+ * Rooms whose connect went through. Only their disconnect means the media server went away: the
+ * media library also reports a disconnect for a connect that fails, and that failure is the join's.
+ */
+const connectedRooms = new WeakSet<MediaRoom>();
 
 const sameTarget = (a: RoomTarget | null, b: RoomTarget) => a !== null && a.scope === b.scope && a.roomId === b.roomId;
 
@@ -219,7 +224,7 @@ function subscribeRoom(room: MediaRoom, scope: ListenerScope): void {
     room.on(
       'disconnected',
       guard('the media server going away', () => {
-        if (live()) loseMediaServer(room);
+        if (live() && connectedRooms.has(room)) loseMediaServer(room);
       }),
     ),
   );
@@ -412,6 +417,7 @@ async function join(request: JoinRequest): Promise<boolean> {
     step = 'connecting to the media server';
     try {
       await room.connect(grant.url, grant.token);
+      connectedRooms.add(room);
     } catch (error) {
       if (!superseded()) reportJoinProblem({ ...target, kind: 'media-unreachable', url: grant.url });
       throw error;

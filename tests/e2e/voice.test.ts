@@ -157,7 +157,7 @@ test('a reload inside the voice channel takes the user back into it', async () =
   assert.equal(await channelRow(a.page, 'Lounge').getAttribute('aria-current'), 'page');
 });
 
-test('the media server dying mid-call resets the session without a word, and joining again works', async () => {
+test('the media server dying mid-call resets the session without a word, a join while it is down says so, and joining again works', async () => {
   await joinLounge(b.page);
   await waitForSound(a.page, (s) => near(s, 440));
   const leaveCalls = async () =>
@@ -169,6 +169,12 @@ test('the media server dying mid-call resets the session without a word, and joi
   assert.equal(await a.page.locator('.toast-card.is-error').count(), 0, 'no error toast');
   assert.equal(await leaveCalls(), before, 'no leave call is sent for a lost media server');
   assert.equal(await a.page.evaluate(() => sessionStorage.getItem('corvane.voice.resume') !== null), true, 'the resume record stays');
+
+  // Joining while it is down says so in the view, with the address that did not answer.
+  await a.page.locator('.voice-view__join').click();
+  const notice = a.page.locator('.voice-view__notice[role="alert"]');
+  await notice.waitFor({ timeout: 20_000 });
+  assert.ok((await notice.innerText()).includes(e2e.media!.url), 'the notice names the address');
 
   await e2e.restartMedia();
   await a.page.locator('.voice-view__join').click();

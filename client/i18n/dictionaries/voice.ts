@@ -98,7 +98,7 @@ export const voice: PairTable = {
   'voice.view.chipReady': ['Ready', 'Hazır'],
   'voice.view.stateSpeaking': ['Speaking', 'Konuşuyor'],
   'voice.view.stateLocallyMuted': ['Locally muted', 'Yerel olarak susturuldu'],
-  'voice.view.stateMicOff': ['Mic off', 'Mikrofon kapalı'],
+  'voice.view.stateMicOff': ['Mic off', 'Sessizde'],
   'voice.view.stateReady': ['Ready', 'Hazır'],
   'voice.view.noteOnlyYouMuted': ['Only you cannot hear their audio', 'Sesini yalnızca sen duymuyorsun'],
   'voice.view.noteMicOff': ['Microphone off', 'Mikrofon kapalı'],
@@ -110,7 +110,7 @@ export const voice: PairTable = {
     'Others will appear here as soon as they join.',
     'Diğerleri katıldıkça burada görünecek.',
   ],
-  'voice.view.emptyIdle': ['Nobody is in this channel yet. Join to start talking.', 'Bu kanalda henüz kimse yok. Konuşmaya başlamak için katıl.'],
+  'voice.view.emptyIdle': ['Join to start talking.', 'Konuşmaya başlamak için katıl.'],
   'voice.view.join': ['Join channel', 'Kanala katıl'],
   'voice.view.mediaUnreachableTitle': ['The voice server could not be reached', 'Ses sunucusuna ulaşılamadı'],
   'voice.view.mediaUnreachableBody': [

@@ -73,8 +73,8 @@ function HeadphonesIcon({ off }: { off: boolean }) {
 
 function LeaveIcon() {
   return (
-    <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" aria-hidden="true">
-      <path d="M5 14c4-4 10-4 14 0l-2 3-3-1v-2.5a8 8 0 0 0-4 0V16l-3 1z" />
+    <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+      <path d="M2 14.5c5.5-5.5 14.5-5.5 20 0l-2.6 3.2-3.9-1.6v-3.2a11.5 11.5 0 0 0-7 0v3.2l-3.9 1.6z" />
     </svg>
   );
 }

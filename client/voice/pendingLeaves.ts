@@ -18,6 +18,12 @@ let flushAgain = false;
 
 const online = () => typeof navigator === 'undefined' || navigator.onLine !== false;
 
+/**
+ * The service refused a leave for good (the room is gone, the user is not in it): nothing to
+ * retry. An expired session, a timeout and throttling are worth another try.
+ */
+const refusedForGood = (status: number) => status >= 400 && status < 500 && status !== 401 && status !== 408 && status !== 429;
+
 function leavePath(entry: Pick<PendingVoiceLeave, 'scope' | 'roomId'>): string {
   return entry.scope === 'channel' ? apiPath`/channels/${entry.roomId}/voice/leave` : apiPath`/conversations/${entry.roomId}/voice/leave`;
 }
@@ -52,8 +58,7 @@ export async function sendLeaveCall(entry: { scope: PendingVoiceLeave['scope']; 
     else await conversationApi.leaveVoice(entry.roomId);
   } catch (error) {
     const status = apiErrorStatus(error);
-    // The service refused this leave for good (the room is gone, the user is not in it): nothing to retry.
-    if (status !== null && status >= 400 && status < 500 && status !== 401 && status !== 408 && status !== 429) return;
+    if (status !== null && refusedForGood(status)) return;
     console.warn('[voice] the leave call failed; it is queued', error);
     enqueuePendingLeave(pending);
   }
@@ -70,7 +75,7 @@ async function flushEntry(entry: PendingVoiceLeave): Promise<EntryOutcome> {
   }
   // No token could be had, or the stored session is not accepted: wait for the next trigger.
   if (response === null || response.status === 401) return 'stop';
-  if (response.ok || (response.status >= 400 && response.status < 500 && response.status !== 408 && response.status !== 429)) return 'done';
+  if (response.ok || refusedForGood(response.status)) return 'done';
   return 'stop';
 }
 

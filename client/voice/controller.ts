@@ -192,13 +192,12 @@ function subscribeRoom(room: MediaRoom, scope: ListenerScope): void {
   scope.add(
     room.on(
       'trackSubscribed',
-      guard('a subscribed track', (track, publication, participant) => {
+      guard('a subscribed track', (_track, publication, participant) => {
         if (!live()) return;
         if (publication.kind === 'audio') refreshFlags(participant);
         if (publication.kind !== 'audio' || useVoiceStore.getState().isDeafened) return;
         if (publication.source === 'screen_share_audio') voiceParts.attachScreenShareAudio(participant);
         else voiceParts.attachMicrophoneAudio(participant);
-        void track;
       }),
     ),
   );

@@ -113,7 +113,7 @@ export const settings: PairTable = {
     'Ses kanalına biri katıldığında ya da ayrıldığında çalan sesler.',
   ],
   'settings.audio.roomEffectsVolume': [
-    counted('Room effects volume · %{value}', ['value']),
+    counted('Room effects volume · {value}%', ['value']),
     counted('Oda efektleri sesi · %{value}', ['value']),
   ],
   'settings.audio.noiseSuppressionTitle': ['RNNoise', 'RNNoise'],

@@ -31,6 +31,8 @@ import {
   startSignalR,
   stopSignalR,
 } from './chatHub';
+// The workspace loads the conversation events (and their catching up after a reconnection).
+import './socialEvents';
 
 installMemoryStorage();
 

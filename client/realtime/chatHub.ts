@@ -13,10 +13,8 @@ import {
 } from '../session/tokens';
 import { setSignOutRealtimeStop } from '../stores/authStore';
 import { useConnectionStore } from '../stores/connectionStore';
-import { notificationApi } from '../api/notifications';
-import { catchUpConversation, reloadConversationSummaries } from '../stores/conversationStore';
+import { catchUpConversation } from '../stores/conversationStore';
 import { catchUpChannelTimeline } from '../stores/messageStore';
-import { useNotificationStore } from '../stores/notificationStore';
 import { loadServer, reloadServerReadStates, useServerStore } from '../stores/serverStore';
 import { registerChatEvents } from './events';
 import { ListenerScope } from './scope';
@@ -270,8 +268,8 @@ function quietly(task: () => Promise<unknown>): void {
  * After every connection, once the groups are joined: each open timeline (channel, thread,
  * conversation) takes what was said while the hub was away, merged by id. After a reconnection
  * (the user had been connected before in this run) also the active server with its read state,
- * the read states of the other joined servers, the conversation list, the notification center
- * and the reloads other parts registered. All at once, failures ignored.
+ * the read states of the other joined servers, and the reloads other parts registered (the
+ * conversation list, the notification center, the friends overview). All at once, failures ignored.
  */
 function resyncAfterConnect(reconnected: boolean): void {
   const open = openTimelines();
@@ -282,11 +280,6 @@ function resyncAfterConnect(reconnected: boolean): void {
   if (activeServerId !== null) quietly(() => loadServer(activeServerId));
   // The other servers joined in this run keep their badges right too.
   for (const serverId of state.desiredServerIds) if (serverId !== activeServerId) quietly(() => reloadServerReadStates(serverId));
-  quietly(() => reloadConversationSummaries());
-  quietly(async () => {
-    const center = await notificationApi.getCenter();
-    if (hasStoredSession()) useNotificationStore.getState().applyCenterSnapshot(center);
-  });
   for (const task of [...resyncTasks]) quietly(async () => task());
 }
 

@@ -6,12 +6,13 @@ import { fetchFriendsOverview, markNotificationReadInBackground } from '../api/d
 import { normalizeChannelTagCounts, notificationApi, toNotificationItem } from '../api/notifications';
 import type { NotificationItem } from '../api/types';
 import { isApplicationInFront, showNativeNotification } from '../notifications/nativeNotifications';
-import { getStoredUserId } from '../session/tokenStorage';
+import { getStoredUserId, hasStoredSession } from '../session/tokenStorage';
 import { useConversationStore } from '../stores/conversationStore';
 import { asFriendsOverview, useFriendsStore } from '../stores/friendsStore';
 import { useNotificationStore } from '../stores/notificationStore';
 import { useServerStore } from '../stores/serverStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
+import { onHubResync } from './chatHub';
 import { registerHubEventFamily, type HubEventHandler, type Payload } from './events';
 
 /** What happened to an arriving notification (for tests and diagnostics). */
@@ -96,3 +97,8 @@ export const notificationEventHandlers: Record<string, HubEventHandler> = {
 };
 
 registerHubEventFamily('notifications', notificationEventHandlers);
+// The notification center missed while the connection was down is read again after it comes back.
+onHubResync(async () => {
+  const center = await notificationApi.getCenter();
+  if (hasStoredSession()) useNotificationStore.getState().applyCenterSnapshot(center);
+});

@@ -6,7 +6,7 @@ import type { ConversationMessage, ReactionRecord } from '../api/types';
 import { getStoredUserId } from '../session/tokenStorage';
 import { announceArrival } from '../stores/announcementStore';
 import { useAuthStore } from '../stores/authStore';
-import { reloadConversationSummary, useConversationStore } from '../stores/conversationStore';
+import { reloadConversationSummaries, reloadConversationSummary, useConversationStore } from '../stores/conversationStore';
 import { refreshUserSearch, reloadFriendsOverview, useFriendsStore } from '../stores/friendsStore';
 import { useMessageStore } from '../stores/messageStore';
 import { useServerStore } from '../stores/serverStore';
@@ -120,5 +120,7 @@ export const socialEventHandlers: Record<string, HubEventHandler> = {
 };
 
 registerHubEventFamily('social', socialEventHandlers);
-// Friendship events missed while the connection was down are caught up after it comes back.
+// Friendship and conversation events missed while the connection was down are caught up after it
+// comes back: the friends overview and the conversation list are read again.
 onHubResync(() => reloadFriendsOverview());
+onHubResync(() => reloadConversationSummaries());

@@ -13,16 +13,10 @@ export function showTyping(key: string, entry: TypingEntry): void {
   const timerKey = `${key}:${entry.userId}`;
   const previous = typingTimers.get(timerKey);
   if (previous !== undefined) clearTimeout(previous);
-  typingTimers.set(
-    timerKey,
-    setTimeout(() => {
-      typingTimers.delete(timerKey);
-      useConnectionStore.getState().clearTyping(key, entry.userId);
-    }, TYPING_EXPIRY_MS),
-  );
+  typingTimers.set(timerKey, setTimeout(() => endTyping(key, entry.userId), TYPING_EXPIRY_MS));
 }
 
-/** Ends `userId`'s typing entry under `key` at once: their message has arrived there. */
+/** Ends `userId`'s typing entry under `key` now (their message has arrived there, or it expired). */
 export function endTyping(key: string, userId: string): void {
   const timerKey = `${key}:${userId}`;
   const timer = typingTimers.get(timerKey);

@@ -201,17 +201,16 @@ export async function reloadConversationSummary(conversationId: string): Promise
 }
 
 /**
- * Reads the conversation list again (after the hub was away) and stores each summary, so the list's
- * order, previews and unread marks take in what was said meanwhile. Failures reject.
+ * Reads the conversation list again (after the hub was away) and stores it in one step, as the
+ * first load does, so the list's order, previews and unread marks take in what was said meanwhile.
+ * Failures reject.
  */
 export async function reloadConversationSummaries(): Promise<void> {
   const own = generation;
   const answer: unknown = await conversationApi.getAll();
   if (own !== generation || !Array.isArray(answer)) return;
-  const store = useConversationStore.getState();
-  for (const summary of answer as ConversationSummary[]) {
-    if (summary && typeof summary === 'object' && typeof summary.id === 'string') store.upsertConversationSummary(summary);
-  }
+  const summaries = (answer as ConversationSummary[]).filter((summary) => summary && typeof summary === 'object' && typeof summary.id === 'string');
+  useConversationStore.getState().setConversationSummaries(summaries);
 }
 
 /**

@@ -254,11 +254,18 @@ describe('new messages and unread counts', () => {
   ])('a long burst into a channel %s', async (_name, atEnd, kept) => {
     if (atEnd !== null) readState().setViewportState('c1', atEnd);
     const burst = Array.from({ length: MAX_KEPT_MESSAGES + 20 }, (_, index) => message(`m${index}`));
-    for (const m of burst) receiveNewMessage(m, 'me');
+    // Whether a full list stayed the very same object as messages came (nothing to render again).
+    let fullUntouched = true;
+    for (const m of burst) {
+      const before = store().messages.c1;
+      receiveNewMessage(m, 'me');
+      if (before?.length === kept && store().messages.c1 !== before) fullUntouched = false;
+    }
     if (atEnd === false) {
       // Read further back, the loaded stretch stays; what does not fit waits to be paged in.
       expect(ids()).toEqual(burst.slice(0, kept).map((m) => m.id));
       expect(store().hasNewer.c1).toBe(true);
+      expect(fullUntouched).toBe(true);
       return;
     }
     expect(ids()).toEqual(burst.slice(burst.length - kept).map((m) => m.id));

@@ -139,11 +139,16 @@ export const useMessageStore = create<MessageState>()((set, get) => ({
     set((s) => {
       const current = s.messages[channelId] ?? [];
       const known = new Set(current.map((message) => message.id));
-      const list = keepNewest([...current, ...messages.filter((message) => !known.has(message.id))], keepAtMost);
+      const added = messages.filter((message) => !known.has(message.id));
+      const list = keepNewest(added.length > 0 ? [...current, ...added] : current, keepAtMost);
       const trimmed = list.length > 0 && list[0] !== current[0];
+      const kept = list === current && channelId in s.messages;
+      const hasNewerMap = withFlag(s.hasNewer, channelId, hasNewer);
+      // Nothing new and nothing dropped: the list stays the same object (no render).
+      if (kept && hasNewerMap === s.hasNewer) return s;
       return {
-        messages: { ...s.messages, [channelId]: list },
-        hasNewer: withFlag(s.hasNewer, channelId, hasNewer),
+        messages: kept ? s.messages : { ...s.messages, [channelId]: list },
+        hasNewer: hasNewerMap,
         hasMore: trimmed ? withFlag(s.hasMore, channelId, true) : s.hasMore,
         oldestId: trimmed ? withCursor(s.oldestId, channelId, list[0].id) : s.oldestId,
       };

@@ -576,9 +576,9 @@ export async function loadInviteMemberLists(): Promise<void> {
   await Promise.all(missing.map((server) => ensureServerMembers(server.id)));
 }
 
-/** Fetches and stores a server's member list when none is stored. Failures are ignored. */
 const membersInFlight = new Map<string, Promise<MemberRecord[] | null>>();
 
+/** Fetches and stores a server's member list when none is stored. Failures are ignored. */
 export function ensureServerMembers(serverId: string): Promise<MemberRecord[] | null> {
   const stored = useServerStore.getState().members[serverId];
   if (stored) return Promise.resolve(stored);

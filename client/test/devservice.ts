@@ -2,6 +2,8 @@
 import { vi } from 'vitest';
 import { apiOrigin } from '../session/serviceSettings';
 
+export { until } from '../../devservice/test/helpers';
+
 /** Web storage of the page, which Node lacks: a small in-memory stand-in. */
 export class MemoryStorage implements Storage {
   private values = new Map<string, string>();
@@ -42,15 +44,4 @@ export function routeApiTo(serviceUrl: string): typeof fetch {
     return realFetch(url.startsWith(apiOrigin) ? serviceUrl + url.slice(apiOrigin.length) : url, init);
   });
   return realFetch;
-}
-
-/** Polls `check` until it gives something truthy, and returns that; fails naming `what` after the time-out. */
-export async function until<T>(check: () => T | null | undefined | false | Promise<T | null | undefined | false>, what: string, timeoutMs = 8000): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
 }

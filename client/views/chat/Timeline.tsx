@@ -234,18 +234,20 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
   }, [highlightedId, messages]);
 
   // After every change of the list, the highlight or the channel: report reading on the next frame,
-  // when the user can see it (not from a window hidden in the tray, minimized or unfocused); and
-  // again when the application comes back to the front.
+  // when the user can see it (not from a window hidden in the tray, minimized or unfocused).
   useEffect(() => {
     const frame = requestAnimationFrame(() => reporter.current?.check({ messages, atBottom: atBottom.current && isApplicationInFront() }));
-    const stopWatching = onApplicationFrontChange(() => {
-      if (isApplicationInFront()) reporter.current?.check({ messages, atBottom: atBottom.current });
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      stopWatching();
-    };
+    return () => cancelAnimationFrame(frame);
   }, [messages, highlightedId, channelId]);
+
+  // And again, with the list on screen, when the application comes back to the front.
+  useEffect(
+    () =>
+      onApplicationFrontChange(() => {
+        if (isApplicationInFront()) reporter.current?.check({ messages: laidOut.current, atBottom: atBottom.current });
+      }),
+    [],
+  );
 
   const loadOlder = useCallback(() => {
     const element = scroller.current;

@@ -3,6 +3,8 @@
 import type { Page } from 'playwright-core';
 import { E2E_PASSWORD, E2E_SERVICE_PORT } from './devService.ts';
 
+export { until } from '../../../devservice/test/helpers.ts';
+
 export const SERVICE_ORIGIN = `http://127.0.0.1:${E2E_SERVICE_PORT}`;
 
 export interface DemoSession {
@@ -72,15 +74,4 @@ export async function channelIdsOf(session: DemoSession, serverName: string): Pr
   const serverId = await serverIdOf(session, serverName);
   const channels = await json<{ id: string; name: string }[]>(await serviceCall(session, 'GET', `/servers/${serverId}/channels`));
   return Object.fromEntries(channels.map((channel) => [channel.name, channel.id]));
-}
-
-/** Polls `read` until it gives something truthy, and returns that; fails naming `what` after the time-out. */
-export async function until<T>(read: () => Promise<T | undefined | null | false>, what: string, timeoutMs = 10_000): Promise<T> {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await read();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
 }

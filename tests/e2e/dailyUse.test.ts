@@ -28,18 +28,29 @@ before(async () => {
   lounge = await channelIdsOf(deniz, 'Corvane Lounge');
 });
 
+/**
+ * Mert types `text` into `composer` until Deniz's `typing` line names him, then sends it: the line
+ * is gone as soon as the message (found by `row`) shows in Deniz's window.
+ */
+async function typingEndsWithMessage(composer: Locator, typing: Locator, row: Locator, text: string): Promise<void> {
+  await composer.click();
+  await composer.pressSequentially(text, { delay: 20 });
+  await typing.waitFor({ timeout: 10_000 });
+  await composer.press('Enter');
+  await row.filter({ hasText: text }).waitFor({ timeout: 10_000 });
+  // The line would otherwise stay for up to three seconds after the message.
+  assert.equal(await typing.count(), 0, 'the typing line ended with the message');
+}
+
 test('a message ends its author\'s typing line at once, in a channel and in a direct conversation', async () => {
   await openChannel(denizPage, 'general');
   await openChannel(mertPage, 'general');
-  const channelComposer = mertPage.locator('.channel-view .composer__input');
-  await channelComposer.click();
-  await channelComposer.pressSequentially('On my way to the meeting', { delay: 20 });
-  const channelTyping = denizPage.locator('.channel-view .typing-line', { hasText: 'Mert' });
-  await channelTyping.waitFor({ timeout: 10_000 });
-  await channelComposer.press('Enter');
-  await denizPage.locator('.channel-view .message-row', { hasText: 'On my way to the meeting' }).waitFor({ timeout: 10_000 });
-  // The line would otherwise stay for up to three seconds after the message.
-  assert.equal(await channelTyping.count(), 0, 'the typing line ended with the message');
+  await typingEndsWithMessage(
+    mertPage.locator('.channel-view .composer__input'),
+    denizPage.locator('.channel-view .typing-line', { hasText: 'Mert' }),
+    denizPage.locator('.channel-view .message-row'),
+    'On my way to the meeting',
+  );
 
   const openDirect = async (page: Page, name: string) => {
     await page.getByRole('button', { name: 'Home' }).click();
@@ -48,14 +59,12 @@ test('a message ends its author\'s typing line at once, in a channel and in a di
   };
   await openDirect(denizPage, 'Mert Kaya');
   await openDirect(mertPage, 'Deniz Yılmaz');
-  const directComposer = mertPage.locator('.conversation-composer textarea');
-  await directComposer.click();
-  await directComposer.pressSequentially('Back in five', { delay: 20 });
-  const directTyping = denizPage.locator('.conversation-view .typing-line', { hasText: 'Mert' });
-  await directTyping.waitFor({ timeout: 10_000 });
-  await directComposer.press('Enter');
-  await denizPage.locator('.conversation-view .message-row', { hasText: 'Back in five' }).waitFor({ timeout: 10_000 });
-  assert.equal(await directTyping.count(), 0, 'the typing line ended with the message');
+  await typingEndsWithMessage(
+    mertPage.locator('.conversation-composer textarea'),
+    denizPage.locator('.conversation-view .typing-line', { hasText: 'Mert' }),
+    denizPage.locator('.conversation-view .message-row'),
+    'Back in five',
+  );
   await e2e.screenshot(denizPage, 'daily-direct-after-message-1280x800-en');
 });
 

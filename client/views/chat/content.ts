@@ -1,5 +1,6 @@
 // Message text as segments: plain text, user and role mentions, web links and @everyone/@here.
 // Mention tokens are "<@" + user id + ">" and "<@&" + role id + ">" with a 36-character id.
+import { inviteCodeOf } from '../../session/inviteLinks';
 
 export type ContentSegment =
   | { kind: 'text'; text: string }
@@ -88,10 +89,6 @@ export function cutText(text: string, max: number): string {
   const flat = text.replace(/\s+/g, ' ').trim();
   return flat.length > max ? flat.slice(0, max) : flat;
 }
-
-import { inviteCodeOf } from '../../session/inviteLinks';
-
-export { INVITE_PREFIX, inviteCodeOf } from '../../session/inviteLinks';
 
 /** A conversation message as a reply quote or list line: invites by their label, else the text. */
 export function replyPreviewOf(content: string | null | undefined, inviteLabel: string): string {

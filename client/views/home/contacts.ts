@@ -6,6 +6,7 @@ import { compareText, foldForSearch, t } from '../../i18n';
 import { conversationTime, sortConversations } from '../../stores/conversationStore';
 import { normalizeStatus, type OtherStatus } from '../../presence/status';
 import type { DirectPerson } from '../shell/navigation';
+import { inviteCodeOf } from '../../session/inviteLinks';
 
 /** A person as the home workspace shows them, friend or not. */
 export interface Contact {
@@ -80,10 +81,6 @@ export function conversationName(conversation: ConversationSummary, userId: stri
   const listed = (others.length > 0 ? others : conversation.members).slice(0, 3).map(personName).filter(Boolean);
   return listed.length > 0 ? listed.join(', ') : t('social.inbox.groupFallback');
 }
-
-import { inviteCodeOf } from '../../session/inviteLinks';
-
-export { INVITE_PREFIX, inviteCodeOf } from '../../session/inviteLinks';
 
 export const PREVIEW_LIMIT = 55;
 

@@ -38,6 +38,9 @@ export function orderedChannels(channels: readonly ChannelRecord[]): ChannelReco
   });
 }
 
+/** The rules as the service stores them, for telling edited cards from the loaded or saved ones. */
+const rulesKey = (cards: readonly RuleCard[]) => JSON.stringify(cards.map(({ uid: _uid, ...rule }) => rule));
+
 function toCard(rule: PermissionOverrideRecord | PermissionOverrideInput): RuleCard {
   return {
     uid: newUid(),
@@ -68,6 +71,7 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
   const memberOptions = useMemo(() => members.slice().sort((a, b) => compareText(a.displayName, b.displayName)), [members]);
 
   const [cards, setCards] = useState<RuleCard[]>([]);
+  const [savedKey, setSavedKey] = useState('[]');
   const [loading, setLoading] = useState(false);
   const [loadFailed, setLoadFailed] = useState(false);
   const loadSeq = useRef(0);
@@ -77,6 +81,7 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
   useEffect(() => {
     if (!selected) {
       setCards([]);
+      setSavedKey('[]');
       return;
     }
     const seq = (loadSeq.current += 1);
@@ -86,12 +91,15 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
     request.then(
       (rules) => {
         if (seq !== loadSeq.current) return;
-        setCards((Array.isArray(rules) ? rules : []).map(toCard));
+        const loaded = (Array.isArray(rules) ? rules : []).map(toCard);
+        setCards(loaded);
+        setSavedKey(rulesKey(loaded));
         setLoading(false);
       },
       (error) => {
         if (seq !== loadSeq.current) return;
         setCards([]);
+        setSavedKey('[]');
         setLoading(false);
         setLoadFailed(true);
         reportFailure(error, 'serverSettings.permissionsLoadFailed');
@@ -100,6 +108,10 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
     // Loads again when another surface is chosen.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [selectedKey, server.id]);
+
+  const { setUnsaved } = context;
+  const unsaved = !loading && rulesKey(cards) !== savedKey;
+  useEffect(() => setUnsaved(unsaved), [unsaved, setUnsaved]);
 
   const update = (uid: string, change: (card: RuleCard) => RuleCard) => setCards((current) => current.map((card) => (card.uid === uid ? change(card) : card)));
 
@@ -145,6 +157,7 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
       try {
         if (scope === 'categories') await serverApi.replaceCategoryPermissions(server.id, selected.id, overrides);
         else await serverApi.replaceChannelPermissions(server.id, selected.id, overrides);
+        setSavedKey(rulesKey(cards));
         toast.success(t('serverSettings.permissions.updateSuccess'));
         void context.refresh();
       } catch (error) {

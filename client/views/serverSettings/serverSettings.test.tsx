@@ -323,6 +323,10 @@ describe('channel permission rules', () => {
     fireEvent.click(pill(card, 'SendMessages'));
     expect(pill(card, 'SendMessages').textContent).toMatch(/^Deny/);
     fireEvent.click(screen.getByRole('button', { name: 'New rule' }));
+    // Edited rules are not dropped without asking.
+    fireEvent.keyDown(document, { key: 'Escape' });
+    fireEvent.click(within(await screen.findByRole('alertdialog', { name: 'Discard your changes?' })).getByRole('button', { name: 'Keep editing' }));
+    await waitFor(() => expect(screen.queryByRole('alertdialog')).toBeNull());
     fireEvent.click(screen.getByRole('button', { name: 'Save permissions' }));
     await settle();
     expect(service.requests.find((r) => r.method === 'PUT')).toMatchObject({
@@ -335,6 +339,9 @@ describe('channel permission rules', () => {
       },
     });
     expect(toasts()).toContain('success:Permissions updated');
+    // Saved rules close at once.
+    fireEvent.keyDown(document, { key: 'Escape' });
+    expect(useShellPanels.getState().serverPanel).toBeNull();
   });
 
   it('does not offer to save rules it could not load, which would wipe them', async () => {

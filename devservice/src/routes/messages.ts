@@ -12,6 +12,8 @@ import { readSnapshot } from './servers.js';
 import { isStageSpeaker } from './community.js';
 import { isTextLike, isVoiceLike, type Channel, type Message, type LinkPreview, type Reaction } from '../model.js';
 import type { World } from '../state.js';
+// Search folds text exactly as the client's switcher and highlighting do, from the one description.
+import { foldForSearch as foldText } from '../../../client/i18n/textMatch.js';
 
 type P<T extends string> = { [K in T]: string };
 
@@ -561,11 +563,6 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
     const page = results.slice(start, start + limit).map((r) => r.item);
     return { results: page, nextCursor: start + limit < results.length ? Buffer.from(String(start + limit)).toString('base64url') : null };
   });
-}
-
-/** Text as search compares it: lower case, accents dropped, the Turkish dotless ı and dotted İ as i. */
-function foldText(text: string): string {
-  return text.normalize('NFD').replace(/\p{M}/gu, '').replace(/ı/g, 'i').toLowerCase();
 }
 
 function pick(m: { authorId: string; authorDisplayName: string; authorAvatarUrl: string | null; createdAt: string }) {

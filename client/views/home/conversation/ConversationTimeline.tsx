@@ -11,7 +11,7 @@ import { useConversationStore } from '../../../stores/conversationStore';
 import { error as errorToast } from '../../../stores/toastStore';
 import { MediaViewer, type ViewerItem } from '../../chat/Attachments';
 import { TypingLine } from '../../chat/ChannelView';
-import { inviteCodeOf } from '../../chat/content';
+import { inviteCodeOf } from '../../../session/inviteLinks';
 import type { MessageScope, TimelineMessage } from '../../chat/messageScope';
 import { MessageRow } from '../../chat/MessageRow';
 import { isAtBottom, layoutRows, scrollTopAfterPrepend, TOP_THRESHOLD_PX } from '../../chat/timelineModel';

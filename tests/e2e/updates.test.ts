@@ -155,6 +155,18 @@ test('without a size the bar stays indeterminate; in Turkish; Skip lets the user
   await page.getByRole('button', { name: 'Atla ve uygulamaya devam et' }).click();
   await page.locator('.login-stage form').waitFor();
 
+  // A download of unknown size that fails leaves a still bar behind, not one that looks busy.
+  const stalled = await open({ locale: 'tr-TR', viewport: { width: 900, height: 600 } });
+  await answerHeld(stalled, 'check_for_app_update', { value: RELEASE });
+  await emitHostEvent(stalled, EVENT, progress('started', { downloadedBytes: 0 }));
+  await emitHostEvent(stalled, EVENT, progress('progress', { chunkLength: 65536, downloadedBytes: 65536 }));
+  await emitHostEvent(stalled, EVENT, progress('error'));
+  await answerHeld(stalled, 'install_app_update', { error: 'Güncelleme indirilemedi veya kurulamadı.' });
+  await stalled.locator('.startup-update.is-error').waitFor();
+  assert.equal(await text(stalled.locator('.startup-update__title')), 'Güncelleme tamamlanamadı');
+  assert.equal(await stalled.locator('.startup-update__fill').evaluate((fill) => getComputedStyle(fill).animationName), 'none');
+  await shot(stalled, 'updates-startup-error-tr-900x600');
+
   // A check that fails lets the user in without a word.
   const second = await open();
   await answerHeld(second, 'check_for_app_update', { error: 'Güncelleme kontrolü zaman aşımına uğradı.' });

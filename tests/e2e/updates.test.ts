@@ -13,6 +13,7 @@ import type { BrowserContext, Locator, Page } from 'playwright-core';
 import { setUpE2E } from './support/fixture.ts';
 import { openSignedIn, signInDemo } from './support/session.ts';
 import { serveBundle, type StaticServer } from './support/staticServer.ts';
+import { updaterProgress as progress } from '../../client/host/testHost.ts';
 import { answerHeld, emitHostEvent, hostCalls, installReplayedHost, type ReplaySeed } from './support/replayedHost.ts';
 
 const ROOT = path.resolve(import.meta.dirname, '../..');
@@ -24,15 +25,6 @@ const e2e = setUpE2E();
 let work: string;
 let bundle: StaticServer;
 const contexts: BrowserContext[] = [];
-
-const progress = (kind: string, fields: Record<string, number | null> = {}) => ({
-  kind,
-  version: '0.2.0',
-  contentLength: null,
-  chunkLength: null,
-  downloadedBytes: null,
-  ...fields,
-});
 
 before(async () => {
   work = mkdtempSync(path.join(os.tmpdir(), 'corvane-e2e-updates-'));

@@ -17,7 +17,6 @@ import { updaterProgress as progress } from '../../client/host/testHost.ts';
 import { answerHeld, emitHostEvent, hostCalls, installReplayedHost, type ReplaySeed } from './support/replayedHost.ts';
 
 const ROOT = path.resolve(import.meta.dirname, '../..');
-const SHOTS = path.join(ROOT, 'build/screenshots');
 const EVENT = 'corvane://updater-progress';
 const RELEASE = { version: '0.2.0', currentVersion: '0.1.9', notes: 'Faster start and calmer reconnects.', pubDate: '2026-12-01 09:30:00 +00:00' };
 
@@ -66,9 +65,9 @@ async function open(options: OpenOptions = {}): Promise<Page> {
 }
 
 async function shot(page: Page, name: string) {
-  await page.waitForTimeout(150);
-  await page.evaluate(() => document.fonts.ready);
-  await page.screenshot({ path: path.join(SHOTS, `${name}.png`) });
+  // The bar's fill eases to its new width.
+  await page.waitForTimeout(250);
+  await e2e.screenshot(page, name);
 }
 
 const screen = (page: Page): Locator => page.locator('[data-testid="startup-update"]');

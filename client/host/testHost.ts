@@ -1,6 +1,6 @@
 // A stand-in for what the desktop host injects as `window.corvane`, for unit tests: records
 // calls, answers from a table of functions (a throwing answer rejects), delivers events.
-import type { CorvaneBridge } from './types';
+import type { AppUpdateProgressPayload, CorvaneBridge } from './types';
 
 type Listener = (event: { event: string; payload: unknown }) => void;
 type Answer = (args: Record<string, unknown>) => unknown;
@@ -36,4 +36,12 @@ export function installTestHost(answers: Record<string, Answer> = {}) {
     listenerCount: (event: string) => listeners.get(event)?.size ?? 0,
     callsOf: (name: string) => calls.filter((c) => c.name === name),
   };
+}
+
+/** An updater progress event of release 0.2.0, every other field null unless given. */
+export function updaterProgress(
+  kind: AppUpdateProgressPayload['kind'],
+  fields: Partial<AppUpdateProgressPayload> = {},
+): AppUpdateProgressPayload {
+  return { kind, version: '0.2.0', contentLength: null, chunkLength: null, downloadedBytes: null, ...fields };
 }

@@ -1,8 +1,7 @@
 // The start-up update flow against a stand-in host bridge: the phases, the progress arithmetic,
 // failures, retry, skip and the safety timer; and the byte sizes of the detail text.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installTestHost } from '../host/testHost';
-import type { AppUpdateProgressPayload } from '../host/types';
+import { installTestHost, updaterProgress as progress } from '../host/testHost';
 import { usePreferencesStore } from '../stores/preferencesStore';
 import {
   applyProgressEvent,
@@ -17,14 +16,6 @@ import { retryStartupUpdate, skipStartupUpdate, startStartupUpdateFlow, STARTUP_
 import { isUsablePublicKey } from './updaterSettings';
 
 const EVENT = 'corvane://updater-progress';
-const progress = (kind: AppUpdateProgressPayload['kind'], fields: Partial<AppUpdateProgressPayload> = {}): AppUpdateProgressPayload => ({
-  kind,
-  version: '0.2.0',
-  contentLength: null,
-  chunkLength: null,
-  downloadedBytes: null,
-  ...fields,
-});
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 describe('byte sizes', () => {

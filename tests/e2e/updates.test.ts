@@ -13,10 +13,10 @@ import type { BrowserContext, Locator, Page } from 'playwright-core';
 import { setUpE2E } from './support/fixture.ts';
 import { openSignedIn, signInDemo } from './support/session.ts';
 import { serveBundle, type StaticServer } from './support/staticServer.ts';
+import { updaterProgress as progress } from '../../client/host/testHost.ts';
 import { answerHeld, emitHostEvent, hostCalls, installReplayedHost, type ReplaySeed } from './support/replayedHost.ts';
 
 const ROOT = path.resolve(import.meta.dirname, '../..');
-const SHOTS = path.join(ROOT, 'build/screenshots');
 const EVENT = 'corvane://updater-progress';
 const RELEASE = { version: '0.2.0', currentVersion: '0.1.9', notes: 'Faster start and calmer reconnects.', pubDate: '2026-12-01 09:30:00 +00:00' };
 
@@ -24,15 +24,6 @@ const e2e = setUpE2E();
 let work: string;
 let bundle: StaticServer;
 const contexts: BrowserContext[] = [];
-
-const progress = (kind: string, fields: Record<string, number | null> = {}) => ({
-  kind,
-  version: '0.2.0',
-  contentLength: null,
-  chunkLength: null,
-  downloadedBytes: null,
-  ...fields,
-});
 
 before(async () => {
   work = mkdtempSync(path.join(os.tmpdir(), 'corvane-e2e-updates-'));
@@ -74,9 +65,9 @@ async function open(options: OpenOptions = {}): Promise<Page> {
 }
 
 async function shot(page: Page, name: string) {
-  await page.waitForTimeout(150);
-  await page.evaluate(() => document.fonts.ready);
-  await page.screenshot({ path: path.join(SHOTS, `${name}.png`) });
+  // The bar's fill eases to its new width.
+  await page.waitForTimeout(250);
+  await e2e.screenshot(page, name);
 }
 
 const screen = (page: Page): Locator => page.locator('[data-testid="startup-update"]');
@@ -154,6 +145,18 @@ test('without a size the bar stays indeterminate; in Turkish; Skip lets the user
   await answerHeld(page, 'install_app_update', { error: 'Güncelleme indirilemedi veya kurulamadı.' });
   await page.getByRole('button', { name: 'Atla ve uygulamaya devam et' }).click();
   await page.locator('.login-stage form').waitFor();
+
+  // A download of unknown size that fails leaves a still bar behind, not one that looks busy.
+  const stalled = await open({ locale: 'tr-TR', viewport: { width: 900, height: 600 } });
+  await answerHeld(stalled, 'check_for_app_update', { value: RELEASE });
+  await emitHostEvent(stalled, EVENT, progress('started', { downloadedBytes: 0 }));
+  await emitHostEvent(stalled, EVENT, progress('progress', { chunkLength: 65536, downloadedBytes: 65536 }));
+  await emitHostEvent(stalled, EVENT, progress('error'));
+  await answerHeld(stalled, 'install_app_update', { error: 'Güncelleme indirilemedi veya kurulamadı.' });
+  await stalled.locator('.startup-update.is-error').waitFor();
+  assert.equal(await text(stalled.locator('.startup-update__title')), 'Güncelleme tamamlanamadı');
+  assert.equal(await stalled.locator('.startup-update__fill').evaluate((fill) => getComputedStyle(fill).animationName), 'none');
+  await shot(stalled, 'updates-startup-error-tr-900x600');
 
   // A check that fails lets the user in without a word.
   const second = await open();

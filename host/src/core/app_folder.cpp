@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Error failed(std::string reason) { return makeError(ErrorKind::Failed, std::move(reason)); }
-
 std::string randomSuffix() {
     std::random_device device;
     std::ostringstream out;
@@ -40,15 +38,15 @@ void removeQuietly(const fs::path &path) {
 Expected<void> exchangeFolders(const fs::path &staged, const fs::path &installed, const fs::path &aside) {
     if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, installed.c_str(), RENAME_EXCHANGE) == 0) return {};
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return failed(std::string("folders cannot be exchanged: ") + std::strerror(errno));
+        return failure(std::string("folders cannot be exchanged: ") + std::strerror(errno));
     std::error_code ec;
     fs::rename(installed, aside, ec);
-    if (ec) return failed("installed folder cannot be moved aside: " + ec.message());
+    if (ec) return failure("installed folder cannot be moved aside: " + ec.message());
     fs::rename(staged, installed, ec);
     if (ec) {
         std::error_code back;
         fs::rename(aside, installed, back);
-        return failed("new folder cannot be moved into place: " + ec.message());
+        return failure("new folder cannot be moved into place: " + ec.message());
     }
     return {};
 }
@@ -57,31 +55,31 @@ Expected<void> exchangeFolders(const fs::path &staged, const fs::path &installed
 
 Expected<AppFolderInfo> readAppFolder(const fs::path &folder) {
     std::ifstream marker(folder / kAppMarkerName);
-    if (!marker) return failed("\"" + folder.string() + "\" has no " + std::string(kAppMarkerName));
+    if (!marker) return failure("\"" + folder.string() + "\" has no " + std::string(kAppMarkerName));
     std::stringstream text;
     text << marker.rdbuf();
     const auto doc = nlohmann::json::parse(text.str(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("identifier") || !doc["identifier"].is_string() ||
         !doc.contains("version") || !doc["version"].is_string())
-        return failed(std::string(kAppMarkerName) + " of \"" + folder.string() + "\" is malformed");
+        return failure(std::string(kAppMarkerName) + " of \"" + folder.string() + "\" is malformed");
     const fs::path executable = folder / kAppExecutableName;
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(executable, ec)) || ::access(executable.c_str(), X_OK) != 0)
-        return failed("\"" + folder.string() + "\" has no executable " + std::string(kAppExecutableName));
+        return failure("\"" + folder.string() + "\" has no executable " + std::string(kAppExecutableName));
     return AppFolderInfo{doc["identifier"].get<std::string>(), doc["version"].get<std::string>()};
 }
 
 Expected<fs::path> installedAppFolder(const fs::path &executable, std::string_view identifier) {
     const fs::path folder = executable.parent_path();
     if (executable.filename() != kAppExecutableName)
-        return failed("\"" + executable.string() + "\" is not an installed copy and cannot be replaced");
+        return failure("\"" + executable.string() + "\" is not an installed copy and cannot be replaced");
     auto info = readAppFolder(folder);
     if (!info)
-        return failed("\"" + folder.string() + "\" is not an installed app folder and cannot be replaced");
+        return failure("\"" + folder.string() + "\" is not an installed app folder and cannot be replaced");
     if (info->identifier != identifier)
-        return failed("\"" + folder.string() + "\" belongs to " + info->identifier + " and cannot be replaced");
+        return failure("\"" + folder.string() + "\" belongs to " + info->identifier + " and cannot be replaced");
     if (::access(folder.parent_path().c_str(), W_OK) != 0)
-        return failed("\"" + folder.parent_path().string() + "\" is not writable, so the app cannot be replaced");
+        return failure("\"" + folder.parent_path().string() + "\" is not writable, so the app cannot be replaced");
     return folder;
 }
 
@@ -98,27 +96,27 @@ Expected<void> replaceAppFolder(const fs::path &appFolder, std::span<const std::
         if (entry.path().filename().string().starts_with(stagingPrefix)) removeQuietly(entry.path());
     ec.clear();
     if (!fs::create_directory(staging, ec) || ec)
-        return failed("staging folder cannot be created: " + (ec ? ec.message() : std::string("it exists")));
+        return failure("staging folder cannot be created: " + (ec ? ec.message() : std::string("it exists")));
 
     auto result = [&]() -> Expected<void> {
         const fs::path unpacked = staging / "unpacked";
         fs::create_directory(unpacked, ec);
-        if (ec) return failed("staging folder cannot be created: " + ec.message());
+        if (ec) return failure("staging folder cannot be created: " + ec.message());
         if (auto done = unpackTarGz(archive, unpacked); !done) return done.error();
 
         // Exactly one folder at the top: the release's app folder.
         fs::path release;
         for (const auto &entry : fs::directory_iterator(unpacked, ec)) {
             if (!release.empty() || !entry.is_directory() || entry.is_symlink())
-                return failed("archive must hold exactly one app folder at its top");
+                return failure("archive must hold exactly one app folder at its top");
             release = entry.path();
         }
-        if (ec || release.empty()) return failed("archive must hold exactly one app folder at its top");
+        if (ec || release.empty()) return failure("archive must hold exactly one app folder at its top");
         auto info = readAppFolder(release);
-        if (!info) return failed("archive's app folder is incomplete: " + info.error().message);
-        if (info->identifier != identifier) return failed("archive holds another application: " + info->identifier);
+        if (!info) return failure("archive's app folder is incomplete: " + info.error().message);
+        if (info->identifier != identifier) return failure("archive holds another application: " + info->identifier);
         if (info->version != version)
-            return failed("archive holds version " + info->version + " instead of " + std::string(version));
+            return failure("archive holds version " + info->version + " instead of " + std::string(version));
         return exchangeFolders(release, appFolder, staging / "previous");
     }();
     // After a successful exchange the staging folder holds the previous version.

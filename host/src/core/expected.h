@@ -56,4 +56,8 @@ private:
 
 inline Error makeError(ErrorKind kind, std::string message) { return Error{kind, std::move(message)}; }
 
+// The two kinds most code reports.
+inline Error failure(std::string message) { return makeError(ErrorKind::Failed, std::move(message)); }
+inline Error invalid(std::string message) { return makeError(ErrorKind::Invalid, std::move(message)); }
+
 }  // namespace corvane

@@ -12,8 +12,6 @@ namespace {
 constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 
-Error invalid(std::string reason) { return makeError(ErrorKind::Invalid, std::move(reason)); }
-
 bool sodiumReady() {
     static const bool ready = sodium_init() >= 0;
     return ready;
@@ -36,7 +34,7 @@ std::vector<std::string_view> lines(std::string_view text) {
 }  // namespace
 
 Expected<std::string> decodeBase64(std::string_view text) {
-    if (!sodiumReady()) return makeError(ErrorKind::Failed, "libsodium could not be initialised");
+    if (!sodiumReady()) return failure("libsodium could not be initialised");
     std::string out(text.size() / 4 * 3 + 3, '\0');
     std::size_t length = 0;
     const char *end = nullptr;

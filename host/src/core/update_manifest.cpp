@@ -8,8 +8,6 @@ namespace {
 
 using json = nlohmann::json;
 
-Error invalid(std::string reason) { return makeError(ErrorKind::Invalid, std::move(reason)); }
-
 Expected<std::optional<std::string>> optionalString(const json &doc, const char *key) {
     const auto it = doc.find(key);
     if (it == doc.end() || it->is_null()) return std::optional<std::string>();

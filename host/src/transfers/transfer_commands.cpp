@@ -30,8 +30,6 @@ constexpr const char *kReadFailed = "Dosya verisi okunamadı.";
 constexpr const char *kWriteFailed = "Dosya diske yazılamadı.";
 constexpr const char *kOpenFailed = "Bağlantı açılamadı.";
 
-Error failure(const char *message) { return makeError(ErrorKind::Failed, message); }
-
 QUrl toQUrl(const std::string &normalized) {
     return QUrl::fromEncoded(QByteArray(normalized.data(), qsizetype(normalized.size())), QUrl::StrictMode);
 }

@@ -42,8 +42,6 @@ void warn(const char *line, const std::string &reason) {
     std::fprintf(stderr, "corvane updater: %s %s\n", line, reason.c_str());
 }
 
-Error failure(const char *message) { return makeError(ErrorKind::Failed, message); }
-
 struct Updater {
     QUrl endpoint;
     MinisignPublicKey key;
@@ -92,20 +90,20 @@ void lookUpRelease(QObject *context, const Updater &updater,
     };
     QObject::connect(limit, &QTimer::timeout, client, [finish] {
         finish(LookupOutcome::TimedOut,
-               makeError(ErrorKind::Failed, "no answer within " + std::to_string(kLookupLimitMs / 1000) + " s"));
+               failure("no answer within " + std::to_string(kLookupLimitMs / 1000) + " s"));
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, client, [finish](qint64 received, qint64) {
-        if (received > kManifestLimit) finish(LookupOutcome::Failed, makeError(ErrorKind::Failed, "manifest is too large"));
+        if (received > kManifestLimit) finish(LookupOutcome::Failed, failure("manifest is too large"));
     });
     QObject::connect(reply, &QNetworkReply::finished, client, [finish, reply, platform = updater.installer->platformKey()] {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
-            return finish(LookupOutcome::Failed, makeError(ErrorKind::Failed, reply->errorString().toStdString()));
+            return finish(LookupOutcome::Failed, failure(reply->errorString().toStdString()));
         if (status.toInt() < 200 || status.toInt() > 299)
             return finish(LookupOutcome::Failed,
-                          makeError(ErrorKind::Failed, "the endpoint answered HTTP " + std::to_string(status.toInt())));
+                          failure("the endpoint answered HTTP " + std::to_string(status.toInt())));
         if (reply->error() != QNetworkReply::NoError)
-            return finish(LookupOutcome::Failed, makeError(ErrorKind::Failed, reply->errorString().toStdString()));
+            return finish(LookupOutcome::Failed, failure(reply->errorString().toStdString()));
         const QByteArray body = reply->readAll();
         auto manifest = parseReleaseManifest(std::string_view(body.constData(), std::size_t(body.size())), platform);
         finish(manifest ? LookupOutcome::Found : LookupOutcome::Failed, std::move(manifest));
@@ -267,16 +265,16 @@ private:
                           std::function<void(const std::string &)> fail) {
         QPointer<QObject> guard(m_context);
         QThreadPool::globalInstance()->start([guard, updater, manifest, bytes = std::move(bytes), fail] {
-            Expected<void> outcome = makeError(ErrorKind::Failed, "installation stopped unexpectedly");
+            Expected<void> outcome = failure("installation stopped unexpectedly");
             try {
                 const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
                                                          std::size_t(bytes.size()));
                 if (auto verified = verifyMinisignSignature(updater.key, manifest.signature, data); !verified)
-                    outcome = makeError(ErrorKind::Invalid, "signature check failed: " + verified.error().message);
+                    outcome = invalid("signature check failed: " + verified.error().message);
                 else
                     outcome = updater.installer->install(data, manifest.version);
             } catch (const std::exception &e) {
-                outcome = makeError(ErrorKind::Failed, std::string("installation stopped: ") + e.what());
+                outcome = failure(std::string("installation stopped: ") + e.what());
             }
             QObject *target = guard.data();
             if (!target) return;

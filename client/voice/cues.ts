@@ -30,12 +30,18 @@ export function preloadCues(): void {
   template('leave');
 }
 
+/** Plays a copy of the cue at the room-effects volume. Never throws: a cue is never worth a failure. */
 function playCue(kind: CueKind): void {
-  const base = template(kind);
-  if (!base) return;
-  const copy = base.cloneNode(true) as HTMLAudioElement;
-  const volume = Number(usePreferencesStore.getState().roomSoundEffectsVolume);
-  copy.volume = Number.isFinite(volume) ? Math.min(1, Math.max(0, volume / 100)) : 0.5;
+  let copy: HTMLAudioElement;
+  try {
+    const base = template(kind);
+    if (!base) return;
+    copy = base.cloneNode(true) as HTMLAudioElement;
+    copy.volume = cueVolume(usePreferencesStore.getState().roomSoundEffectsVolume);
+  } catch (error) {
+    console.warn('[voice] a cue could not be prepared', error);
+    return;
+  }
   const done = () => {
     playing.delete(copy);
     copy.removeEventListener('ended', done);
@@ -50,6 +56,17 @@ function playCue(kind: CueKind): void {
   } catch {
     done();
   }
+}
+
+/** The element volume of a room-effects setting: clamped to 0..1, 0.5 for anything but a number. */
+export function cueVolume(setting: unknown): number {
+  const volume = Number(setting);
+  return Number.isFinite(volume) && setting !== null && setting !== '' ? Math.min(1, Math.max(0, volume / 100)) : 0.5;
+}
+
+/** How many cue copies are playing (tests). */
+export function playingCues(): number {
+  return playing.size;
 }
 
 export const playJoinCue = () => playCue('join');

@@ -17,6 +17,7 @@ import { readResumeRecord } from './sessionRecords';
 import './microphone';
 import './remoteAudio';
 import './voiceEvents';
+import './soundboardEvents';
 
 let installed = false;
 

@@ -2,6 +2,9 @@
 import type { Context } from './context.js';
 import { hashPassword } from './tokens.js';
 import type { Permission, User, Role, Channel, Category, Message, Override, ChannelType } from './model.js';
+import { communityState } from './routes/community.js';
+import { clipWav, DEMO_CLIPS } from './soundClips.js';
+import { publicUrl } from './storage.js';
 
 /** Small deterministic generator so every start produces the same workspace. */
 function prng(seed: number) {
@@ -178,6 +181,17 @@ export function seedDemo(ctx: Context) {
   addMsg(general.id, mert, 'Here is the new mark, tiny edition', {
     attachments: [{ id: id(8), objectKey, fileName: 'corvane-pixel.png', contentType: 'image/png', size: PIXEL_PNG.length, url: `${ctx.baseUrl}/storage/objects/${objectKey}` }],
   });
+  // Soundboard clips in the Lounge and on Game Night, stored like uploaded ones.
+  for (const { serverId, owner } of [{ serverId: lounge.serverId, owner: deniz }, { serverId: gaming.serverId, owner: mert }]) {
+    for (const recipe of DEMO_CLIPS) {
+      const { bytes, durationMs } = clipWav(recipe);
+      const fileName = `${recipe.name.toLowerCase()}.wav`;
+      const key = `sounds/${serverId}/demo/${fileName}`;
+      w.uploads.set(key, { objectKey: key, ownerId: owner.id, purpose: 'sounds', scopeId: serverId, fileName, contentType: 'audio/wav', declaredSize: bytes.length, maxSize: bytes.length, policy: '', expiresAt: 0, bytes, forcedStatus: null });
+      const sound = { id: id(13), serverId, name: recipe.name, objectKey: key, url: publicUrl(ctx, key), durationMs, createdAt: at(-60 * 24 * 7) };
+      communityState(w).sounds.set(sound.id, sound);
+    }
+  }
   const welcome = addMsg(general.id, deniz, `Welcome to the lounge! Say hi, <@${emma.id}> and <@${oliver.id}>. Hoş geldiniz!`);
   welcome.pinnedAt = at(minute);
   const question = addMsg(general.id, john, 'Is the stage event still on for Friday?');

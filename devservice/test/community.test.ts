@@ -111,7 +111,15 @@ test('stickers and sounds go through uploads; the soundboard plays only for some
   assert.equal(unmeasured.status, 201);
   assert.equal(unmeasured.body.durationMs, null);
   await asOwner('DELETE', `/servers/${ids.lounge}/sounds/${unmeasured.body.id}`);
-  assert.deepEqual((await client(svc, member)('GET', `/servers/${ids.lounge}/sounds`)).body.map((s: { name: string }) => s.name), ['horn']);
+  const listed = (await client(svc, member)('GET', `/servers/${ids.lounge}/sounds`)).body as { name: string; url: string; durationMs: number | null }[];
+  assert.deepEqual(listed.map((s) => s.name), ['Chime', 'Fanfare', 'Boop', 'horn']);
+  // The seeded clips are WAV files the service serves, as long as they say.
+  const chime = listed[0];
+  const file = await fetch(chime.url);
+  assert.equal(file.headers.get('content-type'), 'audio/wav');
+  const bytes = Buffer.from(await file.arrayBuffer());
+  assert.equal(bytes.subarray(0, 4).toString('ascii'), 'RIFF');
+  assert.equal(Math.round(((bytes.length - 44) / 2 / 48000) * 1000), chime.durationMs);
   const voice = ids.lobbyVoice;
   assert.equal((await client(svc, member)('POST', `/channels/${voice}/soundboard/play`, { soundId: sound.body.id })).status, 400);
   await client(svc, member)('POST', `/channels/${voice}/voice/join`);

@@ -200,6 +200,7 @@ export const voice: PairTable = {
   'soundboard.title': ['Soundboard', 'Ses panosu'],
   'soundboard.error.loadFailed': ['Sound clips could not be loaded.', 'Ses klipleri yüklenemedi.'],
   'soundboard.error.playFailed': ['The clip could not be played.', 'Klip çalınamadı.'],
+  'soundboard.playedBy': ['{name} played {clip}', '{name}, {clip} klibini çaldı'],
   'soundboard.settings.enabledTitle': ['Hear soundboard clips', 'Ses panosu kliplerini duy'],
   'soundboard.settings.enabledDescription': [
     'Turn this off and clips other people play will not reach you. Deafened, you hear nothing either way.',

@@ -2,6 +2,7 @@
 // live chip, the participant cards while the user is in this channel (speaking, locally muted, mic
 // off, ready), and the join button or the controls card. When the last join of this channel could
 // not reach the media server, a notice says so instead of leaving the user at a dead end.
+import { lazy, Suspense } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import type { ChannelRecord } from '../../api/types';
 import { useTranslation } from '../../i18n';
@@ -14,6 +15,9 @@ import { useJoinProblemStore } from '../../voice/joinProblem';
 import { ChannelIcon } from '../shell/ChannelIcon';
 import { avatarColour, CARD_TEXT, cardState } from './voiceViewModel';
 import './voice.css';
+
+// Its own chunk, loaded when the user first stands in a voice channel.
+const SoundboardPanel = lazy(() => import('./SoundboardPanel'));
 
 export interface VoiceChannelViewProps {
   channel: Pick<ChannelRecord, 'id' | 'name' | 'topic' | 'serverId' | 'type'>;
@@ -107,6 +111,11 @@ export function VoiceChannelView({ channel, focusText, onLeave }: VoiceChannelVi
               {t(connecting ? 'voice.view.joining' : 'voice.view.join')}
             </button>
           )}
+          {liveHere ? (
+            <Suspense fallback={null}>
+              <SoundboardPanel channelId={channel.id} serverId={channel.serverId} />
+            </Suspense>
+          ) : null}
         </aside>
       </div>
     </section>

@@ -14,8 +14,16 @@ const LEVELS = ['Default', 'AllMessages', 'MentionsOnly', 'Nothing'] as const;
 
 interface Stage { topic: string | null; speakers: Set<string>; raised: Set<string> }
 interface ForumSettings { tags: { id: string; name: string; emoji: string | null }[]; guidelines: string | null; requireTagOnPost: boolean }
-interface Media { id: string; serverId: string; name: string; objectKey: string; url: string; durationMs?: number; createdAt: string }
+export interface Media { id: string; serverId: string; name: string; objectKey: string; url: string; durationMs?: number; createdAt: string }
 interface ServerEvent { id: string; serverId: string; name: string; description: string | null; startsAt: string; location: string; channelId: string | null; creatorId: string; interested: Set<string> }
+
+interface CommunityState { stages: Map<string, Stage>; forums: Map<string, ForumSettings>; stickers: Map<string, Media>; sounds: Map<string, Media>; events: Map<string, ServerEvent>; serverPrefs: Map<string, object>; categoryPrefs: Map<string, object> }
+
+/** The community routes' state, kept beside the world (and cleared with it on reset); made on first use. */
+export function communityState(w: { community: unknown }): CommunityState {
+  w.community ??= { stages: new Map(), forums: new Map(), stickers: new Map(), sounds: new Map(), events: new Map(), serverPrefs: new Map(), categoryPrefs: new Map() };
+  return w.community as CommunityState;
+}
 
 /** Whether the user may speak on a stage: a listed speaker (the owner is one from the start). */
 export function isStageSpeaker(w: { community: unknown; servers: Map<string, { ownerId: string }> }, channel: Channel, userId: string) {
@@ -32,11 +40,7 @@ export function stickerOf(w: { community: unknown }, stickerId: string): Media |
 export function registerCommunity(app: FastifyInstance, ctx: Context) {
   const w = ctx.world;
   // Kept beside the world and cleared with it on reset.
-  const state = () => {
-    const x = w as unknown as { community?: { stages: Map<string, Stage>; forums: Map<string, ForumSettings>; stickers: Map<string, Media>; sounds: Map<string, Media>; events: Map<string, ServerEvent>; serverPrefs: Map<string, object>; categoryPrefs: Map<string, object> } };
-    x.community ??= { stages: new Map(), forums: new Map(), stickers: new Map(), sounds: new Map(), events: new Map(), serverPrefs: new Map(), categoryPrefs: new Map() };
-    return x.community;
-  };
+  const state = () => communityState(w);
   const person = (userId: string) => {
     const u = w.users.get(userId);
     return { userId, displayName: u?.displayName ?? userId, avatarUrl: u?.avatarUrl ?? null };

@@ -35,6 +35,15 @@ export async function installVoiceProbes(context: BrowserContext): Promise<void>
         window.__tracks.push(...stream.getTracks());
         return stream;
       };
+      // Sound files (clips, cues) are fetched with CORS so that what they play can be measured.
+      const NativeAudio = window.Audio;
+      window.Audio = function Audio(src) {
+        const element = new NativeAudio();
+        element.crossOrigin = 'anonymous';
+        if (src !== undefined) element.src = src;
+        return element;
+      };
+      window.Audio.prototype = NativeAudio.prototype;
       const play = HTMLMediaElement.prototype.play;
       HTMLMediaElement.prototype.play = function () {
         window.__played.add(this);
@@ -74,14 +83,18 @@ export interface PlayedSound {
 
 /**
  * Listens for `ms` to what the page plays: every playing, unmuted element holding a stream (the
- * remote voices' mix). Silence when nothing plays.
+ * remote voices' mix), or with `file`, every playing element whose source address contains it
+ * (sound files such as soundboard clips). Silence when nothing plays.
  */
-export async function playedSound(page: Page, ms = 700): Promise<PlayedSound> {
-  return page.evaluate(async (duration) => {
-    const w = window as unknown as { __played: Set<HTMLMediaElement> };
-    const streams = [...w.__played]
-      .filter((el) => !el.muted && !el.paused && el.srcObject instanceof MediaStream && (el.srcObject as MediaStream).getAudioTracks().length > 0)
-      .map((el) => el.srcObject as MediaStream);
+export async function playedSound(page: Page, ms = 700, file?: string): Promise<PlayedSound> {
+  return page.evaluate(async ([duration, file]) => {
+    const w = window as unknown as { __played: Set<HTMLMediaElement & { captureStream(): MediaStream }> };
+    const playing = [...w.__played].filter((el) => !el.muted && !el.paused && !el.ended);
+    const streams = file
+      ? playing.filter((el) => el.currentSrc.includes(file)).map((el) => el.captureStream()).filter((stream) => stream.getAudioTracks().length > 0)
+      : playing
+          .filter((el) => el.srcObject instanceof MediaStream && (el.srcObject as MediaStream).getAudioTracks().length > 0)
+          .map((el) => el.srcObject as MediaStream);
     if (streams.length === 0) return { rms: 0, peakHz: 0 };
     const context = new AudioContext({ sampleRate: 48000 });
     const analyser = context.createAnalyser();
@@ -109,15 +122,15 @@ export async function playedSound(page: Page, ms = 700): Promise<PlayedSound> {
     for (let i = 1; i < sums.length; i += 1) if (sums[i] > sums[peak]) peak = i;
     await context.close();
     return { rms, peakHz: rounds > 0 && rms > 0.001 ? (peak * context.sampleRate) / analyser.fftSize : 0 };
-  }, ms);
+  }, [ms, file] as const);
 }
 
 /** Waits until `check` holds for the page's played sound (polling), and answers the last sound heard. */
-export async function waitForSound(page: Page, check: (sound: PlayedSound) => boolean, timeoutMs = 15000): Promise<PlayedSound> {
+export async function waitForSound(page: Page, check: (sound: PlayedSound) => boolean, timeoutMs = 15000, file?: string): Promise<PlayedSound> {
   const until = Date.now() + timeoutMs;
   let last: PlayedSound = { rms: 0, peakHz: 0 };
   while (Date.now() < until) {
-    last = await playedSound(page);
+    last = await playedSound(page, file ? 400 : 700, file);
     if (check(last)) return last;
   }
   throw new Error(`the played sound never matched (last: rms ${last.rms.toFixed(4)}, ${last.peakHz.toFixed(0)} Hz)`);

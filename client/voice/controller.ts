@@ -551,6 +551,7 @@ export async function leaveActiveVoiceSession(options: { playSound?: boolean } =
     // The store is reset before the leave call goes out, so a join started meanwhile keeps its state.
     if (controllerState.generation === own) useVoiceStore.getState().resetConnection();
   }
+  if (target?.scope === 'channel') voiceParts.leaveChannelGame();
   if (target) {
     if (superseded && sameTarget(superseded, target)) superseded.leaveSent = true;
     await sendLeaveCall({ ...target, userId });

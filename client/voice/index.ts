@@ -18,6 +18,7 @@ import './microphone';
 import './remoteAudio';
 import './voiceEvents';
 import './soundboardEvents';
+import '../game/gameHub';
 
 let installed = false;
 

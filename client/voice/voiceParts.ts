@@ -34,7 +34,12 @@ export interface RemoteAudioParts {
   applyOutputDevice(room: MediaRoom): Promise<void>;
 }
 
-export type VoiceParts = MicrophoneParts & RemoteAudioParts;
+export interface GameParts {
+  /** Leaves the voice-channel game (not awaited by the caller; never fails). */
+  leaveChannelGame(): void;
+}
+
+export type VoiceParts = MicrophoneParts & RemoteAudioParts & GameParts;
 
 const missing: VoiceParts = {
   acquireMicrophone: () => Promise.reject(new Error('[voice] the microphone pipeline is not installed')),
@@ -53,6 +58,7 @@ const missing: VoiceParts = {
   applyRemoteVolume: () => undefined,
   applyAllRemoteVolumes: () => undefined,
   applyOutputDevice: () => Promise.resolve(),
+  leaveChannelGame: () => undefined,
 };
 
 /** The parts in use (read through this object so that installs take effect everywhere). */

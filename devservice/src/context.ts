@@ -7,6 +7,7 @@ import { mediaCredentials, mintMediaToken, type MediaCredentials } from './media
 
 export const platformBanned = () => forbidden('auth.platform_banned', 'This account is restricted platform-wide.');
 import type { Hub, HubConnection } from './hub.js';
+import type { GameControls } from './game.js';
 import { userRecord, notificationRecord, channelMessageRecord, conversationMessageRecord, type Presence } from './views.js';
 import type { Channel, Conversation, Message, Notification, Session } from './model.js';
 
@@ -45,6 +46,8 @@ export interface DevServiceOptions {
   gameTickMs?: number;
   gameRoundSeconds?: number;
   gameIntermissionSeconds?: number;
+  /** Bots in each game room (1). */
+  gameBots?: number;
   /** Folder of the desktop release manifest (latest.json) and archives; default build/downloads. */
   downloadsDir?: string;
 }
@@ -68,6 +71,7 @@ export interface ResolvedOptions {
   gameTickMs: number;
   gameRoundSeconds: number;
   gameIntermissionSeconds: number;
+  gameBots: number;
   downloadsDir: string;
 }
 
@@ -123,6 +127,8 @@ export class Context implements Presence {
   threadChanged: (thread: Channel) => void = () => undefined;
   /** Every registered route, for the robustness tests. */
   routes: { method: string; url: string }[] = [];
+  /** The game hub and its test controls, once made. */
+  game: { hub: Hub; controls: GameControls } | null = null;
   /** Called when a user leaves a voice room (the game leaves its room with it). */
   onVoiceLeft: (roomKey: string, userId: string) => void = () => undefined;
 

@@ -57,6 +57,7 @@ export function resolveOptions(o: DevServiceOptions = {}): ResolvedOptions {
     gameTickMs: o.gameTickMs ?? 100,
     gameRoundSeconds: o.gameRoundSeconds ?? 120,
     gameIntermissionSeconds: o.gameIntermissionSeconds ?? 10,
+    gameBots: o.gameBots ?? 1,
     downloadsDir: path.resolve(o.downloadsDir ?? 'build/downloads'),
   };
 }
@@ -76,7 +77,8 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
     });
   }
   ctx.hub = createChatHub(ctx);
-  const game = createGame(ctx, { tickMs: opts.gameTickMs, roundSeconds: opts.gameRoundSeconds, intermissionSeconds: opts.gameIntermissionSeconds });
+  const game = createGame(ctx, { tickMs: opts.gameTickMs, roundSeconds: opts.gameRoundSeconds, intermissionSeconds: opts.gameIntermissionSeconds, bots: opts.gameBots });
+  ctx.game = game;
   ctx.onVoiceLeft = (roomKey, userId) => {
     if (roomKey.startsWith('channel:')) game.leaveUser(roomKey.slice('channel:'.length), userId);
   };

@@ -151,9 +151,59 @@ export function registerTestControls(app: FastifyInstance, ctx: Context, reset: 
     const uid = b.userId ? userByParam(b.userId).id : null;
     const filter = (c: { userId: string }) => !uid || c.userId === uid;
     const before = ctx.hub.connections.size;
-    if (!b.mode || b.mode === 'terminate') ctx.hub.dropConnections(filter);
-    else ctx.hub.closeConnections(filter, 'Closed by a test control.', b.mode === 'close');
+    // The game hub's connections go the same way.
+    for (const hub of [ctx.hub, ctx.game?.hub]) {
+      if (!hub) continue;
+      if (!b.mode || b.mode === 'terminate') hub.dropConnections(filter);
+      else hub.closeConnections(filter, 'Closed by a test control.', b.mode === 'close');
+    }
     return { connections: before };
+  });
+
+  // ---- the game: the tick, a room's phase, events, food and bots, failing joins, the room and its input log
+  const game = () => {
+    if (!ctx.game) throw notFound('devservice.game_missing', 'The game is not running.');
+    return ctx.game.controls;
+  };
+  const inRoom = <T>(run: () => T): T => {
+    try {
+      return run();
+    } catch (e) {
+      throw notFound('devservice.game_room_not_found', (e as Error).message);
+    }
+  };
+  app.post('/__test/game/tick', { ...cfg, schema: { body: obj({ paused: bool, step: int(1, 10_000) }) } }, async (req, reply) => {
+    const b = req.body as { paused?: boolean; step?: number };
+    if (b.paused !== undefined) game().pause(b.paused);
+    if (b.step) game().step(b.step);
+    return reply.code(204).send();
+  });
+  app.get('/__test/game/rooms/:channelId', { ...cfg, schema: { params: params('channelId') } }, async (req) => inRoom(() => game().room((req.params as { channelId: string }).channelId)));
+  app.post('/__test/game/rooms/:channelId', {
+    ...cfg,
+    schema: {
+      params: params('channelId'),
+      body: obj({
+        phase: enumOf(['playing', 'intermission']),
+        event: obj({ method: str(1, 100), payload: {} }, ['method']),
+        food: { type: 'array', maxItems: 100, items: obj({ x: { type: 'number' }, y: { type: 'number' }, value: int(1, 100) }, ['x', 'y', 'value']) },
+        bots: int(0, 5),
+      }),
+    },
+  }, async (req) => {
+    const channelId = (req.params as { channelId: string }).channelId;
+    const b = req.body as { phase?: 'playing' | 'intermission'; event?: { method: string; payload?: unknown }; food?: { x: number; y: number; value: number }[]; bots?: number };
+    return inRoom(() => {
+      if (b.bots !== undefined) game().setBots(channelId, b.bots);
+      if (b.food) game().placeFood(channelId, b.food);
+      if (b.phase) game().forcePhase(channelId, b.phase);
+      if (b.event) game().emit(channelId, b.event.method, b.event.payload ?? {});
+      return game().room(channelId);
+    });
+  });
+  app.post('/__test/game/users/:userId/fail-joins', { ...cfg, schema: { body: obj({ count: int(0, 100) }, ['count']) } }, async (req, reply) => {
+    game().failJoins(userByParam((req.params as { userId: string }).userId).id, (req.body as { count: number }).count);
+    return reply.code(204).send();
   });
 
   app.get('/__test/hub/connections', cfg, async () => [...ctx.hub.connections.values()].map((c) => ({ id: c.id, userId: c.userId, groups: [...c.groups], silent: c.silent })));

@@ -12,6 +12,9 @@ import { useServerStore } from '../../stores/serverStore';
 import { useVoiceStore, type VoiceParticipant } from '../../stores/voiceStore';
 import { joinVoiceChannel } from '../../voice/controller';
 import { useJoinProblemStore } from '../../voice/joinProblem';
+import { joinGame } from '../../game/gameHub';
+import { useGameStore } from '../../game/gameStore';
+import { GameView } from './GameView';
 import { ChannelIcon } from '../shell/ChannelIcon';
 import { avatarColour, CARD_TEXT, cardState } from './voiceViewModel';
 import './voice.css';
@@ -33,6 +36,7 @@ export function VoiceChannelView({ channel, focusText, onLeave }: VoiceChannelVi
   const connecting = useVoiceStore((s) => s.connecting);
   const participants = useVoiceStore((s) => s.participants);
   const locallyMuted = usePreferencesStore((s) => s.localMutedUsersByServer[channel.serverId] ?? NO_IDS);
+  const inGame = useGameStore((s) => s.activeChannelId === channel.id);
   const problem = useJoinProblemStore((s) => (s.problem?.scope === 'channel' && s.problem.roomId === channel.id ? s.problem : null));
   const speakingCount = liveHere ? participants.filter((p) => p.isSpeaking && !p.isMuted).length : 0;
   const topic = channel.topic?.trim() || focusText;
@@ -61,6 +65,9 @@ export function VoiceChannelView({ channel, focusText, onLeave }: VoiceChannelVi
       </header>
 
       <div className="voice-view__body">
+        {inGame ? (
+          <GameView />
+        ) : (
         <div className="voice-view__main">
           <div className="voice-view__section-head">
             <div>
@@ -98,8 +105,20 @@ export function VoiceChannelView({ channel, focusText, onLeave }: VoiceChannelVi
             </div>
           )}
         </div>
+        )}
 
         <aside className="voice-view__controls">
+          {liveHere && !inGame ? (
+            <div className="voice-view__game-entry">
+              {/* A failure is already reported by the game's own toast. */}
+              <button type="button" className="ui-button ui-button--primary voice-view__game-join" onClick={() => void joinGame(channel.id, false).catch(() => undefined)}>
+                {t('game.snake.join')}
+              </button>
+              <button type="button" className="ui-button ui-button--secondary voice-view__game-spectate" onClick={() => void joinGame(channel.id, true).catch(() => undefined)}>
+                {t('game.snake.spectate')}
+              </button>
+            </div>
+          ) : null}
           {liveHere ? (
             <div className="voice-view__card">
               <span className="ui-kicker">{t('voice.view.controlsKicker')}</span>

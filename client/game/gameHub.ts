@@ -57,20 +57,17 @@ function build(session: () => Session | null): HubConnection {
   };
   const store = () => useGameStore.getState();
 
-  connection.on('FullState', (raw: unknown) => {
-    const s = mine();
-    if (!s) return;
-    const state = asPayload(raw);
-    s.world.applyFullState(state, clock());
-    store().applyMeta(state);
-  });
-  connection.on('GameSnapshot', (raw: unknown) => {
-    const s = mine();
-    if (!s) return;
-    const snapshot = asPayload(raw);
-    s.world.applySnapshot(snapshot, clock());
-    store().applyMeta(snapshot);
-  });
+  // Full states and snapshots both go into the world, stamped with their arrival, and carry the meta.
+  const worldUpdate = (method: string, apply: (world: GameWorld, payload: Payload, time: number) => void) =>
+    connection.on(method, (raw: unknown) => {
+      const s = mine();
+      if (!s) return;
+      const payload = asPayload(raw);
+      apply(s.world, payload, clock());
+      store().applyMeta(payload);
+    });
+  worldUpdate('FullState', (world, payload, time) => world.applyFullState(payload, time));
+  worldUpdate('GameSnapshot', (world, payload, time) => world.applySnapshot(payload, time));
   connection.on('GameEvent', (raw: unknown) => {
     if (mine()) store().applyGameEvent(asPayload(raw));
   });

@@ -4,6 +4,7 @@
 // answers the test controls: pause and step the tick, force a phase or an event, place food, fail
 // a user's next join, and read the input log and the room.
 import type { Context } from './context.js';
+import { prng } from './random.js';
 import { Hub, HubError, type HubConnection } from './hub.js';
 import { originAllowed } from './app.js';
 
@@ -44,17 +45,6 @@ interface Snake {
 }
 interface Player { userId: string; displayName: string; isSpectator: boolean; isBot: boolean; conns: Set<HubConnection>; score: number; snake: Snake | null }
 
-/** Small deterministic generator: a room's food and spawn points follow from its channel id. */
-function prng(seed: number) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 const seedOf = (text: string) => [...text].reduce((h, c) => (Math.imul(h, 31) + c.charCodeAt(0)) >>> 0, 7);
 
 class Room {

@@ -1,22 +1,11 @@
 // The demo workspace: deterministic users, servers, channels, roles, messages and social graph.
 import type { Context } from './context.js';
 import { hashPassword } from './tokens.js';
+import { prng } from './random.js';
 import type { Permission, User, Role, Channel, Category, Message, Override, ChannelType } from './model.js';
 import { communityState } from './routes/community.js';
 import { clipWav, DEMO_CLIPS } from './soundClips.js';
 import { publicUrl } from './storage.js';
-
-/** Small deterministic generator so every start produces the same workspace. */
-function prng(seed: number) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 const hashCache = new Map<string, string>();
 function cachedHash(password: string) {

@@ -28,8 +28,6 @@ export default defineConfig({
         // language): one chunk of their own that index.html preloads beside the main script.
         manualChunks(id: string) {
           if (/client\/stores\/(preferencesStore|voiceStore)\.ts$/.test(id)) return 'preferences';
-          // The soundboard panel and clip playback load together the first time they are needed.
-          if (/client\/(voice\/soundboard|views\/voice\/SoundboardPanel)\.tsx?$/.test(id)) return 'soundboard';
           return undefined;
         },
       },

@@ -29,10 +29,16 @@ async function joinLounge(page: Page): Promise<void> {
 /** How many times the page started the Chime clip. */
 const chimePlays = (page: Page) => page.evaluate(() => [...(window as unknown as { __played: Set<HTMLMediaElement> }).__played].filter((el) => el.currentSrc.includes('chime.wav')).length);
 
+/** Whether the page has fetched the soundboard's own chunk. */
+const soundboardChunkLoaded = (page: Page) => page.evaluate(() => performance.getEntriesByType('resource').some((entry) => /\/assets\/soundboard-[^/]*\.js$/.test(entry.name)));
+
 before(async () => {
   deniz = await soundWindow('deniz');
   john = await soundWindow('john');
+  // The soundboard loads the first time the user stands in a voice channel, not with the application.
+  assert.equal(await soundboardChunkLoaded(deniz), false);
   await joinLounge(deniz);
+  assert.equal(await soundboardChunkLoaded(deniz), true);
   await joinLounge(john);
 });
 

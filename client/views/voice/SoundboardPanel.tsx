@@ -11,7 +11,6 @@ import { useServerStore } from '../../stores/serverStore';
 import { toast } from '../../stores/toastStore';
 import { useVoiceStore } from '../../stores/voiceStore';
 import { useSoundboardActivityStore, type SoundboardPlay } from '../../voice/soundboardEvents';
-import '../../voice/soundboard';
 
 export interface SoundboardPanelProps {
   channelId: string;
@@ -26,6 +25,11 @@ export default function SoundboardPanel({ channelId, serverId }: SoundboardPanel
   const [busy, setBusy] = useState(false);
   // Set at once on a click, before React renders the disabled buttons: a double click plays once.
   const busyRef = useRef(false);
+
+  // Clip playback (a chunk of its own, like this panel) is fetched now, so the first clip plays at once.
+  useEffect(() => {
+    import('../../voice/soundboard').catch(() => undefined);
+  }, []);
 
   useEffect(() => {
     if (!serverId) return;

@@ -5,6 +5,7 @@ import { HubConnectionBuilder, HubConnectionState, LogLevel, type HubConnection 
 import { t } from '../i18n';
 import { gameHubUrl } from '../session/serviceSettings';
 import { getValidAccessToken } from '../session/tokens';
+import { registerSignOutReset } from '../stores/authStore';
 import { toast } from '../stores/toastStore';
 import { useGameStore } from './gameStore';
 import { GameWorld } from './world';
@@ -155,5 +156,7 @@ export function currentGameWorld(): GameWorld | null {
   return current?.world ?? null;
 }
 
-// Leaving a voice channel's room leaves its game too (a lost media server does not).
+// Leaving a voice channel's room leaves its game too (a lost media server does not), and signing
+// out ends any game.
 installVoiceParts({ leaveChannelGame: () => void leaveGame() });
+registerSignOutReset('game', () => void leaveGame());

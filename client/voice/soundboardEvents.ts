@@ -3,6 +3,7 @@
 // remembered with who played it, for the soundboard panel.
 import { create } from 'zustand';
 import { payloadId, registerHubEventFamily, type HubEventHandler } from '../realtime/events';
+import { registerSignOutReset } from '../stores/authStore';
 import { useVoiceStore } from '../stores/voiceStore';
 
 export interface SoundboardPlay {
@@ -54,3 +55,4 @@ useVoiceStore.subscribe((state, previous) => {
 });
 
 registerHubEventFamily('soundboard', soundboardEventHandlers);
+registerSignOutReset('soundboardActivity', () => useSoundboardActivityStore.getState().reset());

@@ -176,6 +176,19 @@ describe('joining and leaving', () => {
     expect(leaveCalls()).toEqual(['v1']);
   });
 
+  it('plays the cues for others coming and going, and leaves the channel\'s game with the room but not with a lost media server', async () => {
+    const leaveGame = vi.spyOn(voiceParts, 'leaveChannelGame').mockImplementation(() => undefined);
+    await joinVoiceChannel('v1');
+    engine.room.join(new ScriptedRemote('u-other', 'Other'));
+    engine.room.leave('u-other');
+    expect([vi.mocked(cues.playJoinCue).mock.calls.length, vi.mocked(cues.playLeaveCue).mock.calls.length]).toEqual([2, 1]);
+    await leaveActiveVoiceSession();
+    expect(leaveGame).toHaveBeenCalledTimes(1);
+    await joinVoiceChannel('v1');
+    engine.room.lose();
+    expect(leaveGame).toHaveBeenCalledTimes(1);
+  });
+
   it('a lost media server resets the session silently: no leave call, no cue, the resume record stays', async () => {
     await joinVoiceChannel('v1');
     const remote = new ScriptedRemote('u-other', 'Other');

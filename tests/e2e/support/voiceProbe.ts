@@ -35,12 +35,15 @@ export async function installVoiceProbes(context: BrowserContext): Promise<void>
         window.__tracks.push(...stream.getTracks());
         return stream;
       };
-      // Sound files (clips, cues) are fetched with CORS so that what they play can be measured.
+      // Sound files from another origin (soundboard clips from the service) are fetched with CORS,
+      // so that what they play can be measured; the page's own (the cues) are left as they are.
       const NativeAudio = window.Audio;
       window.Audio = function Audio(src) {
         const element = new NativeAudio();
-        element.crossOrigin = 'anonymous';
-        if (src !== undefined) element.src = src;
+        if (src !== undefined) {
+          if (new URL(src, location.href).origin !== location.origin) element.crossOrigin = 'anonymous';
+          element.src = src;
+        }
         return element;
       };
       window.Audio.prototype = NativeAudio.prototype;

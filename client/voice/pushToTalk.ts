@@ -9,6 +9,7 @@ import { isDesktopHost, isGlobalShortcutRegistered, registerGlobalShortcut, unre
 import { t } from '../i18n';
 import { DEFAULT_PUSH_TO_TALK_SHORTCUT, usePreferencesStore } from '../stores/preferencesStore';
 import { setPushToTalkActive } from './controller';
+import { singleFlight } from './singleFlight';
 
 /** What the service needs of the host (tests give it a small fake). */
 export interface ShortcutBridge {
@@ -37,8 +38,6 @@ export function setPushToTalkDependencies(next?: { bridge?: ShortcutBridge; setA
 /** The shortcut live on the host, and the number of the registration whose events count. */
 let registered: string | null = null;
 let currentRegistration = 0;
-let reconcileRun: Promise<void> | null = null;
-let rerun = false;
 /** Between start and stop inside the host: only then may a shortcut be registered. */
 let serviceActive = false;
 
@@ -100,26 +99,17 @@ async function pass(): Promise<void> {
   prefs().setPushToTalkRegistrationState('error', t('pushToTalk.registerFailed'));
 }
 
+const reconcile = singleFlight(async () => {
+  try {
+    await pass();
+  } catch (error) {
+    console.warn('[push-to-talk] reconciling failed', error);
+  }
+});
+
 /** Brings the host registration in line with the preferences; one run at a time, the last request wins. */
 export function reconcilePushToTalk(): Promise<void> {
-  rerun = true;
-  if (reconcileRun) return reconcileRun;
-  const run = (async () => {
-    try {
-      while (rerun) {
-        rerun = false;
-        try {
-          await pass();
-        } catch (error) {
-          console.warn('[push-to-talk] reconciling failed', error);
-        }
-      }
-    } finally {
-      reconcileRun = null;
-    }
-  })();
-  reconcileRun = run;
-  return run;
+  return reconcile.request();
 }
 
 /** Back to the default shortcut, registered at once. */
@@ -150,8 +140,8 @@ export async function startPushToTalkService(): Promise<() => Promise<void>> {
     serviceActive = false;
     unsubscribe();
     // A pass under way would otherwise register after the unregistration below.
-    rerun = false;
-    if (reconcileRun) await reconcileRun;
+    reconcile.cancelRerun();
+    if (reconcile.running) await reconcile.running;
     await setActive(false);
     await unregister();
     prefs().setPushToTalkRegistrationState('idle');

@@ -16,6 +16,7 @@ import {
   type ScreenShareResolution,
 } from '../stores/voiceStore';
 import { controllerState } from './controllerState';
+import { singleFlight } from './singleFlight';
 import type { MediaParticipant, MediaPublication, MediaRoom, MediaTrack, ScreenShareCaptureOptions, ScreenSharePublishOptions } from './media';
 
 // ---- profiles -----------------------------------------------------------------------------------
@@ -248,27 +249,11 @@ export function isSharingScreen(): boolean {
   return useVoiceStore.getState().screenShares.some((entry) => entry.isLocal);
 }
 
-/** The restart a profile change runs, and whether a newer choice wants one more. */
-let profileRestart: Promise<void> | null = null;
-let profileRestartAgain = false;
-
-function restartForProfile(): Promise<void> {
-  profileRestartAgain = true;
-  if (profileRestart) return profileRestart;
-  const run = (async () => {
-    try {
-      while (profileRestartAgain) {
-        profileRestartAgain = false;
-        if (!isSharingScreen()) break;
-        await restartScreenShare();
-      }
-    } finally {
-      profileRestart = null;
-    }
-  })();
-  profileRestart = run;
-  return run;
-}
+/** The restart a profile change runs; a choice made meanwhile restarts once more after it. */
+const profileRestart = singleFlight(async () => {
+  if (!isSharingScreen()) return false;
+  await restartScreenShare();
+});
 
 /**
  * A choice in the settings dialog: the preferences are stored with the content hint the rule
@@ -280,12 +265,11 @@ export async function chooseScreenSharePreferences(patch: Partial<Pick<ScreenSha
   const next = { ...voice.screenSharePreferences, ...patch };
   next.contentHint = contentHintFor(next.resolution, next.frameRate);
   voice.setScreenSharePreferences(next);
-  if (profileRestart) {
-    profileRestartAgain = true;
-    await profileRestart;
+  if (profileRestart.running) {
+    await profileRestart.request();
     return;
   }
-  if (isSharingScreen() && !useVoiceStore.getState().screenShareStarting) await restartForProfile();
+  if (isSharingScreen() && !useVoiceStore.getState().screenShareStarting) await profileRestart.request();
 }
 
 export const SCREEN_SHARE_RESOLUTIONS: readonly ScreenShareResolution[] = ['720p', '900p', '1080p'];

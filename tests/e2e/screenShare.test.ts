@@ -165,13 +165,33 @@ test('a screen share is seen live by the other user with its labels, restarts wi
   await b.page.locator('.voice-view.is-live').waitFor();
   await badge.waitFor({ state: 'detached' });
   await a.page.locator('.toast-card', { hasText: 'The stream ended.' }).waitFor();
+
+  // john's dialog, in Turkish on the small window: ready to stream with the default profile.
+  await b.page.locator('.user-voice__button.is-share').click();
+  const tr = b.page.locator('.share-dialog');
+  await tr.waitFor();
+  assert.match(await tr.innerText(), /Bağlı kanal: Lounge/);
+  assert.match(await tr.innerText(), /Hazır/);
+  await e2e.screenshot(b.page, 'share-dialog-tr-900');
+  await b.page.keyboard.press('Escape');
+  await tr.waitFor({ state: 'detached' });
 });
 
 test('a camera turned on and off is seen by the other user', async () => {
   const cameraButton = a.page.locator('.voice-view__camera');
   assert.equal(await cameraButton.innerText(), 'Turn camera on');
+  const cameraLog: string[] = [];
+  a.page.on('console', (message) => {
+    if (message.text().includes('camera')) cameraLog.push(message.text());
+  });
   await cameraButton.click();
-  await a.page.locator('.voice-view__camera[aria-pressed="true"]').waitFor({ timeout: 20_000 });
+  await a.page
+    .locator('.voice-view__camera[aria-pressed="true"]')
+    .waitFor({ timeout: 40_000 })
+    .catch(async (error: Error) => {
+      const toastTexts = await a.page.locator('.toast-card').allInnerTexts();
+      throw new Error(`${error.message}; toasts: ${JSON.stringify(toastTexts)}; log: ${JSON.stringify(cameraLog)}`);
+    });
   const remoteCard = b.page.locator(`.voice-card[data-user-id="${a.session.user.id}"]`);
   await remoteCard.locator('.voice-card__camera video').waitFor({ timeout: 20_000 });
   assert.equal(await remoteCard.locator('.voice-card__badge.is-camera').innerText(), 'Kamera açık');

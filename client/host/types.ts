@@ -141,6 +141,7 @@ export interface ShellOperationMap {
   'globalShortcut.register': { args: { shortcuts: string[] }; result: null };
   'globalShortcut.unregister': { args: { shortcuts: string[] }; result: null };
   'globalShortcut.isRegistered': { args: { shortcut: string }; result: boolean };
+  'media.allowCapture': { args: { kind: 'display' | 'camera' }; result: null };
   'credentials.get': { args: { key: CredentialKey }; result: string | null };
   'credentials.set': { args: { key: CredentialKey; value: string }; result: null };
   'credentials.delete': { args: { key: CredentialKey }; result: null };

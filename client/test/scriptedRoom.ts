@@ -11,6 +11,8 @@ import type {
   ParticipantEventMap,
   RemoteMediaParticipant,
   RoomEventMap,
+  ScreenShareCaptureOptions,
+  ScreenSharePublishOptions,
 } from '../voice/media';
 
 type Handlers = Map<string, Set<(...args: never[]) => void>>;
@@ -71,6 +73,11 @@ export class ScriptedParticipant implements MediaParticipant {
   audioPublications(): MediaPublication[] {
     return this.audio;
   }
+  /** Video and screen-share publications by source. */
+  readonly bySource = new Map<string, MediaPublication>();
+  publication(source: string): MediaPublication | undefined {
+    return this.bySource.get(source) ?? this.audio.find((publication) => publication.source === source);
+  }
   on<E extends keyof ParticipantEventMap>(event: E, handler: ParticipantEventMap[E]): () => void {
     return this.events.on(event, handler as (...args: never[]) => void);
   }
@@ -104,6 +111,33 @@ export class ScriptedLocal extends ScriptedParticipant implements LocalMediaPart
     this.microphoneCalls.push(enabled);
     this.isMicrophoneEnabled = enabled;
   }
+  isScreenShareEnabled = false;
+  /** Every screen-share call with its options, in order. */
+  readonly screenShareCalls: { enabled: boolean; capture?: ScreenShareCaptureOptions; publish?: ScreenSharePublishOptions }[] = [];
+  /** Set to make the next screen-share start fail. */
+  screenShareFailure: Error | null = null;
+  async setScreenShareEnabled(enabled: boolean, capture?: ScreenShareCaptureOptions, publish?: ScreenSharePublishOptions): Promise<void> {
+    this.screenShareCalls.push({ enabled, capture, publish });
+    if (enabled && this.screenShareFailure) throw this.screenShareFailure;
+    this.isScreenShareEnabled = enabled;
+    if (enabled) this.bySource.set('screen_share', scriptedVideo('screen_share'));
+    else this.bySource.delete('screen_share');
+  }
+  readonly cameraCalls: boolean[] = [];
+  cameraGate: Promise<void> | null = null;
+  async setCameraEnabled(enabled: boolean): Promise<void> {
+    this.cameraCalls.push(enabled);
+    if (this.cameraGate) await this.cameraGate;
+    if (enabled) this.bySource.set('camera', scriptedVideo('camera'));
+    else this.bySource.delete('camera');
+  }
+}
+
+/** A video publication with a track whose settings name the shared surface. */
+export function scriptedVideo(source: string, displaySurface?: string): MediaPublication {
+  const mediaStreamTrack = { kind: 'video', getSettings: () => (displaySurface ? { displaySurface } : {}) } as unknown as MediaStreamTrack;
+  const track = { kind: 'video', source, mediaStreamTrack, attach: (element?: HTMLMediaElement) => element ?? ({} as HTMLMediaElement), detach: () => [] };
+  return { trackSid: `TR_${source}`, kind: 'video', source, isMuted: false, track };
 }
 
 export class ScriptedRoom implements MediaRoom {

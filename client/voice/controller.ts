@@ -18,6 +18,7 @@ import { reportJoinProblem } from './joinProblem';
 import { mediaEngine, type MediaParticipant, type MediaPublication, type MediaRoom, type RemoteMediaParticipant } from './media';
 import { flushPendingLeaves, sendLeaveCall } from './pendingLeaves';
 import { desiredMicrophoneEnabled, isSelfServerMuted, microphoneStaysWarm, ownUserId, serverOfChannel, showLocalMuted } from './sessionRules';
+import { rebuildVideo, watchRoomVideo } from './screenShare';
 import { removeResumeRecord, writeResumeRecord } from './sessionRecords';
 import { voiceParts } from './voiceParts';
 
@@ -227,6 +228,7 @@ function subscribeRoom(room: MediaRoom, scope: ListenerScope): void {
       }),
     ),
   );
+  watchRoomVideo(room, scope);
 }
 
 /** The media server went away: the session resets silently; the resume record stays. */
@@ -467,6 +469,7 @@ async function join(request: JoinRequest): Promise<boolean> {
 
     step = 'the participants already there';
     for (const participant of room.remoteParticipants()) addRemote(participant);
+    rebuildVideo(room);
     playJoinCue();
     return true;
   } catch (error) {

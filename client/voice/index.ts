@@ -2,7 +2,7 @@
 // handlers and sign-out reach it, registers the voice hub events, starts the pending-leave
 // flushing and loads the cues. Imported once at start.
 import { setHubVoiceHooks } from '../realtime/events';
-import { setSignOutVoiceLeave } from '../stores/authStore';
+import { setSignOutVoiceLeave, useAuthStore } from '../stores/authStore';
 import { setShellVoiceControls } from '../views/shell/voiceControls';
 import {
   followPreferences,
@@ -13,6 +13,7 @@ import {
 } from './controller';
 import { preloadCues } from './cues';
 import { startPendingLeaveFlushing } from './pendingLeaves';
+import { startPushToTalkService } from './pushToTalk';
 import { readResumeRecord } from './sessionRecords';
 import './microphone';
 import './remoteAudio';
@@ -39,6 +40,25 @@ export function installVoice(): void {
   followPreferences();
   startPendingLeaveFlushing();
   preloadCues();
+  followSignIn();
+}
+
+/** The push-to-talk service runs while a user is signed in. */
+function followSignIn(): void {
+  let stop: Promise<() => Promise<void>> | null = null;
+  const apply = (signedIn: boolean) => {
+    if (signedIn && !stop) {
+      stop = startPushToTalkService();
+    } else if (!signedIn && stop) {
+      const stopping = stop;
+      stop = null;
+      void stopping.then((end) => end()).catch((error: unknown) => console.warn('[push-to-talk] stopping failed', error));
+    }
+  };
+  apply(useAuthStore.getState().isAuthenticated);
+  useAuthStore.subscribe((state, previous) => {
+    if (state.isAuthenticated !== previous.isAuthenticated) apply(state.isAuthenticated);
+  });
 }
 
 installVoice();

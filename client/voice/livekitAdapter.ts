@@ -24,11 +24,14 @@ import type {
   MediaParticipant,
   MediaPublication,
   MediaRoom,
+  MediaSource,
   MediaTrack,
   ParticipantEventMap,
   RemoteAudioMediaTrack,
   RemoteMediaParticipant,
   RoomEventMap,
+  ScreenShareCaptureOptions,
+  ScreenSharePublishOptions,
 } from './media';
 
 // The library's connection chatter stays out of the console; its warnings and errors remain.
@@ -111,6 +114,9 @@ abstract class ParticipantWrapper<P extends Participant> {
   audioPublications(): MediaPublication[] {
     return publicationsOf(this.inner.audioTrackPublications);
   }
+  publication(source: MediaSource): MediaPublication | undefined {
+    return this.inner.getTrackPublication(source as Track.Source);
+  }
   on<E extends keyof ParticipantEventMap>(event: E, handler: ParticipantEventMap[E]): () => void {
     return listen(this.inner as unknown as Emitter, PARTICIPANT_EVENTS[event], handler as Listener);
   }
@@ -145,6 +151,15 @@ class LocalWrapper extends ParticipantWrapper<LocalParticipant> implements Local
     if (!(track instanceof LocalAudioTrack)) return;
     if (enabled) await track.unmute();
     else await track.mute();
+  }
+  get isScreenShareEnabled(): boolean {
+    return this.inner.isScreenShareEnabled;
+  }
+  async setScreenShareEnabled(enabled: boolean, capture?: ScreenShareCaptureOptions, publish?: ScreenSharePublishOptions): Promise<void> {
+    await this.inner.setScreenShareEnabled(enabled, capture, publish);
+  }
+  async setCameraEnabled(enabled: boolean): Promise<void> {
+    await this.inner.setCameraEnabled(enabled);
   }
 }
 

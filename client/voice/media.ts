@@ -60,6 +60,8 @@ export interface MediaParticipant {
   publications(): MediaPublication[];
   /** Its audio publications (microphone and screen-share audio). */
   audioPublications(): MediaPublication[];
+  /** Its publication of one source (screen share, its sound, camera), if any. */
+  publication(source: MediaSource): MediaPublication | undefined;
   on<E extends keyof ParticipantEventMap>(event: E, handler: ParticipantEventMap[E]): () => void;
 }
 
@@ -83,6 +85,28 @@ export interface LocalMediaParticipant extends MediaParticipant {
   unpublishTrack(track: LocalAudioMediaTrack, stop: boolean): Promise<void>;
   /** Enables or disables the published microphone (mutes its publication). */
   setMicrophoneEnabled(enabled: boolean): Promise<void>;
+  /** Whether the participant's screen share is on. */
+  readonly isScreenShareEnabled: boolean;
+  /** Starts the screen share (the platform's source picker) or stops it. */
+  setScreenShareEnabled(enabled: boolean, capture?: ScreenShareCaptureOptions, publish?: ScreenSharePublishOptions): Promise<void>;
+  /** Turns the camera on or off with the media client's default capture options. */
+  setCameraEnabled(enabled: boolean): Promise<void>;
+}
+
+/** Display capture options of a screen share. */
+export interface ScreenShareCaptureOptions {
+  audio: boolean;
+  systemAudio: 'include' | 'exclude';
+  resolution: { width: number; height: number; frameRate: number };
+  contentHint: 'motion' | 'detail' | 'text';
+  surfaceSwitching: 'include' | 'exclude';
+  selfBrowserSurface: 'include' | 'exclude';
+  video: true;
+}
+
+/** Publish options of a screen share: its encoding limits. */
+export interface ScreenSharePublishOptions {
+  screenShareEncoding: { maxBitrate: number; maxFramerate: number };
 }
 
 /** Room events: each `on` returns the disposer of that one listener. */

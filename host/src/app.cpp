@@ -66,6 +66,13 @@ public:
             if (!result) reply(result.error());
             else reply(nlohmann::json(nullptr));
         });
+        m_bridge->router().onShell("media.allowCapture", [page = m_page.get()](const nlohmann::json &args) -> Expected<nlohmann::json> {
+            const auto kind = args.is_object() ? args.value("kind", nlohmann::json()) : nlohmann::json();
+            if (kind == "display") page->allowCapture(AppPage::Capture::Display);
+            else if (kind == "camera") page->allowCapture(AppPage::Capture::Camera);
+            else return makeError(ErrorKind::Invalid, "kind must be \"display\" or \"camera\"");
+            return nlohmann::json(nullptr);
+        });
         registerTransferCommands(m_bridge->router().commands(), m_bridge.get(),
                                  std::make_shared<platform::QtSaveDialog>(m_window.get()),
                                  std::make_shared<platform::XdgBrowserLauncher>());

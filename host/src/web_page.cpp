@@ -13,6 +13,12 @@ bool isAppOrigin(const QUrl &url) {
            url.userInfo().isEmpty();
 }
 
+namespace {
+// How long an announced capture waits for its request: the request follows the
+// announcement at once, so this only bounds a request that never came.
+constexpr int kCaptureAllowanceMs = 15000;
+}  // namespace
+
 AppPage::AppPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {
     auto *s = settings();
     // Voice cues and remote audio must play without a prior click.
@@ -38,11 +44,35 @@ bool AppPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMa
 
 QWebEnginePage *AppPage::createWindow(WebWindowType) { return nullptr; }
 
+void AppPage::allowCapture(Capture kind) {
+    (kind == Capture::Display ? m_displayAllowance : m_cameraAllowance) = QDeadlineTimer(kCaptureAllowanceMs);
+}
+
+bool AppPage::takeAllowance(QDeadlineTimer &allowance) {
+    const bool pending = !allowance.hasExpired();
+    allowance = QDeadlineTimer();
+    return pending;
+}
+
 void AppPage::onFeaturePermissionRequested(const QUrl &origin, Feature feature) {
-    const bool media = feature == MediaAudioCapture || feature == MediaVideoCapture ||
-                       feature == MediaAudioVideoCapture || feature == DesktopVideoCapture ||
-                       feature == DesktopAudioVideoCapture;
-    const bool grant = media && isAppOrigin(origin);
+    bool grant = false;
+    if (isAppOrigin(origin)) {
+        switch (feature) {
+        case MediaAudioCapture:
+            grant = true;  // voice rooms
+            break;
+        case MediaVideoCapture:
+        case MediaAudioVideoCapture:
+            grant = takeAllowance(m_cameraAllowance);
+            break;
+        case DesktopVideoCapture:
+        case DesktopAudioVideoCapture:
+            grant = takeAllowance(m_displayAllowance);
+            break;
+        default:
+            break;
+        }
+    }
     setFeaturePermission(origin, feature, grant ? PermissionGrantedByUser : PermissionDeniedByUser);
 }
 

@@ -171,6 +171,11 @@ export const voice: PairTable = {
     'Sistemin izin verdiği yerde paylaşılan sekmenin ya da ekranın sesini de ekle.',
   ],
   'screenShare.modal.changeSource': ['Change source', 'Kaynağı değiştir'],
+  'screenShare.modal.desktopWholeScreen': [
+    'In the desktop app the whole screen is shared, without a source picker.',
+    'Masaüstü uygulamasında kaynak seçmeden tüm ekran paylaşılır.',
+  ],
+  'screenShare.modal.desktopNoAudio': ['System audio is not available in the desktop app.', 'Sistem sesi masaüstü uygulamasında kullanılamaz.'],
   'screenShare.modal.end': ['End stream', 'Yayını bitir'],
   'screenShare.modal.start': ['Start stream', 'Yayını başlat'],
   'screenShare.modal.starting': ['Preparing...', 'Hazırlanıyor...'],

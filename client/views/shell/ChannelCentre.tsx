@@ -8,6 +8,7 @@ import { isTextLikeChannel, useServerStore } from '../../stores/serverStore';
 import { useVoiceStore } from '../../stores/voiceStore';
 import { ChannelView } from '../chat/ChannelView';
 import { ForumView } from '../forum/ForumView';
+import { ScreenShareView } from '../voice/ScreenShareView';
 import { VoiceChannelView } from '../voice/VoiceChannelView';
 import { ChannelIcon } from './ChannelIcon';
 import { leaveVoiceFromView } from './navigation';
@@ -78,6 +79,14 @@ export function ChannelCentre({ serverId }: { serverId: string }) {
     return (
       <section className="channel-centre is-forum" data-channel-id={channel.id}>
         <ForumView key={channel.id} channel={channel} />
+      </section>
+    );
+  }
+
+  if (view === 'screen-share' && voiceChannel) {
+    return (
+      <section className="channel-centre is-screen-share" data-channel-id={voiceChannel.id}>
+        <ScreenShareView channel={voiceChannel} onLeave={() => void leaveVoiceFromView()} />
       </section>
     );
   }

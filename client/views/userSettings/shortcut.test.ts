@@ -28,6 +28,16 @@ describe('captureShortcut', () => {
   });
 
   it.each([
+    // Letters and digits come from the physical key: the same key in a Turkish F, a Cyrillic or a French layout.
+    [{ ...press('ğ', { altKey: true, shiftKey: true }), code: 'KeyV' }, 'Alt+Shift+V'],
+    [{ ...press('м', { ctrlKey: true }), code: 'KeyV' }, 'CommandOrControl+V'],
+    [{ ...press('&', { altKey: true }), code: 'Digit1' }, 'Alt+1'],
+    [{ ...press(' '), code: 'Space' }, 'Space'],
+  ])('the physical key of %o gives %s', (keyPress, shortcut) => {
+    expect(captureShortcut(keyPress)).toEqual({ shortcut });
+  });
+
+  it.each([
     [press('Escape'), 'pushToTalk.captureCancelled'],
     [press('Shift', { shiftKey: true }), 'pushToTalk.primaryKeyRequired'],
     [press('Control', { ctrlKey: true }), 'pushToTalk.primaryKeyRequired'],

@@ -2,6 +2,8 @@
 // modifiers (always in the order CommandOrControl, Alt, Shift) and one named key, joined by "+".
 export interface ShortcutKeyPress {
   key: string;
+  /** The physical key (`KeyV`, `Digit7`): letters and digits are named from it, so a shortcut means the same key in every layout. */
+  code?: string;
   metaKey: boolean;
   ctrlKey: boolean;
   altKey: boolean;
@@ -49,12 +51,18 @@ export function shortcutKeyName(key: string): string | null {
   return NAMED_KEYS[trimmed] ?? null;
 }
 
+/** A letter or digit named from its physical key, or null for any other key. */
+function physicalKeyName(code: string | undefined): string | null {
+  const match = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(code ?? '');
+  return match ? (match[1] ?? match[2]) : null;
+}
+
 /** Turns one key press of capture mode into a shortcut string, or a reason why not. */
 export function captureShortcut(press: ShortcutKeyPress): CaptureResult {
   const anyModifier = press.metaKey || press.ctrlKey || press.altKey || press.shiftKey;
   if (press.key === 'Escape' && !anyModifier) return { shortcut: null, messageKey: 'pushToTalk.captureCancelled' };
   if (MODIFIER_KEYS.has(press.key)) return { shortcut: null, messageKey: 'pushToTalk.primaryKeyRequired' };
-  const name = shortcutKeyName(press.key);
+  const name = physicalKeyName(press.code) ?? shortcutKeyName(press.key);
   if (name === null) return { shortcut: null, messageKey: 'pushToTalk.unsupportedKey' };
   const parts: string[] = [];
   if (press.metaKey || press.ctrlKey) parts.push('CommandOrControl');

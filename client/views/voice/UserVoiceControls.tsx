@@ -6,6 +6,9 @@ import { useConversationStore } from '../../stores/conversationStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useVoiceStore } from '../../stores/voiceStore';
 import { leaveActiveVoiceSession, toggleDeafen, toggleMute } from '../../voice/controller';
+import { stopScreenShare } from '../../voice/screenShare';
+import { ScreenShareDialog } from './ScreenShareDialog';
+import { useScreenShareDialog } from './screenShareDialogState';
 import { voiceLocation, voiceSignal } from './voiceViewModel';
 import './voice.css';
 
@@ -79,13 +82,40 @@ function LeaveIcon() {
   );
 }
 
-/** Microphone, deafen and leave: shown while the user has a voice location. */
+function ScreenIcon() {
+  return (
+    <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+      <rect x="3" y="4" width="18" height="12" rx="2" />
+      <path d="M8 20h8M12 16v4" />
+    </svg>
+  );
+}
+
+function StopIcon() {
+  return (
+    <svg viewBox="0 0 24 24" fill="currentColor" aria-hidden="true">
+      <rect x="6" y="6" width="12" height="12" rx="2" />
+    </svg>
+  );
+}
+
+/** Microphone, deafen, leave and (in a channel) screen share: shown while the user has a voice location. */
 export function UserVoiceControls() {
   const { t } = useTranslation();
   const location = useVoiceLocation();
   const muted = useVoiceStore((s) => s.isMuted);
   const deafened = useVoiceStore((s) => s.isDeafened);
+  const share = useVoiceStore(
+    useShallow((s) => ({
+      inChannel: s.activeScope === 'channel' && s.activeChannelId !== null,
+      sharing: s.screenShares.some((entry) => entry.isLocal),
+      allowed: s.canShareScreen,
+    })),
+  );
   if (!location) return null;
+  const shareTitle = t(
+    share.sharing ? 'channelSidebar.userPanel.voice.shareSettings' : share.allowed ? 'channelSidebar.userPanel.voice.shareStart' : 'channelSidebar.userPanel.voice.shareNotAllowed',
+  );
   const micLabel = t(muted ? 'channelSidebar.userPanel.voice.unmute' : 'channelSidebar.userPanel.voice.mute');
   const deafenLabel = t(deafened ? 'channelSidebar.userPanel.voice.undeafen' : 'channelSidebar.userPanel.voice.deafen');
   const leaveLabel = t('channelSidebar.userPanel.voice.leave');
@@ -107,6 +137,30 @@ export function UserVoiceControls() {
       <button type="button" className="user-voice__button is-leave" title={leaveLabel} aria-label={leaveLabel} onClick={() => void leaveActiveVoiceSession()}>
         <LeaveIcon />
       </button>
+      {share.inChannel ? (
+        <button
+          type="button"
+          className={`user-voice__button is-share${share.sharing ? ' is-live' : ''}`}
+          title={shareTitle}
+          aria-label={t('channelSidebar.userPanel.voice.share')}
+          disabled={!share.sharing && !share.allowed}
+          onClick={() => useScreenShareDialog.getState().setOpen(true)}
+        >
+          <ScreenIcon />
+        </button>
+      ) : null}
+      {share.sharing ? (
+        <button
+          type="button"
+          className="user-voice__button is-share-stop"
+          title={t('channelSidebar.userPanel.voice.shareStop')}
+          aria-label={t('channelSidebar.userPanel.voice.shareStop')}
+          onClick={() => void stopScreenShare()}
+        >
+          <StopIcon />
+        </button>
+      ) : null}
+      <ScreenShareDialog />
     </div>
   );
 }

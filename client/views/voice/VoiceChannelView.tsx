@@ -11,11 +11,13 @@ import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useVoiceStore, type VoiceParticipant } from '../../stores/voiceStore';
 import { joinVoiceChannel } from '../../voice/controller';
+import { setCameraActive } from '../../voice/screenShare';
 import { useJoinProblemStore } from '../../voice/joinProblem';
 import { joinGame } from '../../game/gameHub';
 import { useGameStore } from '../../game/gameStore';
 import { GameView } from './GameView';
 import { ChannelIcon } from '../shell/ChannelIcon';
+import { VideoTrack } from './VideoTrack';
 import { avatarColour, CARD_TEXT, cardState } from './voiceViewModel';
 import './voice.css';
 
@@ -37,6 +39,7 @@ export function VoiceChannelView({ channel, focusText, onLeave }: VoiceChannelVi
   const participants = useVoiceStore((s) => s.participants);
   const locallyMuted = usePreferencesStore((s) => s.localMutedUsersByServer[channel.serverId] ?? NO_IDS);
   const inGame = useGameStore((s) => s.activeChannelId === channel.id);
+  const camera = useVoiceStore(useShallow((s) => ({ allowed: s.canPublishMicrophone, on: s.localCameraEnabled, starting: s.cameraStarting })));
   const problem = useJoinProblemStore((s) => (s.problem?.scope === 'channel' && s.problem.roomId === channel.id ? s.problem : null));
   const speakingCount = liveHere ? participants.filter((p) => p.isSpeaking && !p.isMuted).length : 0;
   const topic = channel.topic?.trim() || focusText;
@@ -119,6 +122,17 @@ export function VoiceChannelView({ channel, focusText, onLeave }: VoiceChannelVi
               </button>
             </div>
           ) : null}
+          {liveHere && camera.allowed ? (
+            <button
+              type="button"
+              className={`ui-button ui-button--secondary voice-view__camera${camera.on ? ' is-active' : ''}`}
+              aria-pressed={camera.on}
+              disabled={camera.starting}
+              onClick={() => void setCameraActive(!camera.on)}
+            >
+              {t(camera.on ? 'voice.view.camera.off' : 'voice.view.camera.on')}
+            </button>
+          ) : null}
           {liveHere ? (
             <div className="voice-view__card">
               <span className="ui-kicker">{t('voice.view.controlsKicker')}</span>
@@ -145,17 +159,23 @@ function ParticipantCard({ participant, serverId, locallyMuted }: { participant:
   const { t } = useTranslation();
   const me = useAuthStore(useShallow((s) => ({ id: s.user?.id ?? null, avatarUrl: s.user?.avatarUrl ?? null })));
   const memberAvatar = useServerStore((s) => s.members[serverId]?.find((m) => m.userId === participant.userId)?.avatarUrl ?? null);
+  const cameraTrack = useVoiceStore((s) => s.cameraTracks.find((entry) => entry.userId === participant.userId)?.videoTrack ?? null);
   const isSelf = participant.userId === me.id;
   const state = cardState(participant, !isSelf && locallyMuted);
   const avatar = participant.avatarUrl ?? memberAvatar ?? (isSelf ? me.avatarUrl : null);
   const initial = Array.from(participant.displayName.trim())[0]?.toLocaleUpperCase() ?? '?';
   return (
     <li className={`voice-card is-${state}${state === 'speaking' ? ' is-speaking' : ''}`} data-user-id={participant.userId} data-state={state}>
-      <span className="voice-card__avatar" style={avatar ? undefined : { background: avatarColour(participant.userId) }}>
-        {avatar ? <img src={avatar} alt="" draggable={false} /> : <span aria-hidden="true">{initial}</span>}
-      </span>
+      {cameraTrack ? (
+        <VideoTrack track={cameraTrack} muted={isSelf} className="voice-card__camera" />
+      ) : (
+        <span className="voice-card__avatar" style={avatar ? undefined : { background: avatarColour(participant.userId) }}>
+          {avatar ? <img src={avatar} alt="" draggable={false} /> : <span aria-hidden="true">{initial}</span>}
+        </span>
+      )}
       <span className="voice-card__name">{participant.displayName}</span>
       {participant.isScreenSharing ? <span className="voice-card__badge" title={t('voice.view.activity.sharing')}>{t('voice.view.activity.sharing')}</span> : null}
+      {cameraTrack ? <span className="voice-card__badge is-camera">{t('voice.view.activity.camera')}</span> : null}
       <span className="voice-card__state">{t(CARD_TEXT[state].state)}</span>
       <span className="voice-card__note">{t(CARD_TEXT[state].note)}</span>
     </li>

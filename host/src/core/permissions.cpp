@@ -134,6 +134,10 @@ constexpr OperationInfo kOperations[] = {
     {"credentials.get", A::Credentials, true},
     {"credentials.set", A::Credentials, true},
     {"credentials.delete", A::Credentials, true},
+
+    // Screen and camera capture: the page announces a capture the user chose
+    // right before it asks for it; only an announced capture is granted.
+    {"media.allowCapture", A::Media, true},
 };
 
 }  // namespace

@@ -21,6 +21,7 @@ enum class OperationArea {
     DeepLink,
     GlobalShortcut,
     Credentials,
+    Media,
 };
 
 struct OperationInfo {

@@ -239,6 +239,31 @@ test('global shortcuts: one Pressed and one Released per press, also when the ke
   assert.match(String(await invokeError(page, 'globalShortcut.register', { shortcuts: ['Alt+Comma'] })), /unsupported key/);
 });
 
+test('screen and camera capture: granted once, and only right after the page announced it', { timeout: 120000 }, async (t) => {
+  const { page } = await start(t, {
+    before: (desktop) => {
+      // A camera for the display; the capture prompt stays the host's own.
+      desktop.env.QTWEBENGINE_CHROMIUM_FLAGS = '--use-fake-device-for-media-stream';
+      return {};
+    },
+  });
+  const capture = (call) =>
+    page.evaluate(`navigator.mediaDevices.${call}.then((stream) => { const kinds = stream.getTracks().map((track) => track.kind); stream.getTracks().forEach((track) => track.stop()); return kinds.join(','); }, (error) => error.name)`);
+  const screen = () => capture('getDisplayMedia({ video: true })');
+  const camera = () => capture('getUserMedia({ video: true })');
+  assert.equal(await screen(), 'NotAllowedError', 'no capture without an announcement');
+  assert.equal(await camera(), 'NotAllowedError');
+  await invoke(page, 'media.allowCapture', { kind: 'display' });
+  assert.equal(await camera(), 'NotAllowedError', 'a screen announcement does not open the camera');
+  assert.equal(await screen(), 'video', 'the whole screen, without sound');
+  assert.equal(await screen(), 'NotAllowedError', 'an announcement lets one capture through');
+  await invoke(page, 'media.allowCapture', { kind: 'camera' });
+  assert.equal(await camera(), 'video');
+  assert.equal(await camera(), 'NotAllowedError');
+  assert.equal(await capture('getUserMedia({ audio: true })'), 'audio', 'the microphone stays granted for voice rooms');
+  assert.match(String(await invokeError(page, 'media.allowCapture', { kind: 'files' })), /kind must be/);
+});
+
 test('desktop entry installer: declares the corvane scheme for the user and --remove undoes it', { timeout: 60000 }, async (t) => {
   const home = await mkdtemp(path.join(tmpdir(), 'corvane-entry-'));
   t.after(() => rm(home, { recursive: true, force: true }));

@@ -138,5 +138,29 @@ test('the host joins a voice channel with its microphone and a browser user hear
   });
   // The host's own view shows john in the room.
   await waitFor('the host to list john', () => evaluate(`document.querySelector('.voice-view.is-live .voice-card[data-user-id="${john.user.id}"]') !== null`), { timeoutMs: 20000 });
+
+  // Push-to-talk: chosen in the audio settings, the default shortcut is registered with the host;
+  // john hears nothing until the key is held (with the window unfocused), and the tone while it is.
+  const heardTone = (sound) => sound.rms > 0.005 && Math.abs(sound.peakHz - TONE_HZ) < 20;
+  const listen = (what, check) =>
+    waitFor(what, async () => check((heard = await listener.evaluate(PLAYED))), { timeoutMs: 20000, intervalMs: 200 }).catch((error) => {
+      error.message += ` (last heard: ${JSON.stringify(heard)})`;
+      throw error;
+    });
+  await evaluate(`[...document.querySelectorAll('.user-panel__action')].find((b) => b.textContent.trim() === 'Settings').click(); true`);
+  await waitFor('the audio settings', () => evaluate(`[...document.querySelectorAll('.segmented__option')].some((b) => b.textContent.trim() === 'Push to talk')`), { timeoutMs: 20000 });
+  await evaluate(`[...document.querySelectorAll('.segmented__option')].find((b) => b.textContent.trim() === 'Push to talk').click(); true`);
+  await waitFor('the shortcut to be registered', () => evaluate(`document.body.innerText.includes('The shortcut is registered in the desktop app.')`), { timeoutMs: 20000 });
+  await listen('silence while the key is up', (sound) => sound.rms < 0.003);
+  // Another window has the focus: the shortcut is system-wide.
+  await evaluate(`document.activeElement?.blur(); true`);
+  await desktop.xdotool('keydown', 'alt+shift+v');
+  try {
+    await listen('the tone while the key is held', heardTone);
+  } finally {
+    await desktop.xdotool('keyup', 'v');
+    await desktop.xdotool('keyup', 'alt+shift');
+  }
+  await listen('silence once the key is released', (sound) => sound.rms < 0.003);
   await context.close();
 });

@@ -507,9 +507,9 @@ export async function followVoiceChannelMove(toChannelId: string): Promise<void>
   if (!joined) console.warn('[signalr] forced voice move failed');
 }
 
-/** Joins a conversation's voice room. Never fails. */
-export async function joinConversationVoice(conversationId: string): Promise<void> {
-  await join({
+/** Joins a conversation's voice room. Never fails; answers whether the user is in the room. */
+export function joinConversationVoice(conversationId: string): Promise<boolean> {
+  return join({
     scope: 'conversation',
     roomId: conversationId,
     call: () => conversationApi.joinVoice(conversationId),

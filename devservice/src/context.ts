@@ -296,7 +296,7 @@ export class Context implements Presence {
   }
 
   /** Puts the user in one voice room (leaving any other) and answers the join grant. */
-  async joinVoice(roomKey: string, userId: string, caps: { canPublishMicrophone: boolean; canShareScreen: boolean }) {
+  async joinVoice(roomKey: string, userId: string, caps: { canPublishMicrophone: boolean; canShareScreen?: boolean }) {
     for (const [key, set] of this.world.voice) if (key !== roomKey && set.has(userId)) this.leaveVoice(key, userId);
     let set = this.world.voice.get(roomKey);
     if (!set) this.world.voice.set(roomKey, (set = new Set()));
@@ -308,7 +308,8 @@ export class Context implements Presence {
       userId,
       displayName: this.world.users.get(userId)?.displayName ?? userId,
       room: roomKey,
-      ...caps,
+      canPublishMicrophone: caps.canPublishMicrophone,
+      canShareScreen: caps.canShareScreen === true,
     });
     return { url: this.opts.mediaUrl, token, participants: this.voiceParticipants(roomKey), ...caps };
   }

@@ -45,3 +45,16 @@ test('a join grant holds a media token for the user and the room, limited to wha
     await other.close();
   }
 });
+
+test('a conversation grant is silent about screens and its token allows no screen source', async () => {
+  const owner = await login(svc, 'deniz');
+  const member = await login(svc, 'john');
+  const conversation = await client(svc, owner)('POST', `/conversations/direct/${member.user.id}`);
+  const grant = await client(svc, owner)('POST', `/conversations/${conversation.body.id}/voice/join`);
+  assert.equal(grant.status, 200);
+  assert.equal('canShareScreen' in grant.body, false);
+  assert.equal(grant.body.canPublishMicrophone, true);
+  const claims = await new TokenVerifier(KEY, SECRET).verify(grant.body.token);
+  assert.equal(claims.video?.room, `conversation:${conversation.body.id}`);
+  assert.deepEqual(claims.video?.canPublishSources, ['microphone', 'camera']);
+});

@@ -1,0 +1,90 @@
+// Calls in conversations and stage channels end to end: the browser build in Chromium against
+// devservice and a real media server on loopback, two users in two browsers, each with a tone of
+// its own on the fake microphone (880 Hz for deniz, 440 Hz for the other), checked on what the
+// pages receive and play.
+import { test, after, before } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import type { Browser, Page } from 'playwright-core';
+import { launchBrowser } from './support/browser.ts';
+import { setUpE2E } from './support/fixture.ts';
+import { json, serviceCall } from './support/session.ts';
+import { toneWav, waitForSound } from './support/voiceProbe.ts';
+import { near, openVoiceWindow, silent, voiceArgs, type VoiceWindow } from './support/voiceWindow.ts';
+
+const ROOT = path.resolve(import.meta.dirname, '../..');
+const TONE_A = toneWav(path.join(ROOT, 'build/e2e-audio/tone-880.wav'), 880);
+const TONE_B = toneWav(path.join(ROOT, 'build/e2e-audio/tone-440.wav'), 440);
+
+const e2e = setUpE2E({ media: true, browserArgs: voiceArgs(TONE_A) });
+let browserB: Browser;
+const windows: VoiceWindow[] = [];
+
+before(async () => {
+  await e2e.start();
+  browserB = await launchBrowser(voiceArgs(TONE_B));
+});
+
+after(async () => {
+  for (const window of windows) await window.context.close().catch(() => undefined);
+  await browserB?.close();
+});
+
+async function open(browser: Browser, username: string, options: Parameters<typeof openVoiceWindow>[3] = {}): Promise<VoiceWindow> {
+  const window = await openVoiceWindow(e2e, browser, username, options);
+  windows.push(window);
+  return window;
+}
+
+async function openConversation(page: Page, name: string): Promise<void> {
+  await page.locator('.server-rail__home').click();
+  await page.locator('.conversation-list .conversation-row', { hasText: name }).first().click();
+  await page.locator('.conversation-view .conversation-header__title', { hasText: name }).waitFor({ timeout: 15_000 });
+}
+
+test('a call in a direct conversation rings the other user with a join button, and both hear each other', async () => {
+  const deniz = await open(e2e.browser, 'deniz');
+  const mert = await open(browserB, 'mert', { locale: 'tr-TR', viewport: { width: 900, height: 600 } });
+  await openConversation(deniz.page, 'Mert Kaya');
+
+  await deniz.page.locator('.conversation-call__call').click();
+  // The caller is in the call at once and told that the ring went out.
+  await deniz.page.locator('.conversation-call__voice.is-live').waitFor({ timeout: 20_000 });
+  await deniz.page.locator('.toast-card.is-success', { hasText: 'Call sent.' }).waitFor();
+  assert.match(await deniz.page.locator('.presence-button').innerText(), /Mert Kaya/);
+
+  // The other side rings: an invitation with its buttons, and a call item in the notification center.
+  const ring = mert.page.locator('.toast-card.has-actions');
+  await ring.waitFor({ timeout: 10_000 });
+  assert.equal(await ring.locator('.toast-card__message').innerText(), 'Deniz Yılmaz seni sesli sohbet için sesli sohbete çağırıyor');
+  assert.deepEqual(await ring.locator('.toast-card__action').allInnerTexts(), ['Katıl', 'Kapat']);
+  await e2e.screenshot(mert.page, 'call-ringing-tr-900');
+  await mert.page.locator('.notification-launcher__badge').waitFor();
+
+  await ring.locator('.toast-card__action').first().click();
+  await mert.page.locator('.conversation-view .conversation-call__voice.is-live').waitFor({ timeout: 20_000 });
+  assert.equal(await ring.count(), 0, 'answering dismisses the invitation');
+
+  // Each side plays the other's tone.
+  assert.ok(near(await waitForSound(deniz.page, (s) => near(s, 440)), 440));
+  assert.ok(near(await waitForSound(mert.page, (s) => near(s, 880)), 880));
+  await deniz.page.locator('.conversation-summary__voice .conversation-pill').nth(1).waitFor();
+  await e2e.screenshot(deniz.page, 'call-live-1280');
+  await e2e.screenshot(mert.page, 'call-live-tr-900');
+
+  // Leaving from the header ends the call for that side; the other hears nothing more.
+  await mert.page.locator('.conversation-call__voice.is-live').click();
+  await mert.page.locator('.conversation-call__voice:not(.is-live)').waitFor({ timeout: 10_000 });
+  await waitForSound(deniz.page, silent);
+  await deniz.page.locator('.user-voice__button.is-leave').click();
+  await deniz.page.locator('.conversation-call__voice:not(.is-live)').waitFor({ timeout: 10_000 });
+  const conversations = await json<{ id: string; type: string; members: { username: string }[] }[]>(await serviceCall(deniz.session, 'GET', '/conversations'));
+  const direct = conversations.find((c) => c.type === 'direct' && c.members.some((m) => m.username === 'mert'))!;
+  assert.deepEqual(await json<unknown[]>(await serviceCall(deniz.session, 'GET', `/conversations/${direct.id}/voice/participants`)), []);
+  for (const window of [deniz, mert]) await window.context.close();
+  windows.length = 0;
+});
+
+test('no script errors on the call and stage pages', () => {
+  assert.deepEqual(e2e.pageErrors, []);
+});

@@ -85,6 +85,55 @@ test('a call in a direct conversation rings the other user with a join button, a
   windows.length = 0;
 });
 
+test('on a stage a listener raises a hand, a moderator promotes them, they speak and are heard, mute from the panel, and are demoted', async () => {
+  const deniz = await open(e2e.browser, 'deniz');
+  const john = await open(browserB, 'john', { locale: 'tr-TR', viewport: { width: 900, height: 600 } });
+  const johnId = john.session.user.id;
+  const card = (page: Page, section: string) => page.locator(`.stage-section.is-${section} .stage-card[data-user-id="${johnId}"]`);
+
+  // Selecting the stage shows it without joining; the join button enters its room.
+  for (const { page } of [deniz, john]) {
+    await page.locator('.channel-sidebar .channel-row[data-channel-name="Town Hall"]').click();
+    await page.locator('.stage-view:not(.is-live)').waitFor();
+    await page.locator('.stage-view__join').click();
+    await page.locator('.stage-view.is-live').waitFor({ timeout: 20_000 });
+  }
+  await card(deniz.page, 'listeners').waitFor({ timeout: 10_000 });
+  // The audience hears the speaker; the speaker hears nothing of the audience.
+  await waitForSound(john.page, (s) => near(s, 880));
+  await waitForSound(deniz.page, silent);
+  await e2e.screenshot(john.page, 'stage-listener-tr-900');
+
+  await john.page.locator('.stage-view__hand').click();
+  await card(deniz.page, 'raised').waitFor({ timeout: 10_000 });
+  await e2e.screenshot(deniz.page, 'stage-raised-hand-1280');
+  await card(deniz.page, 'raised').locator('.stage-card__action.is-promote').click();
+
+  // Promoted, the new speaker's room is joined again with a token that lets them speak.
+  await card(deniz.page, 'speakers').waitFor({ timeout: 10_000 });
+  assert.ok(near(await waitForSound(deniz.page, (s) => near(s, 440), 30_000), 440));
+  await john.page.locator('.stage-view__role-chip.is-speaker').waitFor();
+  assert.equal(await john.page.locator('.stage-view__hand').count(), 0, 'a speaker has no hand to raise');
+  await e2e.screenshot(deniz.page, 'stage-speaking-1280');
+  await e2e.screenshot(john.page, 'stage-speaker-tr-900');
+
+  // A speaker mutes and unmutes from the user panel as in a voice room.
+  await john.page.locator('.user-voice__button.is-mic').click();
+  await waitForSound(deniz.page, silent);
+  await john.page.locator('.user-voice__button.is-mic').click();
+  await waitForSound(deniz.page, (s) => near(s, 440));
+
+  // Demoted, they are back in the audience and can no longer be heard.
+  await card(deniz.page, 'speakers').locator('.stage-card__action.is-demote').click();
+  await card(deniz.page, 'listeners').waitFor({ timeout: 20_000 });
+  await waitForSound(deniz.page, silent, 30_000);
+  await john.page.locator('.stage-view__hand').waitFor({ timeout: 20_000 });
+
+  await john.page.locator('.user-voice__button.is-leave').click();
+  await john.page.locator('.stage-view:not(.is-live)').waitFor({ timeout: 10_000 });
+  await card(deniz.page, 'listeners').waitFor({ state: 'detached', timeout: 10_000 });
+});
+
 test('no script errors on the call and stage pages', () => {
   assert.deepEqual(e2e.pageErrors, []);
 });

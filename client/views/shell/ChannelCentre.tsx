@@ -8,6 +8,7 @@ import { isTextLikeChannel, useServerStore } from '../../stores/serverStore';
 import { useVoiceStore } from '../../stores/voiceStore';
 import { ChannelView } from '../chat/ChannelView';
 import { ForumView } from '../forum/ForumView';
+import { StageView } from '../voice/StageView';
 import { VoiceChannelView } from '../voice/VoiceChannelView';
 import { ChannelIcon } from './ChannelIcon';
 import { leaveVoiceFromView } from './navigation';
@@ -86,6 +87,14 @@ export function ChannelCentre({ serverId }: { serverId: string }) {
     return (
       <section className="channel-centre is-voice" data-channel-id={channel.id}>
         <VoiceChannelView channel={channel} focusText={focusText(list, t('app.page.serverFocusDefault'))} onLeave={() => void leaveVoiceFromView()} />
+      </section>
+    );
+  }
+
+  if (view === 'stage') {
+    return (
+      <section className="channel-centre is-stage" data-channel-id={channel.id}>
+        <StageView key={channel.id} channel={channel} onLeave={() => void leaveVoiceFromView()} />
       </section>
     );
   }

@@ -221,6 +221,15 @@ function subscribeRoom(room: MediaRoom, scope: ListenerScope): void {
   );
   scope.add(
     room.on(
+      'participantPermissionsChanged',
+      guard('a change of publishing rights', (_previous, participant) => {
+        // A lifted server mute lets the microphone in only once the media server allows it.
+        if (live() && participant.isLocal) void syncMicrophoneEnabled().catch((error: unknown) => console.warn('[voice] following publishing rights failed', error));
+      }),
+    ),
+  );
+  scope.add(
+    room.on(
       'disconnected',
       guard('the media server going away', () => {
         if (live() && connectedRooms.has(room)) loseMediaServer(room);
@@ -436,7 +445,10 @@ async function join(request: JoinRequest): Promise<boolean> {
     refreshFlags(local);
     voice().setConnectionQuality(mapQuality(local.connectionQuality));
 
-    if (caps.canPublishMicrophone) {
+    if (caps.canPublishMicrophone && isSelfServerMuted()) {
+      // Server-muted: nothing is captured until the mute is lifted, which opens the microphone.
+      showLocalMuted();
+    } else if (caps.canPublishMicrophone) {
       try {
         const track = await voiceParts.acquireMicrophone();
         if (superseded()) {

@@ -28,10 +28,11 @@ test('a join grant holds a media token for the user and the room, limited to wha
   assert.equal(claims.video?.roomJoin, true);
   assert.deepEqual(claims.video?.canPublishSources, ['microphone', 'camera', 'screen_share', 'screen_share_audio']);
 
-  // A server-muted member may listen only: the token allows no microphone.
+  // A server-muted member may listen only: the token allows no microphone, while the grant keeps
+  // the right to speak that lifting the mute gives back.
   await client(svc, owner)('PUT', `/servers/${ids.lounge}/members/${member.user.id}/mute`, { isMuted: true });
   const muted = await client(svc, member)('POST', `/channels/${ids.lobbyVoice}/voice/join`);
-  assert.equal(muted.body.canPublishMicrophone, false);
+  assert.equal(muted.body.canPublishMicrophone, true);
   const mutedClaims = await verifier.verify(muted.body.token);
   assert.ok(!(mutedClaims.video?.canPublishSources as unknown as string[] | undefined)?.includes('microphone'));
 

@@ -8,7 +8,7 @@ import path from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { launchBrowser } from './support/browser.ts';
 import { setUpE2E } from './support/fixture.ts';
-import { json, serviceCall } from './support/session.ts';
+import { json, serverIdOf, serviceCall } from './support/session.ts';
 import { toneWav, waitForSound } from './support/voiceProbe.ts';
 import { near, openVoiceWindow, silent, voiceArgs, type VoiceWindow } from './support/voiceWindow.ts';
 
@@ -25,8 +25,13 @@ before(async () => {
   browserB = await launchBrowser(voiceArgs(TONE_B));
 });
 
+/** Each test starts with fresh windows: nobody is left in a room from the one before. */
+async function closeWindows(): Promise<void> {
+  for (const window of windows.splice(0)) await window.context.close().catch(() => undefined);
+}
+
 after(async () => {
-  for (const window of windows) await window.context.close().catch(() => undefined);
+  await closeWindows();
   await browserB?.close();
 });
 
@@ -81,8 +86,7 @@ test('a call in a direct conversation rings the other user with a join button, a
   const conversations = await json<{ id: string; type: string; members: { username: string }[] }[]>(await serviceCall(deniz.session, 'GET', '/conversations'));
   const direct = conversations.find((c) => c.type === 'direct' && c.members.some((m) => m.username === 'mert'))!;
   assert.deepEqual(await json<unknown[]>(await serviceCall(deniz.session, 'GET', `/conversations/${direct.id}/voice/participants`)), []);
-  for (const window of [deniz, mert]) await window.context.close();
-  windows.length = 0;
+  await closeWindows();
 });
 
 test('on a stage a listener raises a hand, a moderator promotes them, they speak and are heard, mute from the panel, and are demoted', async () => {
@@ -132,6 +136,31 @@ test('on a stage a listener raises a hand, a moderator promotes them, they speak
   await john.page.locator('.user-voice__button.is-leave').click();
   await john.page.locator('.stage-view:not(.is-live)').waitFor({ timeout: 10_000 });
   await card(deniz.page, 'listeners').waitFor({ state: 'detached', timeout: 10_000 });
+  await closeWindows();
+});
+
+test('a member who joins a voice channel while server-muted listens, and is heard as soon as the mute is lifted', async () => {
+  const deniz = await open(e2e.browser, 'deniz');
+  const john = await open(browserB, 'john');
+  const serverId = await serverIdOf(deniz.session, 'Corvane Lounge');
+  const mute = (isMuted: boolean) => serviceCall(deniz.session, 'PUT', `/servers/${serverId}/members/${john.session.user.id}/mute`, { isMuted });
+  assert.ok((await mute(true)).ok);
+  for (const { page } of [deniz, john]) {
+    await page.locator('.channel-sidebar .channel-row[data-channel-name="Lounge"]').click();
+    await page.locator('.voice-view.is-live').waitFor({ timeout: 20_000 });
+  }
+  await john.page.locator('.user-voice__button.is-mic[aria-pressed="true"]').waitFor();
+  await waitForSound(john.page, (s) => near(s, 880));
+  await waitForSound(deniz.page, silent);
+  assert.equal(await john.page.locator('.toast-card.is-error').count(), 0);
+
+  assert.ok((await mute(false)).ok);
+  await waitForSound(deniz.page, (s) => near(s, 440));
+  await john.page.locator('.user-voice__button.is-mic[aria-pressed="false"]').waitFor();
+
+  // Muted again during the call: the media server closes the line as well.
+  assert.ok((await mute(true)).ok);
+  await waitForSound(deniz.page, silent);
 });
 
 test('no script errors on the call and stage pages', () => {

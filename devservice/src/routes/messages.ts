@@ -513,8 +513,9 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
     // On a stage only its speakers publish anything; the audience listens.
     const onStage = c.type !== 'stage' || isStageSpeaker(w, c, req.userId);
     return ctx.joinVoice(`channel:${c.id}`, req.userId, {
-      canPublishMicrophone: perms.has('Speak') && !member.isMuted && onStage,
+      canPublishMicrophone: perms.has('Speak') && onStage,
       canShareScreen: perms.has('Stream') && onStage,
+      serverMuted: member.isMuted,
     });
   });
 

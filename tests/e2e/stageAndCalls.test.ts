@@ -2,44 +2,17 @@
 // devservice and a real media server on loopback, two users in two browsers, each with a tone of
 // its own on the fake microphone (880 Hz for deniz, 440 Hz for the other), checked on what the
 // pages receive and play.
-import { test, after, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
 import type { Browser, Page } from 'playwright-core';
-import { launchBrowser } from './support/browser.ts';
-import { setUpE2E } from './support/fixture.ts';
 import { json, serverIdOf, serviceCall } from './support/session.ts';
-import { toneWav, waitForSound } from './support/voiceProbe.ts';
-import { near, openVoiceWindow, silent, voiceArgs, type VoiceWindow } from './support/voiceWindow.ts';
+import { waitForSound } from './support/voiceProbe.ts';
+import { near, silent, VoicePair, type VoiceWindowOptions } from './support/voiceWindow.ts';
 
-const ROOT = path.resolve(import.meta.dirname, '../..');
-const TONE_A = toneWav(path.join(ROOT, 'build/e2e-audio/tone-880.wav'), 880);
-const TONE_B = toneWav(path.join(ROOT, 'build/e2e-audio/tone-440.wav'), 440);
-
-const e2e = setUpE2E({ media: true, browserArgs: voiceArgs(TONE_A) });
-let browserB: Browser;
-const windows: VoiceWindow[] = [];
-
-before(async () => {
-  await e2e.start();
-  browserB = await launchBrowser(voiceArgs(TONE_B));
-});
-
-/** Each test starts with fresh windows: nobody is left in a room from the one before. */
-async function closeWindows(): Promise<void> {
-  for (const window of windows.splice(0)) await window.context.close().catch(() => undefined);
-}
-
-after(async () => {
-  await closeWindows();
-  await browserB?.close();
-});
-
-async function open(browser: Browser, username: string, options: Parameters<typeof openVoiceWindow>[3] = {}): Promise<VoiceWindow> {
-  const window = await openVoiceWindow(e2e, browser, username, options);
-  windows.push(window);
-  return window;
-}
+const pair = new VoicePair();
+const e2e = pair.e2e;
+const open = (browser: Browser, username: string, options?: VoiceWindowOptions) => pair.open(browser, username, options);
+const closeWindows = () => pair.closeWindows();
 
 async function openConversation(page: Page, name: string): Promise<void> {
   await page.locator('.server-rail__home').click();
@@ -49,7 +22,7 @@ async function openConversation(page: Page, name: string): Promise<void> {
 
 test('a call in a direct conversation rings the other user with a join button, and both hear each other', async () => {
   const deniz = await open(e2e.browser, 'deniz');
-  const mert = await open(browserB, 'mert', { locale: 'tr-TR', viewport: { width: 900, height: 600 } });
+  const mert = await open(pair.second, 'mert', { locale: 'tr-TR', viewport: { width: 900, height: 600 } });
   await openConversation(deniz.page, 'Mert Kaya');
 
   await deniz.page.locator('.conversation-call__call').click();
@@ -91,7 +64,7 @@ test('a call in a direct conversation rings the other user with a join button, a
 
 test('on a stage a listener raises a hand, a moderator promotes them, they speak and are heard, mute from the panel, and are demoted', async () => {
   const deniz = await open(e2e.browser, 'deniz');
-  const john = await open(browserB, 'john', { locale: 'tr-TR', viewport: { width: 900, height: 600 } });
+  const john = await open(pair.second, 'john', { locale: 'tr-TR', viewport: { width: 900, height: 600 } });
   const johnId = john.session.user.id;
   const card = (page: Page, section: string) => page.locator(`.stage-section.is-${section} .stage-card[data-user-id="${johnId}"]`);
 
@@ -141,7 +114,7 @@ test('on a stage a listener raises a hand, a moderator promotes them, they speak
 
 test('a member who joins a voice channel while server-muted listens, and is heard as soon as the mute is lifted', async () => {
   const deniz = await open(e2e.browser, 'deniz');
-  const john = await open(browserB, 'john');
+  const john = await open(pair.second, 'john');
   const serverId = await serverIdOf(deniz.session, 'Corvane Lounge');
   const mute = (isMuted: boolean) => serviceCall(deniz.session, 'PUT', `/servers/${serverId}/members/${john.session.user.id}/mute`, { isMuted });
   assert.ok((await mute(true)).ok);

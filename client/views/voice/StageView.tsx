@@ -12,11 +12,10 @@ import { useStageStore } from '../../stores/stageStore';
 import { error as errorToast } from '../../stores/toastStore';
 import { useVoiceStore, type VoiceParticipant } from '../../stores/voiceStore';
 import { joinVoiceChannel } from '../../voice/controller';
-import { ChannelIcon } from '../shell/ChannelIcon';
+import { PersonAvatar, RoomTitle } from './RoomParts';
 import { loadStage, runStageAction } from './stageActions';
 import { handAction, speakerCardAction, stageActionFailureKey, stageListeners, type StageAction, type StagePerson } from './stageModel';
 import { MicrophoneIcon } from './UserVoiceControls';
-import { avatarColour } from './voiceViewModel';
 import './voice.css';
 
 export const STAGE_TOPIC_MAX = 200;
@@ -84,12 +83,7 @@ export function StageView({ channel, onLeave }: StageViewProps) {
   return (
     <section className={`voice-view stage-view${liveHere ? ' is-live' : ''}`} data-channel-id={channel.id} aria-label={channel.name}>
       <header className="voice-view__header">
-        <div className="voice-view__title">
-          <span className="ui-kicker">{t('stage.kicker')}</span>
-          <h1 className="voice-view__name">
-            <ChannelIcon type={channel.type} className="voice-view__symbol" />
-            {channel.name}
-          </h1>
+        <RoomTitle kicker={t('stage.kicker')} channel={channel}>
           {editing ? (
             <TopicEditor
               initial={stage?.topic ?? ''}
@@ -109,7 +103,7 @@ export function StageView({ channel, onLeave }: StageViewProps) {
               ) : null}
             </p>
           )}
-        </div>
+        </RoomTitle>
         <div className="voice-view__actions">
           <span className={`ui-tag stage-view__role-chip${isSpeaker ? ' is-speaker' : ''}`}>{hint}</span>
           {liveHere ? (
@@ -128,14 +122,9 @@ export function StageView({ channel, onLeave }: StageViewProps) {
               return (
                 <StageCard key={person.userId} person={person} serverId={channel.serverId} kind="speaker" speaking={speaking.has(person.userId)}>
                   {action ? (
-                    <button
-                      type="button"
-                      className="ui-button ui-button--ghost ui-button--small stage-card__action is-demote"
-                      disabled={busy}
-                      onClick={() => void run({ kind: 'demote', userId: person.userId })}
-                    >
+                    <CardAction kind="demote" busy={busy} onClick={() => void run({ kind: 'demote', userId: person.userId })}>
                       {t(action === 'stepDown' ? 'stage.stepDown' : 'stage.demote')}
-                    </button>
+                    </CardAction>
                   ) : null}
                 </StageCard>
               );
@@ -145,14 +134,9 @@ export function StageView({ channel, onLeave }: StageViewProps) {
             {(person) => (
               <StageCard key={person.userId} person={person} serverId={channel.serverId} kind="raised">
                 {canModerate ? (
-                  <button
-                    type="button"
-                    className="ui-button ui-button--primary ui-button--small stage-card__action is-promote"
-                    disabled={busy}
-                    onClick={() => void run({ kind: 'promote', userId: person.userId })}
-                  >
+                  <CardAction kind="promote" busy={busy} onClick={() => void run({ kind: 'promote', userId: person.userId })}>
                     {t('stage.promote')}
-                  </button>
+                  </CardAction>
                 ) : null}
               </StageCard>
             )}
@@ -205,6 +189,16 @@ function StageSection({ title, empty, kind, people, children }: { title: string;
   );
 }
 
+/** A card's button: promote is the primary choice, removing someone from the stage a quiet one. */
+function CardAction({ kind, busy, onClick, children }: { kind: 'promote' | 'demote'; busy: boolean; onClick: () => void; children: ReactNode }) {
+  const variant = kind === 'promote' ? 'ui-button--primary' : 'ui-button--ghost';
+  return (
+    <button type="button" className={`ui-button ${variant} ui-button--small stage-card__action is-${kind}`} disabled={busy} onClick={onClick}>
+      {children}
+    </button>
+  );
+}
+
 interface StageCardProps {
   person: StagePerson;
   serverId: string;
@@ -216,12 +210,9 @@ interface StageCardProps {
 function StageCard({ person, serverId, kind, speaking = false, children }: StageCardProps) {
   const memberAvatar = useServerStore((s) => s.members[serverId]?.find((m) => m.userId === person.userId)?.avatarUrl ?? null);
   const avatar = person.avatarUrl ?? memberAvatar;
-  const initial = Array.from(person.displayName.trim())[0]?.toLocaleUpperCase() ?? '?';
   return (
     <li className={`stage-card is-${kind}${speaking ? ' is-speaking' : ''}`} data-user-id={person.userId}>
-      <span className="voice-card__avatar stage-card__avatar" style={avatar ? undefined : { background: avatarColour(person.userId) }}>
-        {avatar ? <img src={avatar} alt="" draggable={false} /> : <span aria-hidden="true">{initial}</span>}
-      </span>
+      <PersonAvatar userId={person.userId} displayName={person.displayName} avatarUrl={avatar} className="voice-card__avatar stage-card__avatar" />
       <span className="stage-card__name">{person.displayName}</span>
       <span className="stage-card__icon">{kind === 'raised' ? <HandIcon /> : <MicrophoneIcon off={kind === 'listener'} />}</span>
       {children}

@@ -3,10 +3,26 @@ import { create } from 'zustand';
 
 export type ToastType = 'success' | 'error' | 'info';
 
+/** A button on a toast: running it also dismisses the toast. */
+export interface ToastAction {
+  label: string;
+  run: () => void;
+  /** The main choice, drawn as the primary button. */
+  primary?: boolean;
+}
+
 export interface Toast {
   id: string;
   message: string;
   type: ToastType;
+  /** Buttons of a toast that asks for a choice (an incoming call); absent for plain toasts. */
+  actions?: ToastAction[];
+}
+
+export interface ToastOptions {
+  actions?: ToastAction[];
+  /** How long it stays; plain toasts stay `TOAST_LIFETIME_MS`. */
+  lifetimeMs?: number;
 }
 
 /** How long a toast stays, unless the user clicks it away first. */
@@ -15,7 +31,7 @@ export const TOAST_LIFETIME_MS = 4000;
 interface ToastState {
   /** Oldest first. */
   toasts: Toast[];
-  add: (message: string, type?: ToastType) => string;
+  add: (message: string, type?: ToastType, options?: ToastOptions) => string;
   remove: (id: string) => void;
 }
 
@@ -28,10 +44,11 @@ function newToastId(existing: readonly Toast[]): string {
 
 export const useToastStore = create<ToastState>()((set, get) => ({
   toasts: [],
-  add: (message, type = 'info') => {
+  add: (message, type = 'info', options = {}) => {
     const id = newToastId(get().toasts);
-    set((state) => ({ toasts: [...state.toasts, { id, message, type }] }));
-    setTimeout(() => get().remove(id), TOAST_LIFETIME_MS);
+    const toast: Toast = options.actions && options.actions.length > 0 ? { id, message, type, actions: options.actions } : { id, message, type };
+    set((state) => ({ toasts: [...state.toasts, toast] }));
+    setTimeout(() => get().remove(id), options.lifetimeMs ?? TOAST_LIFETIME_MS);
     return id;
   },
   remove: (id) => {

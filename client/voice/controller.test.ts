@@ -250,6 +250,27 @@ describe('the microphone state', () => {
     expect(engine.room.localParticipant.microphoneCalls.at(-1)).toBe(true);
   });
 
+  it('joining while server-muted captures nothing and says nothing of a failure; the lift opens the microphone once the media server allows it', async () => {
+    useServerStore.getState().updateMemberMute(SERVER, ME, true);
+    await joinVoiceChannel('v1');
+    expect(controllerState.currentLocalAudioTrack).toBeNull();
+    expect(useVoiceStore.getState()).toMatchObject({ isMuted: true, canPublishMicrophone: true });
+    expect(toasts()).toEqual([]);
+
+    // The hub may bring the lift before the media server's new rights: that publish is refused,
+    // and the rights arriving then open the microphone.
+    const local = engine.room.localParticipant;
+    const publish = vi.spyOn(local, 'publishAudioTrack').mockRejectedValueOnce(new Error('insufficient permissions'));
+    useServerStore.getState().updateMemberMute(SERVER, ME, false);
+    await syncServerVoiceMuteState(SERVER, false);
+    expect(controllerState.currentPublishedAudioTrack).toBeNull();
+    expect(useVoiceStore.getState().isMuted).toBe(true);
+    engine.room.events.emit('participantPermissionsChanged', {}, local);
+    await vi.waitFor(() => expect(useVoiceStore.getState().isMuted).toBe(false));
+    expect(publish).toHaveBeenCalledTimes(2);
+    expect(local.microphoneCalls.at(-1)).toBe(true);
+  });
+
   it('in push-to-talk the microphone stays published but disabled until the key is held; the last request wins', async () => {
     usePreferencesStore.setState({ voiceActivationMode: 'push-to-talk' });
     await joinVoiceChannel('v1');

@@ -222,6 +222,15 @@ function subscribeRoom(room: MediaRoom, scope: ListenerScope): void {
   );
   scope.add(
     room.on(
+      'participantPermissionsChanged',
+      guard('a change of publishing rights', (_previous, participant) => {
+        // A lifted server mute lets the microphone in only once the media server allows it.
+        if (live() && participant.isLocal) void syncMicrophoneEnabled().catch((error: unknown) => console.warn('[voice] following publishing rights failed', error));
+      }),
+    ),
+  );
+  scope.add(
+    room.on(
       'disconnected',
       guard('the media server going away', () => {
         if (live() && connectedRooms.has(room)) loseMediaServer(room);
@@ -438,7 +447,10 @@ async function join(request: JoinRequest): Promise<boolean> {
     refreshFlags(local);
     voice().setConnectionQuality(mapQuality(local.connectionQuality));
 
-    if (caps.canPublishMicrophone) {
+    if (caps.canPublishMicrophone && isSelfServerMuted()) {
+      // Server-muted: nothing is captured until the mute is lifted, which opens the microphone.
+      showLocalMuted();
+    } else if (caps.canPublishMicrophone) {
       try {
         const track = await voiceParts.acquireMicrophone();
         if (superseded()) {
@@ -510,9 +522,9 @@ export async function followVoiceChannelMove(toChannelId: string): Promise<void>
   if (!joined) console.warn('[signalr] forced voice move failed');
 }
 
-/** Joins a conversation's voice room. Never fails. */
-export async function joinConversationVoice(conversationId: string): Promise<void> {
-  await join({
+/** Joins a conversation's voice room. Never fails; answers whether the user is in the room. */
+export function joinConversationVoice(conversationId: string): Promise<boolean> {
+  return join({
     scope: 'conversation',
     roomId: conversationId,
     call: () => conversationApi.joinVoice(conversationId),

@@ -2,6 +2,7 @@
 // handlers and sign-out reach it, registers the voice hub events, starts the pending-leave
 // flushing and loads the cues. Imported once at start.
 import { setHubVoiceHooks } from '../realtime/events';
+import { setStageSpeakingRightsSync } from '../realtime/threadEvents';
 import { setSignOutVoiceLeave, useAuthStore } from '../stores/authStore';
 import { setShellVoiceControls } from '../views/shell/voiceControls';
 import {
@@ -10,6 +11,7 @@ import {
   joinVoiceChannel,
   leaveVoiceChannel,
   syncServerVoiceMuteState,
+  syncStageSpeakingRights,
 } from './controller';
 import { preloadCues } from './cues';
 import { startPendingLeaveFlushing } from './pendingLeaves';
@@ -36,6 +38,7 @@ export function installVoice(): void {
     },
   });
   setHubVoiceHooks({ leaveVoiceChannel, syncServerVoiceMuteState });
+  setStageSpeakingRightsSync(syncStageSpeakingRights);
   setSignOutVoiceLeave(() => leaveVoiceChannel());
   followPreferences();
   startPendingLeaveFlushing();

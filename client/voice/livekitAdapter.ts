@@ -60,6 +60,7 @@ export const ROOM_EVENTS: { [K in keyof RoomEventMap]: RoomEvent } = {
   trackSubscribed: RoomEvent.TrackSubscribed,
   trackUnsubscribed: RoomEvent.TrackUnsubscribed,
   connectionQualityChanged: RoomEvent.ConnectionQualityChanged,
+  participantPermissionsChanged: RoomEvent.ParticipantPermissionsChanged,
   disconnected: RoomEvent.Disconnected,
 };
 

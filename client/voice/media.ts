@@ -123,6 +123,8 @@ export interface RoomEventMap {
   trackSubscribed: (track: MediaTrack, publication: MediaPublication, participant: RemoteMediaParticipant) => void;
   trackUnsubscribed: (track: MediaTrack, publication: MediaPublication, participant: RemoteMediaParticipant) => void;
   connectionQualityChanged: (quality: MediaQuality | string, participant: MediaParticipant) => void;
+  /** What a participant may publish changed (a server mute given or lifted during the call). */
+  participantPermissionsChanged: (previous: unknown, participant: MediaParticipant) => void;
   disconnected: (reason?: unknown) => void;
 }
 

@@ -4,10 +4,26 @@
 import { payloadId, registerHubEventFamily, type HubEventHandler, type Payload } from '../realtime/events';
 import { t } from '../i18n';
 import { getStoredUserId } from '../session/tokenStorage';
+import { reloadConversationSummary } from '../stores/conversationStore';
 import { useServerStore } from '../stores/serverStore';
-import { toast } from '../stores/toastStore';
+import { useToastStore } from '../stores/toastStore';
 import { participantFromService, useVoiceStore, type VoiceParticipant } from '../stores/voiceStore';
-import { followVoiceChannelMove, refreshConversationVoiceParticipants } from './controller';
+import { useWorkspaceStore } from '../stores/workspaceStore';
+import { followVoiceChannelMove, joinConversationVoice, refreshConversationVoiceParticipants } from './controller';
+
+/** How long an incoming call's invitation stays up, ringing-length rather than a toast's. */
+export const CALL_INVITE_LIFETIME_MS = 30_000;
+
+/** Answers a call: the conversation opens in the home workspace and its voice room is joined. */
+async function answerCall(conversationId: string): Promise<void> {
+  const voice = useVoiceStore.getState();
+  voice.setActiveScreenShare(null);
+  const workspace = useWorkspaceStore.getState();
+  workspace.setActiveWorkspace('friends');
+  workspace.setSelectedConversationId(conversationId);
+  await joinConversationVoice(conversationId);
+  await refreshConversationVoiceParticipants(conversationId);
+}
 
 function participantOf(payload: Payload, userId: string): VoiceParticipant {
   return participantFromService({
@@ -71,13 +87,21 @@ export const voiceEventHandlers: Record<string, HubEventHandler> = {
     const conversationId = payloadId(payload, 'conversationId');
     const actor = payloadId(payload, 'actorUserId');
     if (conversationId === null || actor === getStoredUserId()) return;
+    void reloadConversationSummary(conversationId).catch(() => undefined);
     void refreshConversationVoiceParticipants(conversationId);
     const name = typeof payload.actorDisplayName === 'string' && payload.actorDisplayName.trim() !== '' ? payload.actorDisplayName.trim() : t('common.unknown');
     const label =
       typeof payload.conversationName === 'string' && payload.conversationName.trim() !== ''
         ? payload.conversationName.trim()
         : t('signalr.voicePingDefaultLabel');
-    toast.info(t('signalr.voicePingInvite', { actor: name, label }));
+    // The invitation rings for a while and offers to answer: joining from here opens the call.
+    useToastStore.getState().add(t('signalr.voicePingInvite', { actor: name, label }), 'info', {
+      lifetimeMs: CALL_INVITE_LIFETIME_MS,
+      actions: [
+        { label: t('social.actions.join'), primary: true, run: () => void answerCall(conversationId) },
+        { label: t('common.close'), run: () => undefined },
+      ],
+    });
   },
 };
 

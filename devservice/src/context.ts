@@ -3,7 +3,7 @@ import type { FastifyRequest } from 'fastify';
 import { World } from './state.js';
 import { TokenSigner, newOpaqueToken, hashToken } from './tokens.js';
 import { unauthorized, forbidden } from './errors.js';
-import { mediaCredentials, mintMediaToken, type MediaCredentials } from './media.js';
+import { mediaCredentials, mintMediaToken, updateMediaRights, type MediaCredentials } from './media.js';
 
 export const platformBanned = () => forbidden('auth.platform_banned', 'This account is restricted platform-wide.');
 import type { Hub, HubConnection } from './hub.js';
@@ -301,8 +301,15 @@ export class Context implements Presence {
       .map((u) => ({ userId: u.id, displayName: u.displayName, avatarUrl: u.avatarUrl }));
   }
 
-  /** Puts the user in one voice room (leaving any other) and answers the join grant. */
-  async joinVoice(roomKey: string, userId: string, caps: { canPublishMicrophone: boolean; canShareScreen: boolean }) {
+  /** What each user in a voice room may publish, by `<room key> <user id>`, for later mute changes. */
+  private readonly voiceRights = new Map<string, { canPublishMicrophone: boolean; canShareScreen: boolean }>();
+
+  /**
+   * Puts the user in one voice room (leaving any other) and answers the join grant. A server-muted
+   * user is told that they may speak (the client keeps the microphone closed while the mute lasts)
+   * but the media token allows no microphone until the mute is lifted (`applyServerMute`).
+   */
+  async joinVoice(roomKey: string, userId: string, caps: { canPublishMicrophone: boolean; canShareScreen?: boolean; serverMuted?: boolean }) {
     for (const [key, set] of this.world.voice) if (key !== roomKey && set.has(userId)) this.leaveVoice(key, userId);
     let set = this.world.voice.get(roomKey);
     if (!set) this.world.voice.set(roomKey, (set = new Set()));
@@ -310,19 +317,31 @@ export class Context implements Presence {
       set.add(userId);
       this.emitVoice(roomKey, userId, 'joined');
     }
+    const rights = { canPublishMicrophone: caps.canPublishMicrophone, canShareScreen: caps.canShareScreen === true };
+    this.voiceRights.set(`${roomKey} ${userId}`, rights);
     const token = await mintMediaToken(this.media, {
       userId,
       displayName: this.world.users.get(userId)?.displayName ?? userId,
       room: roomKey,
-      ...caps,
+      canPublishMicrophone: rights.canPublishMicrophone && caps.serverMuted !== true,
+      canShareScreen: rights.canShareScreen,
     });
-    return { url: this.opts.mediaUrl, token, participants: this.voiceParticipants(roomKey), ...caps };
+    const grant = { url: this.opts.mediaUrl, token, participants: this.voiceParticipants(roomKey), canPublishMicrophone: caps.canPublishMicrophone };
+    return caps.canShareScreen === undefined ? grant : { ...grant, canShareScreen: caps.canShareScreen };
+  }
+
+  /** A server mute given or lifted: the user's media rights in their voice room follow it. */
+  async applyServerMute(roomKey: string, userId: string, muted: boolean): Promise<void> {
+    const rights = this.voiceRights.get(`${roomKey} ${userId}`);
+    if (!rights) return;
+    await updateMediaRights(this.media, this.opts.mediaUrl, { userId, room: roomKey, canPublishMicrophone: rights.canPublishMicrophone && !muted, canShareScreen: rights.canShareScreen });
   }
 
   leaveVoice(roomKey: string, userId: string) {
     const set = this.world.voice.get(roomKey);
     if (!set?.delete(userId)) return;
     if (set.size === 0) this.world.voice.delete(roomKey);
+    this.voiceRights.delete(`${roomKey} ${userId}`);
     this.emitVoice(roomKey, userId, 'left');
     this.onVoiceLeft(roomKey, userId);
   }

@@ -3,7 +3,7 @@
 // from settings; without them a fresh random pair is made for this start, which no media server
 // accepts (the join itself still works, for tests that need no media).
 import { randomBytes } from 'node:crypto';
-import { AccessToken, TrackSource } from 'livekit-server-sdk';
+import { AccessToken, RoomServiceClient, TrackSource } from 'livekit-server-sdk';
 
 export interface MediaCredentials {
   key: string;
@@ -27,6 +27,14 @@ export interface MediaGrant {
 
 export const MEDIA_TOKEN_SECONDS = 6 * 3600;
 
+/** What a participant may publish: the microphone and camera when it may speak, screens when it may share. */
+function publishRights(grant: Pick<MediaGrant, 'canPublishMicrophone' | 'canShareScreen'>) {
+  const sources: TrackSource[] = [];
+  if (grant.canPublishMicrophone) sources.push(TrackSource.MICROPHONE, TrackSource.CAMERA);
+  if (grant.canShareScreen) sources.push(TrackSource.SCREEN_SHARE, TrackSource.SCREEN_SHARE_AUDIO);
+  return { canSubscribe: true, canPublish: sources.length > 0, canPublishSources: sources, canPublishData: false };
+}
+
 /** A media-server token for one user in one room; it may publish only what the grant allows. */
 export async function mintMediaToken(credentials: MediaCredentials, grant: MediaGrant): Promise<string> {
   const token = new AccessToken(credentials.key, credentials.secret, {
@@ -34,17 +42,21 @@ export async function mintMediaToken(credentials: MediaCredentials, grant: Media
     name: grant.displayName,
     ttl: MEDIA_TOKEN_SECONDS,
   });
-  const sources: TrackSource[] = [];
-  if (grant.canPublishMicrophone) sources.push(TrackSource.MICROPHONE, TrackSource.CAMERA);
-  if (grant.canShareScreen) sources.push(TrackSource.SCREEN_SHARE, TrackSource.SCREEN_SHARE_AUDIO);
-  token.addGrant({
-    room: grant.room,
-    roomJoin: true,
-    canSubscribe: true,
-    canPublish: sources.length > 0,
-    canPublishSources: sources,
-    canPublishData: false,
-    canUpdateOwnMetadata: false,
-  });
+  token.addGrant({ room: grant.room, roomJoin: true, ...publishRights(grant), canUpdateOwnMetadata: false });
   return token.toJwt();
+}
+
+/**
+ * Changes what a connected participant may publish (a server mute given or lifted during a call),
+ * so the media server itself holds the line. Answers whether the media server took it; a
+ * participant that is not connected (or no media server) changes nothing.
+ */
+export async function updateMediaRights(credentials: MediaCredentials, mediaUrl: string, grant: Omit<MediaGrant, 'displayName'>): Promise<boolean> {
+  try {
+    const service = new RoomServiceClient(mediaUrl.replace(/^ws/, 'http'), credentials.key, credentials.secret);
+    await service.updateParticipant(grant.room, grant.userId, undefined, publishRights(grant));
+    return true;
+  } catch {
+    return false;
+  }
 }

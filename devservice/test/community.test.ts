@@ -31,8 +31,10 @@ test('stage: hands, speakers and topic, with moderation refused to plain members
   const grant = await asMember('POST', `/channels/${stage}/voice/join`);
   assert.equal(grant.body.canPublishMicrophone, true, 'a speaker may publish');
   await asMember('DELETE', `/channels/${stage}/stage/speakers/${member.user.id}`);
-  assert.equal((await asMember('POST', `/channels/${stage}/voice/join`)).body.canPublishMicrophone, false, 'an audience member may not');
+  const audience = (await asMember('POST', `/channels/${stage}/voice/join`)).body;
+  assert.deepEqual([audience.canPublishMicrophone, audience.canShareScreen], [false, false], 'an audience member may publish nothing');
   assert.equal((await client(svc, mod)('PATCH', `/channels/${stage}/stage`, { topic: '  Q&A  ' })).body.topic, 'Q&A');
+  assert.equal((await client(svc, mod)('PATCH', `/channels/${stage}/stage`, { topic: 'x'.repeat(200) })).body.topic.length, 200, 'a topic as long as the editor allows');
   assert.equal((await asMember('GET', `/channels/${ids.general}/stage`)).body.code, 'voice.channel_type_invalid');
 });
 

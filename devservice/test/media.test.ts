@@ -28,10 +28,11 @@ test('a join grant holds a media token for the user and the room, limited to wha
   assert.equal(claims.video?.roomJoin, true);
   assert.deepEqual(claims.video?.canPublishSources, ['microphone', 'camera', 'screen_share', 'screen_share_audio']);
 
-  // A server-muted member may listen only: the token allows no microphone.
+  // A server-muted member may listen only: the token allows no microphone, while the grant keeps
+  // the right to speak that lifting the mute gives back.
   await client(svc, owner)('PUT', `/servers/${ids.lounge}/members/${member.user.id}/mute`, { isMuted: true });
   const muted = await client(svc, member)('POST', `/channels/${ids.lobbyVoice}/voice/join`);
-  assert.equal(muted.body.canPublishMicrophone, false);
+  assert.equal(muted.body.canPublishMicrophone, true);
   const mutedClaims = await verifier.verify(muted.body.token);
   assert.ok(!(mutedClaims.video?.canPublishSources as unknown as string[] | undefined)?.includes('microphone'));
 
@@ -44,4 +45,17 @@ test('a join grant holds a media token for the user and the room, limited to wha
   } finally {
     await other.close();
   }
+});
+
+test('a conversation grant is silent about screens and its token allows no screen source', async () => {
+  const owner = await login(svc, 'deniz');
+  const member = await login(svc, 'john');
+  const conversation = await client(svc, owner)('POST', `/conversations/direct/${member.user.id}`);
+  const grant = await client(svc, owner)('POST', `/conversations/${conversation.body.id}/voice/join`);
+  assert.equal(grant.status, 200);
+  assert.equal('canShareScreen' in grant.body, false);
+  assert.equal(grant.body.canPublishMicrophone, true);
+  const claims = await new TokenVerifier(KEY, SECRET).verify(grant.body.token);
+  assert.equal(claims.video?.room, `conversation:${conversation.body.id}`);
+  assert.deepEqual(claims.video?.canPublishSources, ['microphone', 'camera']);
 });

@@ -335,8 +335,6 @@ test('invites, voice grants, profile and presence', async () => {
   assert.equal((await client(svc, member)('POST', `/channels/${ids.general}/voice/join`)).body.code, 'voice.channel_type_invalid');
   await client(svc, member)('POST', `/channels/${ids.lobbyVoice}/voice/leave`);
   assert.equal((await deniz('GET', `/servers/${ids.lounge}/voice-state`)).body.find((s: { channelId: string }) => s.channelId === ids.lobbyVoice).participants.length, 0);
-  await deniz('PUT', `/servers/${ids.lounge}/members/${member.user.id}/mute`, { isMuted: true });
-  assert.equal((await client(svc, member)('POST', `/channels/${ids.lobbyVoice}/voice/join`)).body.canPublishMicrophone, false);
 
   const me = await deniz('PATCH', '/users/me', { displayName: '  Deniz Y.  ', aboutMe: '', pronouns: 'she/her' });
   assert.equal(me.body.displayName, 'Deniz Y.');

@@ -3,54 +3,16 @@
 // microphone (880 Hz and 440 Hz), join the same voice channel and hear each other; mute, deafen,
 // a server mute, leaving, a third user's sidebar, a reload, the media server dying mid-call and a
 // sign-out during a join are checked on what the pages receive and play.
-import { test, after, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { launchBrowser } from './support/browser.ts';
-import { setUpE2E, waitForWorkspace } from './support/fixture.ts';
-import { channelIdsOf, json, openSignedIn, serverIdOf, serviceCall, testControl, type DemoSession } from './support/session.ts';
-import { inboundAudio, installVoiceProbes, toneWav, waitForSound, type PlayedSound } from './support/voiceProbe.ts';
+import type { Browser, Page } from 'playwright-core';
+import { channelIdsOf, json, serverIdOf, serviceCall, testControl } from './support/session.ts';
+import { inboundAudio, waitForSound } from './support/voiceProbe.ts';
+import { near, silent, VoicePair, type VoiceWindow, type VoiceWindowOptions } from './support/voiceWindow.ts';
 
-const ROOT = path.resolve(import.meta.dirname, '../..');
-const TONE_A = toneWav(path.join(ROOT, 'build/e2e-audio/tone-880.wav'), 880);
-const TONE_B = toneWav(path.join(ROOT, 'build/e2e-audio/tone-440.wav'), 440);
-
-const e2e = setUpE2E({ media: true, browserArgs: voiceArgs(TONE_A) });
-let browserB: Browser;
-
-function voiceArgs(wav: string): string[] {
-  return [`--use-file-for-fake-audio-capture=${wav}`, '--allow-loopback-in-peer-connection', '--disable-features=WebRtcHideLocalIpsWithMdns'];
-}
-
-interface VoiceWindow {
-  context: BrowserContext;
-  page: Page;
-  session: DemoSession;
-}
-
-const windows: VoiceWindow[] = [];
-
-/**
- * A signed-in window with the voice probes, noise suppression off (so the pure tone passes
- * unchanged and its frequency can be checked) and the join and leave cues silent.
- */
-async function voiceWindow(browser: Browser, username: string, options: { locale?: string; viewport?: { width: number; height: number } } = {}): Promise<VoiceWindow> {
-  const context = await browser.newContext({ viewport: options.viewport ?? { width: 1280, height: 800 }, locale: options.locale ?? 'en-US' });
-  await installVoiceProbes(context);
-  await context.addInitScript(`
-    if (localStorage.getItem('corvane-settings') === null) {
-      localStorage.setItem('corvane-settings', JSON.stringify({ state: { noiseSuppressionEnabled: false, roomSoundEffectsVolume: 0 }, version: 1 }));
-    }
-  `);
-  const page = await context.newPage();
-  page.on('pageerror', (error) => e2e.pageErrors.push(String(error)));
-  const session = await openSignedIn(page, e2e.baseUrl + '/', username);
-  await waitForWorkspace(page);
-  const window = { context, page, session };
-  windows.push(window);
-  return window;
-}
+const pair = new VoicePair();
+const e2e = pair.e2e;
+const voiceWindow = (browser: Browser, username: string, options?: VoiceWindowOptions) => pair.open(browser, username, options);
 
 const channelRow = (page: Page, name: string) => page.locator(`.channel-sidebar .channel-row[data-channel-name="${name}"]`);
 const cards = (page: Page) => page.locator('.voice-view.is-live .voice-card');
@@ -62,8 +24,6 @@ async function joinLounge(page: Page): Promise<void> {
   await page.locator('.voice-view.is-live').waitFor({ timeout: 20_000 });
 }
 
-const near = (sound: PlayedSound, hz: number) => sound.rms > 0.01 && Math.abs(sound.peakHz - hz) < 20;
-const silent = (sound: PlayedSound) => sound.rms < 0.003;
 
 /** The received audio keeps arriving (what it carries is checked on what the page plays). */
 async function rising(page: Page): Promise<void> {
@@ -78,19 +38,9 @@ let b: VoiceWindow;
 let lounge: string;
 let serverId: string;
 
-before(async () => {
-  await e2e.start();
-  browserB = await launchBrowser(voiceArgs(TONE_B));
-});
-
-after(async () => {
-  for (const window of windows) await window.context.close().catch(() => undefined);
-  await browserB?.close();
-});
-
 test('two users in one voice channel hear each other, and mute, deafen and a server mute silence what they should', async () => {
   a = await voiceWindow(e2e.browser, 'deniz');
-  b = await voiceWindow(browserB, 'john', { locale: 'tr-TR', viewport: { width: 900, height: 600 } });
+  b = await voiceWindow(pair.second, 'john', { locale: 'tr-TR', viewport: { width: 900, height: 600 } });
   lounge = (await channelIdsOf(a.session, 'Corvane Lounge')).Lounge;
   serverId = await serverIdOf(a.session, 'Corvane Lounge');
 

@@ -9,6 +9,7 @@ import { useVoiceStore } from '../../stores/voiceStore';
 import { ChannelView } from '../chat/ChannelView';
 import { ForumView } from '../forum/ForumView';
 import { ScreenShareView } from '../voice/ScreenShareView';
+import { StageView } from '../voice/StageView';
 import { VoiceChannelView } from '../voice/VoiceChannelView';
 import { ChannelIcon } from './ChannelIcon';
 import { leaveVoiceFromView } from './navigation';
@@ -95,6 +96,14 @@ export function ChannelCentre({ serverId }: { serverId: string }) {
     return (
       <section className="channel-centre is-voice" data-channel-id={channel.id}>
         <VoiceChannelView channel={channel} focusText={focusText(list, t('app.page.serverFocusDefault'))} onLeave={() => void leaveVoiceFromView()} />
+      </section>
+    );
+  }
+
+  if (view === 'stage') {
+    return (
+      <section className="channel-centre is-stage" data-channel-id={channel.id}>
+        <StageView key={channel.id} channel={channel} onLeave={() => void leaveVoiceFromView()} />
       </section>
     );
   }

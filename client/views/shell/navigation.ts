@@ -49,13 +49,18 @@ export async function selectServer(serverId: string): Promise<boolean> {
   }
 }
 
-/** Selects a channel of the active server: a voice channel joins its room, others open. */
+/** Selects a channel of the active server: a voice channel joins its room, a stage shows, others open. */
 export function selectChannel(channel: Pick<ChannelRecord, 'id' | 'type'>): void {
   clearWatchedShare();
   const servers = useServerStore.getState();
   if (channel.type === 'voice') {
     servers.setActiveChannel(channel.id);
     void voiceJoinChannel(channel.id);
+    return;
+  }
+  // A stage shows without joining: its view has the join button.
+  if (channel.type === 'stage') {
+    servers.setActiveChannel(channel.id);
     return;
   }
   useReadStateStore.getState().clearCount(channel.id);

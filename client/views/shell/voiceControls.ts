@@ -11,7 +11,7 @@ export interface ResumableVoiceSession {
 
 export interface ShellVoiceControls {
   joinVoiceChannel(channelId: string): Promise<void> | void;
-  joinConversationVoice(conversationId: string): Promise<void> | void;
+  joinConversationVoice(conversationId: string): Promise<unknown> | void;
   leaveVoiceChannel(): Promise<void> | void;
   /** The voice session the previous page load left open, if any (read once after the first load). */
   readResumableSession(): ResumableVoiceSession | null;
@@ -28,7 +28,7 @@ export function shellVoiceControls(): ShellVoiceControls | null {
   return controls;
 }
 
-async function run(name: string, task: (c: ShellVoiceControls) => Promise<void> | void): Promise<void> {
+async function run(name: string, task: (c: ShellVoiceControls) => Promise<unknown> | void): Promise<void> {
   if (!controls) {
     console.info(`[voice] ${name}: no voice controller is installed`);
     return;

@@ -53,7 +53,7 @@ export function VoiceSignalBadge() {
   );
 }
 
-function MicrophoneIcon({ off }: { off: boolean }) {
+export function MicrophoneIcon({ off }: { off: boolean }) {
   return (
     <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" aria-hidden="true">
       <rect x="9" y="3" width="6" height="11" rx="3" />

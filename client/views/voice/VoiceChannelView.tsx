@@ -16,9 +16,9 @@ import { useJoinProblemStore } from '../../voice/joinProblem';
 import { joinGame } from '../../game/gameHub';
 import { useGameStore } from '../../game/gameStore';
 import { GameView } from './GameView';
-import { ChannelIcon } from '../shell/ChannelIcon';
 import { VideoTrack } from './VideoTrack';
-import { avatarColour, CARD_TEXT, cardState } from './voiceViewModel';
+import { PersonAvatar, RoomTitle } from './RoomParts';
+import { CARD_TEXT, cardState } from './voiceViewModel';
 import './voice.css';
 
 // Its own chunk, loaded when the user first stands in a voice channel.
@@ -48,14 +48,9 @@ export function VoiceChannelView({ channel, focusText, onLeave }: VoiceChannelVi
   return (
     <section className={`voice-view${liveHere ? ' is-live' : ''}`} data-channel-id={channel.id} aria-label={channel.name}>
       <header className="voice-view__header">
-        <div className="voice-view__title">
-          <span className="ui-kicker">{t('voice.view.kicker')}</span>
-          <h1 className="voice-view__name">
-            <ChannelIcon type={channel.type} className="voice-view__symbol" />
-            {channel.name}
-          </h1>
+        <RoomTitle kicker={t('voice.view.kicker')} channel={channel}>
           <p className="voice-view__topic">{topic}</p>
-        </div>
+        </RoomTitle>
         <div className="voice-view__actions">
           {speakingCount > 0 ? <span className="ui-tag voice-view__speaking">{t('voice.view.speakingCount', { count: speakingCount })}</span> : null}
           <span className={`ui-tag voice-view__stage-chip${liveHere ? ' is-live' : ''}`}>{t(liveHere ? 'voice.view.liveChip' : 'voice.view.idleChip')}</span>
@@ -163,15 +158,12 @@ function ParticipantCard({ participant, serverId, locallyMuted }: { participant:
   const isSelf = participant.userId === me.id;
   const state = cardState(participant, !isSelf && locallyMuted);
   const avatar = participant.avatarUrl ?? memberAvatar ?? (isSelf ? me.avatarUrl : null);
-  const initial = Array.from(participant.displayName.trim())[0]?.toLocaleUpperCase() ?? '?';
   return (
     <li className={`voice-card is-${state}${state === 'speaking' ? ' is-speaking' : ''}`} data-user-id={participant.userId} data-state={state}>
       {cameraTrack ? (
         <VideoTrack track={cameraTrack} muted={isSelf} className="voice-card__camera" />
       ) : (
-        <span className="voice-card__avatar" style={avatar ? undefined : { background: avatarColour(participant.userId) }}>
-          {avatar ? <img src={avatar} alt="" draggable={false} /> : <span aria-hidden="true">{initial}</span>}
-        </span>
+        <PersonAvatar userId={participant.userId} displayName={participant.displayName} avatarUrl={avatar} className="voice-card__avatar" />
       )}
       <span className="voice-card__name">{participant.displayName}</span>
       {participant.isScreenSharing ? <span className="voice-card__badge" title={t('voice.view.activity.sharing')}>{t('voice.view.activity.sharing')}</span> : null}

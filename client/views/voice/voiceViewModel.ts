@@ -33,8 +33,9 @@ export const CARD_TEXT: Record<CardState, { state: string; note: string }> = {
 };
 
 /**
- * The user panel's voice location: "server / channel" for a voice channel (a live stage room
- * shows none), the conversation's name or its first three members for a conversation.
+ * The user panel's voice location: "server / channel" for a voice or stage channel (so a stage
+ * speaker mutes, deafens and leaves from the panel as in a voice room), the conversation's name or
+ * its first three members for a conversation.
  */
 export function voiceLocation(input: {
   activeScope: 'channel' | 'conversation' | null;
@@ -54,7 +55,7 @@ export function voiceLocation(input: {
   }
   if (input.activeScope === 'channel' && input.activeChannelId) {
     for (const server of input.servers) {
-      const channel = input.channels[server.id]?.find((entry) => entry.id === input.activeChannelId && entry.type === 'voice');
+      const channel = input.channels[server.id]?.find((entry) => entry.id === input.activeChannelId && (entry.type === 'voice' || entry.type === 'stage'));
       if (channel) return `${server.name} / ${channel.name}`;
     }
   }

@@ -105,7 +105,7 @@ export function registerCommunity(app: FastifyInstance, ctx: Context) {
     stageChanged(c);
     return stageView(c, req.userId);
   });
-  app.patch('/api/channels/:channelId/stage', { schema: { params: params('channelId'), body: obj({ topic: nullableStr(120) }, ['topic']) } }, async (req) => {
+  app.patch('/api/channels/:channelId/stage', { schema: { params: params('channelId'), body: obj({ topic: nullableStr(200) }, ['topic']) } }, async (req) => {
     const c = stageChannel(req);
     moderate(c, req.userId);
     stageOf(c).topic = (req.body as { topic: string | null }).topic?.trim() || null;

@@ -510,9 +510,12 @@ export function registerMessages(app: FastifyInstance, ctx: Context) {
     if (!perms.has('Connect')) throw forbidden('messages.operation_forbidden', 'You cannot join this voice channel.', { permission: 'Connect' });
     const member = w.member(c.serverId, req.userId)!;
     if (member.timedOutUntil && Date.parse(member.timedOutUntil) > Date.now()) throw forbidden('voice.join_blocked_by_timeout', 'You are timed out.');
+    // On a stage only its speakers publish anything; the audience listens.
+    const onStage = c.type !== 'stage' || isStageSpeaker(w, c, req.userId);
     return ctx.joinVoice(`channel:${c.id}`, req.userId, {
-      canPublishMicrophone: perms.has('Speak') && !member.isMuted && (c.type !== 'stage' || isStageSpeaker(w, c, req.userId)),
-      canShareScreen: perms.has('Stream'),
+      canPublishMicrophone: perms.has('Speak') && onStage,
+      canShareScreen: perms.has('Stream') && onStage,
+      serverMuted: member.isMuted,
     });
   });
 

@@ -451,6 +451,10 @@ export function registerServers(app: FastifyInstance, ctx: Context) {
     const { server } = ctxServer(req);
     const target = actOn(server, req.userId, (req.params as P<'userId'>).userId, 'MuteMembers');
     target.isMuted = (req.body as { isMuted: boolean }).isMuted;
+    // The media server learns first, so a lifted mute lets the microphone in when the client reopens it.
+    for (const c of w.serverChannels(server.id)) {
+      if (w.voice.get(`channel:${c.id}`)?.has(target.userId)) await ctx.applyServerMute(`channel:${c.id}`, target.userId, target.isMuted);
+    }
     ctx.toUser(target.userId, 'ServerMuteStateChanged', { serverId: server.id, isMuted: target.isMuted });
     membersChanged(server.id);
     log(server.id, req.userId, target.isMuted ? 'member_muted' : 'member_unmuted', target.userId);

@@ -215,7 +215,9 @@ export function registerSocial(app: FastifyInstance, ctx: Context) {
       const other = c.memberIds.find((u) => u !== req.userId)!;
       if (w.eitherBlocked(req.userId, other)) throw forbidden('voice.conversation_call_blocked', 'You cannot call this user.');
     }
-    return ctx.joinVoice(`conversation:${c.id}`, req.userId, { canPublishMicrophone: true, canShareScreen: true });
+    // A conversation's grant says nothing of screens: the client reads that as no screen sharing,
+    // and the token allows none.
+    return ctx.joinVoice(`conversation:${c.id}`, req.userId, { canPublishMicrophone: true });
   });
   app.post('/api/conversations/:conversationId/voice/leave', { schema: { params: params('conversationId') } }, async (req, reply) => {
     ctx.leaveVoice(`conversation:${convOf(req).id}`, req.userId);

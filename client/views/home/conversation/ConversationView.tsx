@@ -18,6 +18,7 @@ import { sharedServerLabel, sharedServersOf } from '../contacts';
 import { Avatar } from '../../ui';
 import '../../chat/chat.css';
 import './conversation.css';
+import { ConversationCallActions } from './ConversationCall';
 import { ConversationComposer } from './ConversationComposer';
 import { openConversation } from './conversationActions';
 import { composerPlaceholder, conversationTitle, otherMember } from './conversationModel';
@@ -103,6 +104,7 @@ export function ConversationView({ conversationId, contact }: ConversationViewPr
         </div>
         {conversation ? (
           <div className="conversation-header__actions">
+            <ConversationCallActions conversation={conversation} />
             <GroupActions conversation={conversation} currentUserId={currentUserId} />
           </div>
         ) : null}

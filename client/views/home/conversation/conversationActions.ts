@@ -11,6 +11,7 @@ import { loadFriendsOverview } from '../../../stores/friendsStore';
 import { useNotificationStore } from '../../../stores/notificationStore';
 import { participantFromService, useVoiceStore } from '../../../stores/voiceStore';
 import { useWorkspaceStore, type DirectContact } from '../../../stores/workspaceStore';
+import { joinConversationVoice, pingConversationVoice, refreshConversationVoiceParticipants } from '../../../voice/controller';
 
 export type OpenOutcome = { status: 'loaded' } | { status: 'stale' } | { status: 'failed'; error: unknown };
 
@@ -121,4 +122,23 @@ export async function sendConversationMessage(target: SendTarget, content: strin
     if (apiErrorStatus(failure) === 403) void loadFriendsOverview();
     throw failure;
   }
+}
+
+/**
+ * The call button: joins the conversation's voice room unless the user is already in it, then
+ * rings the other members and reads who is in the room. Answers false when the join did not go
+ * through (the voice session reported that itself, and nobody is rung); a failed ring rejects.
+ */
+export async function callConversation(conversationId: string): Promise<boolean> {
+  const voice = useVoiceStore.getState();
+  const liveHere = voice.activeScope === 'conversation' && voice.activeConversationId === conversationId;
+  if (!liveHere && !(await joinConversationVoice(conversationId))) return false;
+  await pingConversationVoice(conversationId);
+  await refreshConversationVoiceParticipants(conversationId);
+  return true;
+}
+
+/** The join button: enters the conversation's voice room and reads who is there. */
+export async function joinConversationCall(conversationId: string): Promise<void> {
+  if (await joinConversationVoice(conversationId)) await refreshConversationVoiceParticipants(conversationId);
 }

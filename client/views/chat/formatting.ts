@@ -290,5 +290,3 @@ export function parseInline(text: string): InlineNode[] {
   pair(items);
   return build(items, 0, items.length, 0);
 }
-
-/** True when the content uses no formatting at all (one text block without spans). */

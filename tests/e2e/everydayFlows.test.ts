@@ -1,10 +1,11 @@
 // More of what someone using the app every day relies on, in the browser build against the local
-// service, with two users in two windows: formatted messages as the other person sees them.
+// service, with two users in two windows: formatted messages as the other person sees them; one
+// right-hand panel at a time, closed by Escape, and never over the composer.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import type { Locator, Page } from 'playwright-core';
 import { setUpE2E } from './support/fixture.ts';
-import { channelIdsOf, type DemoSession } from './support/session.ts';
+import { channelIdsOf, serviceCall, type DemoSession } from './support/session.ts';
 
 const e2e = setUpE2E();
 let denizPage: Page;
@@ -55,4 +56,77 @@ test('formatting typed in one window shows as formatting in the other, and a spo
   await spoiler.click();
   await content.locator('.message-spoiler.is-revealed', { hasText: 'the <b>surprise</b>' }).waitFor();
   await e2e.screenshot(denizPage, 'daily-formatting-1280x800-en');
+});
+
+/** The open channel's Send button is on screen and the topmost element at its centre. */
+async function sendIsReachable(page: Page): Promise<void> {
+  // The channel's own composer comes after the panels' place (a thread's composer is inside it).
+  const send = page.locator('.channel-view__body .composer__send').last();
+  await send.waitFor();
+  const box = await send.boundingBox();
+  const viewport = page.viewportSize()!;
+  assert.ok(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width && box.y + box.height <= viewport.height, 'Send lies inside the window');
+  const onTop = await send.evaluate((button) => {
+    const rect = button.getBoundingClientRect();
+    const hit = document.elementFromPoint(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    return hit !== null && button.contains(hit);
+  });
+  assert.ok(onTop, 'nothing lies over Send');
+}
+
+test('one right-hand panel at a time: pins replace a thread, search replaces pins, Escape closes each, and Send stays reachable', async () => {
+  const general = lounge.general;
+  const latest = (await (await serviceCall(deniz, 'GET', `/channels/${general}/messages?limit=1`)).json()) as { messages: { id: string }[] };
+  await serviceCall(deniz, 'POST', `/channels/${general}/threads`, { name: 'Panel check', rootMessageId: latest.messages[0].id, autoArchiveMinutes: 4320 });
+
+  for (const page of [denizPage, mertPage]) {
+    await openChannel(page, 'random');
+    await openChannel(page, 'general');
+    const view = page.locator('.channel-view');
+    const panels = view.locator('.chat-panel');
+    await view.locator('.thread-toggle').click();
+    await page.locator('.thread-strip__chip', { hasText: 'Panel check' }).click();
+    await view.locator('.thread-panel .composer__input').waitFor({ timeout: 10_000 });
+    await sendIsReachable(page);
+
+    await view.getByRole('button', { name: 'Pinned messages' }).click();
+    await view.locator('.pins-panel').waitFor();
+    assert.equal(await panels.count(), 1, 'the pins took the thread\'s place');
+    await sendIsReachable(page);
+    const size = page.viewportSize()!;
+    await e2e.screenshot(page, `daily-panels-pins-${size.width}x${size.height}-en`);
+
+    await view.locator('.channel-search__input').fill('stage');
+    await view.locator('.search-panel').waitFor();
+    assert.equal(await panels.count(), 1, 'the search took the pins\' place');
+    await page.keyboard.press('Escape');
+    await view.locator('.search-panel').waitFor({ state: 'detached' });
+    assert.equal(await view.locator('.channel-search__input').inputValue(), '');
+
+    await view.getByRole('button', { name: 'Pinned messages' }).click();
+    await view.locator('.pins-panel').waitFor();
+    await page.keyboard.press('Escape');
+    await view.locator('.pins-panel').waitFor({ state: 'detached' });
+    assert.equal(await panels.count(), 0);
+  }
+
+  // The narrow window's member drawer is one of the panels and sits beside the composer, not on it.
+  const drawerToggle = mertPage.locator('.workspace-page__right-toggle');
+  await mertPage.locator('.channel-view').getByRole('button', { name: 'Pinned messages' }).click();
+  await drawerToggle.click();
+  await mertPage.locator('.workspace-page__right.is-drawer-open').waitFor();
+  assert.equal(await mertPage.locator('.channel-view .chat-panel').count(), 0, 'the drawer took the pins\' place');
+  await sendIsReachable(mertPage);
+  await e2e.screenshot(mertPage, 'daily-panels-drawer-900x600-en');
+  await mertPage.keyboard.press('Escape');
+  await mertPage.locator('.workspace-page__right.is-drawer-open').waitFor({ state: 'detached' });
+
+  await e2e.withSignedInPage('deniz', { locale: 'tr-TR', viewport: { width: 900, height: 600 } }, async ({ page }) => {
+    await openChannel(page, 'general');
+    await page.locator('.channel-view .thread-toggle').click();
+    await page.locator('.thread-strip__chip', { hasText: 'Panel check' }).click();
+    await page.locator('.thread-panel .composer__input').waitFor({ timeout: 10_000 });
+    await sendIsReachable(page);
+    await e2e.screenshot(page, 'daily-panels-thread-900x600-tr');
+  });
 });

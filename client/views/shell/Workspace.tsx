@@ -1,7 +1,7 @@
 // The signed-in workspace: the server rail, the side column, the centre and the right column,
 // for the home workspace or the active server. Mounting it runs the first load and installs the
 // signed-in shortcuts; unmounting it (sign-out) stops the chat hub and forgets the snapshots.
-import { useEffect, useState } from 'react';
+import { useEffect } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useTranslation } from '../../i18n';
 import { useInactivityWatch } from '../../presence';
@@ -18,6 +18,8 @@ import { Button } from '../ui';
 import { ChannelCentre } from './ChannelCentre';
 import { abandonFirstLoad, runFirstLoad } from './firstLoad';
 import { installSignedInShortcuts } from './globalKeys';
+import { useSidePanels } from './sidePanels';
+import { useSidePanelStore } from '../../stores/sidePanelStore';
 import { inviteToServer, openDirectMessage, openInvite, selectChannel, updateBlockedUser } from './navigation';
 import { OnboardingPrompt } from './OnboardingDialog';
 import { ServerRail } from './ServerRail';
@@ -61,6 +63,8 @@ export function Workspace() {
   const tagCounts = useNotificationStore((state) => state.channelTagCounts);
   const blockedUserIds = useFriendsStore(useShallow((state) => state.blockedUsers.map((entry) => entry.userId)));
   const userId = useAuthStore((state) => state.user?.id ?? null);
+  const drawerOpen = useSidePanelStore((state) => state.sidePanel === 'members');
+  useSidePanels();
 
   useEffect(() => {
     let mounted = true;
@@ -154,7 +158,7 @@ export function Workspace() {
   }
 
   return (
-    <div className={`workspace-page is-${workspace}`}>
+    <div className={`workspace-page is-${workspace}${drawerOpen ? ' has-right-drawer' : ''}`}>
       <div className="workspace-page__rail">
         <ServerRail />
         <NotificationLauncher />
@@ -179,19 +183,13 @@ export function Workspace() {
 
 /**
  * The right column. Narrow windows have no room for it beside the centre: there it becomes a
- * drawer over the centre, opened and closed by a tab on the window's right edge (and Escape).
+ * drawer beside the centre (never over the composer), opened and closed by a tab on the window's
+ * right edge (and Escape), and one of the right-hand panels: opening it closes pins or a thread.
  */
 function RightColumn({ showLabel, children }: { showLabel: string; children: React.ReactNode }) {
   const { t } = useTranslation();
-  const [open, setOpen] = useState(false);
-  useEffect(() => {
-    if (!open) return;
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape' && !event.defaultPrevented) setOpen(false);
-    };
-    window.addEventListener('keydown', onKeyDown);
-    return () => window.removeEventListener('keydown', onKeyDown);
-  }, [open]);
+  const open = useSidePanelStore((state) => state.sidePanel === 'members');
+  const toggle = useSidePanelStore((state) => state.toggleSidePanel);
   const label = open ? t('app.page.rightPanel.hide') : showLabel;
   return (
     <>
@@ -202,7 +200,7 @@ function RightColumn({ showLabel, children }: { showLabel: string; children: Rea
         aria-expanded={open}
         aria-label={label}
         title={label}
-        onClick={() => setOpen((value) => !value)}
+        onClick={() => toggle('members')}
       >
         <svg viewBox="0 0 16 16" aria-hidden="true">
           <path d={open ? 'M6 3l5 5-5 5' : 'M10 3L5 8l5 5'} />

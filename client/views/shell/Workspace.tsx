@@ -19,8 +19,9 @@ import { ChannelCentre } from './ChannelCentre';
 import { abandonFirstLoad, runFirstLoad } from './firstLoad';
 import { installSignedInShortcuts } from './globalKeys';
 import { useSidePanels } from './sidePanels';
+import { askToJoinInvite, InvitePrompt } from './InvitePrompt';
 import { useSidePanelStore } from '../../stores/sidePanelStore';
-import { inviteToServer, openDirectMessage, openInvite, selectChannel, updateBlockedUser } from './navigation';
+import { inviteToServer, openDirectMessage, selectChannel, updateBlockedUser } from './navigation';
 import { OnboardingPrompt } from './OnboardingDialog';
 import { ServerRail } from './ServerRail';
 import { fittedConversationSelection, useShellData } from './shellData';
@@ -70,7 +71,8 @@ export function Workspace() {
     let mounted = true;
     // Invites wait for the first load, so the first server it opens does not replace theirs.
     void runFirstLoad().finally(() => {
-      if (mounted) setInviteOpener((code) => openInvite(code).then(() => undefined));
+      // An invite from outside (a desktop link, the start address) is shown before it is joined.
+      if (mounted) setInviteOpener(askToJoinInvite);
     });
     const removeShortcuts = installSignedInShortcuts();
     // Back in front, what arrived for the open channel or conversation meanwhile is read.
@@ -177,6 +179,7 @@ export function Workspace() {
       <SearchHost />
       {/* One confirmation for every outside link of the workspace, wherever it was clicked. */}
       <ExternalLinkDialog />
+      <InvitePrompt />
     </div>
   );
 }

@@ -24,6 +24,7 @@ function asDetails(answer: Record<string, unknown>): InviteDetails {
     serverName: text(answer.serverName) ?? '',
     serverIconUrl: text(answer.serverIconUrl),
     memberCount: count(answer.memberCount) ?? 0,
+    inviterName: typeof answer.creator === 'object' && answer.creator !== null ? text((answer.creator as Record<string, unknown>).displayName) : null,
     expiresAt: text(answer.expiresAt),
     maxUses: count(answer.maxUses),
     useCount: count(answer.useCount) ?? 0,
@@ -91,23 +92,35 @@ export function InviteCard({ code }: { code: string }) {
     <div className={`ui-card invite-card is-${state}`} role="group" aria-label={t('social.inviteCard.kicker')}>
       <span className="ui-section-label invite-card__kicker">{t('social.inviteCard.kicker')}</span>
       <div className="invite-card__body">
-        {invite.serverIconUrl ? (
-          <img className="invite-card__icon" src={invite.serverIconUrl} alt="" draggable={false} />
-        ) : (
-          <span className="invite-card__icon is-initials" aria-hidden="true">
-            {serverInitials(invite.serverName)}
-          </span>
-        )}
-        <span className="invite-card__text">
-          <strong className="invite-card__name">{invite.serverName}</strong>
-          <span className="invite-card__meta">
-            {t('common.membersCount', { count: invite.memberCount })} · <span className="invite-card__state">{t(`social.inviteCard.${state}`)}</span>
-          </span>
-        </span>
+        <InviteSummary invite={invite} />
         <Button size="s" variant="primary" disabled={!usable} busy={opening} busyLabel={t('social.inviteCard.opening')} onClick={() => void open()}>
           {t(isMember ? 'social.actions.open' : 'social.actions.join')}
         </Button>
       </div>
     </div>
+  );
+}
+
+/** The server's icon and name, its member count and the invite's state (and who sent it). */
+export function InviteSummary({ invite, withInviter = false }: { invite: InviteDetails; withInviter?: boolean }) {
+  const { t } = useTranslation();
+  const state = inviteState(invite);
+  return (
+    <>
+      {invite.serverIconUrl ? (
+        <img className="invite-card__icon" src={invite.serverIconUrl} alt="" draggable={false} />
+      ) : (
+        <span className="invite-card__icon is-initials" aria-hidden="true">
+          {serverInitials(invite.serverName)}
+        </span>
+      )}
+      <span className="invite-card__text">
+        <strong className="invite-card__name">{invite.serverName}</strong>
+        {withInviter && invite.inviterName ? <span className="invite-card__inviter">{t('app.invitePrompt.invitedBy', { name: invite.inviterName })}</span> : null}
+        <span className="invite-card__meta">
+          {t('common.membersCount', { count: invite.memberCount })} · <span className="invite-card__state">{t(`social.inviteCard.${state}`)}</span>
+        </span>
+      </span>
+    </>
   );
 }

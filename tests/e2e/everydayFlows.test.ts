@@ -130,3 +130,37 @@ test('one right-hand panel at a time: pins replace a thread, search replaces pin
     await e2e.screenshot(page, 'daily-panels-thread-900x600-tr');
   });
 });
+
+test('an invite in the start address shows the server, the inviter and the member count, and joins only when accepted', async () => {
+  const mert = await e2e.withSignedInPage('mert', {}, async ({ session }) => session);
+  const gameNight = (await (await serviceCall(mert, 'GET', '/servers')).json()) as { id: string; name: string }[];
+  const server = gameNight.find((entry) => entry.name === 'Game Night')!;
+  const invite = (await (await serviceCall(mert, 'POST', `/servers/${server.id}/invites`, { expiresInHours: 24, isUnlimited: false })).json()) as { code: string };
+  await serviceCall(deniz, 'DELETE', `/servers/${server.id}/membership`);
+  const isMember = async () => ((await (await serviceCall(deniz, 'GET', '/servers')).json()) as { id: string }[]).some((entry) => entry.id === server.id);
+
+  for (const [locale, viewport, name, join] of [
+    ['tr-TR', { width: 900, height: 600 }, 'Bir sunucuya davet edildin', 'Sunucuya katıl'],
+    ['en-US', { width: 1280, height: 800 }, 'You were invited to a server', 'Join server'],
+  ] as const) {
+    await e2e.withSignedInPage('deniz', { locale, viewport }, async ({ page }) => {
+      await page.goto(`${e2e.baseUrl}/?invite=${invite.code}`);
+      const prompt = page.getByRole('dialog', { name });
+      await prompt.locator('.invite-card__name', { hasText: 'Game Night' }).waitFor({ timeout: 20_000 });
+      assert.match(await prompt.innerText(), /Mert Kaya/);
+      assert.match(await prompt.locator('.invite-card__meta').innerText(), /\d/);
+      await e2e.screenshot(page, `daily-invite-prompt-${viewport.width}x${viewport.height}-${locale.slice(0, 2)}`);
+      assert.equal(await isMember(), false, 'nothing joined before the answer');
+      if (locale === 'tr-TR') {
+        await page.keyboard.press('Escape');
+        await prompt.waitFor({ state: 'detached' });
+        assert.equal(await isMember(), false, 'dismissing joins nothing');
+        return;
+      }
+      await prompt.getByRole('button', { name: join }).click();
+      await prompt.waitFor({ state: 'detached', timeout: 15_000 });
+      await page.locator('.channel-sidebar', { hasText: 'Game Night' }).waitFor({ timeout: 15_000 });
+      assert.equal(await isMember(), true);
+    });
+  }
+});

@@ -164,3 +164,46 @@ test('an invite in the start address shows the server, the inviter and the membe
     });
   }
 });
+
+// In the page, given as text: the test runner's transform would wrap named functions in a helper
+// the page lacks. Sets the theme and measures text against the first opaque ground behind it.
+const MEASURE_CONTRAST = String.raw`(name) => {
+  document.documentElement.dataset.theme = name;
+  const rgb = (value) => (value.match(/[\d.]+/g) || []).map(Number);
+  const luminance = ([r, g, b]) =>
+    [r, g, b].map((c) => (c / 255 <= 0.03928 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4)).reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
+  const ground = (element) => {
+    for (let node = element; node; node = node.parentElement) {
+      const colour = rgb(getComputedStyle(node).backgroundColor);
+      if (colour.length === 3 || (colour[3] || 0) > 0.5) return colour;
+    }
+    return [255, 255, 255];
+  };
+  const ratio = (element) => {
+    const [a, b] = [luminance(rgb(getComputedStyle(element).color)), luminance(ground(element))].sort((x, y) => y - x);
+    return Math.round(((a + 0.05) / (b + 0.05)) * 100) / 100;
+  };
+  const send = [...document.querySelectorAll('.channel-view__body .composer__send')].pop();
+  const offline = [...document.querySelectorAll('.member-card.is-offline .member-card__name:not([style])')];
+  return { send: ratio(send), sendOpacity: getComputedStyle(send).opacity, offline: offline.map(ratio) };
+}`;
+
+test('offline member names and the disabled Send button read at 4.5:1 in every theme', async () => {
+  await openChannel(denizPage, 'general');
+  const send = denizPage.locator('.channel-view__body .composer__send').last();
+  assert.equal(await send.isDisabled(), true, 'Send waits for text');
+  await denizPage.locator('.member-card.is-offline .member-card__name').first().waitFor();
+  const original = await denizPage.evaluate(() => document.documentElement.dataset.theme ?? '');
+  const found: string[] = [];
+  for (const theme of ['amber', 'mercan', 'zumrut', 'gece', 'mor', 'gunisigi']) {
+    await denizPage.evaluate((name) => (document.documentElement.dataset.theme = name), theme);
+    // Colours change with a short transition: measure once they have settled.
+    await denizPage.waitForTimeout(500);
+    const ratios = (await denizPage.evaluate(`(${MEASURE_CONTRAST})(${JSON.stringify(theme)})`)) as { send: number; sendOpacity: string; offline: number[] };
+    if (ratios.send < 4.5 || ratios.sendOpacity !== '1') found.push(`${theme}: disabled Send ${ratios.send}:1 at opacity ${ratios.sendOpacity}`);
+    for (const value of ratios.offline) if (value < 4.5) found.push(`${theme}: offline name ${value}:1`);
+    if (theme === 'gunisigi') await e2e.screenshot(denizPage, 'daily-contrast-gunisigi-1280x800-en');
+  }
+  await denizPage.evaluate((name) => (document.documentElement.dataset.theme = name), original);
+  assert.deepEqual(found, []);
+});

@@ -79,31 +79,19 @@ function InlineNodeView({ node, context }: { node: InlineNode; context: InlineCo
     case 'code':
       return <code className="message-inline-code">{node.text}</code>;
     case 'strong':
-      return (
-        <strong>
-          <InlineNodes nodes={node.children} context={context} />
-        </strong>
-      );
     case 'em':
-      return (
-        <em>
-          <InlineNodes nodes={node.children} context={context} />
-        </em>
-      );
     case 'strongEm':
+    case 'strike': {
+      const inner = <InlineNodes nodes={node.children} context={context} />;
+      if (node.kind === 'strong') return <strong>{inner}</strong>;
+      if (node.kind === 'em') return <em>{inner}</em>;
+      if (node.kind === 'strike') return <s>{inner}</s>;
       return (
         <strong>
-          <em>
-            <InlineNodes nodes={node.children} context={context} />
-          </em>
+          <em>{inner}</em>
         </strong>
       );
-    case 'strike':
-      return (
-        <s>
-          <InlineNodes nodes={node.children} context={context} />
-        </s>
-      );
+    }
     case 'spoiler':
       return (
         <Spoiler>

@@ -1,13 +1,13 @@
 // An invite that came from outside the app (a desktop link or the start address) is shown first:
 // the server, who invited, the member count and the invite's state, and it is joined only when
 // the user accepts. Any web page can open a desktop link, so nobody joins a server silently.
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { create } from 'zustand';
 import { useTranslation } from '../../i18n';
 import { registerSignOutReset } from '../../stores/authStore';
 import { useServerStore } from '../../stores/serverStore';
-import { InviteSummary, lookupInvite } from '../home/conversation/InviteCard';
-import { inviteState, type InviteDetails } from '../home/conversation/conversationModel';
+import { InviteSummary, useInviteLookup } from '../home/conversation/InviteCard';
+import { inviteState } from '../home/conversation/conversationModel';
 import { Button, Dialog } from '../ui';
 import { joinInvite } from './navigation';
 
@@ -34,8 +34,6 @@ export function askToJoinInvite(code: string): void {
   useInvitePrompt.getState().ask(code);
 }
 
-type Lookup = { status: 'loading' } | { status: 'missing' } | { status: 'ready'; invite: InviteDetails };
-
 export function InvitePrompt() {
   const code = useInvitePrompt((state) => state.code);
   if (code === null) return null;
@@ -44,22 +42,11 @@ export function InvitePrompt() {
 
 function InvitePromptDialog({ code }: { code: string }) {
   const { t } = useTranslation();
-  const [lookup, setLookup] = useState<Lookup>({ status: 'loading' });
+  const lookup = useInviteLookup(code);
   const [joining, setJoining] = useState(false);
   const serverId = lookup.status === 'ready' ? lookup.invite.serverId : null;
   const isMember = useServerStore((state) => (serverId ? state.servers.some((server) => server.id === serverId) : false));
   const dismiss = useInvitePrompt((state) => state.dismiss);
-
-  useEffect(() => {
-    let live = true;
-    lookupInvite(code).then(
-      (invite) => live && setLookup({ status: 'ready', invite }),
-      () => live && setLookup({ status: 'missing' }),
-    );
-    return () => {
-      live = false;
-    };
-  }, [code]);
 
   const state = lookup.status === 'ready' ? inviteState(lookup.invite) : null;
   const usable = isMember || state === 'temporary' || state === 'permanent';

@@ -9,7 +9,7 @@ import { joinInvite } from '../../shell/navigation';
 import { Button } from '../../ui';
 import { inviteState, serverInitials, type InviteDetails } from './conversationModel';
 
-type Lookup = { status: 'loading' } | { status: 'missing' } | { status: 'ready'; invite: InviteDetails };
+export type InviteLookup = { status: 'loading' } | { status: 'missing' } | { status: 'ready'; invite: InviteDetails };
 
 /** Invite details per code for the whole run; a failed lookup is tried again next time. */
 const inviteCache = new Map<string, Promise<InviteDetails>>();
@@ -41,19 +41,9 @@ export function lookupInvite(code: string): Promise<InviteDetails> {
   return pending;
 }
 
-export function forgetInviteLookups(): void {
-  inviteCache.clear();
-}
-
-registerSignOutReset('inviteCards', forgetInviteLookups);
-
-export function InviteCard({ code }: { code: string }) {
-  const { t } = useTranslation();
-  const [lookup, setLookup] = useState<Lookup>({ status: 'loading' });
-  const [opening, setOpening] = useState(false);
-  const serverId = lookup.status === 'ready' ? lookup.invite.serverId : null;
-  const isMember = useServerStore((state) => (serverId ? state.servers.some((server) => server.id === serverId) : false));
-
+/** The invite's details for a view, looked up again when the code changes. */
+export function useInviteLookup(code: string): InviteLookup {
+  const [lookup, setLookup] = useState<InviteLookup>({ status: 'loading' });
   useEffect(() => {
     let live = true;
     setLookup({ status: 'loading' });
@@ -65,6 +55,21 @@ export function InviteCard({ code }: { code: string }) {
       live = false;
     };
   }, [code]);
+  return lookup;
+}
+
+export function forgetInviteLookups(): void {
+  inviteCache.clear();
+}
+
+registerSignOutReset('inviteCards', forgetInviteLookups);
+
+export function InviteCard({ code }: { code: string }) {
+  const { t } = useTranslation();
+  const lookup = useInviteLookup(code);
+  const [opening, setOpening] = useState(false);
+  const serverId = lookup.status === 'ready' ? lookup.invite.serverId : null;
+  const isMember = useServerStore((state) => (serverId ? state.servers.some((server) => server.id === serverId) : false));
 
   if (lookup.status !== 'ready') {
     return (

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   compareText,
+  formatByteSize,
   formatDate,
   formatDateTime,
   formatNumber,
@@ -55,6 +56,18 @@ describe('dates, times and numbers', () => {
     expect(formatterCacheSizes().dateTimeFormats - before).toBeLessThanOrEqual(1);
     formatDate(march5, { year: 'numeric', era: 'short' }, 'tr');
     expect(formatterCacheSizes().dateTimeFormats).toBeGreaterThan(before);
+  });
+});
+
+describe('byte sizes', () => {
+  it.each([
+    [512, '512 B', '512 B'],
+    [1536, '1.5 KB', '1,5 KB'],
+    [5 * 1024 * 1024 + 200 * 1024, '5.2 MB', '5,2 MB'],
+    [5 * 1024 ** 4, '5120.0 GB', '5120,0 GB'],
+  ])('%i bytes read %s and in Turkish %s', (bytes, english, turkish) => {
+    expect(formatByteSize(bytes, 'en')).toBe(english);
+    expect(formatByteSize(bytes, 'tr')).toBe(turkish);
   });
 });
 

@@ -83,6 +83,25 @@ export function formatPercent(percent: number, language: Language = currentLocal
   return formatNumber(Number.isFinite(percent) ? percent / 100 : 0, { style: 'percent', maximumFractionDigits: 0 }, language);
 }
 
+const BYTE_UNITS = ['B', 'KB', 'MB', 'GB'] as const;
+
+/**
+ * A byte count as people read it, in the language's number form: whole bytes below 1024, else
+ * KB, MB or GB with one decimal ("512 B", "1.5 KB"; Turkish "1,5 KB"). Anything that is not a
+ * finite count above 0 reads "0 B".
+ */
+export function formatByteSize(value: unknown, language: Language = currentLocale()): string {
+  let size = typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : 0;
+  let unit = 0;
+  while (size >= 1024 && unit < BYTE_UNITS.length - 1) {
+    size /= 1024;
+    unit += 1;
+  }
+  const digits = unit === 0 ? 0 : 1;
+  const shown = unit === 0 ? Math.round(size) : size;
+  return `${formatNumber(shown, { minimumFractionDigits: digits, maximumFractionDigits: digits, useGrouping: false }, language)} ${BYTE_UNITS[unit]}`;
+}
+
 function relativeTimeFormat(language: Language): Intl.RelativeTimeFormat {
   const tag = localeTag(language);
   return cached(relativeTimeFormats, tag, () => new Intl.RelativeTimeFormat(tag, { numeric: 'auto' }));

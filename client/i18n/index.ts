@@ -18,6 +18,7 @@ export { translate, translateIn, hasTranslation } from './translate';
 export { currentLocale } from './locale';
 export {
   compareText,
+  formatByteSize,
   formatDate,
   formatDateTime,
   formatNumber,

@@ -4,7 +4,7 @@
 import { create } from 'zustand';
 import { isDesktopHost } from '../host';
 import type { AppUpdateInfo, AppUpdateProgressPayload } from '../host/types';
-import { formatBytes } from '../updates/formatBytes';
+import { formatByteSize } from '../i18n';
 
 export type StartupUpdatePhase = 'idle' | 'checking' | 'downloading' | 'error';
 
@@ -78,8 +78,8 @@ export function applyProgressEvent(state: StartupUpdateState, event: AppUpdatePr
         phase: 'downloading',
         version: event.version || state.version,
         detail: known
-          ? key('app.updater.downloadProgressWithTotal', { downloaded: formatBytes(downloaded), total: formatBytes(total) })
-          : key('app.updater.downloadProgress', { downloaded: formatBytes(downloaded) }),
+          ? key('app.updater.downloadProgressWithTotal', { downloaded: formatByteSize(downloaded), total: formatByteSize(total) })
+          : key('app.updater.downloadProgress', { downloaded: formatByteSize(downloaded) }),
         progress: known ? Math.min(1, downloaded / total) : null,
         downloadedBytes: downloaded,
         totalBytes: total,

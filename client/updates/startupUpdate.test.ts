@@ -10,7 +10,7 @@ import {
   startupUpdateState,
   useStartupUpdateStore,
 } from '../stores/startupUpdateStore';
-import { formatBytes } from './formatBytes';
+import { formatByteSize } from '../i18n';
 import { releaseSummary } from './releaseSummary';
 import { retryStartupUpdate, skipStartupUpdate, startStartupUpdateFlow, STARTUP_UPDATE_SAFETY_MS } from './startupUpdate';
 import { isUsablePublicKey } from './updaterSettings';
@@ -31,7 +31,7 @@ describe('byte sizes', () => {
     [Number.POSITIVE_INFINITY, '0 B'],
     ['12', '0 B'],
   ])('%s prints as %s', (value, text) => {
-    expect(formatBytes(value)).toBe(text);
+    expect(formatByteSize(value, 'en')).toBe(text);
   });
 });
 

@@ -22,6 +22,12 @@ export const app: PairTable = {
     'Bu sunucuda zaten vardın, doğrudan açıldı',
   ],
   'app.invite.openFailed': ['The invite link could not be opened', 'Davet bağlantısı açılamadı'],
+  'app.invitePrompt.title': ['You were invited to a server', 'Bir sunucuya davet edildin'],
+  'app.invitePrompt.invitedBy': ['{name} invited you', '{name} seni davet etti'],
+  'app.invitePrompt.join': ['Join server', 'Sunucuya katıl'],
+  'app.invitePrompt.open': ['Open server', 'Sunucuyu aç'],
+  'app.invitePrompt.dismiss': ['Not now', 'Şimdi değil'],
+  'app.invitePrompt.alreadyMember': ['You are already a member of this server.', 'Bu sunucuya zaten üyesin.'],
 
   'app.page.serverFocusDefault': [
     'Pick a channel to start talking.',

@@ -35,6 +35,7 @@ export const chat: PairTable = {
   'chat.reactionRemoveFailed': ['The reaction could not be removed.', 'Tepki kaldırılamadı.'],
   'chat.reactionsClearFailed': ['Reactions could not be cleared.', 'Tepkiler temizlenemedi.'],
   'chat.edited': ['Edited', 'Düzenlendi'],
+  'chat.spoiler.reveal': ['Spoiler: click to reveal', 'Gizli içerik: göstermek için tıklayın'],
   'chat.editFailed': ['The message could not be edited.', 'Mesaj düzenlenemedi.'],
   'chat.deleteConfirm': ['Do you want to delete this message?', 'Bu mesajı silmek istiyor musun?'],
   'chat.pinned': ['Message pinned', 'Mesaj sabitlendi'],

@@ -3,11 +3,10 @@
 import { useEffect, useState } from 'react';
 import { messageApi } from '../../api';
 import type { Attachment, LinkPreview } from '../../api/types';
-import { useTranslation } from '../../i18n';
+import { formatByteSize, useTranslation } from '../../i18n';
 import { mediaFileName, requestLinkOpen, saveButtonLabelKey, saveWithToasts } from '../../transfers';
 import { Button, ContextMenu, Dialog } from '../ui';
 import { ChatIcon } from './Icons';
-import { formatFileSize } from './timelineModel';
 
 type SizedAttachment = Attachment & { sizeBytes?: number; size?: number };
 
@@ -107,7 +106,7 @@ export function AttachmentList({ channelId, messageId, attachments, onView }: { 
             </span>
             <span className="message-attachment__meta">
               <span className="message-attachment__name">{attachment.fileName}</span>
-              <span className="message-attachment__size">{formatFileSize(sizeOf(attachment))}</span>
+              <span className="message-attachment__size">{formatByteSize(sizeOf(attachment))}</span>
             </span>
             <Button size="s" busy={busy} busyLabel={t('chat.savingFile')} onClick={() => void save(attachment)}>
               {t(saveButtonLabelKey())}
@@ -143,7 +142,7 @@ function ImageThumb({ channelId, messageId, attachment, onOpen, onMenu }: { chan
       <img src={fresh ?? attachment.url} alt={attachment.fileName} loading="lazy" draggable={false} />
       <span className="message-attachment__caption">
         <span className="message-attachment__name">{attachment.fileName}</span>
-        <span className="message-attachment__size">{formatFileSize(sizeOf(attachment))}</span>
+        <span className="message-attachment__size">{formatByteSize(sizeOf(attachment))}</span>
       </span>
     </button>
   );
@@ -239,7 +238,7 @@ export function MediaViewer({ item, onClose }: { item: ViewerItem | null; onClos
       size="l"
       className="media-viewer"
       title={item.fileName}
-      description={item.sizeBytes !== null ? formatFileSize(item.sizeBytes) : undefined}
+      description={item.sizeBytes !== null ? formatByteSize(item.sizeBytes) : undefined}
       footer={
         <>
           <Button

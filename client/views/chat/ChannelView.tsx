@@ -19,6 +19,8 @@ import { ThreadPanel } from '../threads/ThreadPanel';
 import { ThreadStrip, useChannelThreads } from '../threads/ThreadStrip';
 import { ChatIcon } from './Icons';
 import { PinsPanel, SearchPanel } from './Panels';
+import { useSidePanelStore } from '../../stores/sidePanelStore';
+import { useShallow } from 'zustand/react/shallow';
 import { Timeline } from './Timeline';
 import './chat.css';
 
@@ -80,7 +82,9 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
   const { t } = useTranslation();
   const server = useServerStore((state) => state.servers.find((candidate) => candidate.id === channel.serverId) ?? null);
   const userId = useAuthStore((state) => state.user?.id ?? null);
-  const [pinsOpen, setPinsOpen] = useState(false);
+  const pinsOpen = useSidePanelStore((state) => state.sidePanel === 'pins');
+  const searchOpen = useSidePanelStore((state) => state.sidePanel === 'search');
+  const { openSidePanel, closeSidePanel, toggleSidePanel } = useSidePanelStore(useShallow((state) => ({ openSidePanel: state.openSidePanel, closeSidePanel: state.closeSidePanel, toggleSidePanel: state.toggleSidePanel })));
   const [threadsOpen, setThreadsOpen] = useState(false);
   const threads = useChannelThreads(channel.id);
   const activeThreadId = useThreadStore((state) => state.activeThreadId);
@@ -95,7 +99,8 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
   const onPinChanged = useCallback(() => setPinsRevision((revision) => revision + 1), []);
 
   useEffect(() => {
-    setPinsOpen(false);
+    useSidePanelStore.getState().closeSidePanel('pins');
+    useSidePanelStore.getState().closeSidePanel('search');
     setThreadsOpen(false);
     setQuery('');
     setAuthorId(null);
@@ -109,6 +114,19 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
   }, [channel.id]);
 
   const searching = query.trim() !== '' || authorId !== null;
+  const clearSearch = useCallback(() => {
+    setQuery('');
+    setAuthorId(null);
+  }, []);
+  // The search panel is one of the right-hand panels: it shows while it holds that place, and
+  // giving the place to another panel ends the search.
+  useEffect(() => {
+    if (searching) openSidePanel('search');
+    else closeSidePanel('search');
+  }, [searching, openSidePanel, closeSidePanel]);
+  useEffect(() => {
+    if (!searchOpen) clearSearch();
+  }, [searchOpen, clearSearch]);
   const members = memberCount ?? server?.memberCount ?? 0;
 
   return (
@@ -161,9 +179,9 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
               aria-label={t('chat.search.placeholder')}
               onChange={(event) => setQuery(event.target.value)}
               onKeyDown={(event) => {
-                if (event.key === 'Escape') {
-                  setQuery('');
-                  setAuthorId(null);
+                if (event.key === 'Escape' && searching) {
+                  event.preventDefault();
+                  clearSearch();
                 }
               }}
             />
@@ -173,10 +191,7 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
                 className="channel-search__clear"
                 aria-label={t('chat.search.clear')}
                 title={t('chat.search.clear')}
-                onClick={() => {
-                  setQuery('');
-                  setAuthorId(null);
-                }}
+                onClick={clearSearch}
               >
                 <ChatIcon name="close" size={14} />
               </button>
@@ -192,7 +207,7 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
             <ThreadIcon />
             {threads.length > 0 ? <span className="thread-toggle__count">{threads.length}</span> : null}
           </IconButton>
-          <IconButton label={t('chat.pins.title')} active={pinsOpen} aria-pressed={pinsOpen} onClick={() => setPinsOpen((open) => !open)}>
+          <IconButton label={t('chat.pins.title')} active={pinsOpen} aria-pressed={pinsOpen} onClick={() => toggleSidePanel('pins')}>
             <ChatIcon name="pin" />
           </IconButton>
           <span className="channel-view__members">{t('common.membersCount', { count: members })}</span>
@@ -200,31 +215,31 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
       </header>
       {threadsOpen ? <ThreadStrip channelId={channel.id} /> : null}
       <div className="channel-view__body">
-        <Timeline
-          channelId={channel.id}
-          serverId={channel.serverId}
-          {...flags}
-          onPinChanged={onPinChanged}
-        />
-        <TypingLine channelId={channel.id} />
-        <Composer channelId={channel.id} serverId={channel.serverId} />
-        {pinsOpen ? <PinsPanel channelId={channel.id} serverId={channel.serverId} revision={pinsRevision} onClose={() => setPinsOpen(false)} /> : null}
-        {searching ? (
-          <SearchPanel
+        {/* The panels lie over the timeline only: the composer below them stays in view. */}
+        <div className="channel-view__stage">
+          <Timeline
             channelId={channel.id}
             serverId={channel.serverId}
-            query={query}
-            authorId={authorId}
-            onAuthorChange={setAuthorId}
-            onClose={() => {
-              setQuery('');
-              setAuthorId(null);
-            }}
+            {...flags}
+            onPinChanged={onPinChanged}
           />
-        ) : null}
-        {activeThreadId !== null && (activeThreadParent === null || activeThreadParent === channel.id) ? (
-          <ThreadPanel key={activeThreadId} threadId={activeThreadId} parentChannelId={channel.id} serverId={channel.serverId} />
-        ) : null}
+          <TypingLine channelId={channel.id} />
+          {pinsOpen ? <PinsPanel channelId={channel.id} serverId={channel.serverId} revision={pinsRevision} onClose={() => closeSidePanel('pins')} /> : null}
+          {searching && searchOpen ? (
+            <SearchPanel
+              channelId={channel.id}
+              serverId={channel.serverId}
+              query={query}
+              authorId={authorId}
+              onAuthorChange={setAuthorId}
+              onClose={clearSearch}
+            />
+          ) : null}
+          {activeThreadId !== null && (activeThreadParent === null || activeThreadParent === channel.id) ? (
+            <ThreadPanel key={activeThreadId} threadId={activeThreadId} parentChannelId={channel.id} serverId={channel.serverId} />
+          ) : null}
+        </div>
+        <Composer channelId={channel.id} serverId={channel.serverId} />
       </div>
       {dragging ? (
         <div className="channel-drop-overlay" aria-hidden="true">

@@ -436,6 +436,28 @@ describe('emoji-only messages', () => {
   });
 });
 
+describe('formatted messages', () => {
+  it('renders marks as elements and a spoiler hides its link until a first click reveals it', () => {
+    const { container } = render(
+      <>
+        <MessageContent content={'**bold** <i>x</i>\n> quote\n||see https://example.com/secret||'} serverId={null} />
+        <ExternalLinkDialog />
+      </>,
+    );
+    expect(container.querySelector('strong')?.textContent).toBe('bold');
+    expect(container.querySelector('i')).toBeNull();
+    expect(container.textContent).toContain('<i>x</i>');
+    expect(container.querySelector('blockquote.message-quote')?.textContent).toBe('quote');
+    const spoiler = screen.getByRole('button', { name: 'Spoiler: click to reveal' });
+    fireEvent.click(spoiler.querySelector('a')!);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(container.querySelector('.message-spoiler.is-revealed')).not.toBeNull();
+    fireEvent.click(screen.getByRole('link', { name: 'https://example.com/secret' }));
+    expect(screen.getByRole('dialog', { name: 'You are leaving Corvane' })).toBeTruthy();
+    cleanup();
+  });
+});
+
 describe('external links', () => {
   function renderLink() {
     render(

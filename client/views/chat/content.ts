@@ -12,6 +12,10 @@ export type ContentSegment =
 const MENTION = /<@(&?)([0-9a-fA-F-]{36})>/g;
 const ADDRESS = /\bhttps?:\/\/[^\s<]+/gi;
 const BROADCAST = /(?<![\w@])@(everyone|here)(?!\w)/gi;
+// The same tokens matched at one position (the caller checks what stands before it).
+export const MENTION_AT = /<@(&?)([0-9a-fA-F-]{36})>/y;
+export const ADDRESS_AT = /https?:\/\/[^\s<]+/iy;
+export const BROADCAST_AT = /@(everyone|here)(?!\w)/iy;
 
 /** An address found in running text without the punctuation that ends the sentence around it. */
 export function trimAddress(raw: string): string {
@@ -29,7 +33,7 @@ export function trimAddress(raw: string): string {
   }
 }
 
-function isWebAddress(text: string): boolean {
+export function isWebAddress(text: string): boolean {
   try {
     const url = new URL(text);
     return (url.protocol === 'http:' || url.protocol === 'https:') && url.hostname !== '';

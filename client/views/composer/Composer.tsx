@@ -7,7 +7,7 @@ import { useShallow } from 'zustand/react/shallow';
 import { getGifConfig } from '../../api/direct';
 import { gifMessageBody, messageApi, stickerMessageBody, textMessageBody, type SendMessageBody } from '../../api/messages';
 import type { ChannelMessage, GifProviderConfig, Sticker } from '../../api/types';
-import { formatTime, useTranslation } from '../../i18n';
+import { formatByteSize, formatTime, useTranslation } from '../../i18n';
 import { canManageChannelMessages, hasChannelPermission } from '../../permissions';
 import { createTypingThrottle } from '../../realtime/typing';
 import { sendTyping } from '../../realtime/chatHub';
@@ -20,7 +20,6 @@ import { useThreadStore } from '../../stores/threadStore';
 import { error as errorToast, info as infoToast } from '../../stores/toastStore';
 import { cutText } from '../chat/content';
 import { LinkPreviewCard } from '../chat/Attachments';
-import { formatFileSize } from '../chat/timelineModel';
 import { Button, IconButton } from '../ui';
 import { uploadPendingAttachments } from './attachmentsUpload';
 import type { GifResult } from './gif';
@@ -405,7 +404,7 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
                 {item.file.name}
               </span>
               <span className="composer-attachment__meta">
-                {formatFileSize(item.file.size)}
+                {formatByteSize(item.file.size)}
                 {item.status === 'uploading' ? ` – ${t('chat.attachment.uploading')}` : null}
                 {item.status === 'uploaded' ? ` – ${t('chat.attachment.ready')}` : null}
                 {item.status === 'error' && item.error ? <span className="composer-attachment__error">{` – ${item.error}`}</span> : null}

@@ -3,7 +3,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { MemberRecord, RoleRecord } from '../../api/types';
 import { fetchGifPage, GIF_PAGE_SIZE, GifRequestError, gifRequestUrl, parseGifPage } from './gif';
-import { applyMention, decodeMentions, encodeMentions, findMentionQuery, labelsFrom, mentionSuggestions, shiftMentions, type MentionSpan } from './mentionModel';
+import { applyMention, decodeMentions, encodeMentions, findMentionQuery, labelsFrom, mentionSuggestions, shiftMentions, wrapSelection, type MentionSpan } from './mentionModel';
 import { emptyPollForm, pollDraftFrom, pollProblem } from './poll';
 import { applyCommand, commandSuggestions, commandUsage, findSlashContext, resolveCommand, type ComposerCommand } from './slashCommands';
 import { memberRecord, roleRecord } from '../../test/records';
@@ -74,6 +74,33 @@ describe('mention tracking', () => {
     expect(next.value).toBe('hi @Mert Kaya  and @Moderator');
     expect(next.caret).toBe(14);
     expect(encodeMentions(next.value, next.mentions)).toBe('hi <@u-mert>  and <@&r-mod>');
+  });
+});
+
+describe('formatting shortcuts', () => {
+  const bob: MentionSpan = { id: 'u-bob', type: 'user', label: 'Bob', start: 6, end: 10 };
+  const ann: MentionSpan = { id: 'u-ann', type: 'user', label: 'Ann', start: 15, end: 19 };
+  const draft = { value: 'hello @Bob and @Ann', mentions: [bob, ann] };
+  const sent = (d: { value: string; mentions: MentionSpan[] }) => encodeMentions(d.value, d.mentions);
+
+  it.each([
+    // [start, end, mark, value, selection]
+    [0, 5, '**', '**hello** @Bob and @Ann', [2, 7]],
+    [8, 8, '**', 'hello **@Bob** and @Ann', [8, 12]],
+    [3, 12, '_', 'hel_lo @Bob a_nd @Ann', [4, 13]],
+    [19, 19, '**', 'hello @Bob and @Ann****', [21, 21]],
+    [0, 19, '_', '_hello @Bob and @Ann_', [1, 20]],
+  ] as const)('wraps %i..%i in %s keeping mentions whole', (start, end, mark, value, selection) => {
+    const next = wrapSelection(draft, start, end, mark);
+    expect(next.value).toBe(value);
+    expect(next.selection).toEqual(selection);
+    expect(sent(next)).toBe(value.replace('@Bob', '<@u-bob>').replace('@Ann', '<@u-ann>'));
+  });
+
+  it('takes the mark away again when pressed a second time', () => {
+    const once = wrapSelection(draft, 6, 10, '**');
+    const twice = wrapSelection(once, ...once.selection, '**');
+    expect(twice).toEqual({ ...draft, selection: [6, 10] });
   });
 });
 

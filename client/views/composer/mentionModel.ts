@@ -193,3 +193,30 @@ export function applyMention(draft: MentionDraft, at: MentionQuery, item: { id: 
   const mentions = [...carried, span].sort((a, b) => a.start - b.start);
   return { value, mentions, caret: at.start + inserted.length + 1 };
 }
+
+/**
+ * Wraps the selected text in a formatting mark ("**" bold, "_" italic), or takes the mark away
+ * when the selection already stands between two of them. A selection that cuts into a mention
+ * grows to the whole mention, so the mention stays one; spans after the change move with it.
+ * Without a selection the two marks are inserted with the caret between them.
+ */
+export function wrapSelection(draft: MentionDraft, start: number, end: number, mark: string): MentionDraft & { selection: [number, number] } {
+  let from = Math.max(0, Math.min(start, end, draft.value.length));
+  let to = Math.min(Math.max(start, end), draft.value.length);
+  for (const span of draft.mentions) {
+    if (span.start < from && span.end > from) from = span.start;
+    if (span.start < to && span.end > to) to = span.end;
+  }
+  const { value } = draft;
+  const wrapped = from >= mark.length && value.slice(from - mark.length, from) === mark && value.slice(to, to + mark.length) === mark;
+  // No span crosses `from` or `to` now: each moves whole, by the marks put in (or taken out) before it.
+  const step = wrapped ? -mark.length : mark.length;
+  const mentions = draft.mentions.map((span) => {
+    const shift = span.start >= to ? 2 * step : span.start >= from ? step : 0;
+    return shift === 0 ? span : { ...span, start: span.start + shift, end: span.end + shift };
+  });
+  const next = wrapped
+    ? value.slice(0, from - mark.length) + value.slice(from, to) + value.slice(to + mark.length)
+    : value.slice(0, from) + mark + value.slice(from, to) + mark + value.slice(to);
+  return { value: next, mentions, selection: [from + step, to + step] };
+}

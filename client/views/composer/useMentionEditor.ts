@@ -15,6 +15,7 @@ import {
   labelsFrom,
   mentionSuggestions,
   shiftMentions,
+  wrapSelection,
   type MentionSpan,
   type MentionSuggestion,
 } from './mentionModel';
@@ -76,6 +77,9 @@ interface EditorState {
   picked: ComposerCommand | null;
 }
 
+/** Ctrl+B and Ctrl+I wrap the selection in these marks. */
+const FORMAT_MARKS: Record<string, string> = { b: '**', i: '_' };
+
 export function useMentionEditor(options: MentionEditorOptions): MentionEditor {
   const { t, locale } = useTranslation();
   const { serverId } = options;
@@ -120,7 +124,7 @@ export function useMentionEditor(options: MentionEditorOptions): MentionEditor {
   const resolution = useMemo(() => resolveCommand(state.value, commands, state.picked, locale), [state.value, commands, state.picked, locale]);
   const encodedValue = useMemo(() => encodeMentions(state.value, state.mentions), [state.value, state.mentions]);
 
-  const placeCaret = useCallback((caret: number) => {
+  const placeCaret = useCallback((caret: number, selectionEnd = caret) => {
     pendingCaret.current = caret;
     const area = textareaRef.current;
     // The text area shows the new value on the next render; the caret is placed after it.
@@ -130,11 +134,11 @@ export function useMentionEditor(options: MentionEditorOptions): MentionEditor {
       const at = Math.min(pendingCaret.current, node.value.length);
       pendingCaret.current = null;
       node.focus();
-      node.setSelectionRange(at, at);
+      node.setSelectionRange(at, Math.min(Math.max(selectionEnd, at), node.value.length));
     });
     setTimeout(() => {
       const node = textareaRef.current;
-      if (node && document.activeElement === node && node.selectionStart !== caret && caret <= node.value.length) node.setSelectionRange(caret, caret);
+      if (node && document.activeElement === node && node.selectionStart !== caret && selectionEnd <= node.value.length) node.setSelectionRange(caret, selectionEnd);
     }, 0);
   }, []);
 
@@ -207,9 +211,20 @@ export function useMentionEditor(options: MentionEditorOptions): MentionEditor {
       if (event.key === 'Enter' && !event.shiftKey) {
         event.preventDefault();
         latest.current.onSubmit();
+        return;
+      }
+      const mark = (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey ? FORMAT_MARKS[event.key.toLowerCase()] : undefined;
+      if (mark) {
+        event.preventDefault();
+        const s = stateRef.current;
+        const node = event.currentTarget;
+        const next = wrapSelection(s, node.selectionStart ?? s.value.length, node.selectionEnd ?? s.value.length, mark);
+        commit({ ...s, value: next.value, mentions: next.mentions, selectionStart: next.selection[0], activeIndex: 0 });
+        placeCaret(next.selection[0], next.selection[1]);
+        latest.current.onUserChange?.(next.value);
       }
     },
-    [commandList, suggestions, state.activeIndex, applyCommandSuggestion, applySuggestion, hideSuggestions],
+    [commandList, suggestions, state.activeIndex, applyCommandSuggestion, applySuggestion, hideSuggestions, commit, placeCaret],
   );
 
   const resetDraft = useCallback(() => setState({ value: '', mentions: [], selectionStart: -1, activeIndex: 0, picked: null }), []);

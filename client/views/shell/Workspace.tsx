@@ -1,7 +1,7 @@
 // The signed-in workspace: the server rail, the side column, the centre and the right column,
 // for the home workspace or the active server. Mounting it runs the first load and installs the
 // signed-in shortcuts; unmounting it (sign-out) stops the chat hub and forgets the snapshots.
-import { useEffect, useState } from 'react';
+import { useEffect } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useTranslation } from '../../i18n';
 import { useInactivityWatch } from '../../presence';
@@ -18,7 +18,10 @@ import { Button } from '../ui';
 import { ChannelCentre } from './ChannelCentre';
 import { abandonFirstLoad, runFirstLoad } from './firstLoad';
 import { installSignedInShortcuts } from './globalKeys';
-import { inviteToServer, openDirectMessage, openInvite, selectChannel, updateBlockedUser } from './navigation';
+import { useSidePanels } from './sidePanels';
+import { askToJoinInvite, InvitePrompt } from './InvitePrompt';
+import { useSidePanelStore } from '../../stores/sidePanelStore';
+import { inviteToServer, openDirectMessage, selectChannel, updateBlockedUser } from './navigation';
 import { OnboardingPrompt } from './OnboardingDialog';
 import { ServerRail } from './ServerRail';
 import { fittedConversationSelection, useShellData } from './shellData';
@@ -61,12 +64,15 @@ export function Workspace() {
   const tagCounts = useNotificationStore((state) => state.channelTagCounts);
   const blockedUserIds = useFriendsStore(useShallow((state) => state.blockedUsers.map((entry) => entry.userId)));
   const userId = useAuthStore((state) => state.user?.id ?? null);
+  const drawerOpen = useSidePanelStore((state) => state.sidePanel === 'members');
+  useSidePanels();
 
   useEffect(() => {
     let mounted = true;
     // Invites wait for the first load, so the first server it opens does not replace theirs.
     void runFirstLoad().finally(() => {
-      if (mounted) setInviteOpener((code) => openInvite(code).then(() => undefined));
+      // An invite from outside (a desktop link, the start address) is shown before it is joined.
+      if (mounted) setInviteOpener(askToJoinInvite);
     });
     const removeShortcuts = installSignedInShortcuts();
     // Back in front, what arrived for the open channel or conversation meanwhile is read.
@@ -154,7 +160,7 @@ export function Workspace() {
   }
 
   return (
-    <div className={`workspace-page is-${workspace}`}>
+    <div className={`workspace-page is-${workspace}${drawerOpen ? ' has-right-drawer' : ''}`}>
       <div className="workspace-page__rail">
         <ServerRail />
         <NotificationLauncher />
@@ -173,25 +179,20 @@ export function Workspace() {
       <SearchHost />
       {/* One confirmation for every outside link of the workspace, wherever it was clicked. */}
       <ExternalLinkDialog />
+      <InvitePrompt />
     </div>
   );
 }
 
 /**
  * The right column. Narrow windows have no room for it beside the centre: there it becomes a
- * drawer over the centre, opened and closed by a tab on the window's right edge (and Escape).
+ * drawer beside the centre (never over the composer), opened and closed by a tab on the window's
+ * right edge (and Escape), and one of the right-hand panels: opening it closes pins or a thread.
  */
 function RightColumn({ showLabel, children }: { showLabel: string; children: React.ReactNode }) {
   const { t } = useTranslation();
-  const [open, setOpen] = useState(false);
-  useEffect(() => {
-    if (!open) return;
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape' && !event.defaultPrevented) setOpen(false);
-    };
-    window.addEventListener('keydown', onKeyDown);
-    return () => window.removeEventListener('keydown', onKeyDown);
-  }, [open]);
+  const open = useSidePanelStore((state) => state.sidePanel === 'members');
+  const toggle = useSidePanelStore((state) => state.toggleSidePanel);
   const label = open ? t('app.page.rightPanel.hide') : showLabel;
   return (
     <>
@@ -202,7 +203,7 @@ function RightColumn({ showLabel, children }: { showLabel: string; children: Rea
         aria-expanded={open}
         aria-label={label}
         title={label}
-        onClick={() => setOpen((value) => !value)}
+        onClick={() => toggle('members')}
       >
         <svg viewBox="0 0 16 16" aria-hidden="true">
           <path d={open ? 'M6 3l5 5-5 5' : 'M10 3L5 8l5 5'} />

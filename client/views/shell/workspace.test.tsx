@@ -285,12 +285,18 @@ describe('joining servers', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
-  it('joins an invite that waited for sign-in after the first load, and leaves its server open', async () => {
+  it('shows an invite that waited for sign-in once the first load is done, joins it only when accepted, and leaves its server open', async () => {
     const { code, serverId } = await inviteFromMert('Game Night');
     await svc.call('DELETE', `/api/servers/${serverId}/membership`, undefined, token);
     useAuthStore.setState({ pendingInviteCode: code });
     render(<Workspace />);
+    const prompt = await screen.findByRole('dialog', { name: 'You were invited to a server' }, { timeout: 5000 });
+    await within(prompt).findByText('Game Night', {}, { timeout: 5000 });
+    expect(within(prompt).getByText('Mert Kaya invited you')).toBeTruthy();
+    expect(useServerStore.getState().servers.some((server) => server.id === serverId)).toBe(false);
+    fireEvent.click(within(prompt).getByRole('button', { name: 'Join server' }));
     await waitFor(() => expect(toastTexts()).toContain('Invite accepted'), { timeout: 5000 });
+    expect(screen.queryByRole('dialog')).toBeNull();
     await waitFor(() => expect(useServerStore.getState().channels[serverId]?.length).toBeGreaterThan(0), { timeout: 5000 });
     expect(useServerStore.getState().activeServerId).toBe(serverId);
     expect(useAuthStore.getState().pendingInviteCode).toBeNull();

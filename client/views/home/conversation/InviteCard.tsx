@@ -9,7 +9,7 @@ import { joinInvite } from '../../shell/navigation';
 import { Button } from '../../ui';
 import { inviteState, serverInitials, type InviteDetails } from './conversationModel';
 
-type Lookup = { status: 'loading' } | { status: 'missing' } | { status: 'ready'; invite: InviteDetails };
+export type InviteLookup = { status: 'loading' } | { status: 'missing' } | { status: 'ready'; invite: InviteDetails };
 
 /** Invite details per code for the whole run; a failed lookup is tried again next time. */
 const inviteCache = new Map<string, Promise<InviteDetails>>();
@@ -24,6 +24,7 @@ function asDetails(answer: Record<string, unknown>): InviteDetails {
     serverName: text(answer.serverName) ?? '',
     serverIconUrl: text(answer.serverIconUrl),
     memberCount: count(answer.memberCount) ?? 0,
+    inviterName: typeof answer.creator === 'object' && answer.creator !== null ? text((answer.creator as Record<string, unknown>).displayName) : null,
     expiresAt: text(answer.expiresAt),
     maxUses: count(answer.maxUses),
     useCount: count(answer.useCount) ?? 0,
@@ -40,19 +41,9 @@ export function lookupInvite(code: string): Promise<InviteDetails> {
   return pending;
 }
 
-export function forgetInviteLookups(): void {
-  inviteCache.clear();
-}
-
-registerSignOutReset('inviteCards', forgetInviteLookups);
-
-export function InviteCard({ code }: { code: string }) {
-  const { t } = useTranslation();
-  const [lookup, setLookup] = useState<Lookup>({ status: 'loading' });
-  const [opening, setOpening] = useState(false);
-  const serverId = lookup.status === 'ready' ? lookup.invite.serverId : null;
-  const isMember = useServerStore((state) => (serverId ? state.servers.some((server) => server.id === serverId) : false));
-
+/** The invite's details for a view, looked up again when the code changes. */
+export function useInviteLookup(code: string): InviteLookup {
+  const [lookup, setLookup] = useState<InviteLookup>({ status: 'loading' });
   useEffect(() => {
     let live = true;
     setLookup({ status: 'loading' });
@@ -64,6 +55,21 @@ export function InviteCard({ code }: { code: string }) {
       live = false;
     };
   }, [code]);
+  return lookup;
+}
+
+export function forgetInviteLookups(): void {
+  inviteCache.clear();
+}
+
+registerSignOutReset('inviteCards', forgetInviteLookups);
+
+export function InviteCard({ code }: { code: string }) {
+  const { t } = useTranslation();
+  const lookup = useInviteLookup(code);
+  const [opening, setOpening] = useState(false);
+  const serverId = lookup.status === 'ready' ? lookup.invite.serverId : null;
+  const isMember = useServerStore((state) => (serverId ? state.servers.some((server) => server.id === serverId) : false));
 
   if (lookup.status !== 'ready') {
     return (
@@ -91,23 +97,35 @@ export function InviteCard({ code }: { code: string }) {
     <div className={`ui-card invite-card is-${state}`} role="group" aria-label={t('social.inviteCard.kicker')}>
       <span className="ui-section-label invite-card__kicker">{t('social.inviteCard.kicker')}</span>
       <div className="invite-card__body">
-        {invite.serverIconUrl ? (
-          <img className="invite-card__icon" src={invite.serverIconUrl} alt="" draggable={false} />
-        ) : (
-          <span className="invite-card__icon is-initials" aria-hidden="true">
-            {serverInitials(invite.serverName)}
-          </span>
-        )}
-        <span className="invite-card__text">
-          <strong className="invite-card__name">{invite.serverName}</strong>
-          <span className="invite-card__meta">
-            {t('common.membersCount', { count: invite.memberCount })} · <span className="invite-card__state">{t(`social.inviteCard.${state}`)}</span>
-          </span>
-        </span>
+        <InviteSummary invite={invite} />
         <Button size="s" variant="primary" disabled={!usable} busy={opening} busyLabel={t('social.inviteCard.opening')} onClick={() => void open()}>
           {t(isMember ? 'social.actions.open' : 'social.actions.join')}
         </Button>
       </div>
     </div>
+  );
+}
+
+/** The server's icon and name, its member count and the invite's state (and who sent it). */
+export function InviteSummary({ invite, withInviter = false }: { invite: InviteDetails; withInviter?: boolean }) {
+  const { t } = useTranslation();
+  const state = inviteState(invite);
+  return (
+    <>
+      {invite.serverIconUrl ? (
+        <img className="invite-card__icon" src={invite.serverIconUrl} alt="" draggable={false} />
+      ) : (
+        <span className="invite-card__icon is-initials" aria-hidden="true">
+          {serverInitials(invite.serverName)}
+        </span>
+      )}
+      <span className="invite-card__text">
+        <strong className="invite-card__name">{invite.serverName}</strong>
+        {withInviter && invite.inviterName ? <span className="invite-card__inviter">{t('app.invitePrompt.invitedBy', { name: invite.inviterName })}</span> : null}
+        <span className="invite-card__meta">
+          {t('common.membersCount', { count: invite.memberCount })} · <span className="invite-card__state">{t(`social.inviteCard.${state}`)}</span>
+        </span>
+      </span>
+    </>
   );
 }

@@ -36,6 +36,8 @@ export interface InviteDetails {
   serverName: string;
   serverIconUrl: string | null;
   memberCount: number;
+  /** Who made the invite, when the service says. */
+  inviterName?: string | null;
   expiresAt: string | null;
   maxUses: number | null;
   useCount: number;

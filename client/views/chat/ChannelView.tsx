@@ -11,7 +11,7 @@ import { useConnectionStore, type TypingEntry } from '../../stores/connectionSto
 import { addComposerFiles } from '../../stores/draftStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useThreadStore } from '../../stores/threadStore';
-import { IconButton } from '../ui';
+import { IconButton, useRovingFocus } from '../ui';
 import { Composer } from '../composer/Composer';
 import { loadChannelThreads } from '../threads/threadActions';
 import { ThreadIcon } from '../threads/ThreadIcon';
@@ -20,6 +20,7 @@ import { ThreadStrip, useChannelThreads } from '../threads/ThreadStrip';
 import { ChatIcon } from './Icons';
 import { PinsPanel, SearchPanel } from './Panels';
 import { Timeline } from './Timeline';
+import { TIMELINE_ROVING } from './messageKeys';
 import './chat.css';
 
 export interface ChannelViewProps {
@@ -108,6 +109,8 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
     };
   }, [channel.id]);
 
+  const bodyRef = useRef<HTMLDivElement>(null);
+  const onBodyKeyDown = useRovingFocus(bodyRef, TIMELINE_ROVING);
   const searching = query.trim() !== '' || authorId !== null;
   const members = memberCount ?? server?.memberCount ?? 0;
 
@@ -199,7 +202,7 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
         </div>
       </header>
       {threadsOpen ? <ThreadStrip channelId={channel.id} /> : null}
-      <div className="channel-view__body">
+      <div className="channel-view__body" ref={bodyRef} onKeyDown={onBodyKeyDown}>
         <Timeline
           channelId={channel.id}
           serverId={channel.serverId}

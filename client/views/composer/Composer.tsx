@@ -205,6 +205,12 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
     textareaRef.current?.focus();
   }, [sending, textareaRef]);
 
+  // Choosing a message to reply to (from its actions or the keyboard) moves the focus here to type.
+  const replyId = replyTarget?.id ?? null;
+  useEffect(() => {
+    if (replyId) textareaRef.current?.focus();
+  }, [replyId, textareaRef]);
+
   const blocked = textMuted || timedOut || noPermission;
   const mayStartSend = useCallback(() => sendingRef.current === 0 && !blocked && !coolingDown, [blocked, coolingDown]);
 

@@ -1,7 +1,8 @@
 // Keyboard-only use of the browser build: every step below goes through page.keyboard alone. A
 // person signs in, moves through the server rail and the channel list with the arrow keys (each
 // one tab stop), replies to a message and reacts to it from the focused message, opens its menu
-// and a dialog and closes both with Escape, focus returning each time to where it was.
+// and a dialog and closes both with Escape, focus returning each time to where it was, and opens
+// the shortcuts help with Ctrl+/.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import type { Page } from 'playwright-core';
@@ -117,6 +118,17 @@ test('signing in, switching server and channel, replying, reacting, a menu and a
   assert.ok(await page.evaluate(() => document.querySelector('[role="dialog"]')?.contains(document.activeElement) ?? false));
   await page.keyboard.press('Escape');
   await dialog.waitFor({ state: 'detached' });
+  assert.ok(await focusedMatches(page, `.message-row[data-message-id="${posted.id}"]`));
+
+  // Ctrl+/ opens the shortcuts help, which lists the message keys; Escape gives the focus back.
+  await page.keyboard.press('Control+/');
+  const help = page.getByRole('dialog', { name: 'Keyboard shortcuts' });
+  await help.waitFor();
+  assert.ok(await help.locator('dd', { hasText: /^Reply$/ }).isVisible());
+  await page.waitForTimeout(400);
+  await e2e.screenshot(page, 'keyboard-shortcuts-help');
+  await page.keyboard.press('Escape');
+  await help.waitFor({ state: 'detached' });
   assert.ok(await focusedMatches(page, `.message-row[data-message-id="${posted.id}"]`));
 
   assert.deepEqual(e2e.pageErrors, []);

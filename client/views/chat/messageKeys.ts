@@ -6,15 +6,15 @@ import type { RovingOptions } from '../ui/roving';
 export const TIMELINE_ROVING: RovingOptions = { items: ':scope > .timeline .message-row', start: 'last', innerStops: true };
 
 /** The single keys of a focused message and the actions they run, in the order the help lists them. */
-export const MESSAGE_KEYS: readonly { key: string; action: string }[] = [
-  { key: 'R', action: 'reply' },
-  { key: '+', action: 'react' },
-  { key: 'E', action: 'edit' },
-  { key: 'T', action: 'thread' },
-  { key: 'F', action: 'forward' },
-  { key: 'P', action: 'pin' },
-  { key: 'U', action: 'unread' },
-  { key: 'Delete', action: 'delete' },
+export const MESSAGE_KEYS: readonly { key: string; action: string; label: string }[] = [
+  { key: 'R', action: 'reply', label: 'chat.action.reply' },
+  { key: '+', action: 'react', label: 'chat.action.react' },
+  { key: 'E', action: 'edit', label: 'chat.action.edit' },
+  { key: 'T', action: 'thread', label: 'threads.start' },
+  { key: 'F', action: 'forward', label: 'chat.action.forward' },
+  { key: 'P', action: 'pin', label: 'chat.action.pin' },
+  { key: 'U', action: 'unread', label: 'notificationPrefs.markUnread' },
+  { key: 'Delete', action: 'delete', label: 'chat.action.delete' },
 ];
 
 /** The action a key press on a focused message asks for, when the message offers it. */

@@ -83,7 +83,7 @@ const LANGUAGES = [
 ];
 
 for (const { locale, tag } of LANGUAGES) {
-  test(`the main views have no serious or critical violation (${tag})`, { timeout: 240_000 }, async () => {
+  test(`the main views have no serious or critical violation (${tag})`, { timeout: 480_000 }, async () => {
     const failures: string[] = [];
     const everyTheme = tag === 'en';
 

@@ -15,6 +15,7 @@ import { apiErrorCode, describeApiError, isApiError } from '../../session';
 import { useAuthStore } from '../../stores/authStore';
 import { addComposerFiles, MAX_ATTACHMENTS, useDraftStore, type PendingAttachment } from '../../stores/draftStore';
 import { useMessageStore } from '../../stores/messageStore';
+import { lastOwnMessage, useEditRequestStore } from '../chat/messageScope';
 import { useServerStore } from '../../stores/serverStore';
 import { useThreadStore } from '../../stores/threadStore';
 import { error as errorToast, info as infoToast } from '../../stores/toastStore';
@@ -522,7 +523,18 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
           aria-activedescendant={commandOpen || mentionOpen ? `${listId}-${editor.activeIndex}` : undefined}
           onChange={editor.handleChange}
           onSelect={editor.handleSelect}
-          onKeyDown={editor.handleKeyDown}
+          onKeyDown={(event) => {
+            // An empty composer hands ArrowUp to the user's last message here, which opens its editor.
+            if (event.key === 'ArrowUp' && value === '' && !event.shiftKey && !event.altKey && !event.ctrlKey && !event.metaKey && !commandOpen && !mentionOpen) {
+              const own = lastOwnMessage(useMessageStore.getState().messages[target] ?? [], meId);
+              if (own) {
+                event.preventDefault();
+                useEditRequestStore.getState().request(own.id);
+                return;
+              }
+            }
+            editor.handleKeyDown(event);
+          }}
           onBlur={editor.hideSuggestions}
           onPaste={onPaste}
         />

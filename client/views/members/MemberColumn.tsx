@@ -125,7 +125,7 @@ export function MemberColumn({ serverId }: { serverId: string }) {
       <div className="member-column__scroll" ref={scrollRef} onScroll={checkEnd} onKeyDown={onListKeyDown}>
         {visibleGroups.map((group) => (
           <section key={group.key} className="member-group" data-group={group.key}>
-            <h3 className={`ui-section-label member-group__title${group.key.startsWith('role:') ? ' user-named' : ''}`}>{complete ? `${group.title} — ${formatNumber(group.total)}` : group.title}</h3>
+            <h2 className={`ui-section-label member-group__title${group.key.startsWith('role:') ? ' user-named' : ''}`}>{complete ? `${group.title} — ${formatNumber(group.total)}` : group.title}</h2>
             <ul className="member-group__list">
               {group.members.map((member) => (
                 <MemberRow

@@ -83,7 +83,7 @@ const LANGUAGES = [
 ];
 
 for (const { locale, tag } of LANGUAGES) {
-  test(`the main views have no serious or critical violation (${tag})`, { timeout: 240_000 }, async () => {
+  test(`the main views have no serious or critical violation (${tag})`, { timeout: 480_000 }, async () => {
     const failures: string[] = [];
     const everyTheme = tag === 'en';
 
@@ -112,6 +112,18 @@ for (const { locale, tag } of LANGUAGES) {
       await page.keyboard.press('Escape');
       await page.locator('.message-search').waitFor({ state: 'detached' });
 
+      await page.keyboard.press('Control+/');
+      await page.locator('.shortcuts').waitFor();
+      await auditView(page, 'shortcuts help', failures);
+      await e2e.screenshot(page, `a11y-shortcuts-${tag}`);
+      await page.keyboard.press('Escape');
+      await page.locator('.shortcuts').waitFor({ state: 'detached' });
+
+      await page.locator('.server-header__trigger').click();
+      await page.getByRole('menu').waitFor();
+      await auditView(page, 'server menu', failures);
+      await page.keyboard.press('Escape');
+      await page.getByRole('menu').waitFor({ state: 'detached' });
       await page.locator('.server-header__trigger').click();
       await page.getByRole('menuitem', { name: /^(Server settings|Sunucu ayarları)$/ }).click();
       await page.locator('.server-settings').waitFor();

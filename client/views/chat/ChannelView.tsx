@@ -11,7 +11,7 @@ import { useConnectionStore, type TypingEntry } from '../../stores/connectionSto
 import { addComposerFiles } from '../../stores/draftStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useThreadStore } from '../../stores/threadStore';
-import { IconButton } from '../ui';
+import { IconButton, useRovingFocus } from '../ui';
 import { Composer } from '../composer/Composer';
 import { loadChannelThreads } from '../threads/threadActions';
 import { ThreadIcon } from '../threads/ThreadIcon';
@@ -22,6 +22,7 @@ import { PinsPanel, SearchPanel } from './Panels';
 import { useSidePanelStore } from '../../stores/sidePanelStore';
 import { useShallow } from 'zustand/react/shallow';
 import { Timeline } from './Timeline';
+import { TIMELINE_ROVING } from './messageKeys';
 import './chat.css';
 
 export interface ChannelViewProps {
@@ -113,6 +114,8 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
     };
   }, [channel.id]);
 
+  const bodyRef = useRef<HTMLDivElement>(null);
+  const onBodyKeyDown = useRovingFocus(bodyRef, TIMELINE_ROVING);
   const searching = query.trim() !== '' || authorId !== null;
   const clearSearch = useCallback(() => {
     setQuery('');
@@ -216,7 +219,7 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
       {threadsOpen ? <ThreadStrip channelId={channel.id} /> : null}
       <div className="channel-view__body">
         {/* The panels lie over the timeline only: the composer below them stays in view. */}
-        <div className="channel-view__stage">
+        <div className="channel-view__stage" ref={bodyRef} onKeyDown={onBodyKeyDown}>
           <Timeline
             channelId={channel.id}
             serverId={channel.serverId}

@@ -30,6 +30,7 @@ import { MessageContent, useMentionDirectory } from './MessageContent';
 import { PollView } from './PollView';
 import { ReactionTray } from './Reactions';
 import { contentIsPreviewUrl, isMediaEmbed } from './timelineModel';
+import { messageActionFor } from './messageKeys';
 import { editScopedMessage, isChannelMessage, isDeletedMessage, scopeOfMessage, useEditRequestStore, type MessageScope, type TimelineMessage } from './messageScope';
 import { openMemberMenu } from '../members/memberMenuStore';
 
@@ -224,6 +225,14 @@ function MessageRowView(props: MessageRowProps) {
     <div
       className={classes}
       data-message-id={message.id}
+      onKeyDown={(event) => {
+        // Single keys on the focused message itself (not on a control inside it) run its actions.
+        const id = event.target === event.currentTarget ? messageActionFor(event, actions.map((action) => action.id)) : null;
+        const action = actions.find((candidate) => candidate.id === id && !candidate.busy);
+        if (!action) return;
+        event.preventDefault();
+        action.run();
+      }}
       onContextMenu={(event) => {
         // Links, images and the author keep their own menus.
         const target = event.target as HTMLElement;

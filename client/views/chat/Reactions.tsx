@@ -6,7 +6,7 @@ import { formatNumber, useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
 import { useAuthStore } from '../../stores/authStore';
 import { error as errorToast } from '../../stores/toastStore';
-import { Avatar, Button, Dialog } from '../ui';
+import { Avatar, Button, Dialog, useModalFocus } from '../ui';
 import {
   applyReaction,
   clearAllReactions,
@@ -171,20 +171,11 @@ export function ReactionPicker({ source, onPick, onClose }: { source: EmojiSourc
     const onPointer = (event: PointerEvent | MouseEvent) => {
       if (ref.current && !ref.current.contains(event.target as Node)) onClose();
     };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') {
-        event.stopPropagation();
-        onClose();
-      }
-    };
     document.addEventListener('mousedown', onPointer, true);
-    document.addEventListener('keydown', onKey, true);
-    ref.current?.querySelector<HTMLButtonElement>('button')?.focus();
-    return () => {
-      document.removeEventListener('mousedown', onPointer, true);
-      document.removeEventListener('keydown', onKey, true);
-    };
+    return () => document.removeEventListener('mousedown', onPointer, true);
   }, [onClose]);
+  // Focus moves to the first emoji, stays inside while open and goes back to where it was.
+  useModalFocus(ref, true, onClose);
 
   useEffect(() => {
     if (!source) return;

@@ -11,6 +11,7 @@ import { loadServer, useServerStore } from '../../stores/serverStore';
 import { clearToasts, resetStores, toastLines } from '../../test/storeHelpers';
 import { findChannel, useTestService, type LoggedRequest } from '../../test/serviceSession';
 import { Composer } from './Composer';
+import { useEditRequestStore } from '../chat/messageScope';
 import { fakeMicrophone, FakeRecorder } from './testFakes';
 
 const hub = vi.hoisted(() => ({ sendTyping: vi.fn() }));
@@ -160,6 +161,21 @@ describe('writing and sending', () => {
     act(() => useMessageStore.getState().setReplyTarget(general.id, target));
     press('Escape');
     expect(useMessageStore.getState().replyTargets[general.id] ?? null).toBeNull();
+  });
+
+  it('ArrowUp in the empty composer asks to edit the last own message; with text it only moves the caret', async () => {
+    const general = channelNamed('general');
+    const page = (await svc.call('GET', `/api/channels/${general.id}/messages?limit=50`, undefined, ownerToken)).data as { messages: ChannelMessage[] };
+    act(() => useMessageStore.getState().setMessages(general.id, page.messages, false, null));
+    const own = page.messages.filter((message) => message.authorUsername === 'deniz').at(-1)!;
+    act(() => useEditRequestStore.getState().request(null));
+    render(<Composer channelId={general.id} serverId={lounge.id} />);
+    type('draft');
+    press('ArrowUp');
+    expect(useEditRequestStore.getState().messageId).toBeNull();
+    type('');
+    press('ArrowUp');
+    expect(useEditRequestStore.getState().messageId).toBe(own.id);
   });
 
   it('sends typing at most once per 2000 ms while the text is not empty', async () => {

@@ -15,6 +15,7 @@ import { apiErrorCode, describeApiError, isApiError } from '../../session';
 import { useAuthStore } from '../../stores/authStore';
 import { addComposerFiles, MAX_ATTACHMENTS, useDraftStore, type PendingAttachment } from '../../stores/draftStore';
 import { useMessageStore } from '../../stores/messageStore';
+import { lastOwnMessage, useEditRequestStore } from '../chat/messageScope';
 import { useServerStore } from '../../stores/serverStore';
 import { useThreadStore } from '../../stores/threadStore';
 import { error as errorToast, info as infoToast } from '../../stores/toastStore';
@@ -203,6 +204,12 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
     refocus.current = false;
     textareaRef.current?.focus();
   }, [sending, textareaRef]);
+
+  // Choosing a message to reply to (from its actions or the keyboard) moves the focus here to type.
+  const replyId = replyTarget?.id ?? null;
+  useEffect(() => {
+    if (replyId) textareaRef.current?.focus();
+  }, [replyId, textareaRef]);
 
   const blocked = textMuted || timedOut || noPermission;
   const mayStartSend = useCallback(() => sendingRef.current === 0 && !blocked && !coolingDown, [blocked, coolingDown]);
@@ -515,7 +522,18 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
           aria-activedescendant={commandOpen || mentionOpen ? `${listId}-${editor.activeIndex}` : undefined}
           onChange={editor.handleChange}
           onSelect={editor.handleSelect}
-          onKeyDown={editor.handleKeyDown}
+          onKeyDown={(event) => {
+            // An empty composer hands ArrowUp to the user's last message here, which opens its editor.
+            if (event.key === 'ArrowUp' && value === '' && !event.shiftKey && !event.altKey && !event.ctrlKey && !event.metaKey && !commandOpen && !mentionOpen) {
+              const own = lastOwnMessage(useMessageStore.getState().messages[target] ?? [], meId);
+              if (own) {
+                event.preventDefault();
+                useEditRequestStore.getState().request(own.id);
+                return;
+              }
+            }
+            editor.handleKeyDown(event);
+          }}
           onBlur={editor.hideSuggestions}
           onPaste={onPaste}
         />

@@ -249,7 +249,8 @@ export function useMentionEditor(options: MentionEditorOptions): MentionEditor {
     (text: string) => {
       const s = stateRef.current;
       const node = textareaRef.current;
-      const at = node && document.activeElement === node ? (node.selectionStart ?? s.value.length) : s.selectionStart >= 0 ? s.selectionStart : s.value.length;
+      // A text area keeps its caret while a picker holds the focus.
+      const at = node ? (node.selectionStart ?? s.value.length) : s.selectionStart >= 0 ? s.selectionStart : s.value.length;
       const value = s.value.slice(0, at) + text + s.value.slice(at);
       commit({ ...s, value, mentions: shiftMentions(s.value, value, s.mentions), selectionStart: at + text.length, activeIndex: 0 });
       placeCaret(at + text.length);

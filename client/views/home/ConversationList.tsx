@@ -1,7 +1,7 @@
 // The home workspace's side column: the user's conversations newest first, with a search, a type
 // filter, unread badges from the notification center, voice chips, the draft row of a person
 // without a conversation yet and the entry to create a group.
-import { useMemo, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import type { ConversationSummary } from '../../api/types';
 import { formatDateTime, useTranslation } from '../../i18n';
@@ -11,7 +11,7 @@ import { useConversationUnreadCount } from '../../stores/notificationStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useVoiceStore } from '../../stores/voiceStore';
 import { useWorkspaceStore, type DirectContact } from '../../stores/workspaceStore';
-import { Avatar, Badge, IconButton } from '../ui';
+import { Avatar, Badge, IconButton, useRovingFocus } from '../ui';
 import { normalizeStatus } from '../../presence/status';
 import {
   conversationName,
@@ -45,6 +45,8 @@ export function ConversationList() {
   // Re-filtered when the language changes too: the match is lower-cased in the current language.
   const shown = useMemo(() => filterInbox(conversations, filter, query, userId), [conversations, filter, query, userId, locale]);
   const activeCount = conversations.filter((conversation) => (rosters[conversation.id]?.length ?? 0) > 0).length;
+  const rowsRef = useRef<HTMLUListElement>(null);
+  const onRowsKeyDown = useRovingFocus(rowsRef, { items: '.conversation-row' });
   const showDraft = draft !== null && !draft.directConversationId && selectedId === null;
 
   return (
@@ -73,7 +75,7 @@ export function ConversationList() {
           ))}
         </div>
       </div>
-      <ul className="conversation-list__rows">
+      <ul ref={rowsRef} className="conversation-list__rows" onKeyDown={onRowsKeyDown}>
         {showDraft && draft ? <DraftRow draft={draft} /> : null}
         {shown.map((conversation) => (
           <li key={conversation.id}>

@@ -9,7 +9,7 @@ import { usePopoutStore, anchorRectOf } from '../../stores/popoutStore';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useServerStore } from '../../stores/serverStore';
 import { roleTextStyle } from '../../theme/contrast';
-import { Avatar, Button } from '../ui';
+import { Avatar, Button, useRovingFocus } from '../ui';
 import { loadMoreMembers } from '../shell/navigation';
 import { openMemberMenu, useMemberMenuStore } from './memberMenuStore';
 import { roleColor } from './memberMenu';
@@ -38,6 +38,7 @@ export function MemberColumn({ serverId }: { serverId: string }) {
   const ownCustomStatus = useOwnCustomStatusLine();
   const [rendered, setRendered] = useState(FIRST_RENDER);
   const scrollRef = useRef<HTMLDivElement>(null);
+  const onListKeyDown = useRovingFocus(scrollRef, { items: '.member-card' });
 
   const loading = directoryState?.loading ?? false;
   const hasMore = Boolean(directoryState?.nextCursor);
@@ -121,10 +122,10 @@ export function MemberColumn({ serverId }: { serverId: string }) {
 
   return (
     <aside className="member-column" aria-label={t('mentions.section.users')}>
-      <div className="member-column__scroll" ref={scrollRef} onScroll={checkEnd}>
+      <div className="member-column__scroll" ref={scrollRef} onScroll={checkEnd} onKeyDown={onListKeyDown}>
         {visibleGroups.map((group) => (
           <section key={group.key} className="member-group" data-group={group.key}>
-            <h3 className={`ui-section-label member-group__title${group.key.startsWith('role:') ? ' user-named' : ''}`}>{complete ? `${group.title} — ${formatNumber(group.total)}` : group.title}</h3>
+            <h2 className={`ui-section-label member-group__title${group.key.startsWith('role:') ? ' user-named' : ''}`}>{complete ? `${group.title} — ${formatNumber(group.total)}` : group.title}</h2>
             <ul className="member-group__list">
               {group.members.map((member) => (
                 <MemberRow

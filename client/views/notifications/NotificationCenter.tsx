@@ -70,7 +70,7 @@ export function NotificationCenter({ onClose }: NotificationCenterProps) {
       }}
     >
       <div ref={panel} className="notification-center" role="dialog" aria-modal="true" aria-labelledby={titleId}>
-        <header className="notification-center__header">
+        <div className="notification-center__header">
           <div className="notification-center__top">
             <h2 id={titleId} className="notification-center__title">
               {t('notifications.center.title')}
@@ -88,7 +88,7 @@ export function NotificationCenter({ onClose }: NotificationCenterProps) {
               {t('notifications.center.markAllRead')}
             </Button>
           </div>
-        </header>
+        </div>
         {notifications.length === 0 ? (
           <div className="notification-center__empty">
             <h3 className="notification-center__empty-title">{t('notifications.center.emptyTitle')}</h3>

@@ -29,14 +29,14 @@ export interface SectionContext {
 
 export function SectionHeader({ kicker, title, body, aside }: { kicker: string; title: string; body: string; aside?: ReactNode }) {
   return (
-    <header className="ss-section__header">
+    <div className="ss-section__header">
       <div>
         <span className="ui-kicker ss-section__kicker">{kicker}</span>
         <h2 className="ss-section__title">{title}</h2>
         <p className="ss-section__body">{body}</p>
       </div>
       {aside ? <div className="ss-section__aside">{aside}</div> : null}
-    </header>
+    </div>
   );
 }
 
@@ -44,13 +44,13 @@ export function Card({ title, body, chip, children, className }: { title?: strin
   return (
     <section className={['ui-card', 'ss-card', className ?? ''].filter(Boolean).join(' ')}>
       {title ? (
-        <header className="ss-card__header">
+        <div className="ss-card__header">
           <div>
             <h3 className="ss-card__title">{title}</h3>
             {body ? <p className="ss-card__body">{body}</p> : null}
           </div>
           {chip}
-        </header>
+        </div>
       ) : null}
       {children}
     </section>

@@ -1,6 +1,6 @@
 // The server rail: the home button with the unread badge, one button per server in store order,
 // the add-server and discovery tools, and the server menu on a right-click.
-import { useMemo, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import { useMemo, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import type { ServerRecord } from '../../api/types';
 import { useTranslation } from '../../i18n';
@@ -10,7 +10,7 @@ import { useAuthStore } from '../../stores/authStore';
 import { unreadTotal, useReadStateStore } from '../../stores/readStateStore';
 import { isTextLikeChannel, useServerStore, type ServerState } from '../../stores/serverStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
-import { Avatar, Badge, ContextMenu, Tooltip, withBadgeCount, type MenuEntry } from '../ui';
+import { Avatar, Badge, ContextMenu, Tooltip, useRovingFocus, withBadgeCount, type MenuEntry } from '../ui';
 import { CreateJoinDialog } from './CreateJoinDialog';
 import { DiscoveryDialog } from './DiscoveryDialog';
 import { selectHome, selectServer } from './navigation';
@@ -49,6 +49,8 @@ export function ServerRail() {
   const [exit, setExit] = useState<{ server: ServerRecord; mode: 'delete' | 'leave' } | null>(null);
   const [dialog, setDialog] = useState<'create' | 'discover' | null>(null);
   const openPanel = useShellPanels((state) => state.openServerPanel);
+  const railRef = useRef<HTMLElement>(null);
+  const onRailKeyDown = useRovingFocus(railRef, { items: '.server-rail__home, .server-rail__server, .server-rail__tool' });
 
   const menuEntries = useMemo<MenuEntry[]>(() => {
     if (!menu) return [];
@@ -82,7 +84,7 @@ export function ServerRail() {
   };
 
   return (
-    <nav className="server-rail" aria-label={t('serverSidebar.dockLabel')}>
+    <nav ref={railRef} className="server-rail" aria-label={t('serverSidebar.dockLabel')} onKeyDown={onRailKeyDown}>
       <button
         type="button"
         className={`server-rail__home${workspace === 'friends' ? ' is-active' : ''}`}

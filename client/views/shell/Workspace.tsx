@@ -35,6 +35,7 @@ import { MemberColumn } from '../members/MemberColumn';
 import { MemberOverlays } from '../members/MemberOverlays';
 import { NotificationLauncher } from '../notifications/NotificationLauncher';
 import { SearchHost } from '../search/SearchHost';
+import { ShortcutsHost } from './ShortcutsDialog';
 import { ServerSettingsHost } from '../serverSettings/ServerSettingsHost';
 import { UserSettingsHost } from '../userSettings/UserSettingsHost';
 
@@ -177,6 +178,7 @@ export function Workspace() {
       <ServerSettingsHost />
       <UserSettingsHost />
       <SearchHost />
+      <ShortcutsHost />
       {/* One confirmation for every outside link of the workspace, wherever it was clicked. */}
       <ExternalLinkDialog />
       <InvitePrompt />

@@ -1,23 +1,28 @@
 // Window-wide keyboard handling: the reload and developer-tool keys are suppressed, the native
 // context menu only opens on text inputs, text areas and editable content, and while signed in
-// Cmd/Ctrl+K and Cmd/Ctrl+Shift+F toggle the quick switcher and the message search; Escape
-// closes them.
+// Cmd/Ctrl+K and Cmd/Ctrl+Shift+F toggle the quick switcher and the message search, Cmd/Ctrl+/
+// the keyboard shortcuts help; Escape closes them.
 import { create } from 'zustand';
 
 export interface OverlayState {
   quickSwitcherOpen: boolean;
   searchOpen: boolean;
+  shortcutsOpen: boolean;
   toggleQuickSwitcher(): void;
   toggleSearch(): void;
+  toggleShortcuts(): void;
   closeOverlays(): void;
 }
 
 export const useShellOverlays = create<OverlayState>()((set) => ({
   quickSwitcherOpen: false,
   searchOpen: false,
-  toggleQuickSwitcher: () => set((s) => ({ quickSwitcherOpen: !s.quickSwitcherOpen, searchOpen: false })),
-  toggleSearch: () => set((s) => ({ searchOpen: !s.searchOpen, quickSwitcherOpen: false })),
-  closeOverlays: () => set((s) => (s.quickSwitcherOpen || s.searchOpen ? { quickSwitcherOpen: false, searchOpen: false } : s)),
+  shortcutsOpen: false,
+  toggleQuickSwitcher: () => set((s) => ({ quickSwitcherOpen: !s.quickSwitcherOpen, searchOpen: false, shortcutsOpen: false })),
+  toggleSearch: () => set((s) => ({ searchOpen: !s.searchOpen, quickSwitcherOpen: false, shortcutsOpen: false })),
+  toggleShortcuts: () => set((s) => ({ shortcutsOpen: !s.shortcutsOpen, quickSwitcherOpen: false, searchOpen: false })),
+  closeOverlays: () =>
+    set((s) => (s.quickSwitcherOpen || s.searchOpen || s.shortcutsOpen ? { quickSwitcherOpen: false, searchOpen: false, shortcutsOpen: false } : s)),
 }));
 
 type KeyLike = Pick<KeyboardEvent, 'key' | 'code' | 'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey'>;
@@ -38,7 +43,7 @@ export function isSuppressedKey(event: KeyLike): boolean {
   return false;
 }
 
-export type ShortcutAction = 'quick-switcher' | 'search' | null;
+export type ShortcutAction = 'quick-switcher' | 'search' | 'shortcuts' | null;
 
 /** The signed-in shortcut a key press asks for. */
 export function shortcutFor(event: KeyLike): ShortcutAction {
@@ -47,6 +52,8 @@ export function shortcutFor(event: KeyLike): ShortcutAction {
   const key = letter(event);
   if (key === 'k' && !event.shiftKey) return 'quick-switcher';
   if (key === 'f' && event.shiftKey) return 'search';
+  // The slash key, wherever the layout puts it (Shift+7 on a Turkish Q keyboard).
+  if (event.code === 'Slash' || event.key === '/') return 'shortcuts';
   return null;
 }
 
@@ -90,6 +97,9 @@ export function installSignedInShortcuts(target: Window = window): () => void {
     } else if (action === 'search') {
       event.preventDefault();
       useShellOverlays.getState().toggleSearch();
+    } else if (action === 'shortcuts') {
+      event.preventDefault();
+      useShellOverlays.getState().toggleShortcuts();
     } else if (event.key === 'Escape') {
       useShellOverlays.getState().closeOverlays();
     }

@@ -55,6 +55,9 @@ describe('window keys', () => {
     [key({ key: 'F', code: 'KeyF', ctrlKey: true, shiftKey: true }), 'search'],
     [key({ key: 'f', code: 'KeyF', ctrlKey: true }), null],
     [key({ key: 'k', code: 'KeyK' }), null],
+    [key({ key: '/', code: 'Slash', ctrlKey: true }), 'shortcuts'],
+    [key({ key: '/', code: 'Digit7', ctrlKey: true, shiftKey: true }), 'shortcuts'],
+    [key({ key: '/', code: 'Slash' }), null],
   ])('shortcut %#', (event, action) => {
     expect(shortcutFor(event)).toBe(action);
   });

@@ -16,6 +16,7 @@ import { isTextLikeChannel, isVoiceLikeChannel, reloadServerStructure, reorderCh
 import { error as errorToast, info as infoToast, success as successToast } from '../../stores/toastStore';
 import { useVoiceStore, type VoiceParticipant } from '../../stores/voiceStore';
 import { initialsOf } from '../ui/Avatar';
+import { useRovingFocus } from '../ui/roving';
 import { badgeText } from '../ui/Badge';
 import { CreateDialog, DeleteDialog, SettingsDialog, type CreateRequest, type EntityTarget } from './ChannelDialogs';
 import { ChannelIcon } from './ChannelIcon';
@@ -579,6 +580,8 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
   const hasHeaderMenu = serverMenuEntries().length > 0;
   const serverInitials = initialsOf(server.name, 2);
   const headerButton = useRef<HTMLButtonElement>(null);
+  const treeRef = useRef<HTMLElement>(null);
+  const onTreeKeyDown = useRovingFocus(treeRef, { items: '.category-row, .channel-row, .voice-participants [role="button"]' });
 
   return (
     <div className="channel-sidebar__server">
@@ -631,6 +634,8 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
       </div>
 
       <nav
+        ref={treeRef}
+        onKeyDown={onTreeKeyDown}
         className={['channel-tree', saving ? 'is-reordering' : '', movingMember ? 'is-moving-member' : ''].filter(Boolean).join(' ')}
         aria-label={t('channelSidebar.treeLabel')}
         aria-busy={saving || undefined}

@@ -50,7 +50,9 @@ export function SidebarMenu({ x, y, entries, onClose, label, className, edge = {
   }, [x, y, edge.right, edge.bottom]); // eslint-disable-line react-hooks/exhaustive-deps
 
   useEffect(() => {
-    const first = ref.current?.querySelector<HTMLElement>('[role^="menuitem"]:not([aria-disabled="true"])');
+    const menu = ref.current;
+    const previous = anchorRef.current ?? (document.activeElement as HTMLElement | null);
+    const first = menu?.querySelector<HTMLElement>('[role^="menuitem"]:not([aria-disabled="true"])');
     first?.focus();
     const close = () => closeRef.current();
     const onPress = (event: MouseEvent) => {
@@ -72,6 +74,10 @@ export function SidebarMenu({ x, y, entries, onClose, label, className, edge = {
       window.removeEventListener('resize', close);
       window.removeEventListener('blur', close);
       document.removeEventListener('scroll', onScroll, true);
+      // However the menu closed, focus left in it (or lost with it) goes back to where it was.
+      const focused = document.activeElement;
+      const lost = !focused || focused === document.body || (menu?.contains(focused) ?? false);
+      if (lost && previous?.isConnected) previous.focus();
     };
   }, []);
 
@@ -84,7 +90,6 @@ export function SidebarMenu({ x, y, entries, onClose, label, className, edge = {
       event.preventDefault();
       event.stopPropagation();
       onClose();
-      returnFocus?.focus();
     } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
       event.preventDefault();
       if (items.length === 0) return;
@@ -96,7 +101,6 @@ export function SidebarMenu({ x, y, entries, onClose, label, className, edge = {
     } else if (event.key === 'Tab') {
       event.preventDefault();
       onClose();
-      returnFocus?.focus();
     }
   };
 

@@ -72,10 +72,11 @@ export function ContextMenu({ x, y, entries, onClose, label, placement = DEFAULT
   const rootRef = useRef<HTMLDivElement>(null);
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
-  const previousFocus = useRef<HTMLElement | null>(null);
+  // Read while rendering: the list's own effect moves the focus into the menu before ours runs.
+  const [previousFocus] = useState(() => document.activeElement as HTMLElement | null);
 
   useEffect(() => {
-    previousFocus.current = document.activeElement as HTMLElement | null;
+    const root = rootRef.current;
     const close = () => closeRef.current();
     const onPointerDown = (event: MouseEvent) => {
       const target = event.target as Node | null;
@@ -100,10 +101,12 @@ export function ContextMenu({ x, y, entries, onClose, label, placement = DEFAULT
       window.removeEventListener('resize', close);
       window.removeEventListener('blur', close);
       if (closeOnScroll) window.removeEventListener('scroll', onScroll, true);
-      const previous = previousFocus.current;
-      if (previous && previous.isConnected && typeof previous.focus === 'function') previous.focus();
+      // Focus left in the menu (or lost with it) goes back; focus an item moved on purpose stays.
+      const focused = document.activeElement;
+      const lost = !focused || focused === document.body || (root?.contains(focused) ?? false);
+      if (lost && previousFocus && previousFocus.isConnected && typeof previousFocus.focus === 'function') previousFocus.focus();
     };
-  }, [closeOnScroll]);
+  }, [closeOnScroll, previousFocus]);
 
   const position = placeMenu(x, y, { width: window.innerWidth, height: window.innerHeight }, placement);
   return createPortal(

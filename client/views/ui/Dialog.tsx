@@ -94,7 +94,7 @@ function DialogBody({
         aria-labelledby={titleId}
         aria-describedby={description ? descriptionId : undefined}
       >
-        <header className="ui-dialog__header">
+        <div className="ui-dialog__header">
           {kicker ? <span className="ui-kicker ui-dialog__kicker">{kicker}</span> : null}
           <h2 id={titleId} className="ui-dialog__title">
             {title}
@@ -104,7 +104,7 @@ function DialogBody({
               {description}
             </p>
           ) : null}
-        </header>
+        </div>
         {children ? <div className="ui-dialog__body">{children}</div> : null}
         {footer ? <footer className="ui-dialog__footer">{footer}</footer> : null}
       </div>

@@ -1,6 +1,7 @@
 // A hover and keyboard-focus tooltip for a single child. The child is described by the tooltip
-// text for assistive technology; the bubble is drawn in a layer above the page beside the child,
-// so scrolling or clipping containers never cut it off. A mouse click does not leave it showing.
+// text for assistive technology (a hidden copy next to it, inside the child's landmark); the bubble
+// is drawn in a layer above the page beside the child, so scrolling or clipping containers never
+// cut it off. A mouse click does not leave it showing.
 import { cloneElement, useId, useLayoutEffect, useRef, useState, type ReactElement, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 
@@ -65,10 +66,13 @@ export function Tooltip({ text, side = 'top', children, className }: TooltipProp
       }}
     >
       {child}
+      {/* The description stays beside the child, inside its landmark; the bubble above the page is only drawn. */}
+      <span id={id} hidden>
+        {text}
+      </span>
       {createPortal(
         <span
-          id={id}
-          role="tooltip"
+          aria-hidden="true"
           className={`ui-tooltip ui-tooltip--${side}${shown && point ? ' is-shown' : ''}`}
           style={point ? { left: point.x, top: point.y } : undefined}
         >

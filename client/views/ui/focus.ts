@@ -1,6 +1,7 @@
 // Modal focus handling: on open, focus moves to the first focusable element inside the container
 // (or the container itself); Tab and Shift+Tab wrap around inside it; Escape closes it and stops
-// there; on close, focus returns to the element that had it before.
+// there; on close, focus returns to the element that had it before (unless something inside moved
+// it elsewhere on purpose).
 import { useEffect, useRef, type RefObject } from 'react';
 
 const FOCUSABLE = [
@@ -87,7 +88,10 @@ export function useModalFocus(ref: RefObject<HTMLElement | null>, active: boolea
       doc.removeEventListener('keydown', onDocumentKeyDown);
       const index = openModals.lastIndexOf(container);
       if (index !== -1) openModals.splice(index, 1);
-      if (previous && typeof previous.focus === 'function' && previous.isConnected) previous.focus();
+      // Focus that an action inside moved elsewhere on purpose stays there.
+      const focused = doc.activeElement;
+      const lost = !focused || focused === doc.body || container.contains(focused);
+      if (lost && previous && typeof previous.focus === 'function' && previous.isConnected) previous.focus();
     };
     // The container and initial focus are read once per opening.
     // eslint-disable-next-line react-hooks/exhaustive-deps

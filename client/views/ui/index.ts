@@ -19,3 +19,5 @@ export type { DialogActionsProps } from './DialogActions';
 export { ContextMenu, placeMenu } from './ContextMenu';
 export type { MenuAction, MenuEntry, MenuLabel, MenuPlacement, MenuSeparator } from './ContextMenu';
 export { focusableElements, useModalFocus } from './focus';
+export { isMenuKey, openContextMenuOf, useRovingFocus } from './roving';
+export type { RovingOptions } from './roving';

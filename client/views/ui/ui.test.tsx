@@ -202,8 +202,10 @@ describe('Tooltip', () => {
       </Tooltip>,
     );
     const button = screen.getByRole('button', { name: '+' });
-    const tip = screen.getByRole('tooltip', { hidden: true });
-    expect(button.getAttribute('aria-describedby')).toBe(tip.id);
+    const description = document.getElementById(button.getAttribute('aria-describedby') ?? '');
+    expect(description?.textContent).toBe('Add server');
+    const tip = document.querySelector('.ui-tooltip')!;
+    expect(tip.getAttribute('aria-hidden')).toBe('true');
     expect(tip.className).not.toContain('is-shown');
     fireEvent.mouseEnter(button.parentElement!);
     expect(tip.className).toContain('is-shown');

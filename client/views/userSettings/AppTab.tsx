@@ -1,4 +1,5 @@
-// The application tab: theme, performance mode, automatic away, start at login and updates.
+// The application tab: theme, performance mode, automatic away, the keyboard shortcuts help, start
+// at login and updates.
 import { useEffect, useRef, useState } from 'react';
 import { isAutostartEnabled, isDesktopHost, setAutostartEnabled } from '../../host';
 import { useTranslation } from '../../i18n';
@@ -7,7 +8,8 @@ import { describeApiError } from '../../session/describeApiError';
 import { PERFORMANCE_MODES, THEMES, usePreferencesStore, type Theme } from '../../stores/preferencesStore';
 import { usePresenceStore } from '../../stores/presenceStore';
 import { toast } from '../../stores/toastStore';
-import { RadioButton } from '../ui';
+import { Button, RadioButton } from '../ui';
+import { useShellOverlays } from '../shell/globalKeys';
 import { SettingsSection, SwitchRow, TabHeader } from './parts';
 import { UpdatesSection } from './UpdatesSection';
 
@@ -29,6 +31,7 @@ export function AppTab() {
       <ThemeSection />
       <PerformanceSection />
       <AutoAwaySection />
+      <ShortcutsSection />
       <AutostartSection />
       <UpdatesSection />
     </div>
@@ -69,6 +72,18 @@ function PerformanceSection() {
           </RadioButton>
         ))}
       </div>
+    </SettingsSection>
+  );
+}
+
+function ShortcutsSection() {
+  const { t } = useTranslation();
+  const toggle = useShellOverlays((state) => state.toggleShortcuts);
+  return (
+    <SettingsSection title={t('shortcuts.title')} subtitle={t('shortcuts.description')}>
+      <Button size="s" variant="secondary" onClick={toggle}>
+        {t('shortcuts.open')}
+      </Button>
     </SettingsSection>
   );
 }

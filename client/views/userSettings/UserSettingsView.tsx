@@ -94,14 +94,14 @@ export function UserSettingsView({ initialTab, request, onClose }: UserSettingsV
             ))}
           </nav>
         </aside>
-        <main className="user-settings__content" data-tab={tab}>
+        <div className="user-settings__content" data-tab={tab}>
           {tab === 'profile' ? <ProfileTab user={user} membership={membership} /> : null}
           {tab === 'server' && membership ? <ServerTab membership={membership} /> : null}
           {tab === 'server' && !membership ? <p className="settings-empty">{t('common.loading')}</p> : null}
           {tab === 'audio' ? <AudioTab /> : null}
           {tab === 'security' ? <SecurityTab /> : null}
           {tab === 'app' ? <AppTab /> : null}
-        </main>
+        </div>
         <button type="button" className="ui-close-button user-settings__close" aria-label={t('settings.close')} title={t('settings.close')} onClick={onClose}>
           <svg viewBox="0 0 12 12" aria-hidden="true">
             <path d="M2.5 2.5l7 7M9.5 2.5l-7 7" />

@@ -3,11 +3,11 @@ import { useId, type ReactNode } from 'react';
 
 export function TabHeader({ kicker, title, subtitle }: { kicker: ReactNode; title: ReactNode; subtitle?: ReactNode }) {
   return (
-    <header className="settings-tab__header">
+    <div className="settings-tab__header">
       <span className="ui-kicker settings-tab__kicker">{kicker}</span>
       <h2 className="settings-tab__title">{title}</h2>
       {subtitle ? <p className="settings-tab__subtitle">{subtitle}</p> : null}
-    </header>
+    </div>
   );
 }
 

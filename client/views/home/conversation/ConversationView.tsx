@@ -1,7 +1,7 @@
 // The home workspace's centre for one direct or group conversation, or for a draft to a person who
 // has no conversation with the user yet: the header (who, what kind, voice and last-message chips),
 // the message stream with its lead and summary, and the composer.
-import { useEffect, useMemo, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, type ReactNode } from 'react';
 import type { ConversationSummary } from '../../../api/types';
 import { formatTime, useTranslation } from '../../../i18n';
 import { describeApiError } from '../../../session/describeApiError';
@@ -15,7 +15,8 @@ import { useVoiceStore } from '../../../stores/voiceStore';
 import type { DirectContact } from '../../../stores/workspaceStore';
 import { normalizeStatus } from '../../../presence/status';
 import { sharedServerLabel, sharedServersOf } from '../contacts';
-import { Avatar } from '../../ui';
+import { Avatar, useRovingFocus } from '../../ui';
+import { TIMELINE_ROVING } from '../../chat/messageKeys';
 import '../../chat/chat.css';
 import './conversation.css';
 import { ConversationCallActions } from './ConversationCall';
@@ -76,6 +77,8 @@ export function ConversationView({ conversationId, contact }: ConversationViewPr
   const placeholder = composerPlaceholder({ conversation, contact, currentUserId }, t);
   const lastAt = conversation?.lastMessageAt ? conversationTime(conversation) : null;
 
+  const bodyRef = useRef<HTMLDivElement>(null);
+  const onBodyKeyDown = useRovingFocus(bodyRef, TIMELINE_ROVING);
   const lead = <ConversationLead conversation={conversation} contact={contact} title={title} isGroup={isGroup} person={person} participants={participants} />;
 
   return (
@@ -109,7 +112,7 @@ export function ConversationView({ conversationId, contact }: ConversationViewPr
           </div>
         ) : null}
       </header>
-      <div className="conversation-view__body">
+      <div className="conversation-view__body" ref={bodyRef} onKeyDown={onBodyKeyDown}>
         <ConversationTimeline conversationId={conversationId} lead={lead} />
         <ConversationComposer conversationId={conversationId} contact={conversationId ? null : contact} placeholder={placeholder} />
       </div>

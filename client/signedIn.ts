@@ -8,11 +8,11 @@ import './voice';
 import './presence';
 import { loadAllDictionaries } from './i18n/translate';
 import { registerSignedInStoreResets } from './views/auth/storeResets';
-import { runFirstLoad } from './views/shell/firstLoad';
+import { abandonFirstLoad, ensureFirstLoad } from './views/shell/firstLoad';
 
 registerSignedInStoreResets();
 
-export { runFirstLoad };
+export { abandonFirstLoad, ensureFirstLoad };
 
 /** The rest of the dictionaries, ready before any signed-in view renders. */
 export const dictionariesReady: Promise<void> = loadAllDictionaries();

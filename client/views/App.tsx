@@ -24,7 +24,12 @@ startTrayBridge();
 // The signed-in session layer (chat hub, voice, the signed-in stores' actions, the rest of the
 // dictionaries) and the workspace's views are chunks of their own, so the sign-in page (and a
 // start without a session) paints without waiting for them.
-const loadSignedInLayer = () => import('../signedIn');
+let signedInLayer: typeof import('../signedIn') | null = null;
+const loadSignedInLayer = () =>
+  import('../signedIn').then((layer) => {
+    signedInLayer = layer;
+    return layer;
+  });
 const Workspace = lazy(async () => {
   const [module, layer] = await Promise.all([import('./shell/Workspace'), loadSignedInLayer()]);
   await layer.dictionariesReady;
@@ -42,12 +47,14 @@ function useSignedInLayer(restored: boolean, isAuthenticated: boolean): void {
     if (isAuthenticated) {
       void loadSignedInLayer().then(
         (layer) => {
-          if (useAuthStore.getState().isAuthenticated) void layer.runFirstLoad();
+          if (useAuthStore.getState().isAuthenticated) void layer.ensureFirstLoad();
         },
         (failure: unknown) => console.warn('[app] the signed-in layer did not load', failure),
       );
       return;
     }
+    // Signed out (perhaps before the workspace ever mounted): the next sign-in loads afresh.
+    signedInLayer?.abandonFirstLoad();
     const idle = window.requestIdleCallback ?? ((run: () => void) => window.setTimeout(run, 200));
     const cancel = window.cancelIdleCallback ?? window.clearTimeout;
     const handle = idle(() => void loadSignedInLayer().catch(() => undefined), { timeout: 2000 });

@@ -16,7 +16,7 @@ import { ChannelSidebar } from '../sidebar/ChannelSidebar';
 import { UserPanel } from '../sidebar/UserPanel';
 import { Button } from '../ui';
 import { ChannelCentre } from './ChannelCentre';
-import { abandonFirstLoad, runFirstLoad } from './firstLoad';
+import { abandonFirstLoad, ensureFirstLoad, runFirstLoad } from './firstLoad';
 import { installSignedInShortcuts } from './globalKeys';
 import { inviteToServer, openDirectMessage, openInvite, selectChannel, updateBlockedUser } from './navigation';
 import { OnboardingPrompt } from './OnboardingDialog';
@@ -65,7 +65,7 @@ export function Workspace() {
   useEffect(() => {
     let mounted = true;
     // Invites wait for the first load, so the first server it opens does not replace theirs.
-    void runFirstLoad().finally(() => {
+    void ensureFirstLoad().finally(() => {
       if (mounted) setInviteOpener((code) => openInvite(code).then(() => undefined));
     });
     const removeShortcuts = installSignedInShortcuts();

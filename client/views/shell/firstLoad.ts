@@ -75,6 +75,8 @@ async function resumeVoice(servers: readonly ServerRecord[], conversations: read
 
 let running: Promise<void> | null = null;
 let generation = 0;
+/** The generation whose load has ended (a new sign-in or workspace starts a new generation). */
+let ended = -1;
 
 /** Stops a running load from applying anything more (the workspace went away). */
 export function abandonFirstLoad(): void {
@@ -82,12 +84,24 @@ export function abandonFirstLoad(): void {
   running = null;
 }
 
+/**
+ * Runs the first load unless one already ran for this workspace: the root view starts it as soon
+ * as a user is signed in, and the workspace, mounting later, must neither run it twice nor hide a
+ * failure by loading again (only the retry button does that).
+ */
+export function ensureFirstLoad(): Promise<void> {
+  if (running || ended !== generation) return runFirstLoad();
+  return Promise.resolve();
+}
+
 /** Runs the first load; a second call while one runs joins it. */
 export function runFirstLoad(): Promise<void> {
   if (!running) {
     const own = ++generation;
     running = firstLoad(own).finally(() => {
-      if (generation === own) running = null;
+      if (generation !== own) return;
+      running = null;
+      ended = own;
     });
   }
   return running;

@@ -216,8 +216,17 @@ async function measureSignIn(desktop) {
 async function measureRestore(desktop) {
   const { child, page, startedAt } = await spawnWithPage(desktop, 'corvane restore');
   try {
-    await page.evaluate(PAINT_WATCH);
-    const painted = await waitFor('the first message row of the restored session', async () => (alive(child), page.evaluate(PAINTED)), { timeoutMs: 60000, intervalMs: 25 });
+    // The page may still be replacing its first document when the DevTools session connects: the
+    // watch is set again on every probe (once per document).
+    const painted = await waitFor(
+      'the first message row of the restored session',
+      async () => {
+        alive(child);
+        await page.evaluate(PAINT_WATCH);
+        return page.evaluate(PAINTED);
+      },
+      { timeoutMs: 60000, intervalMs: 25 },
+    );
     return { ms: painted.epochMs - startedAt, late: painted.late };
   } finally {
     page.close();

@@ -128,6 +128,7 @@ async function measureOnce(desktop, subject) {
 // Records, in the page, when the first message row has been painted: the second animation frame
 // after it appears in the document. `performance.timeOrigin` + the value is the epoch time.
 const PAINT_WATCH = `(() => {
+  if (!document.documentElement) return false;
   const bench = (window.__corvaneBench ??= {});
   if (bench.watching) return true;
   bench.watching = true;

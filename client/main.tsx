@@ -1,8 +1,6 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './styles/base.css';
-import './realtime/chatHub';
-import './voice';
 import { App } from './views/App';
 
 const root = document.getElementById('root');

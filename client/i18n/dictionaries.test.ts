@@ -1,7 +1,8 @@
 // Both dictionaries hold every key the client's code uses, and the same placeholders per key.
-import { readdirSync, readFileSync, statSync } from 'node:fs';
-import { join, relative, sep } from 'node:path';
+import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { dirname, join, relative, resolve, sep } from 'node:path';
 import { describe, expect, it } from 'vitest';
+import { coreEn, coreTr } from './dictionaries/core';
 import { en, tr } from './dictionaries/index';
 import { entryParams } from './render';
 
@@ -67,6 +68,29 @@ function sourceFiles(dir: string): string[] {
   return out;
 }
 
+/**
+ * The client's own modules that load with the first paint: everything main.tsx reaches through
+ * static imports and re-exports (type-only imports and dynamic import() calls excluded).
+ */
+function firstPaintModules(): string[] {
+  const IMPORT = /(?:^|\n)\s*(?:import|export)\s+(?!type\b)(?:[^'";]*?\sfrom\s+)?['"](\.{1,2}\/[^'"]+)['"]/g;
+  const seen = new Set<string>();
+  const queue = [join(CLIENT_ROOT, 'main.tsx')];
+  while (queue.length > 0) {
+    const file = queue.shift()!;
+    if (seen.has(file)) continue;
+    seen.add(file);
+    for (const match of readFileSync(file, 'utf8').matchAll(IMPORT)) {
+      const base = resolve(dirname(file), match[1]);
+      const found = [base, `${base}.ts`, `${base}.tsx`, join(base, 'index.ts'), join(base, 'index.tsx')].find(
+        (candidate) => /\.tsx?$/.test(candidate) && existsSync(candidate),
+      );
+      if (found) queue.push(found);
+    }
+  }
+  return [...seen];
+}
+
 describe('dictionary coverage', () => {
   it('the scanner finds literal keys, key constants and run-time key prefixes', () => {
     const refs = collectKeyReferences(
@@ -98,6 +122,23 @@ describe('dictionary coverage', () => {
       for (const prefix of prefixes) {
         if (!Object.keys(tr).some((key) => key.startsWith(prefix))) missing.push(`${where}: ${prefix}* (no key)`);
       }
+    }
+    expect(missing).toEqual([]);
+  });
+
+  it('every key used by what paints before sign-in is in the dictionaries loaded with it', () => {
+    const modules = firstPaintModules();
+    const where = (file: string) => relative(CLIENT_ROOT, file).split(sep).join('/');
+    // The walk follows the real graph: the sign-in page is in it, the signed-in layer is not.
+    expect(modules.map(where)).toEqual(expect.arrayContaining(['views/App.tsx', 'views/auth/LoginView.tsx']));
+    expect(modules.map(where)).not.toContain('realtime/chatHub.ts');
+    const missing: string[] = [];
+    for (const file of modules) {
+      // The translation module's own comments show example keys.
+      if (file.startsWith(join(CLIENT_ROOT, 'i18n'))) continue;
+      const { keys, prefixes } = collectKeyReferences(readFileSync(file, 'utf8'));
+      for (const key of keys) if (!(key in coreEn) || !(key in coreTr)) missing.push(`${where(file)}: ${key}`);
+      for (const prefix of prefixes) if (!Object.keys(coreTr).some((key) => key.startsWith(prefix))) missing.push(`${where(file)}: ${prefix}*`);
     }
     expect(missing).toEqual([]);
   });

@@ -14,7 +14,7 @@ import {
 import { translate, translateIn } from './translate';
 import type { TranslationParams } from './types';
 
-export { translate, translateIn, hasTranslation } from './translate';
+export { translate, translateIn, hasTranslation, loadAllDictionaries } from './translate';
 export { currentLocale } from './locale';
 export {
   compareText,

@@ -5,9 +5,9 @@
 import { setHubPresenceHooks } from '../realtime/chatHub';
 import '../realtime/presenceEvents';
 import { readStoredPreference } from '../stores/presenceStore';
-import { pushPreferredStatus, setOwnMemberStatus } from './operations';
+import { pushPreferredStatus, setOwnMemberStatus, setPresenceStatus } from './operations';
 import { visibleToOthers } from './status';
-import { startTrayBridge } from './trayBridge';
+import { setTrayPresenceSetter, startTrayBridge } from './trayBridge';
 
 export {
   applyOwnPresence,
@@ -47,4 +47,5 @@ setHubPresenceHooks({
   connectingStatus: () => visibleToOthers(readStoredPreference() ?? 'online'),
 });
 
+setTrayPresenceSetter(setPresenceStatus);
 startTrayBridge();

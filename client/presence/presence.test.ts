@@ -281,7 +281,7 @@ describe('tray bridge', () => {
     stopBridge = startTrayBridge();
     await flush();
     host.emit('corvane://tray-action', { kind: 'setPresence', presence: 'offline' });
-    expect(usePresenceStore.getState().preference).toBe('invisible');
+    await vi.waitFor(() => expect(usePresenceStore.getState().preference).toBe('invisible'));
     await flush();
     expect(setStatus).toHaveBeenCalledWith('invisible');
     expect(usePresenceStore.getState().preference).toBe('invisible');

@@ -5,7 +5,14 @@ import { listenTrayActions, syncTrayMenu } from '../host/tray';
 import type { TrayActionPayload } from '../host/types';
 import { useAuthStore } from '../stores/authStore';
 import { usePresenceStore, type PresencePreference } from '../stores/presenceStore';
-import { setPresenceStatus } from './operations';
+
+type PresenceSetter = (preference: PresencePreference) => unknown;
+let presenceSetter: PresenceSetter | null = null;
+
+/** The presence operation of the signed-in layer (presence/index installs it when it loads). */
+export function setTrayPresenceSetter(setter: PresenceSetter | null): void {
+  presenceSetter = setter;
+}
 
 /** Carries out one tray choice: sign out, or a status (the tray's `offline` is `invisible`). */
 export function handleTrayAction(action: TrayActionPayload): void {
@@ -19,7 +26,9 @@ export function handleTrayAction(action: TrayActionPayload): void {
     action.presence === 'offline' ? 'invisible' : action.presence === 'online' || action.presence === 'idle' || action.presence === 'dnd' ? action.presence : null;
   if (preference === null) return;
   if (!useAuthStore.getState().isAuthenticated) return;
-  void setPresenceStatus(preference);
+  // The operations belong to the signed-in layer, which is loaded whenever a user is signed in.
+  if (presenceSetter) void presenceSetter(preference);
+  else void import('./operations').then(({ setPresenceStatus }) => setPresenceStatus(preference));
 }
 
 let running: { stop: () => void } | null = null;

@@ -59,6 +59,14 @@ function writeStored(stored: Stored): void {
   }
 }
 
+/** The signed-in user's last server and its last channel, as stored (nulls when unknown). */
+export function readLastPlace(userId: string | null = getStoredUserId()): { serverId: string | null; channelId: string | null } {
+  if (userId === null) return { serverId: null, channelId: null };
+  const place = readStored()[userId];
+  const serverId = place?.serverId ?? null;
+  return { serverId, channelId: serverId === null ? null : (place?.channels[serverId] ?? null) };
+}
+
 /**
  * Gives the server store the signed-in user's last channels and answers their last server (null
  * when none is known).

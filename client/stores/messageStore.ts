@@ -4,7 +4,8 @@
 // that decide unread dividers, author headers and reactions after the user's own action.
 import { create } from 'zustand';
 import { messageApi, MESSAGE_CONTEXT_SIZE, MESSAGE_PAGE_SIZE } from '../api/messages';
-import type { ChannelMessage, ReactionRecord, ReactionTarget } from '../api/types';
+import { PrefetchTable } from '../api/prefetch';
+import type { ChannelMessage, MessagePage, ReactionRecord, ReactionTarget } from '../api/types';
 import {
   appendUnique,
   changeListedMessage,
@@ -218,6 +219,7 @@ export const useMessageStore = create<MessageState>()((set, get) => ({
   reset: () => {
     generation += 1;
     openRequests.clear();
+    newestPages.clear();
     set(initialMessageFields());
   },
 }));
@@ -263,6 +265,19 @@ export type TimelineOpenResult =
   /** A newer opening of the same channel, or a sign-out, took over. */
   | { status: 'superseded' };
 
+/**
+ * Newest pages asked for before their timeline opened (the first load's remembered channel); one
+ * not taken within the first load's time is asked for again.
+ */
+export const PREFETCHED_PAGE_MAX_AGE_MS = 15_000;
+const newestPages = new PrefetchTable<MessagePage<ChannelMessage>>(PREFETCHED_PAGE_MAX_AGE_MS);
+const fetchNewestPage = (channelId: string) => () => messageApi.getMessages(channelId, { limit: MESSAGE_PAGE_SIZE });
+
+/** Asks for a channel's newest page now; the channel's next opening takes it instead of asking. */
+export function prefetchNewestMessages(channelId: string): void {
+  newestPages.start(channelId, fetchNewestPage(channelId));
+}
+
 /** The newest opening of each channel; answers of older ones are dropped. */
 const openRequests = new Map<string, number>();
 let openSequence = 0;
@@ -304,10 +319,13 @@ export async function openChannelTimeline(channelId: string): Promise<TimelineOp
       }
     }
     try {
-      const page = await messageApi.getMessages(channelId, { limit: MESSAGE_PAGE_SIZE });
+      const { value: page, prefetched } = await newestPages.take(channelId, fetchNewestPage(channelId));
       if (!current()) return { status: 'superseded' };
       const latest = useMessageStore.getState();
       latest.setMessages(channelId, withLaterArrivals(page.messages, latest.messages[channelId]), page.hasMore, page.oldestId);
+      // A page asked for ahead may predate the channel's hub group: what was said in between is
+      // read now, as after a reconnection.
+      if (prefetched) void catchUpChannelTimeline(channelId).catch(() => undefined);
       return { status: 'latest' };
     } catch (failure) {
       if (!current()) return { status: 'superseded' };

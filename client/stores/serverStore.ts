@@ -4,7 +4,8 @@
 // when nothing changes, so observers can compare by identity.
 import { create } from 'zustand';
 import { describeApiError } from '../session/describeApiError';
-import { fetchServerStructure } from '../api/loadServer';
+import { fetchServerStructure, type ServerStructure } from '../api/loadServer';
+import { PrefetchTable } from '../api/prefetch';
 import { serverApi, MEMBER_DIRECTORY_PAGE_SIZE } from '../api/servers';
 import { notificationApi } from '../api/notifications';
 import { getStoredUserId } from '../session/tokenStorage';
@@ -404,11 +405,25 @@ export const useServerStore = create<ServerState>()((set) => ({
   reset: () => {
     storeGeneration += 1;
     removals.clear();
+    structures.clear();
     set(initialServerFields());
   },
 }));
 
 // ---- operations built on the store ------------------------------------------------------------
+
+/** Structures asked for before their server opened (the first load's remembered server). */
+const structures = new PrefetchTable<ServerStructure>();
+
+/** Asks for a server's whole structure now; the server's next load takes it instead of asking. */
+export function prefetchServerStructure(serverId: string): void {
+  structures.start(serverId, () => fetchServerStructure(serverId));
+}
+
+/** Forgets structures asked for ahead and not taken. */
+export function dropPrefetchedStructures(): void {
+  structures.clear();
+}
 
 /**
  * Reads a server's whole structure with nine requests at once and applies it to this store, the
@@ -419,7 +434,7 @@ export const useServerStore = create<ServerState>()((set) => ({
 export async function loadServer(serverId: string): Promise<ChannelRecord[]> {
   const startGeneration = storeGeneration;
   const startRemovals = removals.get(serverId) ?? 0;
-  const structure = await fetchServerStructure(serverId);
+  const { value: structure } = await structures.take(serverId, () => fetchServerStructure(serverId));
   // The user signed out or left the server while it loaded: storing it would bring back
   // entries (and unread counts) of a server that is gone.
   if (storeGeneration !== startGeneration || (removals.get(serverId) ?? 0) !== startRemovals) return structure.channels;

@@ -9,10 +9,9 @@ import { findSignInLink, reportDeepLinkFailure, takeStartupLink, useAuthStore } 
 import { installHostCredentialStore } from '../host/credentials';
 import { listenDeepLinks } from '../host/deepLinks';
 import { setUpNativeNotifications } from '../notifications';
-// Presence keeps the tray in step from the first moment, signed in or not.
-import '../presence';
+// The tray menu follows the sign-in state and the presence choice from the first moment.
+import { startTrayBridge } from '../presence/trayBridge';
 import { LoginView } from './auth/LoginView';
-import { registerSignedInStoreResets } from './auth/storeResets';
 import { AppShell } from './shell/AppShell';
 import { HandoffPrompt } from './shell/HandoffPrompt';
 import { StartScreen } from './StartScreen';
@@ -20,11 +19,48 @@ import { StartupUpdateScreen } from './StartupUpdateScreen';
 import { useStartupUpdateStore } from '../stores/startupUpdateStore';
 import { startStartupUpdateFlow } from '../updates/startupUpdate';
 
-registerSignedInStoreResets();
+startTrayBridge();
 
-// The signed-in workspace is most of the client: it loads in its own chunk, so the sign-in page
-// (and a start without a session) paints without waiting for it.
-const Workspace = lazy(() => import('./shell/Workspace').then((module) => ({ default: module.Workspace })));
+// The signed-in session layer (chat hub, voice, the signed-in stores' actions, the rest of the
+// dictionaries) and the workspace's views are chunks of their own, so the sign-in page (and a
+// start without a session) paints without waiting for them.
+let signedInLayer: typeof import('../signedIn') | null = null;
+const loadSignedInLayer = () =>
+  import('../signedIn').then((layer) => {
+    signedInLayer = layer;
+    return layer;
+  });
+const Workspace = lazy(async () => {
+  const [module, layer] = await Promise.all([import('./shell/Workspace'), loadSignedInLayer()]);
+  await layer.dictionariesReady;
+  return { default: module.Workspace };
+});
+
+/**
+ * Signed in: the first load starts as soon as the session layer is there, while the workspace's
+ * views still load. Signed out: the layer loads once the sign-in page has painted and the engine
+ * is idle, so that signing in does not wait for it.
+ */
+function useSignedInLayer(restored: boolean, isAuthenticated: boolean): void {
+  useEffect(() => {
+    if (!restored) return;
+    if (isAuthenticated) {
+      void loadSignedInLayer().then(
+        (layer) => {
+          if (useAuthStore.getState().isAuthenticated) void layer.ensureFirstLoad();
+        },
+        (failure: unknown) => console.warn('[app] the signed-in layer did not load', failure),
+      );
+      return;
+    }
+    // Signed out (perhaps before the workspace ever mounted): the next sign-in loads afresh.
+    signedInLayer?.abandonFirstLoad();
+    const idle = window.requestIdleCallback ?? ((run: () => void) => window.setTimeout(run, 200));
+    const cancel = window.cancelIdleCallback ?? window.clearTimeout;
+    const handle = idle(() => void loadSignedInLayer().catch(() => undefined), { timeout: 2000 });
+    return () => cancel(handle);
+  }, [restored, isAuthenticated]);
+}
 
 export function App() {
   useAppearanceSync();
@@ -32,6 +68,7 @@ export function App() {
   const [restored, setRestored] = useState(false);
   const isAuthenticated = useAuthStore((state) => state.isAuthenticated);
   const updating = useStartupUpdateStore((state) => state.phase !== 'idle');
+  useSignedInLayer(restored, isAuthenticated);
 
   // Inside the host a newer release is looked for, and installed, before anything else shows.
   useEffect(() => startStartupUpdateFlow(), []);

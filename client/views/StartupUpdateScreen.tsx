@@ -5,7 +5,7 @@ import { useTranslation } from '../i18n';
 import { describeApiError } from '../session/describeApiError';
 import { useStartupUpdateStore, type StartupUpdateDetail } from '../stores/startupUpdateStore';
 import { retryStartupUpdate, skipStartupUpdate } from '../updates/startupUpdate';
-import { Button } from './ui';
+import { Button } from './ui/Button';
 
 /** The narrowest the filled bar gets, so a barely started download still shows. */
 const MIN_BAR_PERCENT = 8;

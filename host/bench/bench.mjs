@@ -9,14 +9,24 @@
 //   - memory: PSS summed over the process and all its descendants (the web
 //     engine's helper processes) once the page has loaded;
 // and, once, the brotli size of the scripts and style sheets the client loads
-// before sign-in. Targets are printed beside the figures and never fail the
-// run; the exit status is non-zero only when a figure could not be measured.
+// before sign-in. Then, against the local service in the same desktop (with a
+// Secret Service for the session's tokens), the signed-in figures of the host:
+//   - sign-in: from the click on "Sign in" to the open channel's first message
+//     row painted (a start with an empty credential store);
+//   - session restore: from spawning the process to the first message row
+//     painted (the tokens of that sign-in in the credential store);
+//   - signed-in memory: PSS of the whole process tree with the workspace open;
+// each as the median and worst of the runs, the times as ratios to the bare
+// engine's first paint. Targets are printed beside the figures and never fail
+// the run; the exit status is non-zero only when a figure could not be measured.
 
 import { readFile, readdir } from 'node:fs/promises';
 import path from 'node:path';
 import { brotliCompressSync, constants as zlibConstants } from 'node:zlib';
 import { performance } from 'node:perf_hooks';
-import { Desktop, FakeTrayWatcher, PageSession, delay, freePort, repoRoot, waitFor } from '../tests/integration/harness.mjs';
+import { Desktop, FakeTrayWatcher, PageSession, delay, freePort, repoRoot, run, waitFor } from '../tests/integration/harness.mjs';
+import { startKeyring } from '../tests/integration/platform_fakes.mjs';
+import { startLocalService } from '../tests/integration/service.mjs';
 
 const runs = Number(process.env.BENCH_RUNS ?? 5);
 const warmups = Number(process.env.BENCH_WARMUPS ?? 1);
@@ -27,7 +37,11 @@ const clientDir = process.env.BENCH_CLIENT_DIR ?? path.join(repoRoot, 'build/cli
 
 const TARGET_STARTUP_RATIO = 1.3;
 const TARGET_MEMORY_EXTRA_MB = 60;
-const TARGET_INITIAL_KB = 250;
+const TARGET_SIGNED_IN_MEMORY_EXTRA_MB = 80;
+const TARGET_RESTORE_RATIO = 3;
+const TARGET_INITIAL_KB = 100;
+const SERVICE_PASSWORD = 'corvane-bench-password';
+const BENCH_USER = process.env.BENCH_USER ?? 'deniz';
 
 // ---------------------------------------------------------------- memory
 
@@ -109,6 +123,148 @@ async function measureOnce(desktop, subject) {
   }
 }
 
+// ---------------------------------------------------------------- signed in
+
+// Records, in the page, when the first message row has been painted: the second animation frame
+// after it appears in the document. `performance.timeOrigin` + the value is the epoch time.
+const PAINT_WATCH = `(() => {
+  if (!document.documentElement) return false;
+  const bench = (window.__corvaneBench ??= {});
+  if (bench.watching) return true;
+  bench.watching = true;
+  const painted = () => requestAnimationFrame(() => requestAnimationFrame(() => { bench.paintedAt ??= performance.now(); }));
+  if (document.querySelector('.message-row')) { bench.late = true; painted(); return true; }
+  const observer = new MutationObserver(() => {
+    if (!document.querySelector('.message-row')) return;
+    observer.disconnect();
+    painted();
+  });
+  observer.observe(document.documentElement, { childList: true, subtree: true });
+  return true;
+})()`;
+
+const PAINTED = `(() => { const b = window.__corvaneBench; return b && b.paintedAt !== undefined ? { epochMs: performance.timeOrigin + b.paintedAt, pageMs: b.paintedAt, late: b.late === true } : null; })()`;
+
+// Types the demo user's name and password into the sign-in form and presses "Sign in"; answers
+// the page time of the click.
+const signInClick = (username, password) => `(() => {
+  const form = document.querySelector('form.auth-form');
+  const identifier = form?.querySelector('input[name="identifier"]');
+  const secret = form?.querySelector('input[name="password"]');
+  const submit = form?.querySelector('button[type="submit"]');
+  if (!identifier || !secret || !submit) return null;
+  const setValue = (input, value) => {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  };
+  setValue(identifier, ${JSON.stringify(username)});
+  setValue(secret, ${JSON.stringify(password)});
+  const at = performance.now();
+  submit.click();
+  return at;
+})()`;
+
+async function forgetStoredSession(desktop) {
+  for (const key of ['accessToken', 'refreshToken', 'user']) {
+    await run('secret-tool', ['clear', 'server', 'com.vemo.corvane.beta', 'user', key], desktop.env);
+  }
+}
+
+async function spawnWithPage(desktop, name) {
+  const port = await freePort();
+  const startedAt = performance.timeOrigin + performance.now();
+  const child = desktop.spawn(name, hostBinary, [], { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` });
+  try {
+    const page = await PageSession.connect(port, { timeoutMs: 60000, process: child });
+    return { child, page, startedAt };
+  } catch (error) {
+    await child.stop();
+    throw error;
+  }
+}
+
+const alive = (child) => {
+  if (!child.running) throw Object.assign(new Error(`corvane exited ${JSON.stringify(child.exit)}: ${child.output}`), { fatal: true });
+};
+
+/** One start with an empty credential store: the click on "Sign in" to the first message row painted, then the memory. */
+async function measureSignIn(desktop) {
+  await forgetStoredSession(desktop);
+  const { child, page } = await spawnWithPage(desktop, 'corvane sign-in');
+  try {
+    const clickAt = await waitFor(
+      'the sign-in form',
+      async () => {
+        alive(child);
+        const ready = await page.evaluate(`document.querySelector('form.auth-form input[name="password"]') !== null`);
+        if (!ready) return null;
+        await page.evaluate(PAINT_WATCH);
+        return page.evaluate(signInClick(BENCH_USER, SERVICE_PASSWORD));
+      },
+      { timeoutMs: 60000, intervalMs: 25 },
+    );
+    const painted = await waitFor('the first message row after signing in', async () => (alive(child), page.evaluate(PAINTED)), { timeoutMs: 60000, intervalMs: 25 });
+    await delay(settleMs);
+    const memory = await treePssKb(child.pid);
+    return { ms: painted.pageMs - clickAt, pssKb: memory.kb, processes: memory.processes };
+  } finally {
+    page.close();
+    await child.stop();
+  }
+}
+
+/** One start with the session's tokens in the credential store: process start to the first message row painted. */
+async function measureRestore(desktop) {
+  const { child, page, startedAt } = await spawnWithPage(desktop, 'corvane restore');
+  try {
+    // The page may still be replacing its first document when the DevTools session connects: the
+    // watch is set again on every probe (once per document).
+    const painted = await waitFor(
+      'the first message row of the restored session',
+      async () => {
+        alive(child);
+        await page.evaluate(PAINT_WATCH);
+        return page.evaluate(PAINTED);
+      },
+      { timeoutMs: 60000, intervalMs: 25 },
+    );
+    return { ms: painted.epochMs - startedAt, late: painted.late };
+  } finally {
+    page.close();
+    await child.stop();
+  }
+}
+
+async function signedInFigures(desktop, failures) {
+  const figures = { signIn: [], restore: [], memory: [] };
+  await startKeyring(desktop);
+  await startLocalService(desktop, SERVICE_PASSWORD);
+  // One round of each first, not counted: the service's first answers and the page cache warm up.
+  for (let round = -warmups; round < runs; round++) {
+    const counted = round >= 0;
+    try {
+      const signIn = await measureSignIn(desktop);
+      if (counted) {
+        figures.signIn.push(signIn.ms);
+        figures.memory.push(signIn.pssKb);
+        console.log(
+          `run ${round + 1}/${runs} sign-in click to messages ${fmt(signIn.ms).padStart(5)} ms  ` +
+            `signed-in PSS ${fmt(signIn.pssKb / 1024, 1).padStart(6)} MB over ${signIn.processes} processes`,
+        );
+      }
+      const restore = await measureRestore(desktop);
+      if (counted) {
+        figures.restore.push(restore.ms);
+        console.log(`run ${round + 1}/${runs} session restore to messages ${fmt(restore.ms).padStart(5)} ms${restore.late ? ' (painted before the watch was set: an upper bound)' : ''}`);
+      }
+    } catch (error) {
+      failures.push(`signed in, run ${round + 1}: ${error.message}`);
+      console.log(`run ${round + 1}/${runs} signed in: NOT MEASURED (${error.message.split('\n')[0]})`);
+    }
+  }
+  return figures;
+}
+
 // ---------------------------------------------------------------- initial download
 
 /** Local files referenced by index.html before any user action: the module script, preloads and style sheets. */
@@ -175,6 +331,7 @@ async function main() {
   ];
   const results = new Map(subjects.map((s) => [s.name, []]));
   const failures = [];
+  let signedIn = { signIn: [], restore: [], memory: [] };
 
   const desktop = await Desktop.start();
   try {
@@ -206,6 +363,8 @@ async function main() {
         }
       }
     }
+    console.log('');
+    signedIn = await signedInFigures(desktop, failures);
   } finally {
     await desktop.close();
   }
@@ -233,8 +392,36 @@ async function main() {
       `start-up: ${fmt(ratio, 2)}x the bare engine (target at most ${TARGET_STARTUP_RATIO}x): ${verdict(ratio <= TARGET_STARTUP_RATIO)}`,
     );
     console.log(
-      `memory:   bare + ${fmt(extra, 1)} MB (target at most bare + ${TARGET_MEMORY_EXTRA_MB} MB): ${verdict(extra <= TARGET_MEMORY_EXTRA_MB)}`,
+      `memory:   bare + ${fmt(extra, 1)} MB on the sign-in page (target at most bare + ${TARGET_MEMORY_EXTRA_MB} MB): ${verdict(extra <= TARGET_MEMORY_EXTRA_MB)}`,
     );
+  }
+  if (bare) {
+    const ratios = (values) => {
+      const sorted = [...values].sort((a, b) => a - b);
+      return { median: median(sorted) / bare.startupMs, worst: sorted.at(-1) / bare.startupMs, medianMs: median(sorted), worstMs: sorted.at(-1) };
+    };
+    if (signedIn.signIn.length > 0) {
+      const r = ratios(signedIn.signIn);
+      console.log(
+        `sign-in click to messages painted: median ${fmt(r.medianMs)} ms (${fmt(r.median, 2)}x the bare first paint), ` +
+          `worst ${fmt(r.worstMs)} ms (${fmt(r.worst, 2)}x) over ${signedIn.signIn.length} runs`,
+      );
+    }
+    if (signedIn.restore.length > 0) {
+      const r = ratios(signedIn.restore);
+      console.log(
+        `session restore to messages painted: median ${fmt(r.medianMs)} ms (${fmt(r.median, 2)}x the bare first paint), ` +
+          `worst ${fmt(r.worstMs)} ms (${fmt(r.worst, 2)}x) over ${signedIn.restore.length} runs ` +
+          `(target within ${TARGET_RESTORE_RATIO}x): ${verdict(r.median <= TARGET_RESTORE_RATIO)}`,
+      );
+    }
+    if (signedIn.memory.length > 0) {
+      const extra = median(signedIn.memory) / 1024 - bare.pssMb;
+      console.log(
+        `signed-in memory: bare + ${fmt(extra, 1)} MB, workspace open (target at most bare + ${TARGET_SIGNED_IN_MEMORY_EXTRA_MB} MB): ` +
+          verdict(extra <= TARGET_SIGNED_IN_MEMORY_EXTRA_MB),
+      );
+    }
   }
 
   try {
@@ -247,7 +434,7 @@ async function main() {
       console.log(`  ${asset.path.padEnd(48)} ${fmt(asset.raw / 1024, 1).padStart(8)} KB raw ${fmt(asset.brotli / 1024, 1).padStart(7)} KB brotli`);
     }
     const totalKb = total / 1024;
-    console.log(`initial JS+CSS: ${fmt(totalKb, 1)} KB brotli (target under ${TARGET_INITIAL_KB} KB): ${verdict(totalKb < TARGET_INITIAL_KB)}`);
+    console.log(`initial JS+CSS: ${fmt(totalKb, 1)} KB brotli (target at most ${TARGET_INITIAL_KB} KB): ${verdict(totalKb <= TARGET_INITIAL_KB)}`);
   } catch (error) {
     failures.push(`initial download: ${error.message}`);
     console.log(`initial JS+CSS: NOT MEASURED (${error.message})`);

@@ -133,4 +133,8 @@ export const app: PairTable = {
   ],
   'app.handoff.confirm': ['Switch account', 'Hesabı değiştir'],
   'app.handoff.dismiss': ['Keep current account', 'Mevcut hesapta kal'],
+  // The release summary of the start-up update screen, shown before sign-in (the user settings'
+  // update section uses them too).
+  'settings.updates.fallbackSummary': ['This release is ready to install.', 'Bu sürüm kuruluma hazır.'],
+  'settings.updates.publishedAt': ['Published on {value}.', 'Yayın tarihi: {value}.'],
 };

@@ -1,11 +1,12 @@
-// Both dictionaries, built from the family tables, which hold every key in both languages side by
+// Both whole dictionaries, built from the family tables, which hold every key in both languages side by
 // side ([English, Turkish]) so that the two can never drift apart.
-import type { Dictionary, Entry, PairTable } from '../types';
+import type { Dictionary, PairTable } from '../types';
 import { admin } from './admin';
 import { app } from './app';
 import { channelSidebar } from './channelSidebar';
 import { chat } from './chat';
 import { common } from './common';
+import { pickLanguage } from './core';
 import { community } from './community';
 import { errors } from './errors';
 import { login } from './login';
@@ -35,13 +36,5 @@ export const FAMILY_TABLES: Readonly<Record<string, PairTable>> = {
   voice,
 };
 
-function pick(index: 0 | 1): Dictionary {
-  const out: Record<string, Entry> = {};
-  for (const table of Object.values(FAMILY_TABLES)) {
-    for (const [key, pair] of Object.entries(table)) out[key] = pair[index];
-  }
-  return Object.freeze(out);
-}
-
-export const en: Dictionary = pick(0);
-export const tr: Dictionary = pick(1);
+export const en: Dictionary = pickLanguage(FAMILY_TABLES, 0);
+export const tr: Dictionary = pickLanguage(FAMILY_TABLES, 1);

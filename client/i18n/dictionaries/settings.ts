@@ -282,7 +282,4 @@ export const settings: PairTable = {
     'The autostart preference could not be saved',
     'Otomatik başlatma tercihi kaydedilemedi',
   ],
-
-  'settings.updates.fallbackSummary': ['This release is ready to install.', 'Bu sürüm kuruluma hazır.'],
-  'settings.updates.publishedAt': ['Published on {value}.', 'Yayın tarihi: {value}.'],
 };

@@ -16,7 +16,9 @@ import {
   type LoginField,
   type LoginFormStore,
 } from './loginForm';
-import { Button, Dialog } from '../ui';
+// Straight from their files: the sign-in page loads with the first paint, the rest of ui/ need not.
+import { Button } from '../ui/Button';
+import { Dialog } from '../ui/Dialog';
 import './auth.css';
 
 interface FieldProps {

@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { useAuthStore } from '../../stores/authStore';
 import { useTranslation } from '../../i18n';
-import { ConfirmDialog } from '../ui';
+import { ConfirmDialog } from '../ui/ConfirmDialog';
 
 export function HandoffPrompt() {
   const { t } = useTranslation();

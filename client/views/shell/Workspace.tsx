@@ -16,7 +16,7 @@ import { ChannelSidebar } from '../sidebar/ChannelSidebar';
 import { UserPanel } from '../sidebar/UserPanel';
 import { Button } from '../ui';
 import { ChannelCentre } from './ChannelCentre';
-import { abandonFirstLoad, runFirstLoad } from './firstLoad';
+import { abandonFirstLoad, ensureFirstLoad, runFirstLoad } from './firstLoad';
 import { installSignedInShortcuts } from './globalKeys';
 import { useSidePanels } from './sidePanels';
 import { askToJoinInvite, InvitePrompt } from './InvitePrompt';
@@ -71,7 +71,7 @@ export function Workspace() {
   useEffect(() => {
     let mounted = true;
     // Invites wait for the first load, so the first server it opens does not replace theirs.
-    void runFirstLoad().finally(() => {
+    void ensureFirstLoad().finally(() => {
       // An invite from outside (a desktop link, the start address) is shown before it is joined.
       if (mounted) setInviteOpener(askToJoinInvite);
     });

@@ -1,14 +1,19 @@
-// The signed-in workspace's first load: the server list, the notification center, the friends
-// overview, the conversation list (with each conversation's voice roster) and the own presence
-// in parallel; then the chat hub starts, a voice session of the previous page load resumes, or
-// the server the user had open last (else the first) opens. Only the server list can fail the load: then the workspace keeps the
-// reason, shows it as a toast and offers to run the load again, and the hub is not started.
+// The signed-in workspace's first load, a graph rather than a chain: the server list, the
+// notification center, the friends overview, the conversation list (with each conversation's
+// voice roster) and the own presence in parallel, and beside them, from the first moment, the
+// structure of the server the user had open last and the newest page of its last channel. Once
+// the list is in, the chat hub starts (nothing waits for it: the groups are joined when it is
+// connected, and the open timelines catch up then), a voice session of the previous page load
+// resumes, or the server the user had open last (else the first) opens with what was asked for
+// ahead. Only the server list can fail the load: then the workspace keeps the reason, shows it as
+// a toast and offers to run the load again, and the hub is not started.
 import { conversationApi, friendsApi, notificationApi, presenceApi, serverApi } from '../../api';
 import type { ConversationSummary, ServerRecord } from '../../api/types';
 import { describeApiError } from '../../session/describeApiError';
 import { startSignalR } from '../../realtime/chatHub';
-import { keepLastPlace, restoreLastPlace } from '../../stores/lastPlace';
-import { useServerStore } from '../../stores/serverStore';
+import { keepLastPlace, readLastPlace, restoreLastPlace } from '../../stores/lastPlace';
+import { prefetchNewestMessages } from '../../stores/messageStore';
+import { dropPrefetchedStructures, prefetchServerStructure, useServerStore } from '../../stores/serverStore';
 import { toast } from '../../stores/toastStore';
 import { participantFromService, useVoiceStore } from '../../stores/voiceStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
@@ -70,6 +75,8 @@ async function resumeVoice(servers: readonly ServerRecord[], conversations: read
 
 let running: Promise<void> | null = null;
 let generation = 0;
+/** The generation whose load has ended (a new sign-in or workspace starts a new generation). */
+let ended = -1;
 
 /** Stops a running load from applying anything more (the workspace went away). */
 export function abandonFirstLoad(): void {
@@ -77,12 +84,24 @@ export function abandonFirstLoad(): void {
   running = null;
 }
 
+/**
+ * Runs the first load unless one already ran for this workspace: the root view starts it as soon
+ * as a user is signed in, and the workspace, mounting later, must neither run it twice nor hide a
+ * failure by loading again (only the retry button does that).
+ */
+export function ensureFirstLoad(): Promise<void> {
+  if (running || ended !== generation) return runFirstLoad();
+  return Promise.resolve();
+}
+
 /** Runs the first load; a second call while one runs joins it. */
 export function runFirstLoad(): Promise<void> {
   if (!running) {
     const own = ++generation;
     running = firstLoad(own).finally(() => {
-      if (generation === own) running = null;
+      if (generation !== own) return;
+      running = null;
+      ended = own;
     });
   }
   return running;
@@ -92,6 +111,20 @@ async function firstLoad(own: number): Promise<void> {
   const data = useShellData.getState();
   data.setPhase('loading');
   const current = () => generation === own;
+  try {
+    await loadAll(current);
+  } finally {
+    // A structure asked for ahead and not opened by now is not kept (it would only grow stale);
+    // a channel's page waits for its timeline, which opens once the workspace has drawn it.
+    if (current()) dropPrefetchedStructures();
+  }
+}
+
+async function loadAll(current: () => boolean): Promise<void> {
+  const data = useShellData.getState();
+  const remembered = readLastPlace();
+  if (remembered.serverId !== null) prefetchServerStructure(remembered.serverId);
+  if (remembered.channelId !== null) prefetchNewestMessages(remembered.channelId);
 
   const [servers, center, friends, conversations, presence] = await Promise.all([
     serverApi.getAll().then(
@@ -123,13 +156,10 @@ async function firstLoad(own: number): Promise<void> {
   const lastServerId = restoreLastPlace();
   keepLastPlace();
 
-  try {
-    await startSignalR();
-  } catch (failure) {
+  startSignalR().catch((failure: unknown) => {
     // The connection banner reports it and offers to reconnect.
     console.warn('[app] the chat hub did not start', failure);
-  }
-  if (!current()) return;
+  });
 
   let resumed = false;
   try {

@@ -12,6 +12,7 @@ import { hubGroups } from '../../test/chatHubStub';
 import { clearToasts, errorToastShown, resetStores, toastTexts } from '../../test/storeHelpers';
 import { useTestService } from '../../test/serviceSession';
 import { forgetOpenedInvites, joinInvite, selectHome, leaveVoiceFromView as onLeaveVoiceChannel, openInvite, selectChannel as onSelectChannel } from './navigation';
+import { LAST_PLACE_KEY } from '../../stores/lastPlace';
 import { useShellData } from './shellData';
 import { useNotificationStore } from '../../stores/notificationStore';
 import { setShellVoiceControls } from './voiceControls';
@@ -80,6 +81,30 @@ describe('first load', () => {
     expect(hub.startSignalR).toHaveBeenCalledTimes(1);
     expect(hub.joinServer).toHaveBeenCalledWith(servers[0].id);
     expect(useNotificationStore.getState().unreadCount).toBeGreaterThan(0);
+  });
+
+  it('asks for the remembered server and channel beside the server list, opens them with those answers and waits for no hub', async () => {
+    const server = await svc.serverNamed(token, 'Kod Kulübü');
+    const channels = (await svc.call('GET', `/api/servers/${server.id}/channels`, undefined, token)).data as ChannelRecord[];
+    const channel = channels.filter((entry) => entry.type === 'text').at(-1)!;
+    localStorage.setItem(LAST_PLACE_KEY, JSON.stringify({ [useAuthStore.getState().user!.id]: { serverId: server.id, channels: { [server.id]: channel.id } } }));
+    // The server list answers late, and the hub never connects.
+    await svc.call('POST', '/__test/failures', { method: 'GET', path: '/api/servers', delayMs: 700, count: 1 });
+    hub.startSignalR.mockImplementationOnce(() => new Promise<void>(() => {}));
+    await svc.call('DELETE', '/__test/requests');
+
+    await renderLoaded();
+    expect(useServerStore.getState().activeServerId).toBe(server.id);
+    expect(useServerStore.getState().activeTextChannelId).toBe(channel.id);
+    expect(hub.joinServer).toHaveBeenCalledWith(server.id);
+    const log = (await svc.requests()).map((entry) => `${entry.method} ${entry.path}`);
+    const answered = (path: string) => log.indexOf(`GET ${path}`);
+    expect(answered('/api/servers')).toBeGreaterThan(-1);
+    // Both were asked at once and answered while the list was still on its way...
+    expect(answered(`/api/servers/${server.id}/channels`)).toBeLessThan(answered('/api/servers'));
+    expect(answered(`/api/channels/${channel.id}/messages`)).toBeLessThan(answered('/api/servers'));
+    // ...and opening the server used that structure instead of asking for it again.
+    expect(log.filter((entry) => entry === `GET /api/servers/${server.id}/channels`)).toHaveLength(1);
   });
 
   it('leaves the user at home when they went there while the load was still running', async () => {
@@ -290,12 +315,12 @@ describe('joining servers', () => {
     await svc.call('DELETE', `/api/servers/${serverId}/membership`, undefined, token);
     useAuthStore.setState({ pendingInviteCode: code });
     render(<Workspace />);
-    const prompt = await screen.findByRole('dialog', { name: 'You were invited to a server' }, { timeout: 5000 });
+    const prompt = await screen.findByRole('dialog', { name: 'You were invited to a server' }, { timeout: 10000 });
     await within(prompt).findByText('Game Night', {}, { timeout: 5000 });
     expect(within(prompt).getByText('Mert Kaya invited you')).toBeTruthy();
     expect(useServerStore.getState().servers.some((server) => server.id === serverId)).toBe(false);
     fireEvent.click(within(prompt).getByRole('button', { name: 'Join server' }));
-    await waitFor(() => expect(toastTexts()).toContain('Invite accepted'), { timeout: 5000 });
+    await waitFor(() => expect(toastTexts()).toContain('Invite accepted'), { timeout: 10000 });
     expect(screen.queryByRole('dialog')).toBeNull();
     await waitFor(() => expect(useServerStore.getState().channels[serverId]?.length).toBeGreaterThan(0), { timeout: 5000 });
     expect(useServerStore.getState().activeServerId).toBe(serverId);

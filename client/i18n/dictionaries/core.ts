@@ -1,0 +1,23 @@
+// The family tables the sign-in page, the start-up update screen, the title bar, toasts and the
+// connection banner need: loaded with the first paint. Every other table arrives with the
+// signed-in session layer (./index).
+import type { Dictionary, Entry, PairTable } from '../types';
+import { app } from './app';
+import { common } from './common';
+import { errors } from './errors';
+import { login } from './login';
+import { notifications } from './notifications';
+
+export const CORE_TABLES: Readonly<Record<string, PairTable>> = { app, common, errors, login, notifications };
+
+/** One language's dictionary from tables of [English, Turkish] pairs. */
+export function pickLanguage(tables: Readonly<Record<string, PairTable>>, index: 0 | 1): Dictionary {
+  const out: Record<string, Entry> = {};
+  for (const table of Object.values(tables)) {
+    for (const [key, pair] of Object.entries(table)) out[key] = pair[index];
+  }
+  return Object.freeze(out);
+}
+
+export const coreEn: Dictionary = pickLanguage(CORE_TABLES, 0);
+export const coreTr: Dictionary = pickLanguage(CORE_TABLES, 1);

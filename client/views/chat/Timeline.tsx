@@ -8,7 +8,7 @@ import { useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
 import { isApplicationInFront, onApplicationFrontChange } from '../../notifications/nativeNotifications';
 import { useAuthStore } from '../../stores/authStore';
-import { highlightShown, isRecentUnread, loadNewerMessages, loadOlderMessages, openChannelTimeline, unreadDividerIds, useMessageStore, type UnreadMarkerContext } from '../../stores/messageStore';
+import { highlightShown, isRecentUnread, loadNewerMessages, loadOlderMessages, openChannelTimeline, unreadDividerId, useMessageStore, type UnreadMarkerContext } from '../../stores/messageStore';
 import { createReadReporter, useReadStateStore, type ReadReporter } from '../../stores/readStateStore';
 import { useServerStore } from '../../stores/serverStore';
 import { error as errorToast } from '../../stores/toastStore';
@@ -296,7 +296,7 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
     if (element.scrollTop < TOP_THRESHOLD_PX) loadOlder();
   };
 
-  const unreadIds = useMemo(() => unreadDividerIds(messages, marker), [messages, marker]);
+  const unreadIds = useMemo(() => new Set([unreadDividerId(messages, marker)].filter((id): id is string => id !== null)), [messages, marker]);
   const rows = useMemo(() => layoutRows(messages, unreadIds), [messages, unreadIds]);
   const flags = { canManageMessages, canReact, canManageReactions };
 

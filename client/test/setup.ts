@@ -1,7 +1,26 @@
-// Shared set-up for client unit tests: every test starts with empty web storage.
-import { afterEach } from 'vitest';
+// Shared set-up for client unit tests: every test starts with empty web storage, and every render
+// gives the virtualised lists the sizes the test document cannot measure (it lays nothing out), with
+// room for all their rows.
+import { createElement, type ReactNode } from 'react';
+import { afterEach, vi } from 'vitest';
+import { VirtuosoMockContext } from 'react-virtuoso';
 
 afterEach(() => {
   localStorage.clear();
   sessionStorage.clear();
+});
+
+const LAYOUT = { viewportHeight: 1_000_000, itemHeight: 40 };
+
+function WithListLayout({ children }: { children?: ReactNode }) {
+  return createElement(VirtuosoMockContext.Provider, { value: LAYOUT }, children);
+}
+
+vi.mock('@testing-library/react', async (original) => {
+  const library = await original<typeof import('@testing-library/react')>();
+  return {
+    ...library,
+    render: ((ui: Parameters<typeof library.render>[0], options?: Parameters<typeof library.render>[1]) =>
+      library.render(ui, { ...options, wrapper: options?.wrapper ?? WithListLayout })) as typeof library.render,
+  };
 });

@@ -51,6 +51,8 @@ const INDEX_BASE = 1_000_000_000;
 /** Frames spent at most on bringing a jumped-to row to the middle while rows are measured. */
 const CENTRE_FRAMES = 12;
 const CENTRE_TOLERANCE_PX = 4;
+/** Frames spent at most on reaching the end while new rows are measured. */
+const FOLLOW_FRAMES = 30;
 
 interface IndexState {
   ids: readonly string[];
@@ -170,7 +172,7 @@ export function MessageList<M extends TimelineMessage>({
 
   // Whether the reader is at the end, kept through the list's own scroll adjustments: only a
   // scroll that is not ours, while no follow is under way, changes it.
-  const following = useRef(highlightedId === null);
+  const following = useRef(true);
   const indexState = useRef<IndexState | null>(null);
   const ids = useMemo(() => messages.map((message) => message.id), [messages]);
   // The row in view when older messages were asked for (updated while the reader scrolls on), put
@@ -190,22 +192,32 @@ export function MessageList<M extends TimelineMessage>({
 
   const followFrames = useRef(0);
   const followFrame = useRef<number | null>(null);
-  const highlightActive = useRef(highlightedId);
-  highlightActive.current = highlightedId;
+  // A highlight counts only while its message is in this list (it may belong to another timeline).
+  const highlightActive = useRef<string | null>(null);
+  highlightActive.current = highlightedId !== null && index.positions.has(highlightedId) ? highlightedId : null;
 
   const stickToEnd = useCallback(() => {
     const element = scroller.current;
     if (!element) return;
-    followFrames.current = 3;
+    followFrames.current = FOLLOW_FRAMES;
     element.scrollTop = element.scrollHeight;
     if (followFrame.current !== null) return;
-    // Rows put at the end are measured over the next frames: stay at the end until they are.
+    // Rows put at the end are measured over the next frames: stay at the end until the end holds
+    // still for two frames.
+    let still = 0;
     const step = () => {
       followFrame.current = null;
       const current = scroller.current;
-      if (!current || !following.current) return;
-      if (!isAtBottom(current) || current.scrollHeight - current.scrollTop - current.clientHeight > 1) current.scrollTop = current.scrollHeight;
+      if (!current || !following.current) {
+        followFrames.current = 0;
+        return;
+      }
+      if (current.scrollHeight - current.scrollTop - current.clientHeight > 1) {
+        current.scrollTop = current.scrollHeight;
+        still = 0;
+      } else still += 1;
       followFrames.current -= 1;
+      if (still >= 2) followFrames.current = 0;
       if (followFrames.current > 0) followFrame.current = requestAnimationFrame(step);
     };
     followFrame.current = requestAnimationFrame(step);
@@ -259,7 +271,7 @@ export function MessageList<M extends TimelineMessage>({
   // A newer message: followed when the reader is at the end or wrote it, else announced.
   const newest = messages.length > 0 ? messages[messages.length - 1] : null;
   const seenNewest = useRef<string | null>(newest?.id ?? null);
-  const seenEpoch = useRef(index.epoch);
+  const seenEpoch = useRef(-1);
   useLayoutEffect(() => {
     const newestId = newest?.id ?? null;
     if (seenEpoch.current !== index.epoch) {
@@ -267,6 +279,8 @@ export function MessageList<M extends TimelineMessage>({
       seenEpoch.current = index.epoch;
       seenNewest.current = newestId;
       following.current = highlightActive.current === null;
+      // The list places itself at the end over a few frames; its scrolls meanwhile are not the reader's.
+      if (following.current) stickToEnd();
       return;
     }
     if (newestId === seenNewest.current) return;
@@ -409,26 +423,26 @@ export function MessageList<M extends TimelineMessage>({
 
   return (
     <HeaderContent.Provider value={header ?? null}>
-    <Virtuoso<RowLayout<M>, ListContext>
-      key={index.epoch}
-      ref={virtuoso}
-      data={rows}
-      firstItemIndex={index.base}
-      initialTopMostItemIndex={initial}
-      computeItemKey={(_, row) => row.message.id}
-      context={context}
-      components={COMPONENTS}
-      scrollerRef={attach}
-      increaseViewportBy={{ top: 600, bottom: 600 }}
-      defaultItemHeight={56}
-      itemContent={(_, row) => (
-        <>
-          {row.dayDivider ? <DayDivider iso={row.message.createdAt} /> : null}
-          {row.unreadDivider ? <UnreadDivider /> : null}
-          {renderRow(row)}
-        </>
-      )}
-    />
+      <Virtuoso<RowLayout<M>, ListContext>
+        key={index.epoch}
+        ref={virtuoso}
+        data={rows}
+        firstItemIndex={index.base}
+        initialTopMostItemIndex={initial}
+        computeItemKey={(_, row) => row.message.id}
+        context={context}
+        components={COMPONENTS}
+        scrollerRef={attach}
+        increaseViewportBy={{ top: 600, bottom: 600 }}
+        defaultItemHeight={56}
+        itemContent={(_, row) => (
+          <>
+            {row.dayDivider ? <DayDivider iso={row.message.createdAt} /> : null}
+            {row.unreadDivider ? <UnreadDivider /> : null}
+            {renderRow(row)}
+          </>
+        )}
+      />
     </HeaderContent.Provider>
   );
 }

@@ -6,7 +6,7 @@ import type { ConversationMessage, ReactionRecord } from '../api/types';
 import { getStoredUserId } from '../session/tokenStorage';
 import { announceArrival } from '../stores/announcementStore';
 import { useAuthStore } from '../stores/authStore';
-import { reloadConversationSummaries, reloadConversationSummary, useConversationStore } from '../stores/conversationStore';
+import { appendConversationMessage, reloadConversationSummaries, reloadConversationSummary, useConversationStore } from '../stores/conversationStore';
 import { refreshUserSearch, reloadFriendsOverview, useFriendsStore } from '../stores/friendsStore';
 import { useMessageStore } from '../stores/messageStore';
 import { useServerStore } from '../stores/serverStore';
@@ -97,7 +97,7 @@ export const socialEventHandlers: Record<string, HubEventHandler> = {
     const message = payload as unknown as ConversationMessage;
     const authorId = payloadId(payload, 'authorId');
     if (authorId !== null) endTyping(message.conversationId, authorId);
-    if (!useConversationStore.getState().appendMessage(message)) return;
+    if (!appendConversationMessage(message)) return;
     const workspace = useWorkspaceStore.getState();
     const open = workspace.activeWorkspace === 'friends' ? workspace.selectedConversationId : null;
     announceArrival(message, message.conversationId, useAuthStore.getState().user?.id ?? null, open);

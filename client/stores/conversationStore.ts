@@ -9,7 +9,9 @@ import { registerSignOutReset } from './authStore';
 import {
   appendUnique,
   changeListedMessage,
+  keepNewest,
   listsWithAuthorProfile,
+  MAX_KEPT_MESSAGES,
   prependPage,
   removeListedMessage,
   replacePage,
@@ -17,7 +19,10 @@ import {
   withMergedReactions,
   type AuthorProfileFields,
   mergeNewestPage,
+  withCursor,
+  withFlag,
 } from './messageLists';
+import { useReadStateStore } from './readStateStore';
 
 /** A profile change for messages and members: each field only when given. */
 export type ConversationProfileFields = AuthorProfileFields;
@@ -41,8 +46,13 @@ export interface ConversationState extends ConversationFields {
   setMessages(conversationId: string, messages: ConversationMessage[], hasMore: boolean, oldestId: string | null): void;
   /** Puts the messages not stored yet in front; the paging state is replaced. */
   prependMessages(conversationId: string, messages: ConversationMessage[], hasMore: boolean, oldestId: string | null): void;
-  /** Appends unless a message with the same id is stored; returns whether it was added. */
-  appendMessage(message: ConversationMessage): boolean;
+  /**
+   * Appends unless a message with the same id is stored; returns whether it was added. With
+   * `keepAtMost`, a longer list then drops its oldest messages, which become the next older page.
+   */
+  appendMessage(message: ConversationMessage, keepAtMost?: number): boolean;
+  /** Drops the oldest messages beyond `keepAtMost` (paged in again when scrolled to). */
+  keepNewestMessages(conversationId: string, keepAtMost: number): void;
   updateMessage(message: ConversationMessage): void;
   setConversationMessageReactions(conversationId: string, messageId: string, reactions: ReactionRecord[]): void;
   /** The given reactions, each keeping the user's own flag from the stored reaction of the same key. */
@@ -122,12 +132,25 @@ export const useConversationStore = create<ConversationState>()((set, get) => ({
   prependMessages: (conversationId, messages, hasMore, oldestId) =>
     set((state) => prependPage(state, conversationId, messages, hasMore, oldestId) ?? state),
 
-  appendMessage: (message) => {
+  appendMessage: (message, keepAtMost) => {
     const messages = appendUnique(get().messages, message.conversationId, message);
     if (!messages) return false;
     set({ messages });
+    if (keepAtMost !== undefined) get().keepNewestMessages(message.conversationId, keepAtMost);
     return true;
   },
+
+  keepNewestMessages: (conversationId, keepAtMost) =>
+    set((state) => {
+      const list = state.messages[conversationId];
+      const kept = list ? keepNewest(list, keepAtMost) : list;
+      if (!list || kept === list) return state;
+      return {
+        messages: { ...state.messages, [conversationId]: kept },
+        hasMore: withFlag(state.hasMore, conversationId, true),
+        oldestId: withCursor(state.oldestId, conversationId, kept[0].id),
+      };
+    }),
 
   updateMessage: (message) =>
     set((state) => {
@@ -188,6 +211,16 @@ export const useConversationStore = create<ConversationState>()((set, get) => ({
     set(initialConversationFields());
   },
 }));
+
+/**
+ * A conversation message from the hub or the send answer: appended once; while the conversation's
+ * timeline is not read further back (at its end, or not on screen), only the newest messages are
+ * kept, as in channels, so memory does not grow with traffic received. Returns whether it was added.
+ */
+export function appendConversationMessage(message: ConversationMessage): boolean {
+  const readingBack = useReadStateStore.getState().viewports[message.conversationId] === false;
+  return useConversationStore.getState().appendMessage(message, readingBack ? undefined : MAX_KEPT_MESSAGES);
+}
 
 /**
  * Reads one conversation's summary again in the background (hub events) and stores it; a failure

@@ -11,7 +11,7 @@ import {
   reactionsAfterOwnAction,
   receiveNewMessage,
   showsAuthorHeader,
-  unreadDividerIds,
+  unreadDividerId,
   useMessageStore,
   type MessageState,
 } from './messageStore';
@@ -317,7 +317,7 @@ describe('new messages and unread counts', () => {
 });
 
 describe('what the timeline shows', () => {
-  it('puts the divider before each first recent-unread message, never before own or pre-join messages', () => {
+  it('puts one divider before the first recent-unread message, never before own or pre-join messages', () => {
     const beforeJoin = message('before-join');
     const joinedAt = new Date(Date.parse(beforeJoin.createdAt) + 30_000).toISOString();
     const read = message('read');
@@ -327,10 +327,13 @@ describe('what the timeline shows', () => {
     const list = [beforeJoin, read, firstUnread, own, later];
     const context = { currentUserId: 'me', joinedAt, firstUnreadMessageId: 'first-unread', firstUnreadAt: firstUnread.createdAt };
     expect(list.map((m) => isRecentUnread(m, context))).toEqual([false, false, true, false, true]);
-    expect([...unreadDividerIds(list, context)]).toEqual(['first-unread', 'later']);
+    // The user's own reply between unread messages does not start a second divider.
+    expect(unreadDividerId(list, context)).toBe('first-unread');
+    // Unread marked by time only: the first later message from someone else, not the user's own.
+    expect(unreadDividerId([read, own, later], { currentUserId: 'me', firstUnreadAt: read.createdAt })).toBe('later');
 
     // A message from before the user joined never shows the divider, even when named as first unread.
-    expect([...unreadDividerIds(list, { ...context, firstUnreadMessageId: 'before-join', firstUnreadAt: null })]).toEqual([]);
+    expect(unreadDividerId(list, { ...context, firstUnreadMessageId: 'before-join', firstUnreadAt: null })).toBeNull();
     expect(isRecentUnread(message('bad-time', { createdAt: 'not a time' }), { currentUserId: 'me', firstUnreadAt: '2000-01-01T00:00:00Z' })).toBe(false);
   });
 

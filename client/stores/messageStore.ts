@@ -465,16 +465,12 @@ export function isRecentUnread(message: ChannelMessage, context: UnreadMarkerCon
   return !Number.isNaN(firstUnread) && created > firstUnread;
 }
 
-/** Ids of the messages that get the "New" divider in front of them. */
-export function unreadDividerIds(messages: readonly ChannelMessage[], context: UnreadMarkerContext): Set<string> {
-  const ids = new Set<string>();
-  let previousUnread = false;
-  for (const message of messages) {
-    const unread = isRecentUnread(message, context);
-    if (unread && !previousUnread) ids.add(message.id);
-    previousUnread = unread;
-  }
-  return ids;
+/**
+ * The message that gets the one "New" divider: the first recent-unread message of the list, so the
+ * user's own message between unread ones never starts a second divider. Null when none is unread.
+ */
+export function unreadDividerId(messages: readonly ChannelMessage[], context: UnreadMarkerContext): string | null {
+  return messages.find((message) => isRecentUnread(message, context))?.id ?? null;
 }
 
 /** Seconds after which a message by the same author starts a new group. */

@@ -1,7 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { friendsApi } from '../api';
 import type { ConversationSummary, FriendsOverview, ReactionRecord } from '../api/types';
-import { sortConversations, useConversationStore } from './conversationStore';
+import { appendConversationMessage, sortConversations, useConversationStore } from './conversationStore';
+import { MAX_KEPT_MESSAGES } from './messageLists';
+import { useReadStateStore } from './readStateStore';
 import { conversationMessageRecord } from '../test/records';
 import {
   asFriendsOverview,
@@ -49,6 +51,23 @@ afterEach(() => {
 });
 
 describe('conversation messages', () => {
+  it('keeps the newest messages like a channel while the conversation is not read further back', () => {
+    useReadStateStore.getState().reset();
+    for (let index = 0; index <= MAX_KEPT_MESSAGES; index++) appendConversationMessage(message(`m${index}`));
+    let state = useConversationStore.getState();
+    expect(state.messages.c1).toHaveLength(MAX_KEPT_MESSAGES);
+    expect(state.messages.c1[0].id).toBe('m1');
+    // The dropped one is the next older page.
+    expect([state.hasMore.c1, state.oldestId.c1]).toEqual([true, 'm1']);
+
+    // Read further back: nothing is dropped under the reader.
+    useReadStateStore.getState().setViewportState('c1', false);
+    appendConversationMessage(message('late'));
+    state = useConversationStore.getState();
+    expect(state.messages.c1).toHaveLength(MAX_KEPT_MESSAGES + 1);
+    useReadStateStore.getState().reset();
+  });
+
   it('appends idempotently by id, so the send answer and its hub event leave one copy', () => {
     const store = useConversationStore.getState();
     expect(store.appendMessage(message('m1'))).toBe(true);

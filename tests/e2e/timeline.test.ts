@@ -64,17 +64,23 @@ test('messages show under their author and date, with replies and mentions', asy
 test('loading older messages keeps the message on screen where it was', async () => {
   await openChannel('random');
   const rows = page.locator('.channel-view .message-row');
-  await page.waitForFunction(() => document.querySelectorAll('.channel-view .message-row').length === 50, null, { timeout: 10_000 });
-  // Scroll up near the top: the row at the viewport's top is the one to watch.
+  await page.locator('.channel-view .timeline-load-more').waitFor({ timeout: 10_000 });
+  // Up to just short of where older messages load, until the rows there are laid out; then "Load
+  // more": the row at the viewport's top is the one to watch.
+  await page.evaluate(() => {
+    document.querySelector<HTMLElement>('.channel-view .timeline-scroller')!.scrollTop = 150;
+  });
+  await page.waitForTimeout(300);
   const watched = await page.evaluate(() => {
     const scroller = document.querySelector<HTMLElement>('.channel-view .timeline-scroller')!;
-    scroller.scrollTop = 0;
-    scroller.scrollTop = 60;
     const top = scroller.getBoundingClientRect().top;
     const row = Array.from(scroller.querySelectorAll<HTMLElement>('.message-row')).find((element) => element.getBoundingClientRect().bottom > top + 1)!;
-    return { id: row.dataset.messageId!, offset: row.getBoundingClientRect().top - top };
+    const first = scroller.querySelector<HTMLElement>('.message-row')!.dataset.messageId!;
+    scroller.querySelector<HTMLButtonElement>('.timeline-load-more button')!.click();
+    return { id: row.dataset.messageId!, first, offset: row.getBoundingClientRect().top - top };
   });
-  await page.waitForFunction(() => document.querySelectorAll('.channel-view .message-row').length > 50, null, { timeout: 10_000 });
+  // The older page is in when rows older than the first loaded one appear above it.
+  await page.waitForFunction((first) => document.querySelector<HTMLElement>('.channel-view .message-row')?.dataset.messageId !== first, watched.first, { timeout: 10_000 });
   await page.waitForTimeout(150);
   const offsetAfter = await page.evaluate((id) => {
     const scroller = document.querySelector<HTMLElement>('.channel-view .timeline-scroller')!;
@@ -82,7 +88,8 @@ test('loading older messages keeps the message on screen where it was', async ()
     return row.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
   }, watched.id);
   assert.ok(Math.abs(offsetAfter - watched.offset) <= 1, `the watched row moved from ${watched.offset} to ${offsetAfter}`);
-  assert.ok((await rows.count()) > 50);
+  // Only the rows near the view are in the page, however many are loaded.
+  assert.ok((await rows.count()) < 70, `${await rows.count()} rows in the page`);
 });
 
 test("away from the end another's message shows the new-messages bar; the user's own brings the view to the end", async () => {
@@ -93,9 +100,9 @@ test("away from the end another's message shows the new-messages bar; the user's
   await page.waitForTimeout(200);
   const theirs = await post(mert, 'random', 'Something new while you read');
   await page.locator('.channel-view .timeline-new-bar', { hasText: 'New messages below' }).waitFor({ timeout: 10_000 });
-  await messageRow(theirs.id).waitFor({ state: 'attached' });
   const mine = await post(deniz, 'random', 'My own answer');
   await messageRow(mine.id).waitFor({ timeout: 10_000 });
+  await messageRow(theirs.id).waitFor({ timeout: 10_000 });
   await page.waitForFunction(
     () => {
       const scroller = document.querySelector<HTMLElement>('.channel-view .timeline-scroller')!;
@@ -188,13 +195,22 @@ test('a long channel read back to its start and down again keeps a bounded list 
   assert.match(await rows.first().innerText(), /History 1 of 420/);
   assert.equal(await page.locator('.timeline-new-bar').count(), 1, 'the newest are not loaded: the bar leads back to them');
 
-  for (let step = 0; step < 20 && (await rows.last().getAttribute('data-message-id')) !== newest; step++) {
+  // Down again a part of a view at a time, as a reader scrolls: newer pages come in at the end.
+  const frames = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  for (let step = 0; step < 400 && !(await rowIds()).includes(newest); step++) {
     await note();
     const last = await rows.last().getAttribute('data-message-id');
-    await scroller.evaluate((element) => (element.scrollTop = element.scrollHeight));
-    await until(async () => (await rows.last().getAttribute('data-message-id')) !== last, 'a newer page');
+    const moved = await scroller.evaluate((element) => {
+      const before = element.scrollTop;
+      element.scrollTop += element.clientHeight * 0.6;
+      return element.scrollTop !== before;
+    });
+    await frames();
+    if (!moved) await until(async () => (await rows.last().getAttribute('data-message-id')) !== last, 'a newer page');
     assert.ok((await rows.count()) <= 200, 'at most 200 rows are kept');
   }
+  await scroller.evaluate((element) => (element.scrollTop = element.scrollHeight));
+  await frames();
   await note();
   const ids = await rowIds();
   assert.equal(ids[ids.length - 1], newest);

@@ -87,6 +87,23 @@ describe('ServerRail', () => {
     expect(useReadStateStore.getState().counts).toEqual({ text: 1, 'thread-1': 2, 'forum-post-1': 1 });
   });
 
+  it('shows each server its mention count and marks servers with unread channels', () => {
+    useServerStore.getState().setChannels('s1', [channelRecord('a', 's1'), channelRecord('b', 's1')]);
+    useServerStore.getState().setChannels('s2', [channelRecord('c', 's2'), channelRecord('v', 's2', { type: 'voice' })]);
+    render(<ServerRail />);
+    act(() => {
+      useNotificationStore.getState().applyCenterSnapshot({ notifications: [], unreadCount: 0, channelTagCounts: { a: 2, b: 120 } });
+      useReadStateStore.setState({ counts: { a: 1, c: 0, v: 4 } });
+    });
+    const owls = screen.getByRole('button', { name: 'Night Owls Club, 122 mentions' });
+    expect(owls.querySelector('.ui-badge')?.textContent).toBe('99+');
+    expect(owls.closest('li')?.classList.contains('has-unread')).toBe(true);
+    // No mentions and nothing unread in a text channel (a voice channel's count does not show).
+    const club = screen.getByRole('button', { name: 'kod kulübü' });
+    expect(club.querySelector('.ui-badge')).toBeNull();
+    expect(club.closest('li')?.classList.contains('has-unread')).toBe(false);
+  });
+
   it('offers settings to owners and managers, delete to the owner and leave to everyone else', () => {
     render(<ServerRail />);
     expect(menuItems('Night Owls Club')).toEqual(['Server settings', 'Notification settings', 'Events', 'Delete server']);

@@ -32,6 +32,34 @@ function selectBadgeChannelIds(state: ServerState): string[] {
   return state.servers.flatMap((server) => (state.channels[server.id] ?? []).filter(isTextLikeChannel).map((channel) => channel.id));
 }
 
+export interface ServerMarks {
+  /** Unread mentions in the server's channels (the notification center's tag counts). */
+  mentions: number;
+  /** Some text-like channel of the server has unread messages. */
+  unread: boolean;
+}
+
+const NO_MARKS: ServerMarks = { mentions: 0, unread: false };
+
+/** Per server, the mentions waiting in its channels and whether any of its text-like channels is unread. */
+export function serverMarks(
+  channels: ServerState['channels'],
+  counts: Record<string, number>,
+  tagCounts: Record<string, number>,
+): Record<string, ServerMarks> {
+  const marks: Record<string, ServerMarks> = {};
+  for (const [serverId, list] of Object.entries(channels)) {
+    let mentions = 0;
+    let unread = false;
+    for (const channel of list) {
+      mentions += Math.max(0, tagCounts[channel.id] ?? 0);
+      if (isTextLikeChannel(channel) && (counts[channel.id] ?? 0) > 0) unread = true;
+    }
+    marks[serverId] = { mentions, unread };
+  }
+  return marks;
+}
+
 interface MenuState {
   server: ServerRecord;
   x: number;
@@ -45,6 +73,10 @@ export function ServerRail() {
   const workspace = useWorkspaceStore((state) => state.activeWorkspace);
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const badge = useHomeBadge();
+  const channels = useServerStore((state) => state.channels);
+  const counts = useReadStateStore((state) => state.counts);
+  const tagCounts = useNotificationStore((state) => state.channelTagCounts);
+  const marks = useMemo(() => serverMarks(channels, counts, tagCounts), [channels, counts, tagCounts]);
   const [menu, setMenu] = useState<MenuState | null>(null);
   const [exit, setExit] = useState<{ server: ServerRecord; mode: 'delete' | 'leave' } | null>(null);
   const [dialog, setDialog] = useState<'create' | 'discover' | null>(null);
@@ -100,20 +132,22 @@ export function ServerRail() {
       <ul className="server-rail__list">
         {servers.map((server) => {
           const active = workspace === 'server' && server.id === activeServerId;
+          const mark = marks[server.id] ?? NO_MARKS;
           return (
-            <li key={server.id} className={`server-rail__item${active ? ' is-active' : ''}`}>
+            <li key={server.id} className={`server-rail__item${active ? ' is-active' : ''}${mark.unread ? ' has-unread' : ''}`}>
               <span className="server-rail__pill" aria-hidden="true" />
               <Tooltip text={server.name} side="right">
                 <button
                   type="button"
                   className={`server-rail__server${active ? ' is-active' : ''}`}
-                  aria-label={server.name}
+                  aria-label={mark.mentions > 0 ? `${server.name}, ${t('channelSidebar.mentionBadge', { count: mark.mentions })}` : server.name}
                   aria-current={active ? 'page' : undefined}
                   data-server-id={server.id}
                   onClick={() => void selectServer(server.id)}
                   onContextMenu={onServerContextMenu(server)}
                 >
                   <Avatar name={server.name} imageUrl={server.iconUrl} size={46} shape="squircle" initialWords={2} />
+                  <Badge count={mark.mentions} className="server-rail__badge" />
                 </button>
               </Tooltip>
             </li>

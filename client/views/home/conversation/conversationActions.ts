@@ -5,7 +5,7 @@ import { conversationApi, notificationApi } from '../../../api';
 import type { ConversationMessage, ConversationSummary, LinkPreview } from '../../../api/types';
 import { joinConversation, leaveConversation } from '../../../realtime/chatHub';
 import { apiErrorStatus } from '../../../session';
-import { useConversationStore } from '../../../stores/conversationStore';
+import { appendConversationMessage, useConversationStore } from '../../../stores/conversationStore';
 import { withLaterArrivals } from '../../../stores/messageLists';
 import { loadFriendsOverview } from '../../../stores/friendsStore';
 import { useNotificationStore } from '../../../stores/notificationStore';
@@ -116,7 +116,7 @@ export async function sendConversationMessage(target: SendTarget, content: strin
       linkPreview: options.linkPreview ?? null,
       suppressLinkPreview: options.suppressLinkPreview === true,
     });
-    useConversationStore.getState().appendMessage(message);
+    appendConversationMessage(message);
     return message;
   } catch (failure) {
     if (apiErrorStatus(failure) === 403) void loadFriendsOverview();

@@ -3,30 +3,16 @@
 // people wrote keep their letters in the Turkish interface while its own labels take Turkish
 // capitals; search and the quick switcher find text typed without accents or Turkish letters and
 // mark what matched; and a reload brings the user back to the server and channel they had open.
-import { test, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import type { Locator, Page } from 'playwright-core';
 import { setUpE2E } from './support/fixture.ts';
-import { channelIdsOf, serviceCall, type DemoSession } from './support/session.ts';
+import { loungePair, openLoungeChannel, sidebarRow } from './support/loungePair.ts';
+import { channelIdsOf, serviceCall } from './support/session.ts';
 
 const e2e = setUpE2E();
-let denizPage: Page;
-let mertPage: Page;
-let deniz: DemoSession;
-let lounge: Record<string, string> = {};
-
-const sidebarRow = (page: Page, name: string): Locator => page.locator(`.channel-sidebar [data-channel-name="${name}"]`);
-
-async function openChannel(page: Page, name: string): Promise<void> {
-  await sidebarRow(page, name).click();
-  await page.locator(`.channel-view[data-channel-id="${lounge[name]}"] .composer__input`).waitFor({ timeout: 15_000 });
-}
-
-before(async () => {
-  ({ page: denizPage, session: deniz } = await e2e.signedInPage('deniz'));
-  ({ page: mertPage } = await e2e.signedInPage('mert', { viewport: { width: 900, height: 600 } }));
-  lounge = await channelIdsOf(deniz, 'Corvane Lounge');
-});
+const pair = loungePair(e2e);
+const openChannel = (page: Page, name: string): Promise<void> => openLoungeChannel(pair, page, name);
 
 /**
  * Mert types `text` into `composer` until Deniz's `typing` line names him, then sends it: the line
@@ -43,12 +29,12 @@ async function typingEndsWithMessage(composer: Locator, typing: Locator, row: Lo
 }
 
 test('a message ends its author\'s typing line at once, in a channel and in a direct conversation', async () => {
-  await openChannel(denizPage, 'general');
-  await openChannel(mertPage, 'general');
+  await openChannel(pair.denizPage, 'general');
+  await openChannel(pair.mertPage, 'general');
   await typingEndsWithMessage(
-    mertPage.locator('.channel-view .composer__input'),
-    denizPage.locator('.channel-view .typing-line', { hasText: 'Mert' }),
-    denizPage.locator('.channel-view .message-row'),
+    pair.mertPage.locator('.channel-view .composer__input'),
+    pair.denizPage.locator('.channel-view .typing-line', { hasText: 'Mert' }),
+    pair.denizPage.locator('.channel-view .message-row'),
     'On my way to the meeting',
   );
 
@@ -57,15 +43,15 @@ test('a message ends its author\'s typing line at once, in a channel and in a di
     await page.locator('.conversation-list .conversation-row', { hasText: name }).first().click();
     await page.locator('.conversation-view .conversation-header__title', { hasText: name }).waitFor({ timeout: 15_000 });
   };
-  await openDirect(denizPage, 'Mert Kaya');
-  await openDirect(mertPage, 'Deniz Yılmaz');
+  await openDirect(pair.denizPage, 'Mert Kaya');
+  await openDirect(pair.mertPage, 'Deniz Yılmaz');
   await typingEndsWithMessage(
-    mertPage.locator('.conversation-composer textarea'),
-    denizPage.locator('.conversation-view .typing-line', { hasText: 'Mert' }),
-    denizPage.locator('.conversation-view .message-row'),
+    pair.mertPage.locator('.conversation-composer textarea'),
+    pair.denizPage.locator('.conversation-view .typing-line', { hasText: 'Mert' }),
+    pair.denizPage.locator('.conversation-view .message-row'),
     'Back in five',
   );
-  await e2e.screenshot(denizPage, 'daily-direct-after-message-1280x800-en');
+  await e2e.screenshot(pair.denizPage, 'daily-direct-after-message-1280x800-en');
 });
 
 test('in Turkish, category and role names keep their letters while the interface\'s own labels take Turkish capitals', async () => {
@@ -87,49 +73,49 @@ test('in Turkish, category and role names keep their letters while the interface
     await e2e.screenshot(page, 'daily-turkish-names-900x600-tr');
   });
   // English keeps the uppercase style, with English rules.
-  await denizPage.locator('.server-rail').getByRole('button', { name: 'Corvane Lounge' }).first().click();
-  assert.deepEqual(await shown(denizPage), { category: 'INFORMATION', role: 'ADMIN' });
+  await pair.denizPage.locator('.server-rail').getByRole('button', { name: 'Corvane Lounge' }).first().click();
+  assert.deepEqual(await shown(pair.denizPage), { category: 'INFORMATION', role: 'ADMIN' });
 });
 
 test('the quick switcher and message search find words typed without accents or Turkish letters, and mark them', async () => {
-  await serviceCall(deniz, 'POST', `/channels/${lounge.random}/messages`, { content: 'Toplantıdan sonra döneceğim, kulübe uğrarım.', replyToMessageId: null, attachments: [] });
+  await serviceCall(pair.deniz, 'POST', `/channels/${pair.lounge.random}/messages`, { content: 'Toplantıdan sonra döneceğim, kulübe uğrarım.', replyToMessageId: null, attachments: [] });
 
   // The switcher lists the channels of servers opened in this run.
-  await denizPage.locator('.server-rail').getByRole('button', { name: 'Kod Kulübü' }).first().click();
-  await sidebarRow(denizPage, 'sohbet').waitFor({ timeout: 15_000 });
-  await denizPage.keyboard.press('Control+k');
-  const switcher = denizPage.getByRole('combobox');
+  await pair.denizPage.locator('.server-rail').getByRole('button', { name: 'Kod Kulübü' }).first().click();
+  await sidebarRow(pair.denizPage, 'sohbet').waitFor({ timeout: 15_000 });
+  await pair.denizPage.keyboard.press('Control+k');
+  const switcher = pair.denizPage.getByRole('combobox');
   await switcher.fill('calisma');
-  const row = denizPage.locator('.quick-switcher__row', { hasText: 'Çalışma Odası' });
+  const row = pair.denizPage.locator('.quick-switcher__row', { hasText: 'Çalışma Odası' });
   await row.waitFor({ timeout: 5000 });
   assert.equal(await row.locator('mark.search-match').innerText(), 'Çalışma');
   await switcher.fill('kulub');
-  assert.equal(await denizPage.locator('.quick-switcher__row', { hasText: 'Kod Kulübü' }).locator('mark.search-match').innerText(), 'Kulüb');
-  await e2e.screenshot(denizPage, 'daily-switcher-diacritics-1280x800-en');
-  await denizPage.keyboard.press('Escape');
+  assert.equal(await pair.denizPage.locator('.quick-switcher__row', { hasText: 'Kod Kulübü' }).locator('mark.search-match').innerText(), 'Kulüb');
+  await e2e.screenshot(pair.denizPage, 'daily-switcher-diacritics-1280x800-en');
+  await pair.denizPage.keyboard.press('Escape');
 
-  await denizPage.keyboard.press('Control+Shift+F');
-  const field = denizPage.locator('.message-search').getByRole('searchbox');
+  await pair.denizPage.keyboard.press('Control+Shift+F');
+  const field = pair.denizPage.locator('.message-search').getByRole('searchbox');
   await field.fill('DONECEGIM');
-  const hit = denizPage.locator('.message-search__hit', { hasText: 'Toplantıdan sonra' });
+  const hit = pair.denizPage.locator('.message-search__hit', { hasText: 'Toplantıdan sonra' });
   await hit.waitFor({ timeout: 10_000 });
   assert.deepEqual(await hit.locator('mark.search-match').allInnerTexts(), ['döneceğim']);
-  await e2e.screenshot(denizPage, 'daily-search-diacritics-1280x800-en');
-  await denizPage.keyboard.press('Escape');
+  await e2e.screenshot(pair.denizPage, 'daily-search-diacritics-1280x800-en');
+  await pair.denizPage.keyboard.press('Escape');
 });
 
 test('a reload brings back the server and channel the user had open, and each server its own last channel', async () => {
-  const game = await channelIdsOf(deniz, 'Game Night');
-  await denizPage.locator('.server-rail').getByRole('button', { name: 'Corvane Lounge' }).first().click();
-  await openChannel(denizPage, 'random');
-  await denizPage.locator('.server-rail').getByRole('button', { name: 'Game Night' }).first().click();
-  await sidebarRow(denizPage, 'clips').click();
-  await denizPage.locator(`.channel-view[data-channel-id="${game.clips}"]`).waitFor({ timeout: 15_000 });
+  const game = await channelIdsOf(pair.deniz, 'Game Night');
+  await pair.denizPage.locator('.server-rail').getByRole('button', { name: 'Corvane Lounge' }).first().click();
+  await openChannel(pair.denizPage, 'random');
+  await pair.denizPage.locator('.server-rail').getByRole('button', { name: 'Game Night' }).first().click();
+  await sidebarRow(pair.denizPage, 'clips').click();
+  await pair.denizPage.locator(`.channel-view[data-channel-id="${game.clips}"]`).waitFor({ timeout: 15_000 });
 
-  await denizPage.reload();
-  await denizPage.locator(`.channel-view[data-channel-id="${game.clips}"]`).waitFor({ timeout: 20_000 });
-  await denizPage.locator('.server-rail').getByRole('button', { name: 'Corvane Lounge' }).first().click();
-  await denizPage.locator(`.channel-view[data-channel-id="${lounge.random}"]`).waitFor({ timeout: 15_000 });
-  assert.match((await sidebarRow(denizPage, 'random').getAttribute('class')) ?? '', /is-active/);
+  await pair.denizPage.reload();
+  await pair.denizPage.locator(`.channel-view[data-channel-id="${game.clips}"]`).waitFor({ timeout: 20_000 });
+  await pair.denizPage.locator('.server-rail').getByRole('button', { name: 'Corvane Lounge' }).first().click();
+  await pair.denizPage.locator(`.channel-view[data-channel-id="${pair.lounge.random}"]`).waitFor({ timeout: 15_000 });
+  assert.match((await sidebarRow(pair.denizPage, 'random').getAttribute('class')) ?? '', /is-active/);
   assert.deepEqual(e2e.pageErrors, []);
 });

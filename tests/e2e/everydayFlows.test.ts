@@ -1,35 +1,21 @@
 // More of what someone using the app every day relies on, in the browser build against the local
 // service, with two users in two windows: formatted messages as the other person sees them; one
 // right-hand panel at a time, closed by Escape, and never over the composer.
-import { test, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import type { Locator, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { setUpE2E } from './support/fixture.ts';
-import { channelIdsOf, serviceCall, type DemoSession } from './support/session.ts';
+import { loungePair, openLoungeChannel } from './support/loungePair.ts';
+import { serviceCall } from './support/session.ts';
 
 const e2e = setUpE2E();
-let denizPage: Page;
-let mertPage: Page;
-let deniz: DemoSession;
-let lounge: Record<string, string> = {};
-
-const sidebarRow = (page: Page, name: string): Locator => page.locator(`.channel-sidebar [data-channel-name="${name}"]`);
-
-async function openChannel(page: Page, name: string): Promise<void> {
-  await sidebarRow(page, name).click();
-  await page.locator(`.channel-view[data-channel-id="${lounge[name]}"] .composer__input`).waitFor({ timeout: 15_000 });
-}
-
-before(async () => {
-  ({ page: denizPage, session: deniz } = await e2e.signedInPage('deniz'));
-  ({ page: mertPage } = await e2e.signedInPage('mert', { viewport: { width: 900, height: 600 } }));
-  lounge = await channelIdsOf(deniz, 'Corvane Lounge');
-});
+const pair = loungePair(e2e);
+const openChannel = (page: Page, name: string): Promise<void> => openLoungeChannel(pair, page, name);
 
 test('formatting typed in one window shows as formatting in the other, and a spoiler opens on a click', async () => {
-  await openChannel(denizPage, 'general');
-  await openChannel(mertPage, 'general');
-  const composer = mertPage.locator('.channel-view .composer__input');
+  await openChannel(pair.denizPage, 'general');
+  await openChannel(pair.mertPage, 'general');
+  const composer = pair.mertPage.locator('.channel-view .composer__input');
   await composer.click();
   // Ctrl+B around the selected word, then the rest typed as marks.
   await composer.pressSequentially('ship it');
@@ -43,7 +29,7 @@ test('formatting typed in one window shows as formatting in the other, and a spo
   await composer.pressSequentially('> quoted ~~old~~ line');
   await composer.press('Enter');
 
-  const row = denizPage.locator('.channel-view .message-row', { hasText: 'quoted' }).last();
+  const row = pair.denizPage.locator('.channel-view .message-row', { hasText: 'quoted' }).last();
   await row.waitFor({ timeout: 10_000 });
   const content = row.locator('.message-row__content');
   assert.equal(await content.locator('strong').innerText(), 'it');
@@ -52,10 +38,10 @@ test('formatting typed in one window shows as formatting in the other, and a spo
   assert.equal(await content.locator('b').count(), 0, 'typed tags stay text');
   const spoiler = content.locator('.message-spoiler');
   assert.equal(await spoiler.getAttribute('role'), 'button');
-  await e2e.screenshot(denizPage, 'daily-formatting-hidden-1280x800-en');
+  await e2e.screenshot(pair.denizPage, 'daily-formatting-hidden-1280x800-en');
   await spoiler.click();
   await content.locator('.message-spoiler.is-revealed', { hasText: 'the <b>surprise</b>' }).waitFor();
-  await e2e.screenshot(denizPage, 'daily-formatting-1280x800-en');
+  await e2e.screenshot(pair.denizPage, 'daily-formatting-1280x800-en');
 });
 
 /** The open channel's Send button is on screen and the topmost element at its centre. */
@@ -75,11 +61,11 @@ async function sendIsReachable(page: Page): Promise<void> {
 }
 
 test('one right-hand panel at a time: pins replace a thread, search replaces pins, Escape closes each, and Send stays reachable', async () => {
-  const general = lounge.general;
-  const latest = (await (await serviceCall(deniz, 'GET', `/channels/${general}/messages?limit=1`)).json()) as { messages: { id: string }[] };
-  await serviceCall(deniz, 'POST', `/channels/${general}/threads`, { name: 'Panel check', rootMessageId: latest.messages[0].id, autoArchiveMinutes: 4320 });
+  const general = pair.lounge.general;
+  const latest = (await (await serviceCall(pair.deniz, 'GET', `/channels/${general}/messages?limit=1`)).json()) as { messages: { id: string }[] };
+  await serviceCall(pair.deniz, 'POST', `/channels/${general}/threads`, { name: 'Panel check', rootMessageId: latest.messages[0].id, autoArchiveMinutes: 4320 });
 
-  for (const page of [denizPage, mertPage]) {
+  for (const page of [pair.denizPage, pair.mertPage]) {
     await openChannel(page, 'random');
     await openChannel(page, 'general');
     const view = page.locator('.channel-view');
@@ -111,15 +97,15 @@ test('one right-hand panel at a time: pins replace a thread, search replaces pin
   }
 
   // The narrow window's member drawer is one of the panels and sits beside the composer, not on it.
-  const drawerToggle = mertPage.locator('.workspace-page__right-toggle');
-  await mertPage.locator('.channel-view').getByRole('button', { name: 'Pinned messages' }).click();
+  const drawerToggle = pair.mertPage.locator('.workspace-page__right-toggle');
+  await pair.mertPage.locator('.channel-view').getByRole('button', { name: 'Pinned messages' }).click();
   await drawerToggle.click();
-  await mertPage.locator('.workspace-page__right.is-drawer-open').waitFor();
-  assert.equal(await mertPage.locator('.channel-view .chat-panel').count(), 0, 'the drawer took the pins\' place');
-  await sendIsReachable(mertPage);
-  await e2e.screenshot(mertPage, 'daily-panels-drawer-900x600-en');
-  await mertPage.keyboard.press('Escape');
-  await mertPage.locator('.workspace-page__right.is-drawer-open').waitFor({ state: 'detached' });
+  await pair.mertPage.locator('.workspace-page__right.is-drawer-open').waitFor();
+  assert.equal(await pair.mertPage.locator('.channel-view .chat-panel').count(), 0, 'the drawer took the pins\' place');
+  await sendIsReachable(pair.mertPage);
+  await e2e.screenshot(pair.mertPage, 'daily-panels-drawer-900x600-en');
+  await pair.mertPage.keyboard.press('Escape');
+  await pair.mertPage.locator('.workspace-page__right.is-drawer-open').waitFor({ state: 'detached' });
 
   await e2e.withSignedInPage('deniz', { locale: 'tr-TR', viewport: { width: 900, height: 600 } }, async ({ page }) => {
     await openChannel(page, 'general');
@@ -136,8 +122,8 @@ test('an invite in the start address shows the server, the inviter and the membe
   const gameNight = (await (await serviceCall(mert, 'GET', '/servers')).json()) as { id: string; name: string }[];
   const server = gameNight.find((entry) => entry.name === 'Game Night')!;
   const invite = (await (await serviceCall(mert, 'POST', `/servers/${server.id}/invites`, { expiresInHours: 24, isUnlimited: false })).json()) as { code: string };
-  await serviceCall(deniz, 'DELETE', `/servers/${server.id}/membership`);
-  const isMember = async () => ((await (await serviceCall(deniz, 'GET', '/servers')).json()) as { id: string }[]).some((entry) => entry.id === server.id);
+  await serviceCall(pair.deniz, 'DELETE', `/servers/${server.id}/membership`);
+  const isMember = async () => ((await (await serviceCall(pair.deniz, 'GET', '/servers')).json()) as { id: string }[]).some((entry) => entry.id === server.id);
 
   for (const [locale, viewport, name, join] of [
     ['tr-TR', { width: 900, height: 600 }, 'Bir sunucuya davet edildin', 'Sunucuya katıl'],
@@ -189,21 +175,21 @@ const MEASURE_CONTRAST = String.raw`(name) => {
 }`;
 
 test('offline member names and the disabled Send button read at 4.5:1 in every theme', async () => {
-  await openChannel(denizPage, 'general');
-  const send = denizPage.locator('.channel-view__body .composer__send').last();
+  await openChannel(pair.denizPage, 'general');
+  const send = pair.denizPage.locator('.channel-view__body .composer__send').last();
   assert.equal(await send.isDisabled(), true, 'Send waits for text');
-  await denizPage.locator('.member-card.is-offline .member-card__name').first().waitFor();
-  const original = await denizPage.evaluate(() => document.documentElement.dataset.theme ?? '');
+  await pair.denizPage.locator('.member-card.is-offline .member-card__name').first().waitFor();
+  const original = await pair.denizPage.evaluate(() => document.documentElement.dataset.theme ?? '');
   const found: string[] = [];
   for (const theme of ['amber', 'mercan', 'zumrut', 'gece', 'mor', 'gunisigi']) {
-    await denizPage.evaluate((name) => (document.documentElement.dataset.theme = name), theme);
+    await pair.denizPage.evaluate((name) => (document.documentElement.dataset.theme = name), theme);
     // Colours change with a short transition: measure once they have settled.
-    await denizPage.waitForTimeout(500);
-    const ratios = (await denizPage.evaluate(`(${MEASURE_CONTRAST})(${JSON.stringify(theme)})`)) as { send: number; sendOpacity: string; offline: number[] };
+    await pair.denizPage.waitForTimeout(500);
+    const ratios = (await pair.denizPage.evaluate(`(${MEASURE_CONTRAST})(${JSON.stringify(theme)})`)) as { send: number; sendOpacity: string; offline: number[] };
     if (ratios.send < 4.5 || ratios.sendOpacity !== '1') found.push(`${theme}: disabled Send ${ratios.send}:1 at opacity ${ratios.sendOpacity}`);
     for (const value of ratios.offline) if (value < 4.5) found.push(`${theme}: offline name ${value}:1`);
-    if (theme === 'gunisigi') await e2e.screenshot(denizPage, 'daily-contrast-gunisigi-1280x800-en');
+    if (theme === 'gunisigi') await e2e.screenshot(pair.denizPage, 'daily-contrast-gunisigi-1280x800-en');
   }
-  await denizPage.evaluate((name) => (document.documentElement.dataset.theme = name), original);
+  await pair.denizPage.evaluate((name) => (document.documentElement.dataset.theme = name), original);
   assert.deepEqual(found, []);
 });

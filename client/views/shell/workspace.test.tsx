@@ -55,8 +55,10 @@ async function renderLoaded() {
   return screen.getByRole('navigation', { name: 'Servers' });
 }
 
+/** A server's rail button; its name may go on with the server's mention count ("Corvane Lounge, 1 mention"). */
 function railButton(name: string) {
-  return within(screen.getByRole('navigation', { name: 'Servers' })).getByRole('button', { name });
+  const named = (accessibleName: string) => accessibleName === name || accessibleName.startsWith(`${name}, `);
+  return within(screen.getByRole('navigation', { name: 'Servers' })).getByRole('button', { name: named });
 }
 
 async function openServerMenu(name: string, item: string) {

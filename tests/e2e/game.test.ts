@@ -40,8 +40,13 @@ async function pointAt(page: Page, dx: number, dy: number): Promise<void> {
 }
 
 /** The colour drawn at the canvas centre, where the camera puts the followed head. */
-const centreColour = (page: Page) =>
-  page.locator('.game-view__canvas').evaluate((canvas: HTMLCanvasElement) => [...canvas.getContext('2d')!.getImageData(canvas.width / 2, canvas.height / 2, 1, 1).data.slice(0, 3)]);
+/** Whether the canvas shows `rgb` within a few pixels of its centre (the name label may cover the very centre). */
+const centreShows = (page: Page, rgb: [number, number, number]) =>
+  page.locator('.game-view__canvas').evaluate((canvas: HTMLCanvasElement, [r, g, b]) => {
+    const data = canvas.getContext('2d')!.getImageData(Math.floor(canvas.width / 2) - 4, Math.floor(canvas.height / 2) - 4, 9, 9).data;
+    for (let i = 0; i < data.length; i += 4) if (data[i] === r && data[i + 1] === g && data[i + 2] === b) return true;
+    return false;
+  }, rgb);
 
 before(async () => {
   await e2e.start();
@@ -69,6 +74,9 @@ test('two users play a round: each steers their own snake for both, and the roun
     const last = (userId: string) => inputs.filter((i) => i.userId === userId).at(-1);
     return Math.abs(last(d)?.angle ?? 9) < 0.01 && Math.abs((last(j)?.angle ?? 9) - Math.PI / 2) < 0.01;
   }, 'both steering inputs');
+  // Spawn protection ends on the service's clock, and with the tick paused only a stepped snapshot
+  // carries its end: the steps below come after it, so both pages get snakes drawn at full colour.
+  await new Promise((resolve) => setTimeout(resolve, 2_100));
   await step(15);
   const before = await room();
   await step(5);
@@ -85,7 +93,8 @@ test('two users play a round: each steers their own snake for both, and the roun
 
   // Both pages draw from the same snapshots: each follows its own snake, drawn in the own colour
   // once the spawn protection is over, and both list both players.
-  await until(async () => (await centreColour(deniz.page)).join() === '88,166,255' && (await centreColour(john.page)).join() === '88,166,255', 'own snakes at the centres', 10_000);
+  const own: [number, number, number] = [88, 166, 255];
+  await until(async () => (await centreShows(deniz.page, own)) && (await centreShows(john.page, own)), 'own snakes at the centres', 10_000);
   for (const page of [deniz.page, john.page]) {
     await until(async () => (await page.locator('.game-view__leaderboard li').evaluateAll((rows) => rows.map((row) => row.getAttribute('data-player-id')))).filter((id) => id === d || id === j).length === 2, 'both players listed');
   }
@@ -135,7 +144,11 @@ test('leaving the voice channel leaves its game without the ended toast', async 
   const d = deniz.session.user.id;
   await deniz.page.getByRole('button', { name: 'Leave channel' }).click();
   await deniz.page.locator('.game-view').waitFor({ state: 'detached' });
-  await until(async () => (await testControl('GET', `/game/rooms/${lounge}`)).status === 404 || of(await room(), d).length === 0, 'Deniz out of the game');
+  // The room may end between two reads, so one answer decides: gone, or without Deniz.
+  await until(async () => {
+    const answer = await testControl('GET', `/game/rooms/${lounge}`);
+    return answer.status === 404 || of(await json<Room>(answer), d).length === 0;
+  }, 'Deniz out of the game');
   await deniz.page.waitForTimeout(500);
   assert.equal(await deniz.page.locator('.toast-card', { hasText: 'The game has ended' }).count(), 0);
   assert.deepEqual(e2e.pageErrors, []);

@@ -214,7 +214,15 @@ describe('the client bundle in the host, signed in', { timeout: 300000 }, () => 
     await waitFor('the user settings to close', async () => !(await exists('.user-settings')));
   });
 
-  test('an invite link handed to the running instance joins the server', async () => {
+  /** An invite from outside shows its preview first; the server is joined once the user accepts it. */
+  const acceptInvitePrompt = async (isMember) => {
+    const join = '.invite-prompt [data-action="join-invite"]:not([disabled])';
+    await waitFor('the invite preview', () => exists(join), { timeoutMs: 20000 });
+    assert.equal(await isMember(), false, 'nothing is joined before the user accepts');
+    await click(join);
+  };
+
+  test('an invite link handed to the running instance shows the invite and joins the server once accepted', async () => {
     const server = await call(mert, 'POST', '/servers', { name: `Invite check ${Date.now()}` });
     const invite = await call(mert, 'POST', `/servers/${server.id}/invites`, {});
     const isMember = async () => (await call(deniz, 'GET', '/servers')).some((s) => s.id === server.id);
@@ -222,6 +230,7 @@ describe('the client bundle in the host, signed in', { timeout: 300000 }, () => 
 
     const second = desktop.spawn('corvane-invite', hostBinary, [`corvane://invite/${encodeURIComponent(invite.code)}`]);
     assert.deepEqual(await second.waitExit(30000), { code: 0, signal: null }, second.output);
+    await acceptInvitePrompt(isMember);
     await waitFor('deniz to be a member', isMember, { timeoutMs: 20000 });
     await waitFor('the server to show in the rail', () => exists(`[data-server-id="${server.id}"]`), { timeoutMs: 15000 });
     // Joining opens the server; the next test's navigation must not race that opening.
@@ -262,7 +271,7 @@ describe('the client bundle in the host, signed in', { timeout: 300000 }, () => 
     );
   });
 
-  test('an invite link that arrives signed out is kept and opened after the next sign-in', async () => {
+  test('an invite link that arrives signed out is kept and shown after the next sign-in', async () => {
     const server = await call(mert, 'POST', '/servers', { name: `Pending invite ${Date.now()}` });
     const invite = await call(mert, 'POST', `/servers/${server.id}/invites`, {});
     const isMember = async () => (await call(deniz, 'GET', '/servers')).some((s) => s.id === server.id);
@@ -273,6 +282,7 @@ describe('the client bundle in the host, signed in', { timeout: 300000 }, () => 
 
     await handOffTo(desktop, deniz, 'corvane-handoff-again');
     await waitFor('the hand-off to sign the client in again', signedIn, { timeoutMs: 30000 });
+    await acceptInvitePrompt(isMember);
     await waitFor('the kept invite to be joined', isMember, { timeoutMs: 20000 });
     await waitFor('the joined server to be open', () => exists(`.server-rail__server.is-active[data-server-id="${server.id}"]`), { timeoutMs: 15000 });
   });

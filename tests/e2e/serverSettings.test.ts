@@ -55,7 +55,8 @@ test('the owner uploads an avatar and renames the server from the sidebar menu; 
   await page.waitForFunction(() => document.querySelector('.server-header__name')?.textContent === 'Lounge After Dark', null, { timeout: 10_000 });
   const stored = await json<{ name: string }>(await serviceCall(deniz, 'GET', `/servers/${loungeId}`));
   assert.equal(stored.name, 'Lounge After Dark');
-  assert.equal(await page.locator(`.server-rail__server[data-server-id="${loungeId}"]`).getAttribute('aria-label'), 'Lounge After Dark');
+  // The rail button's name may go on with the server's mention count.
+  assert.match((await page.locator(`.server-rail__server[data-server-id="${loungeId}"]`).getAttribute('aria-label')) ?? '', /^Lounge After Dark(, |$)/);
 });
 
 test('the owner creates a role from the rail menu, names and colours it, and drags it up the order', async () => {

@@ -30,7 +30,8 @@ test('signing in opens the workspace with the seeded servers in the rail and the
   await waitForWorkspace(page);
 
   const names = await rail().locator('.server-rail__server').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')));
-  assert.deepEqual(names, ['Corvane Lounge', 'Kod Kulübü', 'Game Night']);
+  // The seed mentions Deniz once in the Lounge: its rail button says so after the name.
+  assert.deepEqual(names, ['Corvane Lounge, 1 mention', 'Kod Kulübü', 'Game Night']);
   assert.equal(await rail().getByRole('button', { name: 'Corvane Lounge' }).getAttribute('aria-current'), 'page');
 
   const lounge = await channelsOf('Corvane Lounge');

@@ -135,7 +135,7 @@ test('without a size the bar stays indeterminate; in Turkish; Skip lets the user
   assert.equal(await text(page.locator('.startup-update__detail')), 'Yeni bir sürüm bulundu. İndirme başlıyor...');
   await emitHostEvent(page, EVENT, progress('started', { downloadedBytes: 0 }));
   await emitHostEvent(page, EVENT, progress('progress', { chunkLength: 1536, downloadedBytes: 1536 }));
-  assert.equal(await text(page.locator('.startup-update__detail')), '1.5 KB indirildi');
+  assert.equal(await text(page.locator('.startup-update__detail')), '1,5 KB indirildi');
   assert.equal(await text(page.locator('.startup-update__meta')), 'İndirme ilerlemesi hazırlanıyor');
   assert.match((await page.locator('.startup-update__bar').getAttribute('class')) ?? '', /is-indeterminate/);
   await shot(page, 'updates-startup-unknown-size-tr-900x600');

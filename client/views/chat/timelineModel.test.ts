@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { ChannelMessage, Poll, ReactionRecord } from '../../api/types';
 import { parseContent, trimAddress } from './content';
 import { channelMessageRecord } from '../../test/records';
-import { detailsGates, formatFileSize, layoutRows, pollRows, scrollTopAfterPrepend, trayGates } from './timelineModel';
+import { detailsGates, layoutRows, pollRows, scrollTopAfterPrepend, trayGates } from './timelineModel';
 
 function message(id: string, authorId: string, createdAt: string): ChannelMessage {
   return channelMessageRecord(id, { channelId: 'c', authorId, authorDisplayName: authorId, authorUsername: authorId, content: id, createdAt });
@@ -59,17 +59,6 @@ describe('rows', () => {
     // 40 pixels below the top: the Part's "new height - old height" would jump 40 pixels.
     expect(scrollTopAfterPrepend(40, 1000, 1800)).toBe(840);
     expect(scrollTopAfterPrepend(90, 1000, 1000)).toBe(90);
-  });
-
-  it.each([
-    [0, '0 B'],
-    [1023, '1023 B'],
-    [1024, '1.0 KB'],
-    [1536, '1.5 KB'],
-    [1024 * 1024, '1.0 MB'],
-    [5 * 1024 * 1024 + 200 * 1024, '5.2 MB'],
-  ])('%i bytes read %s', (bytes, text) => {
-    expect(formatFileSize(bytes)).toBe(text);
   });
 });
 

@@ -63,14 +63,6 @@ export function isAtBottom(element: { scrollHeight: number; scrollTop: number; c
   return element.scrollHeight - element.scrollTop - element.clientHeight < BOTTOM_THRESHOLD_PX;
 }
 
-/** "512 B", "1.5 KB", "2.0 MB". */
-export function formatFileSize(bytes: number | null | undefined): string {
-  const size = typeof bytes === 'number' && Number.isFinite(bytes) && bytes >= 0 ? bytes : 0;
-  if (size < 1024) return `${size} B`;
-  if (size < 1024 * 1024) return `${(size / 1024).toFixed(1)} KB`;
-  return `${(size / (1024 * 1024)).toFixed(1)} MB`;
-}
-
 export interface PollRow {
   id: string;
   label: string;

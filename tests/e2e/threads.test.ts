@@ -47,7 +47,8 @@ test('a thread started from a message opens beside the channel, takes a reply, a
   );
   await openChannel(page, 'general');
   const row = page.locator(`.channel-view .message-row[data-message-id="${root.id}"]`);
-  await row.waitFor({ timeout: 10_000 });
+  // Posted just before the channel opens: it may come with the catch-up read after the first page.
+  await row.waitFor({ timeout: 20_000 });
   await row.hover();
   await row.locator('[data-action="thread"]').click();
 

@@ -120,6 +120,35 @@ describe('persistence', () => {
     expect(state.pushToTalkRegistrationStatus).toBe('idle');
   });
 
+  it('writes and reads the stored theme ids and performance modes under their English names in code', async () => {
+    const themes: [keyof Module['THEME_IDS'], string][] = [
+      ['amber', 'amber'],
+      ['coral', 'mercan'],
+      ['emerald', 'zumrut'],
+      ['night', 'gece'],
+      ['purple', 'mor'],
+      ['daylight', 'gunisigi'],
+    ];
+    const modes: [keyof Module['PERFORMANCE_MODE_IDS'], string][] = [
+      ['full', 'tam'],
+      ['balanced', 'dengeli'],
+      ['performance', 'performans'],
+    ];
+    const mod = await loadWith();
+    expect(mod.THEMES).toEqual(themes.map(([, id]) => id));
+    expect(mod.PERFORMANCE_MODES).toEqual(modes.map(([, id]) => id));
+    // The defaults come last, so that every step changes the record and writes it.
+    for (const [name, id] of [...themes].reverse()) {
+      mod.usePreferencesStore.getState().setTheme(mod.THEME_IDS[name]);
+      expect(stored().state.theme).toBe(id);
+      expect((await loadWith(stored())).usePreferencesStore.getState().theme).toBe(mod.THEME_IDS[name]);
+    }
+    for (const [name, id] of [...modes].reverse()) {
+      mod.usePreferencesStore.getState().setPerformanceMode(mod.PERFORMANCE_MODE_IDS[name]);
+      expect(stored().state.performanceMode).toBe(id);
+    }
+  });
+
   it('migrates a version 0 record: automatic gain forced on and the record rewritten as version 1', async () => {
     const mod = await loadWith({ state: { autoGainControlEnabled: false, inputGain: 120, soundboardVolume: 30 }, version: 0 });
     const state = mod.usePreferencesStore.getState();

@@ -5,10 +5,33 @@
 // This module stays free of other client imports so it can be loaded on its own.
 import { create } from 'zustand';
 
-export const THEMES = ['amber', 'mercan', 'zumrut', 'gece', 'mor', 'gunisigi'] as const;
+// Theme ids and performance modes by their names in code. The values are what stored preference
+// records, the style sheet's `data-theme`/`data-performance` selectors and the dictionary keys
+// hold, so they never change.
+export const THEME_IDS = {
+  amber: 'amber',
+  coral: 'mercan',
+  emerald: 'zumrut',
+  night: 'gece',
+  purple: 'mor',
+  daylight: 'gunisigi',
+} as const;
+export const THEMES = [
+  THEME_IDS.amber,
+  THEME_IDS.coral,
+  THEME_IDS.emerald,
+  THEME_IDS.night,
+  THEME_IDS.purple,
+  THEME_IDS.daylight,
+] as const;
 export type Theme = (typeof THEMES)[number];
 
-export const PERFORMANCE_MODES = ['tam', 'dengeli', 'performans'] as const;
+export const PERFORMANCE_MODE_IDS = { full: 'tam', balanced: 'dengeli', performance: 'performans' } as const;
+export const PERFORMANCE_MODES = [
+  PERFORMANCE_MODE_IDS.full,
+  PERFORMANCE_MODE_IDS.balanced,
+  PERFORMANCE_MODE_IDS.performance,
+] as const;
 export type PerformanceMode = (typeof PERFORMANCE_MODES)[number];
 
 export const LOCALE_PREFERENCES = ['system', 'tr', 'en'] as const;
@@ -73,8 +96,8 @@ export interface PreferencesActions {
 export type PreferencesState = PreferencesFields & PreferencesActions;
 
 export const DEFAULT_PREFERENCES: Readonly<PreferencesFields> = Object.freeze({
-  theme: 'amber',
-  performanceMode: 'tam',
+  theme: THEME_IDS.amber,
+  performanceMode: PERFORMANCE_MODE_IDS.full,
   localePreference: 'system',
   micDeviceId: null,
   outputDeviceId: null,

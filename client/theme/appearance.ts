@@ -2,14 +2,14 @@
 // `data-performance`, which the style sheet keys on. With the system asking for reduced motion,
 // the full mode is shown as balanced.
 import { useLayoutEffect } from 'react';
-import { usePreferencesStore, type PerformanceMode, type Theme } from '../stores/preferencesStore';
+import { PERFORMANCE_MODE_IDS, usePreferencesStore, type PerformanceMode, type Theme } from '../stores/preferencesStore';
 import './themes.css';
 
 export const REDUCED_MOTION_QUERY = '(prefers-reduced-motion: reduce)';
 
 /** The performance mode written to the page for a chosen mode and the reduced-motion setting. */
 export function effectivePerformanceMode(mode: PerformanceMode, reducedMotion: boolean): PerformanceMode {
-  return mode === 'tam' && reducedMotion ? 'dengeli' : mode;
+  return mode === PERFORMANCE_MODE_IDS.full && reducedMotion ? PERFORMANCE_MODE_IDS.balanced : mode;
 }
 
 export function applyAppearance(root: HTMLElement, theme: Theme, mode: PerformanceMode, reducedMotion: boolean): void {

@@ -5,7 +5,7 @@ import { isAutostartEnabled, isDesktopHost, setAutostartEnabled } from '../../ho
 import { useTranslation } from '../../i18n';
 import { AUTO_IDLE_CHOICES, changeAutoIdleMinutes } from '../../presence';
 import { describeApiError } from '../../session/describeApiError';
-import { PERFORMANCE_MODES, THEMES, usePreferencesStore, type Theme } from '../../stores/preferencesStore';
+import { PERFORMANCE_MODES, THEME_IDS, THEMES, usePreferencesStore, type Theme } from '../../stores/preferencesStore';
 import { usePresenceStore } from '../../stores/presenceStore';
 import { toast } from '../../stores/toastStore';
 import { Button, RadioButton } from '../ui';
@@ -15,12 +15,12 @@ import { UpdatesSection } from './UpdatesSection';
 
 /** The swatch of each theme: its base background and its accent. */
 const THEME_SWATCHES: Readonly<Record<Theme, { base: string; accent: string }>> = {
-  amber: { base: '#1b1d21', accent: '#f0b429' },
-  mercan: { base: '#1c1a1d', accent: '#ff6b4a' },
-  zumrut: { base: '#171b1a', accent: '#2ee6a0' },
-  gece: { base: '#10141a', accent: '#4b8eff' },
-  mor: { base: '#1a1622', accent: '#b57bff' },
-  gunisigi: { base: '#f4f2ee', accent: '#c2410c' },
+  [THEME_IDS.amber]: { base: '#1b1d21', accent: '#f0b429' },
+  [THEME_IDS.coral]: { base: '#1c1a1d', accent: '#ff6b4a' },
+  [THEME_IDS.emerald]: { base: '#171b1a', accent: '#2ee6a0' },
+  [THEME_IDS.night]: { base: '#10141a', accent: '#4b8eff' },
+  [THEME_IDS.purple]: { base: '#1a1622', accent: '#b57bff' },
+  [THEME_IDS.daylight]: { base: '#f4f2ee', accent: '#c2410c' },
 };
 
 export function AppTab() {

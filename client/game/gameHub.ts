@@ -76,6 +76,7 @@ function build(session: () => Session | null): HubConnection {
     if (mine()) store().applyRoomState(asPayload(raw));
   });
 
+  // eslint-disable-next-line @typescript-eslint/no-misused-promises -- every failure is caught inside
   connection.onreconnected(async () => {
     const s = mine();
     if (!s || s.channelId === null) return;

@@ -36,14 +36,14 @@ export async function downloadFile(url: string, fileName: string): Promise<Downl
  * dot, else the title (or "media") made safe, with the extension the address suggests.
  */
 export function mediaFileName(url: string, title?: string | null): string {
-  let path = '';
+  let path: string;
   try {
     path = new URL(url).pathname;
   } catch {
     path = url.split(/[?#]/)[0] ?? '';
   }
   const segment = path.split('/').pop() ?? '';
-  let decoded = segment;
+  let decoded: string;
   try {
     decoded = decodeURIComponent(segment);
   } catch {

@@ -164,7 +164,9 @@ describe('joining and leaving', () => {
 
   it('a leave while the room connects closes the room and releases nothing twice', async () => {
     const gate = deferred<void>();
-    engine.prepare = (room) => (room.connectGate = gate.promise);
+    engine.prepare = (room) => {
+      room.connectGate = gate.promise;
+    };
     const joining = joinVoiceChannel('v1');
     await vi.waitFor(() => expect(engine.rooms).toHaveLength(1));
     const leaving = leaveActiveVoiceSession();

@@ -51,7 +51,7 @@ function playCue(kind: CueKind): void {
   copy.addEventListener('error', done);
   playing.add(copy);
   try {
-    const started = copy.play();
+    const started = copy.play() as Promise<void> | undefined; // older engines return nothing
     if (started && typeof started.catch === 'function') started.catch(done);
   } catch {
     done();

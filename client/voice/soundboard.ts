@@ -34,7 +34,7 @@ export function playSoundboardClip(url: string): void {
   element.onerror = () => drop(element);
   playing.add(element);
   try {
-    const started = element.play();
+    const started = element.play() as Promise<void> | undefined; // older engines return nothing
     if (started && typeof started.catch === 'function') started.catch(() => drop(element));
   } catch {
     drop(element);

@@ -141,7 +141,10 @@ export function createGame(ctx: Context, opts: GameOptions) {
     let bestDistance = Infinity;
     for (const f of room.food.values()) {
       const d = (f.x - x) ** 2 + (f.y - y) ** 2;
-      if (d < bestDistance) (best = f), (bestDistance = d);
+      if (d < bestDistance) {
+        best = f;
+        bestDistance = d;
+      }
     }
     if (best) s.targetAngle = Math.atan2(best.y - y, best.x - x);
   };

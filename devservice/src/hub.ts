@@ -157,7 +157,7 @@ export class Hub {
   }
 
   private handshake(conn: HubConnection, record: string) {
-    let req: { protocol?: unknown; version?: unknown } | null = null;
+    let req: { protocol?: unknown; version?: unknown } | null;
     try {
       req = JSON.parse(record);
     } catch {

@@ -28,7 +28,11 @@ function encodeWorld(world: World, fileOf: (bytes: Buffer) => string): Json {
     const n = seen.get(v) ?? 0;
     seen.set(v, n + 1);
     if (n > 0) return;
-    if (v instanceof Map) for (const [k, x] of v) (count(k), count(x));
+    if (v instanceof Map)
+      for (const [k, x] of v) {
+        count(k);
+        count(x);
+      }
     else if (v instanceof Set || Array.isArray(v)) for (const x of v) count(x);
     else if (!(v instanceof Date)) for (const x of Object.values(v)) count(x);
   };
@@ -231,7 +235,7 @@ export class DataFolder {
     try {
       fs.mkdirSync(this.filesDir, { recursive: true, mode: 0o700 });
     } catch (e) {
-      throw new Error(`the data folder ${this.dir} cannot be created: ${describe(e)}`);
+      throw new Error(`the data folder ${this.dir} cannot be created: ${describe(e)}`, { cause: e });
     }
     // Temporary files of a write that was cut off (its process was killed) hold nothing needed.
     for (const folder of [this.dir, this.filesDir]) {

@@ -12,6 +12,7 @@ const MIME_BY_EXT: Record<string, string> = {
 
 /** A file name safe inside an object key: no separators, no control characters, no leading dots. */
 export function cleanFileName(name: string): string {
+  // eslint-disable-next-line no-control-regex -- control characters are what this removes
   const cleaned = name.replace(/[\\/\u0000-\u001f\u007f]+/g, '_').replace(/\.{2,}/g, '.').replace(/^\.+/, '').trim().slice(0, 120);
   return cleaned || 'file';
 }

@@ -150,7 +150,7 @@ function ImageThumb({ channelId, messageId, attachment, onOpen, onMenu }: { chan
 
 /** Site label, title and description of a preview card. */
 export function previewCardText(preview: LinkPreview, fallbackSite: string): { site: string; title: string; description: string | null } {
-  let host = '';
+  let host: string;
   try {
     host = new URL(preview.url).hostname.replace(/^www\./i, '');
   } catch {

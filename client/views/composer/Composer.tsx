@@ -340,7 +340,7 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
       setPanel(null);
       return;
     }
-    let config: GifProviderConfig | null = null;
+    let config: GifProviderConfig | null;
     try {
       config = await getGifConfig();
     } catch {

@@ -254,6 +254,7 @@ function FriendsList() {
   const [filter, setFilter] = useState('');
   const [menu, setMenu] = useState<{ friend: FriendEntry; x: number; y: number } | null>(null);
   const [askRemove, removeDialog] = useRemoveFriendConfirm();
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- sorted again when the language (and its collation) changes
   const sorted = useMemo(() => sortFriends(friends), [friends, locale]);
   const needle = foldForSearch(filter.trim());
   const shown = needle === '' ? sorted : sorted.filter((friend) => foldForSearch(`${friend.displayName} ${friend.username}`).includes(needle));

@@ -131,8 +131,8 @@ export function MessageSearch({ onClose }: { onClose: () => void }) {
       );
     }, SEARCH_DEBOUNCE_MS);
     return () => clearTimeout(timer);
-    // The request key stands for the query, the scope and the places together.
-  }, [requestKey]);
+    // The request key changes exactly when one of the others does.
+  }, [requestKey, trimmed, scope, places.serverId, places.channelId]);
 
   const loadMore = () => {
     if (!results?.nextCursor || loadingMore) return;

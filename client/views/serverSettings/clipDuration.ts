@@ -9,7 +9,6 @@ export function readClipDuration(file: Blob): Promise<number | null> {
   return new Promise((resolve) => {
     const url = URL.createObjectURL(file);
     const audio = new Audio();
-    let timer: ReturnType<typeof setTimeout> | undefined;
     const finish = (value: number | null) => {
       clearTimeout(timer);
       audio.removeAttribute('src');
@@ -19,7 +18,7 @@ export function readClipDuration(file: Blob): Promise<number | null> {
     audio.preload = 'metadata';
     audio.onloadedmetadata = () => finish(Number.isFinite(audio.duration) ? Math.round(audio.duration * 1000) : null);
     audio.onerror = () => finish(null);
-    timer = setTimeout(() => finish(null), METADATA_TIMEOUT_MS);
+    const timer = setTimeout(() => finish(null), METADATA_TIMEOUT_MS);
     audio.src = url;
   });
 }

@@ -83,7 +83,7 @@ export function moveLayoutItem(
   // Take the item out of its list, remembering where it stood.
   let moved: TopLevelEntry | null = null;
   let fromList: string | null = null; // 'top' or a category id
-  let fromIndex = -1;
+  let fromIndex: number;
   if (item.kind === 'category') {
     fromIndex = top.findIndex((entry) => entry.kind === 'category' && entry.category.id === item.id);
     if (fromIndex === -1) return null;

@@ -139,7 +139,6 @@ function MenuList({ entries, label, onClose, onBack, autoFocus, hint, isSubmenu 
   useEffect(() => {
     // A submenu opened by hovering leaves the focus where it is; opened by keyboard it takes it.
     if (autoFocus) items()[0]?.focus();
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [autoFocus]);
 
   useLayoutEffect(() => {

@@ -89,6 +89,8 @@ export function isMenuKey(event: Pick<KeyboardEvent, 'key' | 'shiftKey'>): boole
 export function useRovingFocus(ref: RefObject<HTMLElement | null>, { items: selector, orientation = 'vertical', start = 'first', innerStops = false }: RovingOptions): (event: ReactKeyboardEvent<HTMLElement>) => void {
   // The container can come and go with what the view shows (a placeholder in place of the list).
   const [container, setContainer] = useState<HTMLElement | null>(null);
+  // After every render on purpose: a ref's change renders nothing by itself. The state is set only on a change.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   useLayoutEffect(() => {
     if (ref.current !== container) setContainer(ref.current);
   });

@@ -10,10 +10,12 @@ const MIME_BY_EXT: Record<string, string> = {
   txt: 'text/plain', mp3: 'audio/mpeg', ogg: 'audio/ogg', wav: 'audio/wav',
 };
 
+// eslint-disable-next-line no-control-regex -- control characters are what file names lose here
+const SEPARATORS_AND_CONTROLS = /[\\/\u0000-\u001f\u007f]+/g;
+
 /** A file name safe inside an object key: no separators, no control characters, no leading dots. */
 export function cleanFileName(name: string): string {
-  // eslint-disable-next-line no-control-regex -- control characters are what this removes
-  const cleaned = name.replace(/[\\/\u0000-\u001f\u007f]+/g, '_').replace(/\.{2,}/g, '.').replace(/^\.+/, '').trim().slice(0, 120);
+  const cleaned = name.replace(SEPARATORS_AND_CONTROLS, '_').replace(/\.{2,}/g, '.').replace(/^\.+/, '').trim().slice(0, 120);
   return cleaned || 'file';
 }
 

@@ -43,8 +43,11 @@ export function ConversationList() {
   const [filter, setFilter] = useState<InboxFilter>('all');
 
   // Re-filtered when the language changes too: the match is lower-cased in the current language.
-  // eslint-disable-next-line react-hooks/exhaustive-deps -- locale is read through the current language
-  const shown = useMemo(() => filterInbox(conversations, filter, query, userId), [conversations, filter, query, userId, locale]);
+  const shown = useMemo(
+    () => filterInbox(conversations, filter, query, userId),
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- locale is read through the current language
+    [conversations, filter, query, userId, locale],
+  );
   const activeCount = conversations.filter((conversation) => (rosters[conversation.id]?.length ?? 0) > 0).length;
   const rowsRef = useRef<HTMLUListElement>(null);
   const onRowsKeyDown = useRovingFocus(rowsRef, { items: '.conversation-row' });

@@ -14,7 +14,7 @@ enum class ErrorKind {
     Failed,        // an operation was attempted and did not succeed
 };
 
-struct Error {
+struct Error {  // NOLINT(clang-analyzer-core.uninitialized.Assign): the analyzer loses track of std::variant
     ErrorKind kind = ErrorKind::Failed;
     std::string message;
 };

@@ -11,7 +11,7 @@
 
 namespace corvane {
 
-struct SemanticVersion {
+struct SemanticVersion {  // NOLINT(clang-analyzer-core.uninitialized.Assign): as for Error in expected.h
     std::uint64_t major = 0;
     std::uint64_t minor = 0;
     std::uint64_t patch = 0;

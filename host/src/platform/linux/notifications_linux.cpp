@@ -153,7 +153,7 @@ private slots:
     void onClosed(uint serverId, uint) { m_shown.erase(serverId); }
 
 private:
-    struct Shown {  // NOLINT(bugprone-exception-escape): its implicit moves only move a json value, which does not throw
+    struct Shown {  // NOLINT(bugprone-exception-escape): moving its json value does not throw
         int id;
         std::string title;
         std::string body;

@@ -16,6 +16,7 @@ import { SearchPanel } from './Panels';
 import { MessageContent } from './MessageContent';
 import { Timeline } from './Timeline';
 import { ReactionTray } from './Reactions';
+import { loadRealEmojiCatalog } from '../../test/emojiCatalog';
 import { setConversationReactionSink } from './reactions';
 import type { ReactionRecord } from '../../api/types';
 
@@ -326,6 +327,8 @@ describe('more of the timeline', () => {
 });
 
 describe('reactions', () => {
+  beforeEach(loadRealEmojiCatalog);
+
   async function renderGeneral(flags: typeof ALL_FLAGS) {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...flags} />);
@@ -348,9 +351,12 @@ describe('reactions', () => {
 
     const picker = within(row).getAllByRole('button', { name: 'Add reaction' });
     fireEvent.click(picker[picker.length - 1]);
-    fireEvent.click(await within(row).findByRole('button', { name: 'React with 🚀' }));
+    // The picker floats above the timeline; a search finds the emoji by its name.
+    const emojiPicker = await screen.findByRole('dialog', { name: 'Pick a reaction' });
+    fireEvent.change(within(emojiPicker).getByRole('searchbox', { name: 'Search emoji' }), { target: { value: 'rocket' } });
+    fireEvent.click(await within(emojiPicker).findByRole('button', { name: 'React with rocket' }));
     await waitFor(() => expect(within(row).getByRole('button', { name: 'Reacted with 🚀, 1 person' })).toBeTruthy());
-    expect(within(row).queryByRole('dialog', { name: 'Pick a reaction' })).toBeNull();
+    expect(screen.queryByRole('dialog', { name: 'Pick a reaction' })).toBeNull();
 
     fireEvent.click(within(row).getByRole('button', { name: 'Show the 🎉 reactions' }));
     const dialog = await screen.findByRole('dialog');

@@ -66,7 +66,7 @@ test('a direct message, its edit and a reaction reach the other person live', as
   const mertRow = mertPage.locator(`.message-row[data-message-id="${sent.id}"]`);
   await mertRow.hover();
   await mertRow.getByRole('button', { name: 'Add reaction' }).click();
-  await mertPage.getByRole('button', { name: 'React with 🔥' }).click();
+  await mertPage.getByRole('button', { name: 'React with fire', exact: true }).click();
   const denizPill = ownRow.locator('.reaction-pill', { hasText: '🔥' });
   await denizPill.waitFor({ timeout: 10_000 });
   assert.match(await denizPill.innerText(), /1/);

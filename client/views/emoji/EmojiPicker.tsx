@@ -120,7 +120,10 @@ export function EmojiPicker({ anchor, align = 'end', label, onPick, onClose, ite
 
   useEffect(() => prepareEmojiPicker(), []);
 
-  useLayoutEffect(() => {
+  // Placed once the opener's ref is attached: an opener that holds the picker gets its ref only
+  // after the picker's layout effects, so this runs as a passive effect (before the first paint
+  // of a click's update) and again on every window resize.
+  useEffect(() => {
     const update = () => {
       const rect = anchor.current?.getBoundingClientRect();
       if (rect) setPlace(placePicker(rect, { width: window.innerWidth, height: window.innerHeight }, align));

@@ -17,6 +17,8 @@ const VERSION_SAMPLES: readonly [number, string][] = [
   [13, '\u{1F972}'],
 ];
 const OLDEST_CHECKED = 12;
+/** The fonts the picker draws emoji with (emojiPicker.css). */
+const EMOJI_FONTS = "'Apple Color Emoji', 'Segoe UI Emoji', 'Noto Color Emoji', sans-serif";
 
 /**
  * The newest emoji version the platform's fonts draw as one coloured picture: a missing emoji is
@@ -33,7 +35,7 @@ export function supportedEmojiVersion(): number {
   const size = 32;
   context.canvas.width = size * 3;
   context.canvas.height = size * 2;
-  context.font = `${size}px sans-serif`;
+  context.font = `${size}px ${EMOJI_FONTS}`;
   context.textBaseline = 'top';
   context.fillStyle = '#000';
   const reference = context.measureText('\u{1F600}').width;

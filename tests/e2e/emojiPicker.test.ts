@@ -135,7 +135,7 @@ test('in Turkish: a failed load says so and retries, and a category pick goes in
     const stored = raw ? JSON.parse(raw) : { version: 1, state: {} };
     localStorage.setItem('corvane-settings', JSON.stringify({ ...stored, state: { ...stored.state, localePreference: 'tr' } }));
   });
-  await mertPage.route('**/assets/data-*.json', (route) => route.abort());
+  await mertPage.route('**/assets/emojiDataSet-*.js', (route) => route.abort());
   await mertPage.reload({ waitUntil: 'load' });
   await waitForWorkspace(mertPage);
   await openLoungeChannel(pair, mertPage, CHANNEL);
@@ -143,7 +143,7 @@ test('in Turkish: a failed load says so and retries, and a category pick goes in
   await mertPage.locator('.composer').getByRole('button', { name: 'Emoji' }).click();
   const error = picker(mertPage).getByRole('alert');
   await error.filter({ hasText: 'Emojiler yüklenemedi.' }).waitFor({ timeout: 10_000 });
-  await mertPage.unroute('**/assets/data-*.json');
+  await mertPage.unroute('**/assets/emojiDataSet-*.js');
   await error.getByRole('button', { name: 'Tekrar dene' }).click();
 
   const animals = picker(mertPage).getByRole('button', { name: 'Hayvanlar ve doğa' });

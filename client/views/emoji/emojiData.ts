@@ -1,10 +1,9 @@
-// Loading the emoji data set on first use: a file of its own next to the bundle (so neither the
-// sign-in screen nor the first signed-in screen carries it), fetched once; a failed load can be
-// retried. Emoji newer than the platform's emoji font draws are left out.
-import emojiDataUrl from 'emojibase-data/en/data.json?url';
+// Loading the emoji data set on first use: a chunk of its own (so neither the sign-in screen nor
+// the first signed-in screen carries it), loaded once; a failed load can be retried. Emoji newer
+// than the platform's emoji font draws are left out.
 import { useAuthStore } from '../../stores/authStore';
 import { useEmojiStore } from '../../stores/emojiStore';
-import { buildCatalog, type EmojiCatalog, type RawEmoji } from './emojiModel';
+import { buildCatalog, type EmojiCatalog } from './emojiModel';
 
 /** One emoji of each version, newest first, to find the newest one the platform draws. */
 const VERSION_SAMPLES: readonly [number, string][] = [
@@ -64,14 +63,9 @@ export function loadEmojiCatalog(): Promise<EmojiCatalog> {
   if (store.catalog) return Promise.resolve(store.catalog);
   if (!pending) {
     store.setCatalogStatus('loading');
-    pending = fetch(emojiDataUrl)
-      .then((response) => {
-        if (!response.ok) throw new Error(`emoji data: HTTP ${response.status}`);
-        return response.json() as Promise<unknown>;
-      })
-      .then((raw) => {
-        if (!Array.isArray(raw)) throw new Error('emoji data: not a list');
-        const catalog = buildCatalog(raw as RawEmoji[], supportedEmojiVersion());
+    pending = import('./emojiDataSet')
+      .then(({ default: raw }) => {
+        const catalog = buildCatalog(raw, supportedEmojiVersion());
         useEmojiStore.getState().setCatalog(catalog);
         return catalog;
       });

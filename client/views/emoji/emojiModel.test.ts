@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { translateIn } from '../../i18n';
 import { loadAllDictionaries } from '../../i18n/translate';
 import { realEmojiCatalog, realEmojiData } from '../../test/emojiCatalog';
+import { placePicker } from './EmojiPicker';
 import {
   buildCatalog,
   displayEmoji,
@@ -144,5 +145,24 @@ describe('the grid', () => {
       { kind: 'items', section: 2, start: 2, count: 2 },
       { kind: 'items', section: 2, start: 4, count: 1 },
     ]);
+  });
+});
+
+describe('placing the picker', () => {
+  const window = { width: 900, height: 600 };
+  it.each([
+    ['above an opener low in the window, its right edges lined up', { top: 560, bottom: 590, left: 700, right: 740 }, 'end', { top: 114, left: 372 }],
+    ['below an opener high in the window', { top: 40, bottom: 70, left: 100, right: 140 }, 'start', { top: 76, left: 100 }],
+    ['inside the window when the opener is near its left edge', { top: 560, bottom: 590, left: 0, right: 30 }, 'end', { top: 114, left: 8 }],
+    ['inside the window when the opener is near its right edge', { top: 300, bottom: 330, left: 880, right: 900 }, 'start', { top: 8, left: 524 }],
+  ] as const)('%s', (_, anchor, align, expected) => {
+    const place = placePicker(anchor, window, align);
+    expect({ top: place.top, left: place.left }).toEqual(expected);
+    expect(place.top + place.height).toBeLessThanOrEqual(window.height - 8);
+    expect(place.left + place.width).toBeLessThanOrEqual(window.width - 8);
+  });
+
+  it('shrinks to a window smaller than itself', () => {
+    expect(placePicker({ top: 100, bottom: 120, left: 10, right: 40 }, { width: 320, height: 300 }, 'start')).toEqual({ top: 8, left: 8, width: 304, height: 284 });
   });
 });

@@ -14,6 +14,7 @@
 
 #include "asset_scheme.h"
 #include "bridge.h"
+#include "compositing.h"
 #include "core/args.h"
 #include "core/static_context.h"
 #include "platform/linux/services_linux.h"
@@ -24,6 +25,7 @@
 #include "platform/app_installer.h"
 #include "transfers/transfer_commands.h"
 #include "updates/update_commands.h"
+#include "trace.h"
 #include "tray.h"
 #include "web_page.h"
 #include "window_operations.h"
@@ -139,6 +141,7 @@ void keepHiddenPageTimersOnTime() {
 }  // namespace
 
 int run(int argc, char **argv, const HostBuildSettings &settings) {
+    trace::start();
     const std::vector<std::string> args(argv, argv + argc);
 
     // The static application context: identity, settings, asset table, policy.
@@ -158,6 +161,9 @@ int run(int argc, char **argv, const HostBuildSettings &settings) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     QApplication app(argc, argv);
+    trace::line("application object ready");
+    trace::watchEventLoop();
+    chooseCompositing();
     QApplication::setApplicationName(qs(context->identity.productName));
     QApplication::setApplicationVersion(qs(context->identity.version));
     QApplication::setDesktopFileName(qs(context->identity.identifier));
@@ -177,10 +183,13 @@ int run(int argc, char **argv, const HostBuildSettings &settings) {
         return 1;
     }
     if (!*registered) return 0;
+    trace::line("platform services registered");
 
     Host host(*context, icon, services);
+    trace::line("web view created, page loading");
     host.window().show();
     host.window().activateWindow();
+    trace::line("window shown");
 
     // Set-up step: the tray, then a hidden start.
     if (auto tray = host.tray().setup(); !tray) {
@@ -196,6 +205,7 @@ int run(int argc, char **argv, const HostBuildSettings &settings) {
         if (trayShown) host.window().hide();
     }
 
+    trace::line("tray ready, event loop starts");
     return app.exec();
 }
 

@@ -8,8 +8,10 @@
 //     and the JavaScript heap growth;
 //   - history: scrolling back through 10,000 messages page by page: heap growth, DOM size and the
 //     long tasks while scrolling.
-// BENCH_PARTS=switch,flood,history picks parts. The exit status is non-zero only when a figure
-// could not be measured.
+// BENCH_PARTS=switch,flood,history picks parts; BENCH_PROFILE=<file> writes the page's CPU profile
+// during the flood there (open it in Chromium's DevTools). The exit status is non-zero only when a
+// figure could not be measured.
+import { writeFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
 import type { BrowserContext, CDPSession, Page } from 'playwright-core';
 import { E2E } from '../support/fixture.ts';
@@ -21,6 +23,7 @@ const FLOOD_SECONDS = Number(process.env.BENCH_FLOOD_SECONDS ?? 10);
 const HISTORY_COUNT = Number(process.env.BENCH_HISTORY ?? 10_000);
 const PARTS = (process.env.BENCH_PARTS ?? 'switch,flood,history').split(',');
 const HISTORY_TIME_LIMIT_MS = Number(process.env.BENCH_HISTORY_LIMIT_MS ?? 240_000);
+const PROFILE_FILE = process.env.BENCH_PROFILE ?? '';
 
 const TARGET_FLOOD_SETTLE_MS = 1000;
 const TARGET_LONG_TASK_MS = 50;
@@ -127,6 +130,11 @@ async function benchFlood(page: Page, cdp: CDPSession, channelId: string, author
   await page.waitForTimeout(500);
   const before = await memory(cdp);
   const startedAt = await pageNow(page);
+  if (PROFILE_FILE) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+    await cdp.send('Profiler.start');
+  }
 
   // Ten messages every 10 ms, on schedule: a late tick sends at once. At most 20 requests are
   // under way, so a loaded machine slows the flood down rather than dropping requests.
@@ -164,6 +172,10 @@ async function benchFlood(page: Page, cdp: CDPSession, channelId: string, author
     .then((handle) => handle.jsonValue() as Promise<number>)
     .catch(() => null);
   const tasks = await longTasksSince(page, startedAt);
+  if (PROFILE_FILE) {
+    const { profile } = await cdp.send('Profiler.stop');
+    writeFileSync(PROFILE_FILE, JSON.stringify(profile));
+  }
   await page.waitForTimeout(1000);
   const after = await memory(cdp);
 

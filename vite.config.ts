@@ -1,5 +1,7 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
+// @ts-expect-error plain ES module shared by the client build and the unit tests
+import { dictionarySide } from './tools/dictionarySide.mjs';
 // @ts-expect-error plain ES module shared with the host build
 import { loadSettings } from './tools/settings.mjs';
 
@@ -9,7 +11,7 @@ export default defineConfig({
   root: 'client',
   publicDir: 'public',
   base: '/',
-  plugins: [react()],
+  plugins: [react(), dictionarySide()],
   define: {
     __CORVANE_SETTINGS__: JSON.stringify(settings),
   },
@@ -28,6 +30,9 @@ export default defineConfig({
         // language): one chunk of their own that index.html preloads beside the main script.
         manualChunks(id: string) {
           if (/client\/stores\/(preferencesStore|voiceStore)\.ts$/.test(id)) return 'preferences';
+          // The texts shown before sign-in, one chunk per language (loaded before the first render).
+          const language = /\/client\/i18n\/dictionaries\/[^?]+\?lang=(en|tr)$/.exec(id);
+          if (language) return `language-${language[1]}`;
           return undefined;
         },
       },

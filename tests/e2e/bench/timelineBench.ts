@@ -9,7 +9,7 @@
 //   - history: scrolling back through 10,000 messages page by page: heap growth, DOM size and the
 //     long tasks while scrolling.
 // BENCH_PARTS=switch,flood,history picks parts; BENCH_PROFILE=<file> writes the page's CPU profile
-// during the flood there (open it in Chromium's DevTools). The exit status is non-zero only when a
+// of each part beside it (<file>-flood.cpuprofile, ...: open them in Chromium's DevTools). The exit status is non-zero only when a
 // figure could not be measured.
 import { writeFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
@@ -130,11 +130,6 @@ async function benchFlood(page: Page, cdp: CDPSession, channelId: string, author
   await page.waitForTimeout(500);
   const before = await memory(cdp);
   const startedAt = await pageNow(page);
-  if (PROFILE_FILE) {
-    await cdp.send('Profiler.enable');
-    await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
-    await cdp.send('Profiler.start');
-  }
 
   // Ten messages every 10 ms, on schedule: a late tick sends at once. At most 20 requests are
   // under way, so a loaded machine slows the flood down rather than dropping requests.
@@ -172,10 +167,6 @@ async function benchFlood(page: Page, cdp: CDPSession, channelId: string, author
     .then((handle) => handle.jsonValue() as Promise<number>)
     .catch(() => null);
   const tasks = await longTasksSince(page, startedAt);
-  if (PROFILE_FILE) {
-    const { profile } = await cdp.send('Profiler.stop');
-    writeFileSync(PROFILE_FILE, JSON.stringify(profile));
-  }
   await page.waitForTimeout(1000);
   const after = await memory(cdp);
 
@@ -281,7 +272,16 @@ async function main(): Promise<void> {
       let window: BenchWindow | null = null;
       try {
         window = await benchWindow(e2e);
+        if (PROFILE_FILE) {
+          await window.cdp.send('Profiler.enable');
+          await window.cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+          await window.cdp.send('Profiler.start');
+        }
         await run(window);
+        if (PROFILE_FILE) {
+          const { profile } = await window.cdp.send('Profiler.stop');
+          writeFileSync(PROFILE_FILE.replace(/(\.cpuprofile)?$/, `-${name}.cpuprofile`), JSON.stringify(profile));
+        }
       } catch (error) {
         failures.push(`${name}: ${(error as Error).message}`);
         console.log(`${name}: NOT MEASURED (${String((error as Error).message).split('\n')[0]})`);

@@ -28,11 +28,14 @@ export default defineConfig({
       output: {
         // The persisted preferences and the voice store are read before anything renders (theme,
         // language): one chunk of their own that index.html preloads beside the main script.
+        // The texts shown before sign-in come one chunk per language, named for the language
+        // (loaded before the first render).
+        chunkFileNames(chunk: { facadeModuleId: string | null }) {
+          const language = /\/client\/i18n\/dictionaries\/core\.ts\?lang=(en|tr)$/.exec(chunk.facadeModuleId ?? '');
+          return language ? `assets/language-${language[1]}-[hash].js` : 'assets/[name]-[hash].js';
+        },
         manualChunks(id: string) {
           if (/client\/stores\/(preferencesStore|voiceStore)\.ts$/.test(id)) return 'preferences';
-          // The texts shown before sign-in, one chunk per language (loaded before the first render).
-          const language = /\/client\/i18n\/dictionaries\/[^?]+\?lang=(en|tr)$/.exec(id);
-          if (language) return `language-${language[1]}`;
           return undefined;
         },
       },

@@ -2,6 +2,7 @@
 // open timeline, or a change of the chat connection. Each announcement has its own number, so the
 // same words said twice are read twice and one arrival is read once.
 import { create } from 'zustand';
+import { heldUpdates } from './heldUpdates';
 import type { ChannelMessage } from '../api/types';
 import type { ConnectionStatus } from './connectionStore';
 
@@ -18,12 +19,12 @@ export interface AnnouncementState {
 
 let next = 1;
 
-export const useAnnouncementStore = create<AnnouncementState>()((set) => ({
+export const useAnnouncementStore = create<AnnouncementState>()(heldUpdates((set) => ({
   current: null,
   announceMessage: (author, content) => set({ current: { id: next++, kind: 'message', author, content } }),
   announceConnection: (status) => set({ current: { id: next++, kind: 'connection', status } }),
   reset: () => set({ current: null }),
-}));
+})));
 
 type Arrival = Pick<ChannelMessage, 'authorId' | 'authorDisplayName' | 'authorUsername' | 'content'>;
 

@@ -3,6 +3,7 @@
 // follows it. Also the timeline's loading rules (newest page, older pages, jumps) and the helpers
 // that decide unread dividers, author headers and reactions after the user's own action.
 import { create } from 'zustand';
+import { heldUpdates } from './heldUpdates';
 import { messageApi, MESSAGE_CONTEXT_SIZE, MESSAGE_PAGE_SIZE } from '../api/messages';
 import { PrefetchTable } from '../api/prefetch';
 import type { ChannelMessage, MessagePage, ReactionRecord, ReactionTarget } from '../api/types';
@@ -116,7 +117,7 @@ function changeMessage(
   return result;
 }
 
-export const useMessageStore = create<MessageState>()((set, get) => ({
+export const useMessageStore = create<MessageState>()(heldUpdates((set, get) => ({
   ...initialMessageFields(),
 
   setMessages: (channelId, messages, hasMore, oldestId) =>
@@ -222,7 +223,7 @@ export const useMessageStore = create<MessageState>()((set, get) => ({
     newestPages.clear();
     set(initialMessageFields());
   },
-}));
+})));
 
 // ---- arrivals from the hub ----------------------------------------------------------------------
 

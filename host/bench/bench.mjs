@@ -296,6 +296,14 @@ async function initialAssets(dir) {
       }
     }
   }
+  // The interface language's texts come before the first render too (one chunk per language):
+  // the larger of them counts.
+  const languages = [];
+  for (const name of await readdir(path.join(dir, 'assets'))) {
+    if (/^language-[a-z]+-.*\.js$/.test(name)) languages.push([`/assets/${name}`, await readFile(path.join(dir, 'assets', name))]);
+  }
+  const language = languages.sort((a, b) => b[1].length - a[1].length)[0];
+  if (language) files.set(...language);
   return [...files].map(([urlPath, bytes]) => ({
     path: urlPath,
     raw: bytes.length,

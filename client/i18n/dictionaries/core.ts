@@ -1,6 +1,8 @@
 // The family tables the sign-in page, the start-up update screen, the title bar, toasts and the
-// connection banner need: loaded with the first paint. Every other table arrives with the
-// signed-in session layer (./index).
+// connection banner need. Before sign-in the client loads them for the interface language only
+// ('./core?lang=en' or '?lang=tr': the build keeps that language's side of every pair); every
+// other table arrives with the signed-in session layer (./index).
+import type { Language } from '../../stores/preferencesStore';
 import type { Dictionary, Entry, PairTable } from '../types';
 import { app } from './app';
 import { common } from './common';
@@ -19,5 +21,7 @@ export function pickLanguage(tables: Readonly<Record<string, PairTable>>, index:
   return Object.freeze(out);
 }
 
-export const coreEn: Dictionary = pickLanguage(CORE_TABLES, 0);
-export const coreTr: Dictionary = pickLanguage(CORE_TABLES, 1);
+/** The tables shown before sign-in, in one language. */
+export function coreDictionary(language: Language): Dictionary {
+  return pickLanguage(CORE_TABLES, language === 'en' ? 0 : 1);
+}

@@ -166,19 +166,24 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
   const onNewerUnseen = useCallback(() => setShowNewBar(true), []);
   const followsNewer = useCallback(() => !pagingNewer.current, []);
   const dividerId = useMemo(() => unreadDividerId(messages, marker), [messages, marker]);
-  const flags = { canManageMessages, canReact, canManageReactions };
-  const renderRow = (row: RowLayout<ChannelMessage>) => (
-    <MessageRow
-      message={row.message}
-      showHeader={row.showHeader}
-      isHighlighted={row.message.id === highlightedId}
-      isUnreadRecent={isRecentUnread(row.message, marker)}
-      serverId={serverId}
-      currentUserId={currentUserId}
-      onPinChanged={onPinChanged}
-      onView={setViewer}
-      {...flags}
-    />
+  // The same function while nothing a row shows changes, so the list renders only the rows that did.
+  const renderRow = useCallback(
+    (row: RowLayout<ChannelMessage>) => (
+      <MessageRow
+        message={row.message}
+        showHeader={row.showHeader}
+        isHighlighted={row.message.id === highlightedId}
+        isUnreadRecent={isRecentUnread(row.message, marker)}
+        serverId={serverId}
+        currentUserId={currentUserId}
+        onPinChanged={onPinChanged}
+        onView={setViewer}
+        canManageMessages={canManageMessages}
+        canReact={canReact}
+        canManageReactions={canManageReactions}
+      />
+    ),
+    [highlightedId, marker, serverId, currentUserId, onPinChanged, canManageMessages, canReact, canManageReactions],
   );
   const header = useMemo(() => (hasMore ? <LoadMoreBar loading={loading} onLoadMore={loadOlder} /> : null), [hasMore, loading, loadOlder]);
   const attributes = useMemo(() => ({ 'data-channel-id': channelId }), [channelId]);

@@ -105,6 +105,7 @@ describe('timeline', () => {
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
     await waitFor(() => expect(screen.getByText('Yes, Friday at 20:00.')).toBeTruthy());
     const row = screen.getByText('Yes, Friday at 20:00.').closest<HTMLElement>('.message-row')!;
+    fireEvent.mouseEnter(row);
     const messageId = row.dataset.messageId!;
     await svc.call('POST', '/__test/failures', { method: 'DELETE', path: `/api/channels/${general.id}/messages/${messageId}`, status: 403, code: 'messages.operation_forbidden', message: 'no' });
 
@@ -128,6 +129,7 @@ describe('message actions', () => {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
     const row = (await screen.findByText('Yes, Friday at 20:00.')).closest<HTMLElement>('.message-row')!;
+    fireEvent.mouseEnter(row);
     fireEvent.click(within(row).getByRole('button', { name: 'Edit' }));
     const box = within(row).getByRole('textbox', { name: 'Edit' }) as HTMLTextAreaElement;
     expect(box.value).toBe('Yes, Friday at 20:00.');
@@ -237,6 +239,7 @@ describe('message parts', () => {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
     const row = (await screen.findByText('Is the stage event still on for Friday?', { selector: '.message-row__content span' })).closest<HTMLElement>('.message-row')!;
+    fireEvent.mouseEnter(row);
     fireEvent.click(within(row).getByRole('button', { name: 'Pin' }));
     await waitFor(() => expect(within(row).getByText('Pinned')).toBeTruthy());
     expect(toastLines()).toEqual(['success: Message pinned']);

@@ -183,6 +183,7 @@ describe('rows', () => {
     expect(row.textContent).toContain(`<@${userId('deniz')}>`);
     expect(row.querySelector('.message-mention-pill')).toBeNull();
     expect(row.className).not.toContain('is-self');
+    fireEvent.mouseEnter(row);
     const actions = Array.from(row.querySelectorAll<HTMLElement>('.message-actions button')).map((button) => button.dataset.action);
     expect(actions).toEqual(['react', 'copy', 'report']);
 
@@ -201,6 +202,7 @@ describe('rows', () => {
     useWorkspaceStore.getState().setSelectedConversationId(direct.id);
     render(<HomeCentre />);
     const row = (await screen.findByText('Deal!')).closest<HTMLElement>('.message-row')!;
+    fireEvent.mouseEnter(row);
     const messageId = row.dataset.messageId!;
     const path = `/api/conversations/${direct.id}/messages/${messageId}`;
 

@@ -9,9 +9,10 @@
 //   node tools/gen-bridge.mjs --output build/host-gen   (the host's generated sources)
 //   node tools/gen-bridge.mjs --write                   (rewrite the checked-in files)
 //   node tools/gen-bridge.mjs --check                   (exit 1 when they are out of date)
-import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { writeIfChanged } from './write-if-changed.mjs';
 
 export const rootDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 export const SCHEMA_PATH = path.join(rootDir, 'host/bridge.schema.json');
@@ -501,15 +502,6 @@ export function withDocTables(doc, schema) {
 }
 
 // ---------------------------------------------------------------------------------------------
-
-function writeIfChanged(file, text) {
-  if (existsSync(file) && readFileSync(file, 'utf8') === text) return false;
-  mkdirSync(path.dirname(file), { recursive: true });
-  const tmp = `${file}.tmp-${process.pid}`;
-  writeFileSync(tmp, text);
-  renameSync(tmp, file);
-  return true;
-}
 
 export function generateHostSources(schema) {
   return { 'bridge_schema.h': cppHeader(schema), 'bridge_schema.cpp': cppSource(schema) };

@@ -194,6 +194,27 @@ describe('page, bridge and tray menu', { timeout: 120000 }, () => {
     assert.equal(await evaluate("window.corvane.invoke('window.isFullscreen', {})"), false);
   });
 
+  test('every operation of the schema is answered by the host', async () => {
+    const schema = JSON.parse(await readFile(path.join(repoRoot, 'host/bridge.schema.json'), 'utf8'));
+    const argsOf = (op) => (typeof op.args === 'string' ? schema.types[op.args] : { fields: op.args ?? {}, optional: op.optional ?? [] });
+    // Operations with a required argument are called without it: the host refuses the arguments,
+    // which it does only for an operation it implements. Of the others, those that change nothing run.
+    const harmless = (op) => ['App', 'WindowQuery'].includes(op.area) || /^(webview\.(getAll|position|size)|notification\.(isPermissionGranted|getActive|getPending|listChannels|registerListener)|autostart\.isEnabled|deepLink\.getCurrent)$/.test(op.name);
+    const unanswered = [];
+    let probed = 0;
+    for (const op of schema.operations) {
+      const { fields, optional = [] } = argsOf(op);
+      const required = Object.keys(fields).some((name) => !optional.includes(name));
+      if (!required && !harmless(op)) continue;
+      probed += 1;
+      const outcome = await evaluate(`window.corvane.invoke(${JSON.stringify(op.name)}, {}).then(() => 'answered', (reason) => String(reason))`);
+      if (/^unknown command/.test(outcome)) unanswered.push(op.name);
+      else if (required) assert.match(outcome, new RegExp(`^invalid arguments for ${op.name.replace('.', '\\.')}: `), op.name);
+    }
+    assert.deepEqual(unanswered, []);
+    assert.ok(probed > 40, `${probed} operations probed`);
+  });
+
   test('the tray item: tooltip, icon and the menu in order, in the interface language', async () => {
     const tooltip = await session.trayItem.property('ToolTip');
     assert.equal(tooltip[2], 'Corvane', `tooltip title, got ${JSON.stringify(tooltip)}`);

@@ -724,6 +724,19 @@ export async function launchHost(desktop, { args = [], binary = hostBinary, watc
 }
 
 /**
+ * The test desktop speaks English, so the client hands the host its English texts at start. Tests
+ * that read the host's messages in their working (Turkish) wording wait for that hand-over and then
+ * hand the Turkish texts back (the client sends again only when its language changes).
+ */
+export async function handBackWorkingTexts(page) {
+  const rejection = (args) =>
+    page.evaluate(`window.corvane.invoke('open_external_url', ${JSON.stringify(args)}).then(() => null, (reason) => reason)`);
+  await waitFor('the client to hand the host its texts', async () =>
+    (await rejection({ url: 'ftp://example.com/' })) === 'Only http or https links can be opened.');
+  await page.evaluate(`window.corvane.invoke('set_host_texts', { language: 'tr', texts: {} })`);
+}
+
+/**
  * Starts the real host in a fresh desktop. Options: `tray` (default true)
  * starts the fake tray watcher first; `args` are the host's arguments.
  * `close()` ends the host and the whole desktop.

@@ -13,7 +13,7 @@ import { chmod, mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { tsImport } from 'tsx/esm/api';
-import { Desktop, freePort, launchHost, repoRoot, waitFor } from './harness.mjs';
+import { Desktop, freePort, handBackWorkingTexts, launchHost, repoRoot, waitFor } from './harness.mjs';
 
 const { startDevService } = await tsImport(path.join(repoRoot, 'devservice/src/index.ts'), import.meta.url);
 
@@ -105,12 +105,7 @@ describe('attachment transfer and external links', { timeout: 240000 }, () => {
     for (const key of ['CORVANE_TEST_SAVE_PATH', 'CORVANE_TEST_SAVE_CANCEL']) if (!(key in env)) delete desktop.env[key];
     if (!seams) delete desktop.env.CORVANE_TEST_SEAMS;
     const session = await launchHost(desktop);
-    // The test desktop speaks English, so the client hands the host its English texts at start.
-    // These tests read the host's messages in their working (Turkish) wording: once the English
-    // ones are in place, they hand the Turkish ones back.
-    await waitFor('the client to hand the host its texts', async () =>
-      (await invoke(session.page, 'open_external_url', { url: 'ftp://example.com/' })).error === 'Only http or https links can be opened.');
-    assert.deepEqual(await invoke(session.page, 'set_host_texts', { language: 'tr', texts: {} }), { ok: true, value: null });
+    await handBackWorkingTexts(session.page);  // the messages below are the Turkish ones
     return session;
   }
 

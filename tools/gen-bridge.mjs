@@ -380,8 +380,10 @@ function cppSource(schema) {
 
 const tsString = (text) => `'${text.replaceAll('\\', '\\\\').replaceAll("'", "\\'")}'`;
 
-function tsType(schema, type, indent = '') {
+// `forDoc` names Base64 text as such (it is a string to TypeScript).
+function tsType(schema, type, forDoc = false) {
   if (typeof type === 'string') {
+    if (forDoc && type === 'base64') return 'string (Base64)';
     return (
       {
         string: 'string',
@@ -397,17 +399,17 @@ function tsType(schema, type, indent = '') {
   }
   if (type.enum) return type.enum.map(tsString).join(' | ');
   if (type.array) {
-    const inner = tsType(schema, type.array, indent);
+    const inner = tsType(schema, type.array, forDoc);
     return /[ |]/.test(inner) ? `Array<${inner}>` : `${inner}[]`;
   }
-  if (type.record) return `Record<string, ${tsType(schema, type.record, indent)}>`;
-  if (type.nullable) return `${tsType(schema, type.nullable, indent)} | null`;
-  if (type.oneOf) return type.oneOf.map((t) => tsType(schema, t, indent)).join(' | ');
+  if (type.record) return `Record<string, ${tsType(schema, type.record, forDoc)}>`;
+  if (type.nullable) return `${tsType(schema, type.nullable, forDoc)} | null`;
+  if (type.oneOf) return type.oneOf.map((t) => tsType(schema, t, forDoc)).join(' | ');
   const optional = new Set(type.optional ?? []);
   const entries = Object.entries(type.fields);
   if (entries.length === 0) return 'Record<string, never>';
   const open = type.open ? '; [key: string]: unknown' : '';
-  const parts = entries.map(([name, t]) => `${name}${optional.has(name) ? '?' : ''}: ${tsType(schema, t, indent)}`);
+  const parts = entries.map(([name, t]) => `${name}${optional.has(name) ? '?' : ''}: ${tsType(schema, t, forDoc)}`);
   return `{ ${parts.join('; ')}${open} }`;
 }
 
@@ -459,7 +461,7 @@ export function generateTypes(schema) {
 // BRIDGE.md
 
 function mdType(schema, type) {
-  return tsType(schema, type).replaceAll('|', '\\|');
+  return `\`${tsType(schema, type, true).replaceAll('|', '\\|')}\``;
 }
 
 export function generateDocTables(schema) {

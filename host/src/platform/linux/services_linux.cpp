@@ -56,7 +56,7 @@ QString qs(const std::string &s) { return QString::fromStdString(s); }
 // has checked that each is one of the two).
 std::vector<int> notificationIds(const json &list) {
     std::vector<int> ids;
-    for (const auto &n : list) ids.push_back((n.is_object() ? n["id"] : n).get<int>());
+    for (const auto &n : list) ids.push_back((n.is_object() ? n.at("id") : n).get<int>());
     return ids;
 }
 

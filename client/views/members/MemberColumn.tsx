@@ -186,7 +186,7 @@ const MemberRow = memo(function MemberRow({ member, roles, status, customStatus,
       data-user-id={member.userId}
       role="button"
       tabIndex={0}
-      aria-label={[label, member.isBot ? t('common.botBadge') : null, presenceName, statusLine === presenceName ? null : statusLine].filter(Boolean).join(', ')}
+      aria-label={[label, member.isBot ? t('common.botBadge') : null, statusLine, statusLine === presenceName ? null : presenceName].filter(Boolean).join(', ')}
       onClick={(event) => onOpen(member, event.currentTarget)}
       onKeyDown={onKeyDown}
       onContextMenu={(event) => onMenu(member, event)}

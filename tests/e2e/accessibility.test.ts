@@ -1,5 +1,5 @@
 // The accessibility audit of the browser build: axe-core, injected into the page, checks every main
-// view (sign-in, the workspace with a text channel and the member list, the home workspace, the
+// view (sign-in, the workspace with a text channel and the member list, a joined voice channel, the home workspace, the
 // notification center, the quick switcher, message search, server and user settings) in English
 // and Turkish, and colour contrast in every theme. A serious or critical violation fails the test;
 // everything found is printed. Screen-reader announcements: a message from someone else reaches
@@ -13,7 +13,8 @@ import type { Page } from 'playwright-core';
 import { setUpE2E } from './support/fixture.ts';
 import { channelIdsOf, serviceCall, signInDemo, type DemoSession } from './support/session.ts';
 
-const e2e = setUpE2E();
+// The media server is up so that the voice view is audited in a joined channel.
+const e2e = setUpE2E({ media: true });
 const axeSource = readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const THEMES = ['amber', 'mercan', 'zumrut', 'gece', 'mor', 'gunisigi'];
 
@@ -97,6 +98,28 @@ for (const { locale, tag } of LANGUAGES) {
       await page.locator('.timeline .message-row, .message-row').first().waitFor({ timeout: 20_000 });
       await auditView(page, 'workspace', failures, everyTheme);
       await e2e.screenshot(page, `a11y-workspace-${tag}`);
+
+      // A voice channel joined and driven from the keyboard: the user panel's controls are named
+      // buttons that Space toggles, and the view is audited while live.
+      const lounge = page.locator('.channel-sidebar .channel-row[data-channel-name="Lounge"]');
+      await lounge.focus();
+      await page.keyboard.press('Enter');
+      await page.locator('.voice-view.is-live .voice-card').first().waitFor({ timeout: 20_000 });
+      const mute = page.getByRole('button', { name: /^(Turn microphone off|Mikrofonu kapat)$/ });
+      await mute.focus();
+      await page.keyboard.press('Space');
+      await page.getByRole('button', { name: /^(Turn microphone on|Mikrofonu aç)$/, pressed: true }).waitFor();
+      await auditView(page, 'voice channel', failures, everyTheme);
+      await e2e.screenshot(page, `a11y-voice-${tag}-1280`);
+      await page.setViewportSize({ width: 900, height: 600 });
+      await e2e.screenshot(page, `a11y-voice-${tag}-900`);
+      await page.setViewportSize({ width: 1280, height: 800 });
+      await page.keyboard.press('Space');
+      await mute.and(page.locator('[aria-pressed="false"]')).waitFor();
+      await page.locator('.voice-view__leave').focus();
+      await page.keyboard.press('Enter');
+      await page.locator('.voice-view.is-live').waitFor({ state: 'detached', timeout: 15_000 });
+      await page.locator('.user-voice').waitFor({ state: 'detached', timeout: 15_000 });
 
       await page.keyboard.press('Control+k');
       await page.getByRole('combobox').waitFor();

@@ -103,6 +103,12 @@ for (const { locale, tag } of LANGUAGES) {
       // buttons that Space toggles, and the view is audited while live.
       const lounge = page.locator('.channel-sidebar .channel-row[data-channel-name="Lounge"]');
       await lounge.focus();
+      await page.keyboard.press('ArrowUp');
+      await page.keyboard.press('ArrowDown');
+      await e2e.screenshot(page, `a11y-focus-${tag}-1280`);
+      await page.setViewportSize({ width: 900, height: 600 });
+      await e2e.screenshot(page, `a11y-focus-${tag}-900`);
+      await page.setViewportSize({ width: 1280, height: 800 });
       await page.keyboard.press('Enter');
       await page.locator('.voice-view.is-live .voice-card').first().waitFor({ timeout: 20_000 });
       const mute = page.getByRole('button', { name: /^(Turn microphone off|Mikrofonu kapat)$/ });

@@ -6,7 +6,6 @@ import { useAuthStore } from '../../stores/authStore';
 import { useConnectionStore } from '../../stores/connectionStore';
 import { useDraftStore } from '../../stores/draftStore';
 import { useMessageStore } from '../../stores/messageStore';
-import { useServerStore } from '../../stores/serverStore';
 import { hubGroups as hub } from '../../test/chatHubStub';
 import { findChannel, showServer, signInToLounge, useTestService } from '../../test/serviceSession';
 import { LiveAnnouncer } from '../shell/LiveAnnouncer';
@@ -108,13 +107,4 @@ it('the window announcer says once who starts typing in the line on screen, not 
   typing('user-mert', 'Mert');
   await Promise.resolve();
   expect(said).toEqual(['Mert is typing...', 'Ayşe is typing...', 'Mert is typing...']);
-});
-
-it('a new message is read out with its mentions as names, not as tokens', () => {
-  const me = useAuthStore.getState().user!;
-  const serverId = general.serverId;
-  useServerStore.getState().setMembers(serverId, [{ userId: me.id, username: me.username, displayName: me.displayName, nickname: 'Captain', avatarUrl: null, roleIds: [] } as never]);
-  render(<LiveAnnouncer />);
-  act(() => useAnnouncementStore.getState().announceMessage('Mert Kaya', `ping <@${me.id}> and <@&00000000-0000-0000-0000-000000000000>`));
-  expect(document.querySelector('.live-announcer')!.textContent).toBe('Mert Kaya: ping @Captain and @role');
 });

@@ -3,11 +3,8 @@
 // connection, each once. The typing line shows who is typing on screen but is no live region itself. The connection
 // banner shows the same changes on screen but is no live region itself, so nothing is read twice.
 import { useEffect, useRef } from 'react';
-import { useTranslation, type TranslationApi } from '../../i18n';
-import { getMemberLabel } from '../../permissions';
-import { useServerStore } from '../../stores/serverStore';
-import { decodeMentions, replyPreviewOf } from '../chat/content';
 import { typingText } from '../chat/typingText';
+import { useTranslation } from '../../i18n';
 import { connectionChange, useAnnouncementStore, type Announcement } from '../../stores/announcementStore';
 import { useConnectionStore } from '../../stores/connectionStore';
 
@@ -22,21 +19,6 @@ function useConnectionAnnouncements(): void {
   );
 }
 
-/** A message's text as it is read out: mentions as "@name" (from any loaded server), an invite by its label. */
-function spokenContent(content: string, t: TranslationApi['t']): string {
-  const { members, roles } = useServerStore.getState();
-  const member = (userId: string) => Object.values(members).flat().find((entry) => entry.userId === userId);
-  const role = (roleId: string) => Object.values(roles).flat().find((entry) => entry.id === roleId);
-  return decodeMentions(
-    replyPreviewOf(content, t('social.inviteCard.kicker')),
-    (userId) => {
-      const found = member(userId);
-      return found ? getMemberLabel(found) : t('mentions.labelFallback');
-    },
-    (roleId) => role(roleId)?.name ?? t('mentions.roleFallback'),
-  );
-}
-
 export function LiveAnnouncer() {
   const { t } = useTranslation();
   const current = useAnnouncementStore((state) => state.current);
@@ -44,7 +26,7 @@ export function LiveAnnouncer() {
   useConnectionAnnouncements();
 
   const text = (announcement: Announcement): string => {
-    if (announcement.kind === 'message') return t('a11y.newMessage', { author: announcement.author, content: spokenContent(announcement.content, t) });
+    if (announcement.kind === 'message') return t('a11y.newMessage', { author: announcement.author, content: announcement.content });
     if (announcement.kind === 'typing') return typingText(announcement.names, t);
     if (announcement.status === 'connecting') return t('connection.reconnectingTitle');
     return announcement.status === 'lost' ? t('connection.disconnectedTitle') : t('connection.restored');

@@ -223,7 +223,7 @@ describe('message parts', () => {
     });
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
     const thumb = (await screen.findByText('corvane-pixel.png')).closest('button')!;
-    expect(thumb.textContent).toContain('70 B');
+    expect(thumb).toBe(screen.getByRole('button', { name: 'corvane-pixel.png 70 B' }));
     fireEvent.click(thumb);
     const viewer = await screen.findByRole('dialog', { name: 'corvane-pixel.png' });
     fireEvent.click(within(viewer).getByRole('button', { name: 'Download' }));
@@ -261,6 +261,8 @@ describe('more of the timeline', () => {
   it('a forwarded message carries its banner and a GIF shows as the image without its address', async () => {
     const general = channelNamed('general');
     const random = channelNamed('random');
+    const untitled = 'https://media.test/gifs/dance.gif?size=small';
+    await svc.call('POST', `/api/channels/${random.id}/messages`, { content: untitled, replyToMessageId: null, attachments: [], linkPreview: { url: untitled, imageUrl: untitled, title: null, description: null, siteName: 'KLIPY' } }, token);
     const source = (await svc.call('POST', `/api/channels/${general.id}/messages`, { content: 'Worth sharing', replyToMessageId: null, attachments: [] }, token)).data as ChannelMessage;
     await svc.call('POST', `/api/channels/${general.id}/messages/${source.id}/forward`, { targetChannelIds: [random.id] }, token);
     const gifUrl = 'https://media.test/party.gif';
@@ -268,6 +270,8 @@ describe('more of the timeline', () => {
     render(<Timeline channelId={random.id} serverId={lounge.id} {...ALL_FLAGS} />);
     const banner = await screen.findByText('↪ Forwarded from #general by Deniz Yılmaz');
     expect(banner.closest('.message-row')!.textContent).toContain('Worth sharing');
+    // A GIF without a title is named by its file name.
+    expect(await screen.findByRole('button', { name: 'dance.gif' })).toBeTruthy();
     const embed = await screen.findByRole('img', { name: 'Party' });
     const gifRow = embed.closest<HTMLElement>('.message-row')!;
     expect(gifRow.querySelector('.message-row__content')).toBeNull();

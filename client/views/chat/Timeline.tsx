@@ -17,7 +17,7 @@ import { MediaViewer, type ViewerItem } from './Attachments';
 import { MessageRow, type MessageFlags } from './MessageRow';
 import { MessageList, type MessageListHandle } from './MessageList';
 import { TOP_THRESHOLD_PX, type RowLayout } from './timelineModel';
-import { LoadMoreBar } from './timelineParts';
+import { LoadMoreBar, NewMessagesBar } from './timelineParts';
 
 export interface TimelineProps extends MessageFlags {
   channelId: string;
@@ -234,19 +234,14 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
         </div>
       )}
       {showNewBar || hasNewer ? (
-        <button
-          type="button"
-          className="timeline-new-bar"
+        <NewMessagesBar
           onClick={() => {
             setShowNewBar(false);
             // Newer messages than the loaded ones: the newest page comes instead.
             if (useMessageStore.getState().hasNewer[channelId]) setAttempt((value) => value + 1);
             else list.current?.scrollToEnd();
           }}
-        >
-          <span>{t('chat.timeline.newMessagesBar')}</span>
-          <strong>{t('chat.timeline.jumpToPresent')} ↓</strong>
-        </button>
+        />
       ) : null}
       <MediaViewer item={viewer} onClose={() => setViewer(null)} />
     </div>

@@ -2,7 +2,7 @@
 // pages older (and, after reading back, newer) messages in through the shared virtualised list,
 // offers a "new messages" bar when something newer came while the user read further up, shows the
 // unread divider, highlights a jumped-to message and reports what was read.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { ChannelMessage } from '../../api/types';
 import { useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
@@ -77,13 +77,17 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
   const openedAttempt = useRef(0);
   useEffect(() => {
     if (openedChannel.current === channelId && jumpKey === null && openedAttempt.current === attempt) return;
+    const onScreen = openedChannel.current === channelId && openedAttempt.current === attempt;
     openedChannel.current = channelId;
     openedAttempt.current = attempt;
-    setLoadFailed(false);
-    atBottom.current = true;
-    setShowNewBar(false);
     let live = true;
-    void openChannelTimeline(channelId).then((result) => {
+    setLoadFailed(false);
+    // A jump within the channel on screen leaves the reader's state to the list.
+    if (!onScreen) {
+      atBottom.current = true;
+      setShowNewBar(false);
+    }
+    void openChannelTimeline(channelId, { onScreen }).then((result) => {
       if (live && result.status === 'failed') {
         setLoadFailed(true);
         errorToast(describeApiError(result.error, 'chat.timeline.loadFailed'));
@@ -150,8 +154,11 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
       if (endOfLoaded && newer && !pagingNewer.current) {
         reporter.current?.check({ messages: shown, atBottom: true, scrolled: true });
         pagingNewer.current = true;
-        void loadNewerMessages(channelId).finally(() => {
-          pagingNewer.current = false;
+        // Once a page came, the list reads the flag when it shows the page (below); else now.
+        const before = shown[shown.length - 1]?.id;
+        void loadNewerMessages(channelId).then(() => {
+          const now = useMessageStore.getState().messages[channelId];
+          if (now?.[now.length - 1]?.id === before) pagingNewer.current = false;
         });
       }
       if (bottom) {
@@ -162,6 +169,12 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
     },
     [channelId, loadOlder],
   );
+
+  // The list has taken the newer page in (its effects run before this one): paging is over.
+  const newestId = messages.length > 0 ? messages[messages.length - 1].id : null;
+  useLayoutEffect(() => {
+    pagingNewer.current = false;
+  }, [newestId]);
 
   const onNewerUnseen = useCallback(() => setShowNewBar(true), []);
   const followsNewer = useCallback(() => !pagingNewer.current, []);

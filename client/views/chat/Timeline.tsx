@@ -69,6 +69,9 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
   const [showNewBar, setShowNewBar] = useState(false);
   const [loadFailed, setLoadFailed] = useState(false);
   const [attempt, setAttempt] = useState(0);
+  // Raised when an opening replaced a list that was already on screen (an earlier visit, or
+  // messages that arrived before the channel was opened): the list starts anew with the page.
+  const [stretch, setStretch] = useState(0);
   const [viewer, setViewer] = useState<ViewerItem | null>(null);
 
   // Opening the channel, and again when a jump into it is queued (not when that jump is consumed).
@@ -87,7 +90,9 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
       atBottom.current = true;
       setShowNewBar(false);
     }
+    const shown = !onScreen && (useMessageStore.getState().messages[channelId]?.length ?? 0) > 0;
     void openChannelTimeline(channelId, { onScreen }).then((result) => {
+      if (live && shown && result.status === 'latest') setStretch((value) => value + 1);
       if (live && result.status === 'failed') {
         setLoadFailed(true);
         errorToast(describeApiError(result.error, 'chat.timeline.loadFailed'));
@@ -200,7 +205,7 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
     <div className="timeline" role="region" aria-label={t('a11y.timeline')}>
       {messages.length > 0 ? (
         <MessageList
-          key={channelId}
+          key={`${channelId}:${stretch}`}
           handle={list}
           messages={messages}
           unreadDividerId={dividerId}

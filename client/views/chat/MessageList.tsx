@@ -196,7 +196,9 @@ export function MessageList<M extends TimelineMessage>({
   const followFrame = useRef<number | null>(null);
   // A highlight counts only while its message is in this list (it may belong to another timeline).
   const highlightActive = useRef<string | null>(null);
-  highlightActive.current = highlightedId !== null && index.positions.has(highlightedId) ? highlightedId : null;
+  // The user's own new message ends the hold of a highlight on the view: the end is followed again.
+  const releasedHighlight = useRef<string | null>(null);
+  highlightActive.current = highlightedId !== null && highlightedId !== releasedHighlight.current && index.positions.has(highlightedId) ? highlightedId : null;
 
   const stickToEnd = useCallback(() => {
     const element = scroller.current;
@@ -298,7 +300,11 @@ export function MessageList<M extends TimelineMessage>({
       return;
     }
     const own = currentUserId !== null && newest.authorId === currentUserId;
-    if (own && highlightActive.current === null) following.current = true;
+    if (own && highlightActive.current !== null) {
+      releasedHighlight.current = highlightActive.current;
+      highlightActive.current = null;
+    }
+    if (own) following.current = true;
     if (following.current && highlightActive.current === null) stickToEnd();
     else onNewerUnseen?.();
   }, [newest, index, currentUserId, stickToEnd, onNewerUnseen, followsNewer]);
@@ -360,6 +366,7 @@ export function MessageList<M extends TimelineMessage>({
   useEffect(() => {
     if (highlightedId === null) {
       shownHighlight.current = null;
+      releasedHighlight.current = null;
       return;
     }
     if (shownHighlight.current === highlightedId) return;
@@ -373,6 +380,10 @@ export function MessageList<M extends TimelineMessage>({
     let settled = 0;
     let frame = requestAnimationFrame(function centre() {
       frames += 1;
+      if (releasedHighlight.current === highlightedId) {
+        onHighlightShown?.(highlightedId);
+        return;
+      }
       const element = scroller.current;
       const row = element?.querySelector<HTMLElement>(`.message-row[data-message-id="${CSS.escape(highlightedId)}"]`);
       if (element && row) {

@@ -10,7 +10,7 @@ import { receiveNewMessage, useMessageStore } from '../../stores/messageStore';
 import { useReadStateStore } from '../../stores/readStateStore';
 import { usePendingLinkStore } from '../../transfers';
 import { clearToasts, resetStores, toastLines } from '../../test/storeHelpers';
-import { findChannel, signInToLounge, useTestService } from '../../test/serviceSession';
+import { findChannel, seedOlderMessages, signInToLounge, useTestService } from '../../test/serviceSession';
 import { ExternalLinkDialog } from './ExternalLinkDialog';
 import { SearchPanel } from './Panels';
 import { MessageContent } from './MessageContent';
@@ -182,16 +182,27 @@ describe('message actions', () => {
     act(() => useMemberMenuStore.getState().closeMemberMenu());
   });
 
-  it('a jump loads the context around the message and highlights it', async () => {
+  it('a jump highlights a loaded message in place, and reads the context around one further back', async () => {
     const general = channelNamed('general');
+    seedOlderMessages(svc, general.id, 60, (n) => `Far back ${n}`);
     const page = (await svc.call('GET', `/api/channels/${general.id}/messages?limit=50`, undefined, token)).data as { messages: ChannelMessage[] };
-    const oldest = page.messages[0];
+    const loaded = page.messages[0];
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
     await waitFor(() => expect(rows().length).toBeGreaterThan(10));
-    act(() => useMessageStore.getState().queueJumpTarget({ channelId: general.id, messageId: oldest.id, source: 'reply' }));
-    await waitFor(() => expect(document.querySelector(`.message-row.is-highlighted[data-message-id="${oldest.id}"]`)).not.toBeNull());
-    const log = await svc.requests();
-    expect(log.some((entry) => entry.path === `/api/channels/${general.id}/messages/${oldest.id}/context`)).toBe(true);
+    const contextReads = async () => (await svc.requests()).filter((entry) => entry.path.startsWith(`/api/channels/${general.id}/messages/`) && entry.path.endsWith('/context'));
+
+    act(() => useMessageStore.getState().queueJumpTarget({ channelId: general.id, messageId: loaded.id, source: 'reply' }));
+    await waitFor(() => expect(document.querySelector(`.message-row.is-highlighted[data-message-id="${loaded.id}"]`)).not.toBeNull());
+    expect(await contextReads()).toEqual([]);
+    expect(useMessageStore.getState().messages[general.id][0].id).toBe(loaded.id);
+
+    const farId = (svc.service.context.world.roomMessages(general.id) as { id: string }[])[0].id;
+    act(() => useMessageStore.getState().queueJumpTarget({ channelId: general.id, messageId: farId, source: 'reply' }));
+    await waitFor(() => expect(document.querySelector(`.message-row.is-highlighted[data-message-id="${farId}"]`)).not.toBeNull());
+    expect((await contextReads()).map((entry) => entry.path)).toEqual([`/api/channels/${general.id}/messages/${farId}/context`]);
+    // The context ends before the newest messages: the way back to them is offered.
+    expect(useMessageStore.getState().hasNewer[general.id]).toBe(true);
+    expect(screen.getByRole('button', { name: /Jump to present/ })).toBeTruthy();
   });
 });
 

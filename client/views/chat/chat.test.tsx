@@ -10,6 +10,7 @@ import { receiveNewMessage, useMessageStore } from '../../stores/messageStore';
 import { useReadStateStore } from '../../stores/readStateStore';
 import { usePendingLinkStore } from '../../transfers';
 import { clearToasts, resetStores, toastLines } from '../../test/storeHelpers';
+import { shownRow } from '../../test/virtualList';
 import { findChannel, seedOlderMessages, signInToLounge, useTestService } from '../../test/serviceSession';
 import { ExternalLinkDialog } from './ExternalLinkDialog';
 import { SearchPanel } from './Panels';
@@ -103,8 +104,7 @@ describe('timeline', () => {
   it('a delete the service refuses keeps the message and says why', async () => {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
-    await waitFor(() => expect(screen.getByText('Yes, Friday at 20:00.')).toBeTruthy());
-    const row = screen.getByText('Yes, Friday at 20:00.').closest<HTMLElement>('.message-row')!;
+    const row = await shownRow('Yes, Friday at 20:00.');
     fireEvent.mouseEnter(row);
     const messageId = row.dataset.messageId!;
     await svc.call('POST', '/__test/failures', { method: 'DELETE', path: `/api/channels/${general.id}/messages/${messageId}`, status: 403, code: 'messages.operation_forbidden', message: 'no' });
@@ -128,7 +128,7 @@ describe('message actions', () => {
   it('editing an own message: Escape keeps it, Enter saves the new text and marks it edited', async () => {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
-    const row = (await screen.findByText('Yes, Friday at 20:00.')).closest<HTMLElement>('.message-row')!;
+    const row = await shownRow('Yes, Friday at 20:00.');
     fireEvent.mouseEnter(row);
     fireEvent.click(within(row).getByRole('button', { name: 'Edit' }));
     const box = within(row).getByRole('textbox', { name: 'Edit' }) as HTMLTextAreaElement;
@@ -151,8 +151,8 @@ describe('message actions', () => {
   it('a click on a reply preview highlights the replied message', async () => {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
-    const row = (await screen.findByText('Yes, Friday at 20:00.')).closest<HTMLElement>('.message-row')!;
-    const question = (await screen.findByText('Is the stage event still on for Friday?', { selector: '.message-row__content span' })).closest<HTMLElement>('.message-row')!;
+    const row = await shownRow('Yes, Friday at 20:00.');
+    const question = await shownRow('Is the stage event still on for Friday?', { selector: '.message-row__content span' });
     expect(question.classList.contains('is-highlighted')).toBe(false);
     fireEvent.click(row.querySelector('.message-reply-preview')!);
     await waitFor(() => expect(question.classList.contains('is-highlighted')).toBe(true));
@@ -161,7 +161,7 @@ describe('message actions', () => {
   it('a right click on a message offers the same actions in a menu', async () => {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...{ ...ALL_FLAGS, canManageMessages: false }} />);
-    const question = (await screen.findByText('Is the stage event still on for Friday?', { selector: '.message-row__content span' })).closest<HTMLElement>('.message-row')!;
+    const question = await shownRow('Is the stage event still on for Friday?', { selector: '.message-row__content span' });
     fireEvent.contextMenu(question.querySelector('.message-row__content')!);
     const menu = await screen.findByRole('menu');
     expect(within(menu).getAllByRole('menuitem').map((item) => item.textContent)).toEqual(['Reply', 'Add reaction', 'Copy text', 'Forward', 'Mark unread from here', 'Report']);
@@ -172,7 +172,7 @@ describe('message actions', () => {
   it("a right click on the author opens the author's member menu, not the message's", async () => {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
-    const question = (await screen.findByText('Is the stage event still on for Friday?', { selector: '.message-row__content span' })).closest<HTMLElement>('.message-row')!;
+    const question = await shownRow('Is the stage event still on for Friday?', { selector: '.message-row__content span' });
     const author = question.querySelector<HTMLElement>('.message-row__author') ?? question.querySelector<HTMLElement>('.message-row__avatar')!;
     fireEvent.contextMenu(author, { clientX: 120, clientY: 200 });
     const menu = useMemberMenuStore.getState().menu;
@@ -212,7 +212,7 @@ describe('message parts', () => {
     const mert = await svc.tokenOf('mert');
     const poll = (await svc.call('POST', `/api/channels/${general.id}/messages`, { content: '', replyToMessageId: null, attachments: [], poll: { question: 'Pizza or pasta?', options: ['Pizza', 'Pasta'], multipleChoice: false, durationHours: 24 } }, mert)).data as ChannelMessage;
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
-    const row = (await screen.findByText('Pizza or pasta?')).closest<HTMLElement>('.message-row')!;
+    const row = await shownRow('Pizza or pasta?');
     expect(within(row).getByText('Single choice')).toBeTruthy();
     expect(within(row).getByText('0 voters')).toBeTruthy();
     const pizza = within(row).getByRole('button', { name: /Pizza/ }) as HTMLButtonElement;
@@ -233,8 +233,9 @@ describe('message parts', () => {
       clicked.push(this);
     });
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
-    const thumb = (await screen.findByText('corvane-pixel.png')).closest('button')!;
-    expect(thumb).toBe(screen.getByRole('button', { name: 'corvane-pixel.png 70 B' }));
+    const row = await shownRow('corvane-pixel.png');
+    const thumb = within(row).getByText('corvane-pixel.png').closest('button')!;
+    expect(thumb).toBe(within(row).getByRole('button', { name: 'corvane-pixel.png 70 B' }));
     fireEvent.click(thumb);
     const viewer = await screen.findByRole('dialog', { name: 'corvane-pixel.png' });
     fireEvent.click(within(viewer).getByRole('button', { name: 'Download' }));
@@ -249,7 +250,7 @@ describe('message parts', () => {
   it('pinning marks the message and says so; a second report of the same message is an information', async () => {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
-    const row = (await screen.findByText('Is the stage event still on for Friday?', { selector: '.message-row__content span' })).closest<HTMLElement>('.message-row')!;
+    const row = await shownRow('Is the stage event still on for Friday?', { selector: '.message-row__content span' });
     fireEvent.mouseEnter(row);
     fireEvent.click(within(row).getByRole('button', { name: 'Pin' }));
     await waitFor(() => expect(within(row).getByText('Pinned')).toBeTruthy());
@@ -350,8 +351,7 @@ describe('reactions', () => {
   async function renderGeneral(flags: typeof ALL_FLAGS) {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...flags} />);
-    await waitFor(() => expect(screen.getByText('Yes, Friday at 20:00.')).toBeTruthy());
-    const row = screen.getByText('Yes, Friday at 20:00.').closest<HTMLElement>('.message-row')!;
+    const row = await shownRow('Yes, Friday at 20:00.');
     return { general, row, messageId: row.dataset.messageId! };
   }
 

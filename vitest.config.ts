@@ -1,10 +1,12 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+// @ts-expect-error plain ES module shared by the client build and the unit tests
+import { dictionarySide } from './tools/dictionarySide.mjs';
 // @ts-expect-error plain ES module shared with the host build
 import { loadSettings } from './tools/settings.mjs';
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), dictionarySide()],
   define: {
     __CORVANE_SETTINGS__: JSON.stringify(loadSettings('local')),
   },

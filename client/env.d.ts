@@ -17,3 +17,11 @@ interface CorvaneBuildSettings {
 }
 
 declare const __CORVANE_SETTINGS__: CorvaneBuildSettings;
+
+/** One language's side of the dictionary tables shown before sign-in (tools/dictionarySide.mjs). */
+declare module '*/dictionaries/core?lang=en' {
+  export const coreDictionary: typeof import('./i18n/dictionaries/core').coreDictionary;
+}
+declare module '*/dictionaries/core?lang=tr' {
+  export const coreDictionary: typeof import('./i18n/dictionaries/core').coreDictionary;
+}

@@ -14,6 +14,7 @@ HOST_GEN := $(BUILD)/host-gen
 # only what the bundle or the settings actually touched.
 host-build: client-build $(APT_STAMP)
 	@node tools/gen-settings-header.mjs --output $(HOST_GEN)
+	@node tools/gen-bridge.mjs --output $(HOST_GEN)
 	@node tools/gen-asset-table.mjs --input $(BUILD)/client --output $(HOST_GEN)
 	@$(MAKE) --no-print-directory host-configure
 	ninja -C $(HOST_BUILD)
@@ -24,7 +25,7 @@ host-configure:
 	fi
 
 test-host: host-build
-	node --test tools/gen-asset-table.test.mjs
+	node --test tools/gen-asset-table.test.mjs tools/gen-bridge.test.mjs
 	cd $(HOST_BUILD) && ctest --output-on-failure
 	@$(MAKE) --no-print-directory fuzz-host
 

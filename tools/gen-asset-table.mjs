@@ -6,10 +6,11 @@
 // never makes the host recompile.
 //
 //   node tools/gen-asset-table.mjs [--input build/client] [--output build/host-gen]
-import { readdirSync, readFileSync, statSync, writeFileSync, mkdirSync, renameSync, existsSync } from 'node:fs';
+import { readdirSync, readFileSync, statSync, existsSync } from 'node:fs';
 import { brotliCompressSync, constants as zc } from 'node:zlib';
 import path from 'node:path';
 import { rootDir } from './settings.mjs';
+import { writeIfChanged } from './write-if-changed.mjs';
 
 function parseArgs(argv) {
   const out = { input: path.join(rootDir, 'build/client'), output: path.join(rootDir, 'build/host-gen') };
@@ -61,15 +62,6 @@ function cppBytes(buf) {
 
 function cppString(text) {
   return JSON.stringify(text); // request paths are ASCII; JSON escaping is valid C++ here
-}
-
-function writeIfChanged(file, text) {
-  if (existsSync(file) && readFileSync(file, 'utf8') === text) return false;
-  mkdirSync(path.dirname(file), { recursive: true });
-  const tmp = `${file}.tmp-${process.pid}`;
-  writeFileSync(tmp, text);
-  renameSync(tmp, file);
-  return true;
 }
 
 export function generateAssetTable(input) {

@@ -6,24 +6,16 @@
 // The header is only rewritten when its contents change.
 //
 //   node tools/gen-settings-header.mjs [--output build/host-gen]
-import { readFileSync, writeFileSync, mkdirSync, renameSync, existsSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { loadSettings, rootDir } from './settings.mjs';
+import { writeIfChanged } from './write-if-changed.mjs';
 
 function cppString(text) {
   if (typeof text !== 'string') throw new Error(`expected a string setting, got ${JSON.stringify(text)}`);
   // JSON string escaping is valid C++ for the printable text these settings hold.
   if (!/^[\x20-\x7e]*$/.test(text)) throw new Error(`setting must be printable ASCII: ${JSON.stringify(text)}`);
   return JSON.stringify(text);
-}
-
-function writeIfChanged(file, text) {
-  if (existsSync(file) && readFileSync(file, 'utf8') === text) return false;
-  mkdirSync(path.dirname(file), { recursive: true });
-  const tmp = `${file}.tmp-${process.pid}`;
-  writeFileSync(tmp, text);
-  renameSync(tmp, file);
-  return true;
 }
 
 /**

@@ -1,14 +1,17 @@
 // The host's updater: check for a newer release, install it (the application
 // restarts and the call never settles), and the download progress events.
 // Outside the host, check and install fail at once and progress never arrives.
+import { matchHostText } from '../i18n/hostTexts';
 import { invokeHost, isDesktopHost, listenHost } from './bridge';
 import type { AppUpdateInfo, AppUpdateProgressPayload } from './types';
 
 /** The rejection outside the desktop host (a host-style plain message). */
 export const UPDATER_NOT_IN_HOST = 'Updater yalnızca masaüstü uygulamasında çalışır.';
 
-/** The host's rejection when its update endpoint or public key cannot be used. */
-export const UPDATER_CONFIG_INVALID = 'Updater yapılandırması okunamadı.';
+/** Whether a rejection is the host's word that its update endpoint or public key cannot be used. */
+export function isUpdaterConfigInvalid(failure: unknown): boolean {
+  return matchHostText(failure, ['update.configInvalid']) !== null;
+}
 
 export async function checkForAppUpdate(): Promise<AppUpdateInfo | null> {
   if (!isDesktopHost()) throw UPDATER_NOT_IN_HOST;

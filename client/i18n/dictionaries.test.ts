@@ -2,9 +2,12 @@
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { coreEn, coreTr } from './dictionaries/core';
+import { coreDictionary } from './dictionaries/core';
+// Each language's share as the client loads it before sign-in: the build drops the other side.
+import { coreDictionary as englishShare } from './dictionaries/core?lang=en';
+import { coreDictionary as turkishShare } from './dictionaries/core?lang=tr';
 import { en, tr } from './dictionaries/index';
-import { entryParams } from './render';
+import { entryParams, renderEntry } from './render';
 
 const CLIENT_ROOT = join(__dirname, '..');
 const FAMILIES = new Set([...Object.keys(en), ...Object.keys(tr)].map((key) => key.split('.')[0]));
@@ -126,7 +129,21 @@ describe('dictionary coverage', () => {
     expect(missing).toEqual([]);
   });
 
+  it('before sign-in each language loads its own texts of every key and none of the other', () => {
+    const sample = { count: 2, version: '1.2.3', name: 'Ada' };
+    for (const [share, language, other] of [[englishShare, 'en', 'tr'], [turkishShare, 'tr', 'en']] as const) {
+      const full = coreDictionary(language);
+      const kept = share(language);
+      expect(Object.keys(kept).sort()).toEqual(Object.keys(full).sort());
+      const differing = Object.keys(full).filter((key) => kept[key] == null || renderEntry(kept[key], sample) !== renderEntry(full[key], sample));
+      expect(differing).toEqual([]);
+      expect(Object.values(share(other)).filter((entry) => entry !== null)).toEqual([]);
+    }
+  });
+
   it('every key used by what paints before sign-in is in the dictionaries loaded with it', () => {
+    const coreEn = englishShare('en');
+    const coreTr = turkishShare('tr');
     const modules = firstPaintModules();
     const where = (file: string) => relative(CLIENT_ROOT, file).split(sep).join('/');
     // The walk follows the real graph: the sign-in page is in it, the signed-in layer is not.
@@ -137,7 +154,7 @@ describe('dictionary coverage', () => {
       // The translation module's own comments show example keys.
       if (file.startsWith(join(CLIENT_ROOT, 'i18n'))) continue;
       const { keys, prefixes } = collectKeyReferences(readFileSync(file, 'utf8'));
-      for (const key of keys) if (!(key in coreEn) || !(key in coreTr)) missing.push(`${where(file)}: ${key}`);
+      for (const key of keys) if (coreEn[key] == null || coreTr[key] == null) missing.push(`${where(file)}: ${key}`);
       for (const prefix of prefixes) if (!Object.keys(coreTr).some((key) => key.startsWith(prefix))) missing.push(`${where(file)}: ${prefix}*`);
     }
     expect(missing).toEqual([]);

@@ -11,10 +11,11 @@ import {
   type Language,
   type LocalePreference,
 } from '../stores/preferencesStore';
-import { translate, translateIn } from './translate';
+import { currentLocale } from './locale';
+import { dictionaryRevision, hasLanguage, loadLanguage, subscribeToDictionaries, translate, translateIn } from './translate';
 import type { TranslationParams } from './types';
 
-export { translate, translateIn, hasTranslation, loadAllDictionaries } from './translate';
+export { translate, translateIn, hasTranslation, loadAllDictionaries, loadLanguage } from './translate';
 export { currentLocale } from './locale';
 export {
   compareText,
@@ -49,6 +50,17 @@ function snapshotSystemLanguage(): string {
   return systemLanguageTag() ?? '';
 }
 
+function loadCurrentLanguage(): void {
+  loadLanguage(currentLocale()).catch((failure: unknown) => console.warn('[app] loading the interface language failed', failure));
+}
+
+// A language chosen elsewhere (another window's settings, the system's language) is loaded as it
+// becomes the interface language; the views draw again once its texts are in.
+usePreferencesStore.subscribe((state, previous) => {
+  if (state.localePreference !== previous.localePreference) loadCurrentLanguage();
+});
+if (typeof window !== 'undefined') window.addEventListener('languagechange', loadCurrentLanguage);
+
 export interface TranslationApi {
   locale: Language;
   localePreference: LocalePreference;
@@ -62,10 +74,23 @@ export interface TranslationApi {
  */
 export function useTranslation(): TranslationApi {
   const localePreference = usePreferencesStore((s) => s.localePreference);
-  const setLocalePreference = usePreferencesStore((s) => s.setLocalePreference);
+  const setPreference = usePreferencesStore((s) => s.setLocalePreference);
   const systemTag = useSyncExternalStore(subscribeToSystemLanguage, snapshotSystemLanguage, snapshotSystemLanguage);
+  const revision = useSyncExternalStore(subscribeToDictionaries, dictionaryRevision, dictionaryRevision);
   const locale = resolveLocale(localePreference, systemTag);
-  const bound = useCallback((key: string, params?: TranslationParams) => translateIn(locale, key, params), [locale]);
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const bound = useCallback((key: string, params?: TranslationParams) => translateIn(locale, key, params), [locale, revision]);
+  // A language whose texts are not in yet is chosen once they are, so no view shows a key meanwhile.
+  const setLocalePreference = useCallback(
+    (preference: LocalePreference) => {
+      const language = resolveLocale(preference, systemLanguageTag());
+      if (hasLanguage(language)) return setPreference(preference);
+      loadLanguage(language)
+        .catch((failure: unknown) => console.warn('[app] loading the interface language failed', failure))
+        .finally(() => setPreference(preference));
+    },
+    [setPreference],
+  );
   return { locale, localePreference, setLocalePreference, t: bound };
 }
 

@@ -107,3 +107,44 @@ describe('interface language', () => {
     expect(result.current.locale).toBe('en');
   });
 });
+
+describe('before sign-in', () => {
+  it('shows the loaded language until the chosen one is in, never a key, and draws the views again then', async () => {
+    vi.resetModules();
+    const fresh = await import('./translate');
+    const drawn = vi.fn();
+    const stop = fresh.subscribeToDictionaries(drawn);
+    expect(fresh.translateIn('en', 'login.field.password')).toBe('login.field.password');
+
+    await fresh.loadLanguage('en');
+    expect([fresh.translateIn('en', 'login.field.password'), fresh.translateIn('tr', 'login.field.password')]).toEqual(['Password', 'Password']);
+    // Only the families shown before sign-in.
+    expect(fresh.hasTranslation('chat.placeholder', 'en')).toBe(false);
+
+    await Promise.all([fresh.loadLanguage('tr'), fresh.loadLanguage('tr')]);
+    expect([fresh.translateIn('en', 'login.field.password'), fresh.translateIn('tr', 'login.field.password')]).toEqual(['Password', 'Şifre']);
+    expect(drawn).toHaveBeenCalledTimes(2);
+
+    // Every family in both languages replaces them, and a late share does not undo it.
+    await fresh.loadAllDictionaries();
+    await fresh.loadLanguage('en');
+    expect(fresh.translateIn('tr', 'chat.placeholder', { channel: 'genel' })).toBe('#genel kanalına mesaj gönder');
+    stop();
+  });
+
+  it('a chosen language whose texts are not in yet becomes the interface language once they are', async () => {
+    vi.resetModules();
+    const i18n = await import('./index');
+    const preferences = await import('../stores/preferencesStore');
+    const translate = await import('./translate');
+    preferences.usePreferencesStore.getState().setLocalePreference('en');
+    await translate.loadLanguage('en');
+    const { result } = renderHook(() => i18n.useTranslation());
+    expect(result.current.t('login.field.password')).toBe('Password');
+    act(() => result.current.setLocalePreference('tr'));
+    expect(result.current.locale).toBe('en');
+    await vi.waitFor(() => expect(result.current.t('login.field.password')).toBe('Şifre'));
+    expect(result.current.locale).toBe('tr');
+    preferences.usePreferencesStore.getState().setLocalePreference('system');
+  });
+});

@@ -11,6 +11,7 @@ import { reloadServerStructure, useServerStore } from '../stores/serverStore';
 import { useVoiceStore } from '../stores/voiceStore';
 import { applyOnNextFrame, flushFrameBatch } from './frameBatch';
 import type { EventSource, ListenerScope } from './scope';
+import { spokenContent } from './spoken';
 import { endTyping, showTyping } from './typing';
 
 /** The hub operations the handlers need (passed in by the hub module that owns them). */
@@ -84,7 +85,7 @@ export function chatEventHandlers(hub: HubGroupOperations): Record<string, (payl
       const me = useAuthStore.getState().user?.id ?? null;
       // A timeline on screen (a channel or an open thread) has a viewport entry.
       const onScreen = message.channelId in useReadStateStore.getState().viewports ? message.channelId : null;
-      if (receiveNewMessage(message, me)) announceArrival(message, message.channelId, me, onScreen);
+      if (receiveNewMessage(message, me)) announceArrival({ ...message, content: spokenContent(message.content) }, message.channelId, me, onScreen);
     },
     MessageUpdated(payload) {
       if (isMessage(payload)) useMessageStore.getState().updateMessage(payload as unknown as ChannelMessage);

@@ -54,6 +54,21 @@ describe('message events applied per frame', () => {
     expect(ids()).toEqual(['m1:edited', 'm3:m3']);
   });
 
+  it("tells the message store's subscribers once per burst, after all of it", () => {
+    const told: string[][] = [];
+    const stop = useMessageStore.subscribe((_, previous) => told.push([...ids(), `was ${previous.messages.c1?.length ?? 0}`]));
+    for (const id of ['m1', 'm2', 'm3']) hub.deliver('NewMessage', message(id));
+    hub.deliver('MessageDeleted', { channelId: 'c1', messageId: 'm2' });
+    vi.advanceTimersByTime(FRAME_FALLBACK_MS);
+    hub.deliver('NewMessage', message('m4'));
+    vi.advanceTimersByTime(FRAME_FALLBACK_MS);
+    stop();
+    expect(told).toEqual([
+      ['m1:m1', 'm3:m3', 'was 0'],
+      ['m1:m1', 'm3:m3', 'm4:m4', 'was 2'],
+    ]);
+  });
+
   it('applies what arrived when the connection ends, and drops it at sign-out', () => {
     hub.deliver('NewMessage', message('m1'));
     scope.dispose();

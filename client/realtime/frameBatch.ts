@@ -4,6 +4,7 @@
 // applies the queue there. The queue is applied at once when its connection ends (what arrived
 // was received) and dropped at sign-out (nothing of the old session reaches the next one).
 import { registerSignOutReset } from '../stores/authStore';
+import { holdUpdates } from '../stores/heldUpdates';
 
 /** Without frames (a hidden page), queued events wait at most this long. */
 export const FRAME_FALLBACK_MS = 100;
@@ -24,13 +25,16 @@ export function flushFrameBatch(): void {
   cancelScheduled();
   const pending = queue;
   queue = [];
-  for (const apply of pending) {
-    try {
-      apply();
-    } catch (error) {
-      console.warn('[realtime] applying a hub event failed', error);
+  // The stores the events change tell their subscribers once, after the whole batch.
+  holdUpdates(() => {
+    for (const apply of pending) {
+      try {
+        apply();
+      } catch (error) {
+        console.warn('[realtime] applying a hub event failed', error);
+      }
     }
-  }
+  });
 }
 
 /** Queues `apply` for the next frame (or the fallback time, whichever comes first). */

@@ -14,6 +14,7 @@ import { useVoiceStore } from '../stores/voiceStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { onHubResync } from './chatHub';
 import { payloadId, registerHubEventFamily, type HubEventHandler, type Payload } from './events';
+import { spokenContent } from './spoken';
 import { endTyping } from './typing';
 
 function isConversationMessage(payload: Payload): boolean {
@@ -100,7 +101,7 @@ export const socialEventHandlers: Record<string, HubEventHandler> = {
     if (!appendConversationMessage(message)) return;
     const workspace = useWorkspaceStore.getState();
     const open = workspace.activeWorkspace === 'friends' ? workspace.selectedConversationId : null;
-    announceArrival(message, message.conversationId, useAuthStore.getState().user?.id ?? null, open);
+    announceArrival({ ...message, content: spokenContent(message.content) }, message.conversationId, useAuthStore.getState().user?.id ?? null, open);
   },
   ConversationMessageUpdated(payload) {
     if (isConversationMessage(payload)) useConversationStore.getState().updateMessage(payload as unknown as ConversationMessage);

@@ -2,6 +2,7 @@
 // the loaded messages with their paging state. Also the background read of one summary that hub
 // events use.
 import { create } from 'zustand';
+import { heldUpdates } from './heldUpdates';
 import { fetchConversationSummary } from '../api/direct';
 import { conversationApi, MESSAGE_PAGE_SIZE } from '../api/messages';
 import type { ConversationMember, ConversationMessage, ConversationSummary, ReactionRecord } from '../api/types';
@@ -115,7 +116,7 @@ function summaryWithProfile(summary: ConversationSummary, userId: string, fields
   return { ...summary, members: membersChanged ? members : summary.members, lastMessage };
 }
 
-export const useConversationStore = create<ConversationState>()((set, get) => ({
+export const useConversationStore = create<ConversationState>()(heldUpdates((set, get) => ({
   ...initialConversationFields(),
 
   setActiveConversation: (conversationId) =>
@@ -210,7 +211,7 @@ export const useConversationStore = create<ConversationState>()((set, get) => ({
     generation += 1;
     set(initialConversationFields());
   },
-}));
+})));
 
 /**
  * A conversation message from the hub or the send answer: appended once; while the conversation's

@@ -162,6 +162,39 @@ describe('jump targets', () => {
     expect(context).toHaveBeenCalledTimes(1);
   });
 
+  it.each<[string, boolean | undefined, number, boolean]>([
+    ['the service says newer ones exist', true, 3, true],
+    ['the service says it reaches the end', false, 25, false],
+    ['an answer without the flag, full after the target', undefined, 25, true],
+    ['an answer without the flag, short after the target', undefined, 24, false],
+  ])('a jump whose context is read: %s', async (_name, hasNewer, after, flagged) => {
+    const around = [message('before'), message('target'), ...Array.from({ length: after }, (_, index) => message(`after${index}`))];
+    vi.spyOn(messageApi, 'getMessageContext').mockResolvedValue({ messages: around, hasOlder: true, hasNewer, messageId: 'target' });
+    store().queueJumpTarget({ channelId: 'c1', messageId: 'target', source: 'search' });
+    await expect(openChannelTimeline('c1')).resolves.toEqual({ status: 'jumped', messageId: 'target' });
+    expect(ids()).toEqual(around.map((m) => m.id));
+    expect(store().hasNewer.c1 === true).toBe(flagged);
+    // Newer than the context: counted, not glued to the stretch read.
+    expect(receiveNewMessage(message('live'), 'me')).toBe(!flagged);
+  });
+
+  it('a jump within the timeline on screen highlights a loaded message in place, and reads the context of any other', async () => {
+    const loaded = [message('m1'), message('m2'), message('m3')];
+    store().setMessages('c1', loaded, true, 'm1');
+    const context = vi.spyOn(messageApi, 'getMessageContext').mockResolvedValue({ messages: [message('old')], hasOlder: true, hasNewer: true, messageId: 'old' });
+
+    store().queueJumpTarget({ channelId: 'c1', messageId: 'm2', source: 'reply' });
+    await expect(openChannelTimeline('c1', { onScreen: true })).resolves.toEqual({ status: 'jumped', messageId: 'm2' });
+    expect(context).not.toHaveBeenCalled();
+    expect(store().messages.c1).toBe(loaded);
+    expect(store()).toMatchObject({ highlightedMessageId: 'm2', pendingJumpTarget: null });
+
+    store().queueJumpTarget({ channelId: 'c1', messageId: 'old', source: 'reply' });
+    await expect(openChannelTimeline('c1', { onScreen: true })).resolves.toEqual({ status: 'jumped', messageId: 'old' });
+    expect(context).toHaveBeenCalledTimes(1);
+    expect(ids()).toEqual(['old']);
+  });
+
   it('the highlight ends the jump and goes 2600 ms after the last highlighted message was shown', () => {
     vi.useFakeTimers();
     try {

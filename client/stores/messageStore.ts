@@ -3,9 +3,10 @@
 // follows it. Also the timeline's loading rules (newest page, older pages, jumps) and the helpers
 // that decide unread dividers, author headers and reactions after the user's own action.
 import { create } from 'zustand';
+import { heldUpdates } from './heldUpdates';
 import { messageApi, MESSAGE_CONTEXT_SIZE, MESSAGE_PAGE_SIZE } from '../api/messages';
 import { PrefetchTable } from '../api/prefetch';
-import type { ChannelMessage, MessagePage, ReactionRecord, ReactionTarget } from '../api/types';
+import type { ChannelMessage, MessageContext, MessagePage, ReactionRecord, ReactionTarget } from '../api/types';
 import {
   appendUnique,
   changeListedMessage,
@@ -41,7 +42,10 @@ export interface JumpTarget {
 export interface MessageFields {
   messages: Record<string, ChannelMessage[]>;
   hasMore: Record<string, boolean>;
-  /** Newer messages exist than the loaded ones: the newest were dropped while the reader paged back. */
+  /**
+   * Newer messages exist than the loaded ones: the newest were dropped while the reader paged back,
+   * or the stretch is the context of a jump further back.
+   */
   hasNewer: Record<string, boolean>;
   oldestId: Record<string, string | null>;
   loading: Record<string, boolean>;
@@ -52,7 +56,8 @@ export interface MessageFields {
 }
 
 export interface MessageActions {
-  setMessages(channelId: string, messages: ChannelMessage[], hasMore: boolean, oldestId: string | null): void;
+  /** Replaces the loaded stretch; `hasNewer` when it ends before the newest messages (a jump's context). */
+  setMessages(channelId: string, messages: ChannelMessage[], hasMore: boolean, oldestId: string | null, hasNewer?: boolean): void;
   /** Puts an older page in front; with `keepAtMost`, a longer list then drops its newest messages. */
   prependMessages(channelId: string, messages: ChannelMessage[], hasMore: boolean, oldestId: string | null, keepAtMost?: number): void;
   /** Puts a newer page at the end; a list longer than `keepAtMost` then drops its oldest messages. */
@@ -116,13 +121,13 @@ function changeMessage(
   return result;
 }
 
-export const useMessageStore = create<MessageState>()((set, get) => ({
+export const useMessageStore = create<MessageState>()(heldUpdates((set, get) => ({
   ...initialMessageFields(),
 
-  setMessages: (channelId, messages, hasMore, oldestId) =>
+  setMessages: (channelId, messages, hasMore, oldestId, newer = false) =>
     set((s) => {
       const page = replacePage(s, channelId, messages, hasMore, oldestId);
-      const hasNewer = withFlag(s.hasNewer, channelId, false);
+      const hasNewer = withFlag(s.hasNewer, channelId, newer);
       if (!page) return hasNewer === s.hasNewer ? s : { hasNewer };
       return { ...page, hasNewer };
     }),
@@ -222,7 +227,7 @@ export const useMessageStore = create<MessageState>()((set, get) => ({
     newestPages.clear();
     set(initialMessageFields());
   },
-}));
+})));
 
 // ---- arrivals from the hub ----------------------------------------------------------------------
 
@@ -285,10 +290,19 @@ let openSequence = 0;
 /**
  * Opens a channel's timeline: clears its unread count, then loads the context around a pending
  * jump target for this channel, or else (also when the context load fails) its newest page.
- * A failed newest page leaves the previous list in place.
+ * A failed newest page leaves the previous list in place. With `onScreen` (the timeline already
+ * shows this channel), a target among the loaded messages is highlighted where it is.
  */
-export async function openChannelTimeline(channelId: string): Promise<TimelineOpenResult> {
+export async function openChannelTimeline(channelId: string, options: { onScreen?: boolean } = {}): Promise<TimelineOpenResult> {
   const store = useMessageStore.getState();
+  const target = store.pendingJumpTarget;
+  // A jump within the timeline on screen to a message it holds is carried out in place: reading
+  // the context instead would cut the live stretch off from the present.
+  if (options.onScreen && target && target.channelId === channelId && store.messages[channelId]?.some((message) => message.id === target.messageId)) {
+    store.clearPendingJumpTarget();
+    store.setHighlightedMessageId(target.messageId);
+    return { status: 'jumped', messageId: target.messageId };
+  }
   const startGeneration = generation;
   const request = ++openSequence;
   openRequests.set(channelId, request);
@@ -298,7 +312,6 @@ export async function openChannelTimeline(channelId: string): Promise<TimelineOp
   store.setLoading(channelId, true);
 
   let jumped = false;
-  const target = store.pendingJumpTarget;
   try {
     if (target && target.channelId === channelId) {
       store.setJumpLoading(true);
@@ -306,7 +319,9 @@ export async function openChannelTimeline(channelId: string): Promise<TimelineOp
         const context = await messageApi.getMessageContext(channelId, target.messageId, { before: MESSAGE_CONTEXT_SIZE, after: MESSAGE_CONTEXT_SIZE });
         if (!current()) return { status: 'superseded' };
         const state = useMessageStore.getState();
-        state.setMessages(channelId, context.messages, context.hasOlder, context.messages[0]?.id ?? null);
+        // The context of a message further back ends before the newest messages: they are paged in
+        // as the reader scrolls down, or come at once with the way back to the present.
+        state.setMessages(channelId, context.messages, context.hasOlder, context.messages[0]?.id ?? null, contextHasNewer(context, target.messageId));
         if (sameTarget(state.pendingJumpTarget, target)) state.clearPendingJumpTarget();
         state.setHighlightedMessageId(context.messageId ?? target.messageId);
         jumped = true;
@@ -339,6 +354,16 @@ export async function openChannelTimeline(channelId: string): Promise<TimelineOp
       if (!jumped) state.setJumpLoading(false);
     }
   }
+}
+
+/**
+ * Whether newer messages exist after a context page: as the service says, else when the page holds
+ * as many messages after the target as were asked for.
+ */
+function contextHasNewer(context: MessageContext<ChannelMessage>, targetId: string): boolean {
+  if (typeof context.hasNewer === 'boolean') return context.hasNewer;
+  const at = context.messages.findIndex((message) => message.id === (context.messageId ?? targetId));
+  return at >= 0 && context.messages.length - at - 1 >= MESSAGE_CONTEXT_SIZE;
 }
 
 /**

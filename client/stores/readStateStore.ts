@@ -3,6 +3,7 @@
 // beside it) whether it is scrolled to its end. Also the rules that report reading to the service
 // and mark a message unread.
 import { create } from 'zustand';
+import { heldUpdates } from './heldUpdates';
 import { messageApi } from '../api/messages';
 import type { ReadStateSnapshot } from '../api/types';
 import { describeApiError } from '../session/describeApiError';
@@ -102,7 +103,7 @@ function fieldsOf(state: ReadState): ReadStateFields {
   return { counts, firstUnreadAt, firstUnreadMessageId, lastReadAt, lastReadMessageId, viewports };
 }
 
-export const useReadStateStore = create<ReadState>()((set) => ({
+export const useReadStateStore = create<ReadState>()(heldUpdates((set) => ({
   ...initialReadStateFields(),
 
   setServerSnapshots: (channelIds, snapshots) =>
@@ -175,7 +176,7 @@ export const useReadStateStore = create<ReadState>()((set) => ({
     generation += 1;
     set(initialReadStateFields());
   },
-}));
+})));
 
 /** Whether this channel's timeline is on screen and scrolled to its end. */
 export function isViewingEnd(state: Pick<ReadStateFields, 'viewports'>, channelId: string): boolean {

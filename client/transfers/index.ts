@@ -1,5 +1,5 @@
 // Moving files and links across the app's edge: uploads, downloads and external links.
-export { uploadPresigned, uploadWithSession, uploadStatusMessage, UPLOAD_NOT_READY, UPLOAD_TOO_LARGE, UPLOAD_UNREACHABLE } from './upload';
+export { describeUploadFailure, toBase64, uploadPresigned, uploadWithSession, uploadStatusMessage, UploadError } from './upload';
 export type { UploadDescription, UploadedObject, UploadFile } from './upload';
 export { downloadFile, mediaFileName, saveButtonLabelKey, saveWithToasts } from './download';
 export type { DownloadOutcome } from './download';

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useToastStore } from '../stores/toastStore';
 import { downloadFile, mediaFileName, saveWithToasts } from './download';
 import { openExternalLink, pendingLinkFor, POPUP_BLOCKED, requestLinkOpen, usePendingLinkStore, ONLY_WEB_LINKS } from './links';
-import { uploadPresigned, uploadWithSession, UPLOAD_UNREACHABLE } from './upload';
+import { describeUploadFailure, toBase64, UploadError, uploadPresigned, uploadWithSession } from './upload';
 import { clearToasts } from '../test/storeHelpers';
 
 function fakeHost(handler: (name: string, args: Record<string, unknown>) => unknown) {
@@ -37,22 +37,50 @@ describe('upload', () => {
   });
 
   it.each([
-    [404, 'Dosya depolama alanı hazır değil.'],
-    [413, 'Dosya boyutu izin verilen sınırı aşıyor.'],
-    [403, 'Dosya yüklenemedi (403).'],
-  ])('a browser upload answered %i rejects with its message', async (status, message) => {
+    [404, 'The file storage is not ready.'],
+    [413, 'The file is larger than allowed.'],
+    [403, 'The file could not be uploaded (403).'],
+  ])('a browser upload answered %i rejects with its reason in the interface language', async (status, message) => {
     vi.spyOn(globalThis, 'fetch').mockResolvedValue(new Response(null, { status }));
     await expect(uploadPresigned({ uploadUrl: 'http://127.0.0.1:1/u', fields: {} }, file)).rejects.toThrow(message);
   });
 
-  it('a network failure and every host rejection read as the storage connection message', async () => {
-    vi.spyOn(globalThis, 'fetch').mockRejectedValue(new TypeError('failed'));
-    await expect(uploadPresigned({ uploadUrl: 'http://127.0.0.1:1/u', fields: {} }, file)).rejects.toThrow(UPLOAD_UNREACHABLE);
-    const calls = fakeHost(() => {
-      throw 'Dosya yüklenemedi (403).';
+  it('inside the host the bytes go as Base64, every byte value intact', async () => {
+    const bytes = new Uint8Array([0x00, 0xff, 0x80, 0x7f, 0x00, 0x0a, 0x0d, 0x22]);
+    const calls = fakeHost(() => null);
+    await uploadPresigned({ uploadUrl: 'http://127.0.0.1:1/u', fields: { a: 'b' } }, new File([bytes], 'raw.bin'));
+    expect(calls[0]).toEqual({ name: 'upload_presigned_post', args: { url: 'http://127.0.0.1:1/u', fields: { a: 'b' }, fileName: 'raw.bin', fileBytes: 'AP+AfwAKDSI=' } });
+    // Larger than one encoding chunk, with every byte value.
+    const big = Uint8Array.from({ length: 100_000 }, (_, i) => (i * 7) % 256);
+    expect(Buffer.from(toBase64(big), 'base64').equals(Buffer.from(big))).toBe(true);
+    expect(toBase64(new Uint8Array())).toBe('');
+  });
+
+  it.each([
+    // The host's Turkish working text (before it was handed the client's texts) and its English one.
+    ['Dosya boyutu izin verilen sınırı aşıyor.', 'The file is larger than allowed.'],
+    ['The file could not be uploaded (403).', 'The file could not be uploaded (403).'],
+    ['Dosya yüklenemedi (502).', 'The file could not be uploaded (502).'],
+    ['Yalnızca http veya https yükleme bağlantıları desteklenir.', 'Only http or https upload addresses are supported.'],
+    // Not for the user: the storage connection text, with the host's words kept beside it.
+    ['invalid arguments for upload_presigned_post: fileBytes must be Base64 text', 'A secure connection to the file storage could not be made.'],
+  ])('the host refusing with %j rejects with %j', async (reason, message) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    fakeHost(() => {
+      throw reason;
     });
-    await expect(uploadPresigned({ uploadUrl: 'http://127.0.0.1:1/u', fields: { a: 'b' } }, file)).rejects.toThrow(UPLOAD_UNREACHABLE);
-    expect(calls[0]).toEqual({ name: 'upload_presigned_post', args: { url: 'http://127.0.0.1:1/u', fields: { a: 'b' }, fileName: 'notes.txt', fileBytes: [1, 2, 3] } });
+    const failure = await uploadPresigned({ uploadUrl: 'http://127.0.0.1:1/u', fields: {} }, file).catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(UploadError);
+    expect((failure as UploadError).message).toBe(message);
+    expect((failure as UploadError).hostReason).toBe(reason);
+    expect(describeUploadFailure(failure, 'chat.uploadFailed')).toBe(message);
+  });
+
+  it('a network failure reads as the storage connection text; other failures as the caller\'s fallback', async () => {
+    vi.spyOn(globalThis, 'fetch').mockRejectedValue(new TypeError('failed'));
+    const failure = await uploadPresigned({ uploadUrl: 'http://127.0.0.1:1/u', fields: {} }, file).catch((error: unknown) => error);
+    expect(describeUploadFailure(failure, 'chat.uploadFailed')).toBe('A secure connection to the file storage could not be made.');
+    expect(describeUploadFailure(new Error('x'), 'chat.uploadFailed')).toBe(describeUploadFailure(null, 'chat.uploadFailed'));
   });
 
   it('uploadWithSession hands back the object key only after the bytes are stored', async () => {
@@ -60,9 +88,9 @@ describe('upload', () => {
     const result = await uploadWithSession(async () => ({ uploadUrl: 'http://127.0.0.1:1/u', fields: {}, objectKey: 'obj/1', publicUrl: 'http://x/obj/1' }), file);
     expect(result).toEqual({ objectKey: 'obj/1', publicUrl: 'http://x/obj/1' });
     fakeHost(() => {
-      throw 'no';
+      throw 'Dosya depolama alanı hazır değil.';
     });
-    await expect(uploadWithSession(async () => ({ uploadUrl: 'http://127.0.0.1:1/u', fields: {}, objectKey: 'obj/2' }), file)).rejects.toThrow(UPLOAD_UNREACHABLE);
+    await expect(uploadWithSession(async () => ({ uploadUrl: 'http://127.0.0.1:1/u', fields: {}, objectKey: 'obj/2' }), file)).rejects.toThrow('The file storage is not ready.');
   });
 });
 

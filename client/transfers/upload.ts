@@ -3,17 +3,56 @@
 // fetch. Every caller (attachments, emoji, stickers, sounds, icons, avatars) uploads through here.
 import type { UploadSession } from '../api/types';
 import { invokeHost, isDesktopHost } from '../host';
+import type { HostTextKey } from '../host/types';
+import { t } from '../i18n';
+import { describeApiError } from '../session/describeApiError';
+import { hostTextKey, matchHostText } from '../i18n/hostTexts';
 
-/** The storage service could not be reached (also every failure inside the host). */
-export const UPLOAD_UNREACHABLE = 'Dosya depolama servisine güvenli bağlantı kurulamadı.';
-export const UPLOAD_NOT_READY = 'Dosya depolama alanı hazır değil.';
-export const UPLOAD_TOO_LARGE = 'Dosya boyutu izin verilen sınırı aşıyor.';
+/** The host's messages of an upload, which the user is shown (in the interface language). */
+const UPLOAD_TEXTS: readonly HostTextKey[] = [
+  'upload.unreachable',
+  'upload.notReady',
+  'upload.tooLarge',
+  'upload.failedStatus',
+  'upload.invalidUrl',
+  'upload.onlyHttp',
+  'upload.badContentType',
+  'transfer.clientFailed',
+];
 
-/** The message of a refused upload, by status, as the host words it. */
+/**
+ * A failed upload. `message` is the reason in the interface language, for the user; `hostReason`
+ * keeps the host's own words when the host refused it (also when they are not for the user, such
+ * as a rejected argument, and the message is then the storage connection text).
+ */
+export class UploadError extends Error {
+  constructor(
+    message: string,
+    readonly hostReason: string | null = null,
+  ) {
+    super(message);
+    this.name = 'UploadError';
+  }
+}
+
+/** The message of a refused upload, by status, in the interface language (the host's wording). */
 export function uploadStatusMessage(status: number): string {
-  if (status === 404) return UPLOAD_NOT_READY;
-  if (status === 413) return UPLOAD_TOO_LARGE;
-  return `Dosya yüklenemedi (${status}).`;
+  if (status === 404) return t(hostTextKey('upload.notReady'));
+  if (status === 413) return t(hostTextKey('upload.tooLarge'));
+  return t(hostTextKey('upload.failedStatus'), { status });
+}
+
+/** A host rejection as an UploadError: its reason when it is one of the host's upload texts. */
+function fromHost(reason: unknown): UploadError {
+  const text = typeof reason === 'string' ? reason : String(reason);
+  const known = matchHostText(text, UPLOAD_TEXTS);
+  if (!known) console.warn('[app] the host refused the upload:', text);
+  return new UploadError(known ? t(hostTextKey(known.key), known.params) : t(hostTextKey('upload.unreachable')), text);
+}
+
+/** The sentence for a failure of an upload flow: an upload's own reason, else the service's error. */
+export function describeUploadFailure(failure: unknown, fallbackKey: string): string {
+  return failure instanceof UploadError ? failure.message : describeApiError(failure, fallbackKey);
 }
 
 export interface UploadDescription {
@@ -31,11 +70,19 @@ async function readBytes(file: UploadFile): Promise<ArrayBuffer> {
   try {
     return await file.arrayBuffer();
   } catch {
-    throw new Error('Dosya okunamadı.');
+    throw new UploadError(t('errors.upload.fileUnreadable'));
   }
 }
 
-/** Stores the file at the description's address; rejects with an Error whose message is shown. */
+/** Standard Base64 of the bytes: how a file's bytes travel to the host (a third larger than the file). */
+export function toBase64(bytes: Uint8Array): string {
+  const CHUNK = 0x8000;
+  const parts: string[] = [];
+  for (let i = 0; i < bytes.length; i += CHUNK) parts.push(String.fromCharCode(...bytes.subarray(i, i + CHUNK)));
+  return btoa(parts.join(''));
+}
+
+/** Stores the file at the description's address; rejects with an UploadError whose message is shown. */
 export async function uploadPresigned(description: UploadDescription, file: UploadFile): Promise<void> {
   if (isDesktopHost()) {
     const bytes = new Uint8Array(await readBytes(file));
@@ -44,10 +91,10 @@ export async function uploadPresigned(description: UploadDescription, file: Uplo
         url: description.uploadUrl,
         fields: description.fields,
         fileName: file.name,
-        fileBytes: Array.from(bytes),
+        fileBytes: toBase64(bytes),
       });
-    } catch {
-      throw new Error(UPLOAD_UNREACHABLE);
+    } catch (reason) {
+      throw fromHost(reason);
     }
     return;
   }
@@ -59,9 +106,9 @@ export async function uploadPresigned(description: UploadDescription, file: Uplo
   try {
     answer = await fetch(description.uploadUrl, { method: 'POST', body: form });
   } catch {
-    throw new Error(UPLOAD_UNREACHABLE);
+    throw new UploadError(t(hostTextKey('upload.unreachable')));
   }
-  if (!answer.ok) throw new Error(uploadStatusMessage(answer.status));
+  if (!answer.ok) throw new UploadError(uploadStatusMessage(answer.status));
 }
 
 export interface UploadedObject {

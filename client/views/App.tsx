@@ -11,6 +11,7 @@ import { listenDeepLinks } from '../host/deepLinks';
 import { setUpNativeNotifications } from '../notifications';
 // The tray menu follows the sign-in state and the presence choice from the first moment.
 import { startTrayBridge } from '../presence/trayBridge';
+import { startHostTexts } from '../i18n/hostTexts';
 import { LoginView } from './auth/LoginView';
 import { AppShell } from './shell/AppShell';
 import { HandoffPrompt } from './shell/HandoffPrompt';
@@ -19,6 +20,7 @@ import { StartupUpdateScreen } from './StartupUpdateScreen';
 import { useStartupUpdateStore } from '../stores/startupUpdateStore';
 import { startStartupUpdateFlow } from '../updates/startupUpdate';
 
+startHostTexts();
 startTrayBridge();
 
 // The signed-in session layer (chat hub, voice, the signed-in stores' actions, the rest of the

@@ -13,7 +13,7 @@ import { usePreferencesStore } from '../stores/preferencesStore';
 import { toast } from '../stores/toastStore';
 import { participantFromService, useVoiceStore, type ConnectionQuality, type VoiceParticipant, type VoiceScope } from '../stores/voiceStore';
 import { controllerState, resetInputState } from './controllerState';
-import { playJoinCue, playLeaveCue } from './cues';
+import { playJoinCue, playLeaveCue, preloadCues } from './cues';
 import { reportJoinProblem } from './joinProblem';
 import { mediaEngine, type MediaParticipant, type MediaPublication, type MediaRoom, type RemoteMediaParticipant } from './media';
 import { flushPendingLeaves, sendLeaveCall } from './pendingLeaves';
@@ -357,6 +357,8 @@ async function join(request: JoinRequest): Promise<boolean> {
   if (joining && sameTarget(joining, target)) return joining.done;
   if (sameTarget(activeTarget(), target)) return true;
 
+  // The cues load while the join call and the media connection run, so the join cue plays at once.
+  preloadCues();
   if (controllerState.currentRoom || activeTarget()) await leaveActiveVoiceSession({ playSound: false });
 
   const own = ++controllerState.generation;

@@ -1,5 +1,6 @@
-// The join and leave cues: a template element per cue, made when the client application starts
-// in a window, and a copy of it for every playback so that cues overlap freely.
+// The join and leave cues: a template element per cue, made when the first voice join starts (a
+// media element brings up the engine's audio service, which a user who never joins does not pay
+// for), and a copy of it for every playback so that cues overlap freely.
 import { usePreferencesStore } from '../stores/preferencesStore';
 
 export type CueKind = 'join' | 'leave';
@@ -24,7 +25,7 @@ function template(kind: CueKind): HTMLAudioElement | null {
   return element;
 }
 
-/** Starts loading both cues (at start, so the first cue plays without a delay). */
+/** Starts loading both cues (before a join, so the first cue plays without a delay). */
 export function preloadCues(): void {
   template('join');
   template('leave');

@@ -1,6 +1,6 @@
 // The voice domain's entry: installs the session controller where the shell, the chat hub
 // handlers and sign-out reach it, registers the voice hub events, starts the pending-leave
-// flushing and loads the cues. Imported once at start.
+// flushing. Imported once at start.
 import { setHubVoiceHooks } from '../realtime/events';
 import { setStageSpeakingRightsSync } from '../realtime/threadEvents';
 import { setSignOutVoiceLeave, useAuthStore } from '../stores/authStore';
@@ -13,7 +13,6 @@ import {
   syncServerVoiceMuteState,
   syncStageSpeakingRights,
 } from './controller';
-import { preloadCues } from './cues';
 import { startPendingLeaveFlushing } from './pendingLeaves';
 import { startPushToTalkService } from './pushToTalk';
 import { readResumeRecord } from './sessionRecords';
@@ -42,7 +41,6 @@ export function installVoice(): void {
   setSignOutVoiceLeave(() => leaveVoiceChannel());
   followPreferences();
   startPendingLeaveFlushing();
-  preloadCues();
   followSignIn();
 }
 

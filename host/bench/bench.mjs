@@ -102,7 +102,7 @@ const FCP_PROBE = `(() => {
 async function measureOnce(desktop, subject) {
   const port = await freePort();
   const startedAt = performance.timeOrigin + performance.now();
-  const child = desktop.spawn(subject.name, subject.binary, [], { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` });
+  const child = desktop.spawn(subject.name, subject.binary, [], { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, ...subject.env });
   let page;
   try {
     page = await PageSession.connect(port, { timeoutMs: 60000, process: child });
@@ -296,6 +296,14 @@ async function initialAssets(dir) {
       }
     }
   }
+  // The interface language's texts come before the first render too (one chunk per language):
+  // the larger of them counts.
+  const languages = [];
+  for (const name of await readdir(path.join(dir, 'assets'))) {
+    if (/^language-[a-z]+-.*\.js$/.test(name)) languages.push([`/assets/${name}`, await readFile(path.join(dir, 'assets', name))]);
+  }
+  const language = languages.sort((a, b) => b[1].length - a[1].length)[0];
+  if (language) files.set(...language);
   return [...files].map(([urlPath, bytes]) => ({
     path: urlPath,
     raw: bytes.length,
@@ -327,6 +335,9 @@ async function main() {
   console.log(`${warmups} warm-up run(s) of each (not counted), then ${runs} measured runs of each, alternating\n`);
   const subjects = [
     { name: 'bare engine', binary: bareBinary },
+    // The host composites in software where OpenGL is only a software rasterizer (as under Xvfb);
+    // the bare engine drawn the same way shows how much of the margin that choice alone buys.
+    { name: 'bare, software', binary: bareBinary, env: { QT_QUICK_BACKEND: 'software' } },
     { name: 'corvane', binary: hostBinary },
   ];
   const results = new Map(subjects.map((s) => [s.name, []]));
@@ -354,7 +365,7 @@ async function main() {
           const figure = await measureOnce(desktop, subject);
           results.get(subject.name).push(figure);
           console.log(
-            `run ${round + 1}/${runs} ${subject.name.padEnd(12)} start-up ${fmt(figure.startupMs).padStart(5)} ms  ` +
+            `run ${round + 1}/${runs} ${subject.name.padEnd(14)} start-up ${fmt(figure.startupMs).padStart(5)} ms  ` +
               `PSS ${fmt(figure.pssKb / 1024, 1).padStart(6)} MB over ${figure.processes} processes`,
           );
         } catch (error) {
@@ -379,7 +390,7 @@ async function main() {
       pssMb: median(figures.map((f) => f.pssKb / 1024)),
     };
     console.log(
-      `${subject.name.padEnd(12)} median of ${figures.length}: start-up ${fmt(summary[subject.name].startupMs)} ms, ` +
+      `${subject.name.padEnd(14)} median of ${figures.length}: start-up ${fmt(summary[subject.name].startupMs)} ms, ` +
         `memory ${fmt(summary[subject.name].pssMb, 1)} MB PSS`,
     );
   }
@@ -394,6 +405,13 @@ async function main() {
     console.log(
       `memory:   bare + ${fmt(extra, 1)} MB on the sign-in page (target at most bare + ${TARGET_MEMORY_EXTRA_MB} MB): ${verdict(extra <= TARGET_MEMORY_EXTRA_MB)}`,
     );
+    const alike = summary['bare, software'];
+    if (alike) {
+      console.log(
+        `  beside the bare engine also drawing in software: start-up ${fmt(host.startupMs / alike.startupMs, 2)}x, ` +
+          `memory bare + ${fmt(host.pssMb - alike.pssMb, 1)} MB`,
+      );
+    }
   }
   if (bare) {
     const ratios = (values) => {
@@ -414,6 +432,8 @@ async function main() {
           `worst ${fmt(r.worstMs)} ms (${fmt(r.worst, 2)}x) over ${signedIn.restore.length} runs ` +
           `(target within ${TARGET_RESTORE_RATIO}x): ${verdict(r.median <= TARGET_RESTORE_RATIO)}`,
       );
+      const alike = summary['bare, software'];
+      if (alike) console.log(`  beside the bare engine also drawing in software: median ${fmt(r.medianMs / alike.startupMs, 2)}x`);
     }
     if (signedIn.memory.length > 0) {
       const extra = median(signedIn.memory) / 1024 - bare.pssMb;

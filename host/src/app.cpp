@@ -14,7 +14,9 @@
 
 #include "asset_scheme.h"
 #include "bridge.h"
+#include "compositing.h"
 #include "core/args.h"
+#include "core/host_texts.h"
 #include "core/static_context.h"
 #include "platform/linux/services_linux.h"
 #include "main_window.h"
@@ -24,6 +26,7 @@
 #include "platform/app_installer.h"
 #include "transfers/transfer_commands.h"
 #include "updates/update_commands.h"
+#include "trace.h"
 #include "tray.h"
 #include "web_page.h"
 #include "window_operations.h"
@@ -61,23 +64,26 @@ public:
 
         registerShellOperations(*m_bridge, *m_window, context.identity);
         platform::registerPlatformOperations(*m_bridge, *m_window, services, *m_credentials);
-        m_bridge->router().commands().on<SyncTrayMenuState>([this](const SyncTrayMenuState &cmd, CommandReply reply) {
-            auto result = m_tray->syncMenuState(cmd.isAuthenticated, cmd.presencePreference);
-            if (!result) reply(result.error());
-            else reply(nlohmann::json(nullptr));
-        });
-        m_bridge->router().onShell("media.allowCapture", [page = m_page.get()](const nlohmann::json &args) -> Expected<nlohmann::json> {
-            const auto kind = args.is_object() ? args.value("kind", nlohmann::json()) : nlohmann::json();
-            if (kind == "display") page->allowCapture(AppPage::Capture::Display);
-            else if (kind == "camera") page->allowCapture(AppPage::Capture::Camera);
-            else return makeError(ErrorKind::Invalid, "kind must be \"display\" or \"camera\"");
+        auto &router = m_bridge->router();
+        router.onSync<SyncTrayMenuState>([this](const SyncTrayMenuState &cmd) -> Expected<nlohmann::json> {
+            if (auto result = m_tray->syncMenuState(cmd.isAuthenticated, cmd.presencePreference); !result)
+                return result.error();
             return nlohmann::json(nullptr);
         });
-        registerTransferCommands(m_bridge->router().commands(), m_bridge.get(),
+        router.onSync<SetHostTexts>([this](const SetHostTexts &cmd) -> Expected<nlohmann::json> {
+            HostTexts::shared().apply(cmd.language, cmd.texts);
+            m_tray->applyTexts();
+            return nlohmann::json(nullptr);
+        });
+        router.onSync<MediaAllowCapture>([page = m_page.get()](const MediaAllowCapture &cmd) -> Expected<nlohmann::json> {
+            page->allowCapture(cmd.kind == "display" ? AppPage::Capture::Display : AppPage::Capture::Camera);
+            return nlohmann::json(nullptr);
+        });
+        registerTransferCommands(router, m_bridge.get(),
                                  std::make_shared<platform::QtSaveDialog>(m_window.get()),
                                  std::make_shared<platform::XdgBrowserLauncher>());
         registerUpdateCommands(
-            m_bridge->router().commands(), m_bridge.get(),
+            router, m_bridge.get(),
             UpdaterSettings{std::string(context.profile.updateEndpoint), std::string(context.profile.updatePublicKey),
                             std::string(context.identity.version)},
             static_cast<platform::AppInstaller *>(services.find(platform::ServiceKind::Updater)),
@@ -139,6 +145,7 @@ void keepHiddenPageTimersOnTime() {
 }  // namespace
 
 int run(int argc, char **argv, const HostBuildSettings &settings) {
+    trace::start();
     const std::vector<std::string> args(argv, argv + argc);
 
     // The static application context: identity, settings, asset table, policy.
@@ -158,6 +165,9 @@ int run(int argc, char **argv, const HostBuildSettings &settings) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     QApplication app(argc, argv);
+    trace::line("application object ready");
+    trace::watchEventLoop();
+    chooseCompositing();
     QApplication::setApplicationName(qs(context->identity.productName));
     QApplication::setApplicationVersion(qs(context->identity.version));
     QApplication::setDesktopFileName(qs(context->identity.identifier));
@@ -177,10 +187,13 @@ int run(int argc, char **argv, const HostBuildSettings &settings) {
         return 1;
     }
     if (!*registered) return 0;
+    trace::line("platform services registered");
 
     Host host(*context, icon, services);
+    trace::line("web view created, page loading");
     host.window().show();
     host.window().activateWindow();
+    trace::line("window shown");
 
     // Set-up step: the tray, then a hidden start.
     if (auto tray = host.tray().setup(); !tray) {
@@ -196,6 +209,7 @@ int run(int argc, char **argv, const HostBuildSettings &settings) {
         if (trayShown) host.window().hide();
     }
 
+    trace::line("tray ready, event loop starts");
     return app.exec();
 }
 

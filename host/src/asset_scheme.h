@@ -1,7 +1,8 @@
 #pragma once
 // Serves the asset table at app://corvane. HTML documents get the content
 // security policy as the first element of their <head> (scheme replies cannot
-// carry headers in this Qt version).
+// carry headers in this Qt version). Large entries are decompressed on a worker
+// thread; the reply is always made on the GUI thread.
 #include <QWebEngineUrlSchemeHandler>
 
 #include "core/static_context.h"
@@ -18,6 +19,8 @@ public:
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 
 private:
+    void reply(QWebEngineUrlRequestJob *job, Expected<Asset> asset);
+
     const StaticContext &m_context;
 };
 

@@ -7,12 +7,15 @@
 #include <cstdio>
 
 #include "bridge.h"
+#include "core/host_texts.h"
 #include "main_window.h"
 
 namespace corvane {
 
 namespace {
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+// The current wording of a host text.
+QString label(std::string_view key) { return QString::fromStdString(HostTexts::shared().text(key)); }
 }  // namespace
 
 Tray::Tray(MainWindow *window, HostBridge *bridge, QIcon icon, QObject *parent)
@@ -29,8 +32,8 @@ Expected<void> Tray::setup() {
     m_menu = std::make_unique<QMenu>();
     m_menu->setObjectName(QStringLiteral("tray"));
 
-    auto addItem = [this](QMenu *menu, std::string_view id, std::string_view label) {
-        QAction *action = menu->addAction(qs(label));
+    auto addItem = [this](QMenu *menu, std::string_view id, std::string_view textKey) {
+        QAction *action = menu->addAction(label(textKey));
         action->setObjectName(qs(id));
         const QString identifier = qs(id);
         connect(action, &QAction::triggered, this, [this, identifier] { onMenuTriggered(identifier); });
@@ -39,7 +42,7 @@ Expected<void> Tray::setup() {
 
     addItem(m_menu.get(), tray_text::kShowId, tray_text::kShowLabel);
 
-    QMenu *presence = m_menu->addMenu(qs(tray_text::kPresenceMenuLabel));
+    QMenu *presence = m_menu->addMenu(label(tray_text::kPresenceMenuLabel));
     presence->setObjectName(QStringLiteral("presence"));
     presence->menuAction()->setObjectName(QStringLiteral("presence"));
     presence->setEnabled(false);
@@ -49,7 +52,7 @@ Expected<void> Tray::setup() {
     QPointer<QAction> *items[] = {&state.online, &state.idle, &state.dnd, &state.offline};
     for (std::size_t i = 0; i < kTrayPresenceOrder.size(); ++i) {
         const auto p = kTrayPresenceOrder[i];
-        QAction *item = addItem(presence, presenceItemId(p), presenceItemLabel(p));
+        QAction *item = addItem(presence, presenceItemId(p), presenceTextKey(p));
         item->setCheckable(true);
         item->setChecked(p == TrayPresence::Online);
         *items[i] = item;
@@ -63,12 +66,33 @@ Expected<void> Tray::setup() {
 
     m_trayIcon = new QSystemTrayIcon(m_icon, this);
     m_trayIcon->setObjectName(QStringLiteral("main"));
-    m_trayIcon->setToolTip(qs(tray_text::kTooltip));
+    m_trayIcon->setToolTip(label(tray_text::kTooltip));
     m_trayIcon->setContextMenu(m_menu.get());
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &Tray::onActivated);
     m_trayIcon->show();
     m_state = state;
     return {};
+}
+
+void Tray::applyTexts() {
+    if (!m_menu || !m_state) return;
+    const std::pair<std::string_view, std::string_view> items[] = {
+        {tray_text::kShowId, tray_text::kShowLabel},
+        {tray_text::kLogoutId, tray_text::kLogoutLabel},
+        {tray_text::kQuitId, tray_text::kQuitLabel},
+        {presenceItemId(TrayPresence::Online), presenceTextKey(TrayPresence::Online)},
+        {presenceItemId(TrayPresence::Idle), presenceTextKey(TrayPresence::Idle)},
+        {presenceItemId(TrayPresence::Dnd), presenceTextKey(TrayPresence::Dnd)},
+        {presenceItemId(TrayPresence::Offline), presenceTextKey(TrayPresence::Offline)},
+    };
+    for (const auto &[id, key] : items) {
+        if (auto *action = m_menu->findChild<QAction *>(qs(id))) action->setText(label(key));
+    }
+    if (m_state->presenceMenu) {
+        m_state->presenceMenu->setTitle(label(tray_text::kPresenceMenuLabel));
+        m_state->presenceMenu->menuAction()->setText(label(tray_text::kPresenceMenuLabel));
+    }
+    if (m_trayIcon) m_trayIcon->setToolTip(label(tray_text::kTooltip));
 }
 
 Expected<void> Tray::setPresence(std::string_view value) {
@@ -85,7 +109,7 @@ Expected<void> Tray::setPresence(std::string_view value) {
 }
 
 Expected<void> Tray::syncMenuState(bool isAuthenticated, std::string_view presencePreference) {
-    const auto failed = [] { return makeError(ErrorKind::Failed, std::string(tray_text::kSyncFailed)); };
+    const auto failed = [] { return makeError(ErrorKind::Failed, HostTexts::shared().text(tray_text::kSyncFailed)); };
     if (!m_state || !m_state->presenceMenu || !m_state->logout) return failed();
     m_state->presenceMenu->setEnabled(isAuthenticated);
     m_state->presenceMenu->menuAction()->setEnabled(isAuthenticated);

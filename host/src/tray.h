@@ -45,6 +45,8 @@ public:
 
     // sync_tray_menu_state; fails with "Tray menüsü güncellenemedi."
     Expected<void> syncMenuState(bool isAuthenticated, std::string_view presencePreference);
+    // Labels the menu and the icon with the current host texts.
+    void applyTexts();
     // set_presence: checks exactly one presence item; unknown values warn and count as online.
     Expected<void> setPresence(std::string_view value);
     void handlePresenceMenuAction(TrayPresence presence);

@@ -9,6 +9,8 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include <type_traits>
+
 #include <nlohmann/json.hpp>
 
 #include "bridge.h"
@@ -26,6 +28,10 @@ double scaleOf(const QWidget &w) { return w.devicePixelRatioF(); }
 json size(QSize s, double scale) {
     return {{"width", qRound(s.width() * scale)}, {"height", qRound(s.height() * scale)}};
 }
+// Names an operation's struct for the registration helpers below.
+template <typename T>
+constexpr std::type_identity<T> op{};
+
 json position(QPoint p, double scale) { return {{"x", qRound(p.x() * scale)}, {"y", qRound(p.y() * scale)}}; }
 
 json monitor(const QScreen *screen) {
@@ -48,107 +54,97 @@ void registerShellOperations(HostBridge &bridge, MainWindow &windowRef, const Ap
     // Every operation acts on the page's own window; when it is gone the call
     // fails instead of touching freed memory.
     auto withWindow = [window](auto fn) {
-        return [window, fn](const json &args) -> R {
+        return [window, fn](const auto &args) -> R {
             if (!window) return makeError(ErrorKind::Failed, "the main window is gone");
             return fn(*window, args);
         };
     };
-    auto query = [&](const char *name, auto fn) {
-        router.onShell(name, withWindow([fn](MainWindow &w, const json &) -> R { return json(fn(w)); }));
+    auto query = [&]<typename Op>(std::type_identity<Op>, auto fn) {
+        router.onSync<Op>(withWindow([fn](MainWindow &w, const Op &) -> R { return json(fn(w)); }));
     };
-    auto action = [&](const char *name, auto fn) {
-        router.onShell(name, withWindow([fn](MainWindow &w, const json &args) -> R {
-            fn(w, args);
+    auto action = [&]<typename Op>(std::type_identity<Op>, auto fn) {
+        router.onSync<Op>(withWindow([fn](MainWindow &w, const Op &) -> R {
+            fn(w);
             return json(nullptr);
         }));
     };
+    auto constant = [&]<typename Op>(std::type_identity<Op>, json value) {
+        router.onSync<Op>([value](const Op &) -> R { return value; });
+    };
 
     // Application information.
-    const std::string name(identity.productName), version(identity.version), id(identity.identifier);
-    router.onShell("app.getName", [name](const json &) -> R { return json(name); });
-    router.onShell("app.getVersion", [version](const json &) -> R { return json(version); });
-    router.onShell("app.getIdentifier", [id](const json &) -> R { return json(id); });
-    router.onShell("app.getBundleType", [](const json &) -> R { return json(nullptr); });  // not a packaged build
-    router.onShell("app.getShellVersion", [](const json &) -> R { return json(qVersion()); });
+    constant(op<AppGetName>, std::string(identity.productName));
+    constant(op<AppGetVersion>, std::string(identity.version));
+    constant(op<AppGetIdentifier>, std::string(identity.identifier));
+    constant(op<AppGetBundleType>, nullptr);  // not a packaged build
+    constant(op<AppGetShellVersion>, qVersion());
 
     // Events sent from the page to listeners (the page itself is the only target).
-    auto emitFromPage = [bridgePtr](const json &args) -> R {
-        const auto it = args.find("event");
-        if (it == args.end() || !it->is_string() || it->get<std::string>().empty())
-            return makeError(ErrorKind::Invalid, "event must be a non-empty string");
-        const json payload = args.contains("payload") ? args["payload"] : json(nullptr);
-        if (bridgePtr)
-            bridgePtr->emitEvent(QString::fromStdString(it->get<std::string>()), QString::fromStdString(payload.dump()));
+    auto emitFromPage = [bridgePtr](const std::string &event, const json &payload) -> R {
+        if (bridgePtr) bridgePtr->emitEvent(QString::fromStdString(event), QString::fromStdString(payload.dump()));
         return json(nullptr);
     };
-    router.onShell("event.emit", emitFromPage);
-    router.onShell("event.emitTo", [emitFromPage](const json &args) -> R {
-        const auto target = args.find("target");
-        if (target == args.end() || !target->is_string() || target->get<std::string>() != "main")
-            return makeError(ErrorKind::Invalid, "target must be \"main\", the only window");
-        return emitFromPage(args);
-    });
+    router.onSync<EventEmit>([emitFromPage](const EventEmit &args) { return emitFromPage(args.event, args.payload); });
+    router.onSync<EventEmitTo>(
+        [emitFromPage](const EventEmitTo &args) { return emitFromPage(args.event, args.payload); });
 
     // Window queries.
-    query("window.isVisible", [](MainWindow &w) { return w.isVisible(); });
-    query("window.isFocused", [](MainWindow &w) { return w.isActiveWindow(); });
-    query("window.isMinimized", [](MainWindow &w) { return w.isMinimized(); });
-    query("window.isMaximized", [](MainWindow &w) { return w.isMaximized(); });
-    query("window.isFullscreen", [](MainWindow &w) { return w.isFullScreen(); });
-    query("window.isDecorated", [](MainWindow &w) { return !(w.windowFlags() & Qt::FramelessWindowHint); });
-    query("window.isResizable", [](MainWindow &w) { return w.minimumSize() != w.maximumSize(); });
-    query("window.isClosable", [](MainWindow &) { return true; });
-    query("window.isMaximizable", [](MainWindow &) { return true; });
-    query("window.isMinimizable", [](MainWindow &) { return true; });
-    query("window.isEnabled", [](MainWindow &w) { return w.isEnabled(); });
-    query("window.isAlwaysOnTop", [](MainWindow &w) { return bool(w.windowFlags() & Qt::WindowStaysOnTopHint); });
-    query("window.title", [](MainWindow &w) { return w.windowTitle().toStdString(); });
-    query("window.theme", [](MainWindow &w) {
+    query(op<WindowIsVisible>, [](MainWindow &w) { return w.isVisible(); });
+    query(op<WindowIsFocused>, [](MainWindow &w) { return w.isActiveWindow(); });
+    query(op<WindowIsMinimized>, [](MainWindow &w) { return w.isMinimized(); });
+    query(op<WindowIsMaximized>, [](MainWindow &w) { return w.isMaximized(); });
+    query(op<WindowIsFullscreen>, [](MainWindow &w) { return w.isFullScreen(); });
+    query(op<WindowIsDecorated>, [](MainWindow &w) { return !(w.windowFlags() & Qt::FramelessWindowHint); });
+    query(op<WindowIsResizable>, [](MainWindow &w) { return w.minimumSize() != w.maximumSize(); });
+    query(op<WindowIsClosable>, [](MainWindow &) { return true; });
+    query(op<WindowIsMaximizable>, [](MainWindow &) { return true; });
+    query(op<WindowIsMinimizable>, [](MainWindow &) { return true; });
+    query(op<WindowIsEnabled>, [](MainWindow &w) { return w.isEnabled(); });
+    query(op<WindowIsAlwaysOnTop>, [](MainWindow &w) { return bool(w.windowFlags() & Qt::WindowStaysOnTopHint); });
+    query(op<WindowTitle>, [](MainWindow &w) { return w.windowTitle().toStdString(); });
+    query(op<WindowTheme>, [](MainWindow &w) {
         return std::string(w.palette().color(QPalette::Window).lightness() < 128 ? "dark" : "light");
     });
-    query("window.scaleFactor", [](MainWindow &w) { return scaleOf(w); });
-    query("window.innerSize", [](MainWindow &w) { return size(w.size(), scaleOf(w)); });
-    query("window.outerSize", [](MainWindow &w) { return size(w.frameGeometry().size(), scaleOf(w)); });
-    query("window.innerPosition", [](MainWindow &w) { return position(w.geometry().topLeft(), scaleOf(w)); });
-    query("window.outerPosition", [](MainWindow &w) { return position(w.frameGeometry().topLeft(), scaleOf(w)); });
-    query("window.currentMonitor", [](MainWindow &w) { return monitor(w.screen()); });
-    query("window.primaryMonitor", [](MainWindow &) { return monitor(QGuiApplication::primaryScreen()); });
-    query("window.availableMonitors", [](MainWindow &) {
+    query(op<WindowScaleFactor>, [](MainWindow &w) { return scaleOf(w); });
+    query(op<WindowInnerSize>, [](MainWindow &w) { return size(w.size(), scaleOf(w)); });
+    query(op<WindowOuterSize>, [](MainWindow &w) { return size(w.frameGeometry().size(), scaleOf(w)); });
+    query(op<WindowInnerPosition>, [](MainWindow &w) { return position(w.geometry().topLeft(), scaleOf(w)); });
+    query(op<WindowOuterPosition>, [](MainWindow &w) { return position(w.frameGeometry().topLeft(), scaleOf(w)); });
+    query(op<WindowCurrentMonitor>, [](MainWindow &w) { return monitor(w.screen()); });
+    query(op<WindowPrimaryMonitor>, [](MainWindow &) { return monitor(QGuiApplication::primaryScreen()); });
+    query(op<WindowAvailableMonitors>, [](MainWindow &) {
         json list = json::array();
         for (const QScreen *s : QGuiApplication::screens()) list.push_back(monitor(s));
         return list;
     });
-    query("window.cursorPosition", [](MainWindow &w) { return position(QCursor::pos(), scaleOf(w)); });
+    query(op<WindowCursorPosition>, [](MainWindow &w) { return position(QCursor::pos(), scaleOf(w)); });
 
     // Window actions on the page's own window.
-    action("window.show", [](MainWindow &w, const json &) { w.show(); });
-    action("window.unminimize", [](MainWindow &w, const json &) {
+    action(op<WindowShow>, [](MainWindow &w) { w.show(); });
+    action(op<WindowUnminimize>, [](MainWindow &w) {
         if (w.isMinimized()) w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
     });
-    action("window.minimize", [](MainWindow &w, const json &) { w.showMinimized(); });
-    action("window.setFocus", [](MainWindow &w, const json &) {
+    action(op<WindowMinimize>, [](MainWindow &w) { w.showMinimized(); });
+    action(op<WindowSetFocus>, [](MainWindow &w) {
         w.raise();
         w.activateWindow();
     });
-    action("window.close", [](MainWindow &w, const json &) { w.close(); });  // the close request hides it
-    action("window.startDragging", [](MainWindow &w, const json &) { w.startDragging(); });
-    action("window.toggleMaximize", [](MainWindow &w, const json &) { w.toggleMaximize(); });
-    router.onShell("window.requestUserAttention", withWindow([](MainWindow &w, const json &args) -> R {
-        const json kind = args.contains("kind") ? args["kind"] : json(nullptr);
-        if (kind.is_null()) return json(nullptr);  // nothing to cancel: alerts end when the window is focused
-        if (kind == "critical") QApplication::alert(&w, 0);
-        else if (kind == "informational") QApplication::alert(&w, 3000);
-        else return makeError(ErrorKind::Invalid, "kind must be \"critical\", \"informational\" or null");
-        return json(nullptr);
-    }));
+    action(op<WindowClose>, [](MainWindow &w) { w.close(); });  // the close request hides it
+    action(op<WindowStartDragging>, [](MainWindow &w) { w.startDragging(); });
+    action(op<WindowToggleMaximize>, [](MainWindow &w) { w.toggleMaximize(); });
+    router.onSync<WindowRequestUserAttention>(
+        withWindow([](MainWindow &w, const WindowRequestUserAttention &args) -> R {
+            // No kind: nothing to cancel, alerts end when the window is focused.
+            if (args.kind == "critical") QApplication::alert(&w, 0);
+            else if (args.kind == "informational") QApplication::alert(&w, 3000);
+            return json(nullptr);
+        }));
 
     // The web view.
-    router.onShell("webview.getAll", [](const json &) -> R {
-        return json::array({json{{"label", "main"}, {"windowLabel", "main"}}});
-    });
-    query("webview.position", [](MainWindow &w) { return position(w.view()->pos(), scaleOf(w)); });
-    query("webview.size", [](MainWindow &w) { return size(w.view()->size(), scaleOf(w)); });
-    action("webview.toggleDevtools", [](MainWindow &w, const json &) { w.toggleDevtools(); });
+    constant(op<WebviewGetAll>, json::array({json{{"label", "main"}, {"windowLabel", "main"}}}));
+    query(op<WebviewPosition>, [](MainWindow &w) { return position(w.view()->pos(), scaleOf(w)); });
+    query(op<WebviewSize>, [](MainWindow &w) { return size(w.view()->size(), scaleOf(w)); });
+    action(op<WebviewToggleDevtools>, [](MainWindow &w) { w.toggleDevtools(); });
 }
 
 }  // namespace corvane

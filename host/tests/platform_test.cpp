@@ -12,6 +12,7 @@
 #include "platform/global_shortcuts.h"
 #include "platform/notifications.h"
 
+using namespace corvane;
 using namespace corvane::platform;
 
 namespace {
@@ -93,6 +94,13 @@ TEST(NotificationText, EscapesMarkup) {
         {kFace + "<i>", kFace + "&lt;i&gt;"},
     };
     for (const auto &[input, expected] : cases) EXPECT_EQ(escapeNotificationMarkup(input), expected) << input;
+}
+
+// The notify arguments as the bridge hands them over: checked against the schema, then converted.
+Expected<NotificationRequest> parseNotificationRequest(const nlohmann::json &args) {
+    auto parsed = parseArgs<NotificationNotify>(args);
+    if (!parsed) return parsed.error();
+    return notificationRequestFrom(*parsed);
 }
 
 TEST(NotificationRequests, ParseAndRejectBadArguments) {

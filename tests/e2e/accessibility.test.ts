@@ -1,9 +1,10 @@
 // The accessibility audit of the browser build: axe-core, injected into the page, checks every main
-// view (sign-in, the workspace with a text channel and the member list, the home workspace, the
+// view (sign-in, the workspace with a text channel and the member list, a joined voice channel, the home workspace, the
 // notification center, the quick switcher, message search, server and user settings) in English
 // and Turkish, and colour contrast in every theme. A serious or critical violation fails the test;
 // everything found is printed. Screen-reader announcements: a message from someone else reaches
-// the window's live region once, and one's own does not; reduced motion stops transitions.
+// the window's live region once, and one's own does not; someone typing is said once however long
+// they type; reduced motion stops transitions.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
@@ -12,7 +13,8 @@ import type { Page } from 'playwright-core';
 import { setUpE2E } from './support/fixture.ts';
 import { channelIdsOf, serviceCall, signInDemo, type DemoSession } from './support/session.ts';
 
-const e2e = setUpE2E();
+// The media server is up so that the voice view is audited in a joined channel.
+const e2e = setUpE2E({ media: true });
 const axeSource = readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const THEMES = ['amber', 'mercan', 'zumrut', 'gece', 'mor', 'gunisigi'];
 
@@ -97,6 +99,34 @@ for (const { locale, tag } of LANGUAGES) {
       await auditView(page, 'workspace', failures, everyTheme);
       await e2e.screenshot(page, `a11y-workspace-${tag}`);
 
+      // A voice channel joined and driven from the keyboard: the user panel's controls are named
+      // buttons that Space toggles, and the view is audited while live.
+      const lounge = page.locator('.channel-sidebar .channel-row[data-channel-name="Lounge"]');
+      await lounge.focus();
+      await page.keyboard.press('ArrowUp');
+      await page.keyboard.press('ArrowDown');
+      await e2e.screenshot(page, `a11y-focus-${tag}-1280`);
+      await page.setViewportSize({ width: 900, height: 600 });
+      await e2e.screenshot(page, `a11y-focus-${tag}-900`);
+      await page.setViewportSize({ width: 1280, height: 800 });
+      await page.keyboard.press('Enter');
+      await page.locator('.voice-view.is-live .voice-card').first().waitFor({ timeout: 20_000 });
+      const mute = page.getByRole('button', { name: /^(Turn microphone off|Mikrofonu kapat)$/ });
+      await mute.focus();
+      await page.keyboard.press('Space');
+      await page.getByRole('button', { name: /^(Turn microphone on|Mikrofonu aç)$/, pressed: true }).waitFor();
+      await auditView(page, 'voice channel', failures, everyTheme);
+      await e2e.screenshot(page, `a11y-voice-${tag}-1280`);
+      await page.setViewportSize({ width: 900, height: 600 });
+      await e2e.screenshot(page, `a11y-voice-${tag}-900`);
+      await page.setViewportSize({ width: 1280, height: 800 });
+      await page.keyboard.press('Space');
+      await mute.and(page.locator('[aria-pressed="false"]')).waitFor();
+      await page.locator('.voice-view__leave').focus();
+      await page.keyboard.press('Enter');
+      await page.locator('.voice-view.is-live').waitFor({ state: 'detached', timeout: 15_000 });
+      await page.locator('.user-voice').waitFor({ state: 'detached', timeout: 15_000 });
+
       await page.keyboard.press('Control+k');
       await page.getByRole('combobox').waitFor();
       await page.getByRole('combobox').fill('ge');
@@ -157,7 +187,7 @@ for (const { locale, tag } of LANGUAGES) {
   });
 }
 
-test("a message from someone else in the open channel reaches the live region once; one's own and other channels' do not", async () => {
+test("a message from someone else in the open channel reaches the live region once, and their typing once; one's own and other channels' do not", async () => {
   const mert = await signInDemo('mert');
   const channels = await channelIdsOf(mert, 'Corvane Lounge');
   const post = async (session: DemoSession, channel: string, content: string) =>
@@ -185,6 +215,21 @@ test("a message from someone else in the open channel reaches the live region on
     const said = await page.evaluate(() => (window as unknown as { said: string[] }).said.filter(Boolean));
     assert.deepEqual(said, [`Mert Kaya: Fresh from Mert ${stamp}`]);
 
+    // Mert typing for a while (his composer repeats the typing event every 2 s) is said once; the
+    // typing line shows it without being read out again.
+    const typist = await e2e.signedInPage('mert');
+    await typist.page.locator('.channel-sidebar [data-channel-name="general"]').click();
+    const box = typist.page.locator(`.channel-view[data-channel-id="${channels.general}"] .composer__input`);
+    await box.waitFor({ timeout: 15_000 });
+    for (const letter of 'still typing') {
+      await box.press(letter === ' ' ? 'Space' : letter);
+      await typist.page.waitForTimeout(400);
+    }
+    await page.locator('.typing-line', { hasText: 'Mert Kaya is typing...' }).waitFor({ timeout: 10_000 });
+    await typist.context.close();
+    const typed = await page.evaluate(() => (window as unknown as { said: string[] }).said.filter(Boolean));
+    assert.deepEqual(typed.slice(1), ['Mert Kaya is typing...']);
+
     // The same for the conversation on screen in the home workspace.
     const conversations = (await (await serviceCall(deniz, 'GET', '/conversations')).json()) as { id: string; type: string; members: { username: string }[] }[];
     const direct = conversations.find((c) => c.type === 'direct' && c.members.some((m) => m.username === 'mert'))!.id;
@@ -195,7 +240,7 @@ test("a message from someone else in the open channel reaches the live region on
     await page.locator(`.conversation-view .message-row:has-text("Direct from Mert ${stamp}")`).waitFor({ timeout: 10_000 });
     await page.waitForTimeout(500);
     const later = await page.evaluate(() => (window as unknown as { said: string[] }).said.filter(Boolean));
-    assert.deepEqual(later, [`Mert Kaya: Fresh from Mert ${stamp}`, `Mert Kaya: Direct from Mert ${stamp}`]);
+    assert.deepEqual(later, [`Mert Kaya: Fresh from Mert ${stamp}`, 'Mert Kaya is typing...', `Mert Kaya: Direct from Mert ${stamp}`]);
 
     // With the system asking for reduced motion, rows change state without transitions or animations.
     await page.emulateMedia({ reducedMotion: 'reduce' });

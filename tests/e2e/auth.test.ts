@@ -98,3 +98,24 @@ test('a hand-off code in the start address signs in; while someone is signed in 
   assert.equal(storedUser, 'mert');
   assert.deepEqual(e2e.pageErrors, []);
 });
+
+test('before sign-in the page comes in the browser’s language and fetches only that language’s texts', async () => {
+  for (const { locale, own, other, submit } of [
+    { locale: 'tr-TR', own: 'language-tr', other: 'language-en', submit: 'Giriş yap' },
+    { locale: 'en-US', own: 'language-en', other: 'language-tr', submit: 'Sign in' },
+  ]) {
+    const window = await e2e.openPage({ locale, viewport: { width: 900, height: 600 } });
+    try {
+      await window.page.locator('.auth-card').waitFor();
+      assert.equal(await window.page.getByRole('button', { name: submit, exact: true }).count(), 1);
+      // No text of the page is a bare key.
+      assert.doesNotMatch(await window.page.locator('body').innerText(), /\b(login|common|app|errors)\.[a-z]+\.[A-Za-z.]+/);
+      const scripts = await window.page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
+      assert.ok(scripts.some((name) => name.includes(`/${own}-`)), `${own} was fetched`);
+      assert.ok(!scripts.some((name) => name.includes(`/${other}-`)), `${other} was not fetched`);
+      if (locale === 'tr-TR') await e2e.screenshot(window.page, 'sign-in-tr-900x600');
+    } finally {
+      await window.context.close();
+    }
+  }
+});

@@ -5,7 +5,7 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import type { Locator, Page } from 'playwright-core';
 import { setUpE2E } from './support/fixture.ts';
-import { json, serviceCall, type DemoSession } from './support/session.ts';
+import { json, serviceCall, until, type DemoSession } from './support/session.ts';
 
 interface ConversationInfo {
   id: string;
@@ -66,7 +66,7 @@ test('a direct message, its edit and a reaction reach the other person live', as
   const mertRow = mertPage.locator(`.message-row[data-message-id="${sent.id}"]`);
   await mertRow.hover();
   await mertRow.getByRole('button', { name: 'Add reaction' }).click();
-  await mertPage.getByRole('button', { name: 'React with 🔥' }).click();
+  await mertPage.getByRole('button', { name: 'React with fire', exact: true }).click();
   const denizPill = ownRow.locator('.reaction-pill', { hasText: '🔥' });
   await denizPill.waitFor({ timeout: 10_000 });
   assert.match(await denizPill.innerText(), /1/);
@@ -106,6 +106,31 @@ test("a friend's first message creates the direct conversation and selects it", 
   const created = conversations.filter((c) => c.type === 'direct' && c.members.some((m) => m.username === 'ayse'));
   assert.equal(created.length, 1, 'one direct conversation with Ayşe');
   assert.equal((await newestMessage(deniz, created[0].id)).content, 'Hi Ayşe, want to join the raid?');
+  assert.deepEqual(e2e.pageErrors, []);
+});
+
+test('a reader further up keeps their place when a message comes, and the bar leads back to it', async () => {
+  await openConversation(denizPage, 'Mert Kaya');
+  for (let index = 1; index <= 25; index += 1) {
+    await json(await serviceCall(mert, 'POST', `/conversations/${directId}/messages`, { content: `Filler line ${index}` }));
+  }
+  await rowWithText(denizPage, 'Filler line 25').waitFor({ timeout: 10_000 });
+  const scroller = denizPage.locator('.conversation-view .timeline-scroller');
+  const fromEnd = () => scroller.evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight);
+  await until(async () => (await fromEnd()) < 2, 'the conversation at its end');
+
+  await scroller.evaluate((element) => element.scrollTo({ top: 0 }));
+  await until(async () => (await scroller.evaluate((element) => element.scrollTop)) < 1, 'the reader at the top');
+  await json(await serviceCall(mert, 'POST', `/conversations/${directId}/messages`, { content: 'Arrived while reading back' }));
+  const bar = denizPage.locator('.conversation-view .timeline-new-bar');
+  await bar.waitFor({ timeout: 10_000 });
+  assert.ok((await scroller.evaluate((element) => element.scrollTop)) < 1, 'the reader stays where they were');
+  await e2e.screenshot(denizPage, 'conversation-new-bar-1280x800-en');
+
+  await bar.click();
+  await rowWithText(denizPage, 'Arrived while reading back').waitFor({ timeout: 10_000 });
+  await until(async () => (await fromEnd()) < 2, 'the conversation back at its end');
+  await bar.waitFor({ state: 'detached' });
   assert.deepEqual(e2e.pageErrors, []);
 });
 

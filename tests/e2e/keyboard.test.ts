@@ -93,14 +93,16 @@ test('signing in, switching server and channel, replying, reacting, a menu and a
   // Shift+Tab leads back to the message list, to the message focused last.
   await pressUntil(page, 'Shift+Tab', `.message-row[data-message-id="${posted.id}"]`);
 
-  // + opens the reaction picker on the first emoji; Enter reacts, and focus comes back to the message.
+  // + opens the reaction picker on its search field; Down goes to the first emoji, Enter reacts and
+  // closes the picker, and focus comes back to the message.
   await page.keyboard.press('+');
-  await page.locator('.reaction-picker').waitFor();
-  assert.ok(await focusedMatches(page, '.reaction-picker__item'));
+  await page.locator('.emoji-picker').waitFor();
+  assert.ok(await focusedMatches(page, '.emoji-picker__search'));
+  await page.keyboard.press('ArrowDown');
+  assert.ok(await focusedMatches(page, '.emoji-picker__item'));
   await page.keyboard.press('Enter');
   await row.locator('.reaction-pill.is-current-user').waitFor({ timeout: 10_000 });
-  await page.keyboard.press('Escape');
-  await page.locator('.reaction-picker').waitFor({ state: 'detached' });
+  await page.locator('.emoji-picker').waitFor({ state: 'detached' });
   assert.ok(await focusedMatches(page, `.message-row[data-message-id="${posted.id}"]`));
 
   // The menu key opens the message's menu on its first item; Escape closes it back to the message.

@@ -63,7 +63,7 @@ test('do not disturb and a custom status chosen by one user reach the other live
   await presenceButton(pageA).click();
   await pageA.getByRole('menuitem', { name: 'Set a custom status' }).click();
   const dialog = pageA.getByRole('dialog', { name: 'Custom status' });
-  await dialog.getByLabel('Emoji').fill('🎧');
+  await dialog.getByLabel('Emoji', { exact: true }).fill('🎧');
   await dialog.getByLabel('Status').fill('  Deep work  ');
   await dialog.getByRole('radio', { name: '4 hours' }).click();
   await pageA.mouse.move(0, 0);

@@ -45,10 +45,12 @@ test('a thread started from a message opens beside the channel, takes a reply, a
   const root = await json<{ id: string }>(
     await serviceCall(mert, 'POST', `/channels/${channelIds.general}/messages`, { content: 'Who wants to plan the spring meetup?', replyToMessageId: null, attachments: [] }),
   );
+  // The message reaches the client (the channel shows it unread) before the channel is opened: the
+  // first page then replaces what arrived alone, and the view starts at its end.
+  await until(async () => /is-unread/.test((await channelRow(page, 'general').getAttribute('class')) ?? ''), 'general to show the new message unread');
   await openChannel(page, 'general');
   const row = page.locator(`.channel-view .message-row[data-message-id="${root.id}"]`);
-  // Posted just before the channel opens: it may come with the catch-up read after the first page.
-  await row.waitFor({ timeout: 20_000 });
+  await row.waitFor({ timeout: 10_000 });
   await row.hover();
   await row.locator('[data-action="thread"]').click();
 

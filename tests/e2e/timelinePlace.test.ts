@@ -51,21 +51,80 @@ before(async () => {
   await channelRow('general').waitFor({ timeout: 20_000 });
 });
 
+/** Opens the message search (Ctrl+Shift+F), looks for `query` and opens the first hit. */
+async function jumpFromSearch(query: string): Promise<void> {
+  await page.keyboard.press('Control+Shift+F');
+  const input = page.locator('.message-search').getByRole('searchbox');
+  await input.fill(query);
+  await page.locator('.message-search__hit').first().waitFor({ timeout: 10_000 });
+  await page.keyboard.press('Enter');
+}
+
+async function newestIn(channel: string): Promise<{ id: string; content: string }> {
+  const answer = await json<{ messages: { id: string; content: string }[] }>(await serviceCall(mert, 'GET', `/channels/${channelIds[channel]}/messages?limit=1`));
+  return answer.messages[answer.messages.length - 1];
+}
+
 test('a jump brings its message to the middle of the view when it is loaded as a context page', async () => {
   const needle = await post(mert, 'rules', 'The haystack needle for jumping');
   await json(await testControl('POST', `/channels/${channelIds.rules}/messages`, { authorId: mert.user.id, count: 120, content: 'Hay after the needle' }));
   await openChannel('general');
 
-  await page.keyboard.press('Control+Shift+F');
-  const input = page.locator('.message-search').getByRole('searchbox');
-  await input.fill('haystack needle');
-  await page.locator('.message-search__hit').first().waitFor({ timeout: 10_000 });
-  await page.keyboard.press('Enter');
+  await jumpFromSearch('haystack needle');
   await messageRow(needle.id).and(page.locator('.is-highlighted')).waitFor({ timeout: 10_000 });
   await until(async () => (await placeOf(needle.id)).offCentre < 40, 'the message in the middle of the view');
   assert.ok((await placeOf(needle.id)).inView);
   await e2e.screenshot(page, 'timeline-jump-1280x800-en');
+});
 
+test('after a jump far back, scrolling down reads newer pages in and the bar leads back to the newest message', async () => {
+  const needle = await post(mert, 'rules', 'A far needle for the way back');
+  await json(await testControl('POST', `/channels/${channelIds.rules}/messages`, { authorId: mert.user.id, count: 150, content: 'Straw piled on top' }));
+  const newest = await post(mert, 'rules', 'The newest word in rules');
+  await openChannel('general');
+
+  await jumpFromSearch('far needle');
+  await messageRow(needle.id).and(page.locator('.is-highlighted')).waitFor({ timeout: 10_000 });
+  const bar = page.locator('.channel-view .timeline-new-bar');
+  await bar.waitFor({ timeout: 10_000 });
+  assert.match(await bar.innerText(), /Jump to present/);
+  assert.equal(await messageRow(newest.id).count(), 0, 'the newest message is not loaded with the context');
+
+  // Scrolling to the end of what is loaded reads the next newer page in, below the reader.
+  const loadedIds = () => page.evaluate(() => Array.from(document.querySelectorAll<HTMLElement>('.channel-view .message-row')).map((row) => row.dataset.messageId));
+  const lastBefore = (await loadedIds()).at(-1);
+  await page.locator('.channel-view .timeline-scroller').evaluate((scroller) => scroller.scrollTo({ top: scroller.scrollHeight }));
+  await until(async () => (await loadedIds()).at(-1) !== lastBefore, 'a newer page below the context');
+  assert.ok((await distanceFromEnd()) > 100, 'the newer page goes below the reader, who is not carried to its end');
+
+  await bar.click();
+  await messageRow(newest.id).waitFor({ timeout: 10_000 });
+  await until(async () => (await distanceFromEnd()) < 2, 'the view at the newest message');
+  await bar.waitFor({ state: 'detached', timeout: 10_000 });
+  assert.equal((await newestIn('rules')).id, newest.id);
+  await e2e.screenshot(page, 'timeline-back-to-present-1280x800-en');
+
+  // Back at the present, a new message is followed again.
+  const live = await post(mert, 'rules', 'Live after the way back');
+  await messageRow(live.id).waitFor({ timeout: 10_000 });
+  await until(async () => (await distanceFromEnd()) < 2, 'the live message followed at the end');
+});
+
+test('a jump to a message inside the loaded stretch also brings it to the middle of the view', async () => {
+  const target = await post(mert, 'general', 'A loaded needle a little way up');
+  await json(await testControl('POST', `/channels/${channelIds.general}/messages`, { authorId: mert.user.id, count: 30, content: 'Chatter further down' }));
+  await openChannel('general');
+  await messageRow(target.id).waitFor({ state: 'attached', timeout: 10_000 });
+  await until(async () => (await distanceFromEnd()) < 2, 'the view at the end');
+  assert.equal((await placeOf(target.id)).inView, false, 'the target starts out of view');
+
+  const view = page.locator('.channel-view');
+  await view.locator('.channel-search__input').fill('loaded needle');
+  await view.locator('.search-panel .chat-panel__entry').first().click();
+  await messageRow(target.id).and(page.locator('.is-highlighted')).waitFor({ timeout: 10_000 });
+  await until(async () => (await placeOf(target.id)).offCentre < 40, 'the message in the middle of the view');
+  assert.ok((await placeOf(target.id)).inView);
+  await e2e.screenshot(page, 'timeline-jump-loaded-1280x800-en');
 });
 
 test('at the end, an image that finishes loading after its row was laid out keeps the view at the end', async () => {

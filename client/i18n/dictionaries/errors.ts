@@ -265,4 +265,5 @@ export const errors: PairTable = {
     'A binding already exists for this emoji.',
     'Bu emoji için zaten bir bağlantı var.',
   ],
+  'errors.upload.fileUnreadable': ['The file could not be read.', 'Dosya okunamadı.'],
 };

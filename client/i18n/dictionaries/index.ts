@@ -9,6 +9,7 @@ import { common } from './common';
 import { pickLanguage } from './core';
 import { community } from './community';
 import { errors } from './errors';
+import { host } from './host';
 import { login } from './login';
 import { moderation } from './moderation';
 import { notifications } from './notifications';
@@ -26,6 +27,7 @@ export const FAMILY_TABLES: Readonly<Record<string, PairTable>> = {
   common,
   community,
   errors,
+  host,
   login,
   moderation,
   notifications,

@@ -3,8 +3,9 @@
 import { counted, withDefault } from '../render';
 import type { PairTable } from '../types';
 
-const actor = (en: string, tr: string) =>
-  [withDefault(en, 'actor', 'Someone'), withDefault(tr, 'actor', 'Birisi')] as const;
+// A headline naming who did it, with a stand-in when the name is missing.
+const actorEn = (text: string) => withDefault(text, 'actor', 'Someone');
+const actorTr = (text: string) => withDefault(text, 'actor', 'Birisi');
 
 export const notifications: PairTable = {
   'notifications.openConversationFailed': [
@@ -25,15 +26,12 @@ export const notifications: PairTable = {
     'Mentions, replies and friend requests will show up here.',
     'Etiketlemeler, yanıtlar ve arkadaşlık istekleri burada görünür.',
   ],
-  'notifications.headline.tag': actor('{actor} mentioned you', '{actor} seni etiketledi'),
-  'notifications.headline.reply': actor('{actor} replied to your message', '{actor} mesajına yanıt verdi'),
-  'notifications.headline.reaction': actor('{actor} reacted to your message', '{actor} mesajına tepki verdi'),
-  'notifications.headline.friendRequest': actor(
-    '{actor} sent you a friend request',
-    '{actor} sana arkadaşlık isteği gönderdi',
-  ),
-  'notifications.headline.friendRequestAccepted': actor('You and {actor} are now friends', '{actor} ile artık arkadaşsınız'),
-  'notifications.headline.friendAccepted': actor('{actor} accepted your request', '{actor} isteğini kabul etti'),
+  'notifications.headline.tag': [actorEn('{actor} mentioned you'), actorTr('{actor} seni etiketledi')],
+  'notifications.headline.reply': [actorEn('{actor} replied to your message'), actorTr('{actor} mesajına yanıt verdi')],
+  'notifications.headline.reaction': [actorEn('{actor} reacted to your message'), actorTr('{actor} mesajına tepki verdi')],
+  'notifications.headline.friendRequest': [actorEn('{actor} sent you a friend request'), actorTr('{actor} sana arkadaşlık isteği gönderdi')],
+  'notifications.headline.friendRequestAccepted': [actorEn('You and {actor} are now friends'), actorTr('{actor} ile artık arkadaşsınız')],
+  'notifications.headline.friendAccepted': [actorEn('{actor} accepted your request'), actorTr('{actor} isteğini kabul etti')],
   'notifications.headline.conversationDefault': ['New conversation activity', 'Yeni sohbet hareketi'],
   'notifications.headline.callDefault': ['Voice conversation invite', 'Sesli sohbet daveti'],
   'notifications.headline.default': ['New notification', 'Yeni bildirim'],

@@ -23,6 +23,7 @@ export const people: PairTable = {
   'presence.customStatus.placeholder': ["What's happening?", 'Neler oluyor?'],
   'presence.customStatus.emojiLabel': ['Emoji', 'Emoji'],
   'presence.customStatus.emojiPlaceholder': ['One emoji', 'Bir emoji'],
+  'presence.customStatus.pickEmoji': ['Choose an emoji', 'Bir emoji seç'],
   'presence.customStatus.expiryLabel': ['Clear after', 'Şu süre sonra temizle'],
   'presence.customStatus.save': ['Save', 'Kaydet'],
   'presence.customStatus.cancel': ['Cancel', 'İptal'],

@@ -141,7 +141,10 @@ function ImageThumb({ channelId, messageId, attachment, onOpen, onMenu }: { chan
     >
       <img src={fresh ?? attachment.url} alt={attachment.fileName} loading="lazy" draggable={false} />
       <span className="message-attachment__caption">
-        <span className="message-attachment__name">{attachment.fileName}</span>
+        {/* The picture's text alternative already says the name; the caption shows it once more on screen. */}
+        <span className="message-attachment__name" aria-hidden="true">
+          {attachment.fileName}
+        </span>
         <span className="message-attachment__size">{formatByteSize(sizeOf(attachment))}</span>
       </span>
     </button>
@@ -199,7 +202,7 @@ export function MediaEmbed({ preview, onView }: { preview: LinkPreview; onView: 
           setMenu({ x: event.clientX, y: event.clientY });
         }}
       >
-        <img src={imageUrl} alt={preview.title ?? ''} loading="lazy" draggable={false} />
+        <img src={imageUrl} alt={preview.title?.trim() || fileName} loading="lazy" draggable={false} />
       </button>
       {menu ? (
         <ContextMenu

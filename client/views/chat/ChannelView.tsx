@@ -6,6 +6,7 @@ import type { ChannelRecord, ServerRecord } from '../../api/types';
 import { useTranslation } from '../../i18n';
 import { hasChannelPermission, hasPermission } from '../../permissions';
 import { joinChannel, leaveChannel } from '../../realtime/chatHub';
+import { typingStarters, useAnnouncementStore } from '../../stores/announcementStore';
 import { useAuthStore } from '../../stores/authStore';
 import { useConnectionStore, type TypingEntry } from '../../stores/connectionStore';
 import { addComposerFiles } from '../../stores/draftStore';
@@ -23,6 +24,7 @@ import { useSidePanelStore } from '../../stores/sidePanelStore';
 import { useShallow } from 'zustand/react/shallow';
 import { Timeline } from './Timeline';
 import { TIMELINE_ROVING } from './messageKeys';
+import { typingText } from './typingText';
 import './chat.css';
 
 export interface ChannelViewProps {
@@ -49,22 +51,31 @@ function carriesFiles(event: DragEvent): boolean {
   return Array.from(event.dataTransfer?.types ?? []).includes('Files');
 }
 
+/**
+ * Hands the people who start typing in the line on screen to the window's announcer, once each:
+ * repeats while they go on typing, and whoever was typing when the line appeared, stay silent.
+ */
+function useTypingAnnouncements(channelId: string, others: readonly TypingEntry[], name: (entry: TypingEntry) => string): void {
+  const seen = useRef<{ channelId: string; ids: Set<string> } | null>(null);
+  const ids = others.map((entry) => entry.userId).join(' ');
+  useEffect(() => {
+    const previous = seen.current?.channelId === channelId ? seen.current.ids : null;
+    seen.current = { channelId, ids: new Set(others.map((entry) => entry.userId)) };
+    if (previous) useAnnouncementStore.getState().announceTyping(typingStarters(previous, others).map(name));
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [channelId, ids]);
+}
+
 export function TypingLine({ channelId }: { channelId: string }) {
   const { t } = useTranslation();
   const typing = useConnectionStore((state) => state.typing[channelId] ?? NO_TYPING);
   const me = useAuthStore((state) => state.user?.id ?? null);
   const others = typing.filter((entry) => entry.userId !== me);
   const name = (entry: TypingEntry) => entry.displayName || entry.username;
-  const text =
-    others.length === 0
-      ? ''
-      : others.length === 1
-        ? t('typing.one', { name: name(others[0]) })
-        : others.length === 2
-          ? t('typing.two', { first: name(others[0]), second: name(others[1]) })
-          : t('typing.many', { count: others.length });
+  const text = typingText(others.map(name), t);
+  useTypingAnnouncements(channelId, others, name);
   return (
-    <div className="typing-line" aria-live="polite">
+    <div className="typing-line">
       {text ? (
         <>
           <span className="typing-line__dots" aria-hidden="true">

@@ -111,8 +111,7 @@ function Scroller({ context, style, children, ref, ...rest }: ScrollerProps & { 
   );
 }
 
-function List({ style, children, ref, ...rest }: ListProps & { context: ListContext }) {
-  delete (rest as { context?: unknown }).context;
+function List({ style, children, ref, context: _context, ...rest }: ListProps & { context: ListContext }) {
   return (
     <div {...rest} ref={ref} style={style} className="timeline-list" role="log" aria-live="off">
       {children}
@@ -120,8 +119,7 @@ function List({ style, children, ref, ...rest }: ListProps & { context: ListCont
   );
 }
 
-function Item({ children, style, item: _item, ...rest }: ItemProps<unknown> & { context: ListContext }) {
-  delete (rest as { context?: unknown }).context;
+function Item({ children, style, item: _item, context: _context, ...rest }: ItemProps<unknown> & { context: ListContext }) {
   return (
     <div {...rest} style={style} className="timeline-item">
       {children}
@@ -142,6 +140,10 @@ function Footer() {
 }
 
 const COMPONENTS = { Scroller, List, Item, Header, Footer };
+// Props handed to the virtual list keep their identity from render to render: a new object or
+// function there makes it work out its items again.
+const VIEWPORT_MARGIN = { top: 600, bottom: 600 };
+const rowKey = (_: number, row: RowLayout<TimelineMessage>) => row.message.id;
 
 function UnreadDivider() {
   const { t } = useTranslation();
@@ -194,7 +196,9 @@ export function MessageList<M extends TimelineMessage>({
   const followFrame = useRef<number | null>(null);
   // A highlight counts only while its message is in this list (it may belong to another timeline).
   const highlightActive = useRef<string | null>(null);
-  highlightActive.current = highlightedId !== null && index.positions.has(highlightedId) ? highlightedId : null;
+  // The user's own new message ends the hold of a highlight on the view: the end is followed again.
+  const releasedHighlight = useRef<string | null>(null);
+  highlightActive.current = highlightedId !== null && highlightedId !== releasedHighlight.current && index.positions.has(highlightedId) ? highlightedId : null;
 
   const stickToEnd = useCallback(() => {
     const element = scroller.current;
@@ -296,7 +300,11 @@ export function MessageList<M extends TimelineMessage>({
       return;
     }
     const own = currentUserId !== null && newest.authorId === currentUserId;
-    if (own && highlightActive.current === null) following.current = true;
+    if (own && highlightActive.current !== null) {
+      releasedHighlight.current = highlightActive.current;
+      highlightActive.current = null;
+    }
+    if (own) following.current = true;
     if (following.current && highlightActive.current === null) stickToEnd();
     else onNewerUnseen?.();
   }, [newest, index, currentUserId, stickToEnd, onNewerUnseen, followsNewer]);
@@ -358,6 +366,7 @@ export function MessageList<M extends TimelineMessage>({
   useEffect(() => {
     if (highlightedId === null) {
       shownHighlight.current = null;
+      releasedHighlight.current = null;
       return;
     }
     if (shownHighlight.current === highlightedId) return;
@@ -371,6 +380,10 @@ export function MessageList<M extends TimelineMessage>({
     let settled = 0;
     let frame = requestAnimationFrame(function centre() {
       frames += 1;
+      if (releasedHighlight.current === highlightedId) {
+        onHighlightShown?.(highlightedId);
+        return;
+      }
       const element = scroller.current;
       const row = element?.querySelector<HTMLElement>(`.message-row[data-message-id="${CSS.escape(highlightedId)}"]`);
       if (element && row) {
@@ -418,8 +431,22 @@ export function MessageList<M extends TimelineMessage>({
   }, []);
   useEffect(() => () => headObserver.current?.disconnect(), []);
   const context = useMemo<ListContext>(() => ({ attributes: scrollerAttributes ?? {}, headRef }), [scrollerAttributes, headRef]);
+  // Read by the virtual list when it starts (a new channel or stretch), so kept from then on.
   const highlightAt = highlightedId !== null ? index.positions.get(highlightedId) : undefined;
-  const initial = highlightAt !== undefined ? { index: highlightAt, align: 'center' as const } : { index: Math.max(0, rows.length - 1), align: 'end' as const };
+  const initialAt = highlightAt ?? Math.max(0, rows.length - 1);
+  const initialAlign = highlightAt !== undefined ? 'center' : 'end';
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const initial = useMemo(() => ({ index: initialAt, align: initialAlign }) as const, [index.epoch]);
+  const itemContent = useCallback(
+    (_: number, row: RowLayout<M>) => (
+      <>
+        {row.dayDivider ? <DayDivider iso={row.message.createdAt} /> : null}
+        {row.unreadDivider ? <UnreadDivider /> : null}
+        {renderRow(row)}
+      </>
+    ),
+    [renderRow],
+  );
 
   return (
     <HeaderContent.Provider value={header ?? null}>
@@ -429,19 +456,13 @@ export function MessageList<M extends TimelineMessage>({
         data={rows}
         firstItemIndex={index.base}
         initialTopMostItemIndex={initial}
-        computeItemKey={(_, row) => row.message.id}
+        computeItemKey={rowKey}
         context={context}
         components={COMPONENTS}
         scrollerRef={attach}
-        increaseViewportBy={{ top: 600, bottom: 600 }}
+        increaseViewportBy={VIEWPORT_MARGIN}
         defaultItemHeight={56}
-        itemContent={(_, row) => (
-          <>
-            {row.dayDivider ? <DayDivider iso={row.message.createdAt} /> : null}
-            {row.unreadDivider ? <UnreadDivider /> : null}
-            {renderRow(row)}
-          </>
-        )}
+        itemContent={itemContent}
       />
     </HeaderContent.Provider>
   );

@@ -83,6 +83,12 @@ function MessageRowView(props: MessageRowProps) {
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const [pinBusy, setPinBusy] = useState(false);
   const [unreadBusy, setUnreadBusy] = useState(false);
+  // The hover toolbar is built the first time the pointer or the focus comes to the row: a busy
+  // channel adds rows faster than anyone can point at them.
+  const [actionsShown, setActionsShown] = useState(false);
+  const showActions = () => {
+    if (!actionsShown) setActionsShown(true);
+  };
 
   const channelMessage = isChannelMessage(message) ? message : null;
   const scope = props.scope ?? scopeOfMessage(message, serverId);
@@ -225,6 +231,8 @@ function MessageRowView(props: MessageRowProps) {
     <div
       className={classes}
       data-message-id={message.id}
+      onMouseEnter={showActions}
+      onFocus={showActions}
       onKeyDown={(event) => {
         // Single keys on the focused message itself (not on a control inside it) run its actions.
         const id = event.target === event.currentTarget ? messageActionFor(event, actions.map((action) => action.id)) : null;
@@ -328,7 +336,7 @@ function MessageRowView(props: MessageRowProps) {
           ) : null}
         </div>
       </div>
-      {actions.length > 0 ? (
+      {actionsShown && actions.length > 0 ? (
         <div className="message-actions" role="toolbar" aria-label={t('chat.actionsLabel')}>
           {actions.map((action) => (
             <button

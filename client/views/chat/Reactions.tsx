@@ -1,12 +1,13 @@
-// The reaction tray under a message: pills with counts, the add button, the picker with the quick
-// unicode set and custom emoji, and the dialog listing who reacted (with the removal controls).
-import { useEffect, useRef, useState } from 'react';
+// The reaction tray under a message: pills with counts, the add button, the emoji picker (with the
+// server's custom emoji), and the dialog listing who reacted (with the removal controls).
+import { useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import type { ReactionRecord } from '../../api/types';
 import { formatNumber, useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
 import { useAuthStore } from '../../stores/authStore';
 import { error as errorToast } from '../../stores/toastStore';
-import { Avatar, Button, Dialog, useModalFocus } from '../ui';
+import { Avatar, Button, Dialog } from '../ui';
+import { EmojiPicker, type PickerCustomSection } from '../emoji/EmojiPicker';
 import {
   applyReaction,
   clearAllReactions,
@@ -65,6 +66,7 @@ export function ReactionTray({
   const [busyKeys, setBusyKeys] = useState<ReadonlySet<string>>(new Set());
   const [detailsKey, setDetailsKey] = useState<string | null | undefined>(undefined);
   const gates = trayGates(reactions, canReact, showInlineAddButtonWhenEmpty);
+  const anchorRef = useRef<HTMLDivElement>(null);
 
   const toggle = async (emoji: PickedEmoji) => {
     const key = keyOf(emoji);
@@ -88,7 +90,7 @@ export function ReactionTray({
   const selected = detailsKey ? reactions.find((reaction) => reaction.key === detailsKey) ?? null : null;
 
   return (
-    <div className="reaction-anchor">
+    <div className="reaction-anchor" ref={anchorRef}>
       {gates.showTray ? (
         <div className="reaction-tray" role="group">
           {gates.visible.map((reaction) => {
@@ -138,6 +140,7 @@ export function ReactionTray({
       {pickerOpen ? (
         <ReactionPicker
           source={emojiSource}
+          anchor={anchorRef}
           onPick={(emoji) => {
             onPickerOpenChange(false);
             void toggle(emoji);
@@ -161,21 +164,10 @@ export function ReactionTray({
   );
 }
 
-export function ReactionPicker({ source, onPick, onClose }: { source: EmojiSource; onPick: (emoji: PickedEmoji) => void; onClose: () => void }) {
+export function ReactionPicker({ source, anchor, onPick, onClose }: { source: EmojiSource; anchor: RefObject<HTMLElement | null>; onPick: (emoji: PickedEmoji) => void; onClose: () => void }) {
   const { t } = useTranslation();
-  const ref = useRef<HTMLDivElement>(null);
   const [custom, setCustom] = useState<PickerEmoji[] | null>(null);
   const sourceKey = emojiSourceKey(source);
-
-  useEffect(() => {
-    const onPointer = (event: PointerEvent | MouseEvent) => {
-      if (ref.current && !ref.current.contains(event.target as Node)) onClose();
-    };
-    document.addEventListener('mousedown', onPointer, true);
-    return () => document.removeEventListener('mousedown', onPointer, true);
-  }, [onClose]);
-  // Focus moves to the first emoji, stays inside while open and goes back to where it was.
-  useModalFocus(ref, true, onClose);
 
   useEffect(() => {
     if (!source) return;
@@ -192,55 +184,36 @@ export function ReactionPicker({ source, onPick, onClose }: { source: EmojiSourc
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [sourceKey]);
 
+  const customSection = useMemo(() => {
+    if (!source) return null;
+    const section: PickerCustomSection =
+      custom === null
+        ? { status: 'loading' }
+        : custom.length === 0
+          ? { status: 'empty' }
+          : {
+              status: 'ready',
+              emoji: custom.map((emoji) => ({
+                id: emoji.id,
+                name: emoji.name,
+                imageUrl: emoji.imageUrl,
+                title: emoji.isExternal && emoji.sourceServerName ? `${emoji.name} • ${emoji.sourceServerName}` : emoji.name,
+              })),
+            };
+    return { title: t('chat.reactionPicker.customTitle'), loadingText: t('chat.reactionPicker.loading'), emptyText: t('chat.reactionPicker.empty'), section };
+  }, [source, custom, t]);
+
   return (
-    <div className="reaction-picker" ref={ref} role="dialog" aria-label={t('chat.reactionPicker.title')}>
-      <div className="reaction-picker__head">
-        <strong>{t('chat.reactionPicker.title')}</strong>
-        <span>{t('chat.reactionPicker.subtitle')}</span>
-      </div>
-      <section aria-label={t('chat.reactionPicker.unicodeAria')}>
-        <h4 className="reaction-picker__section">{t('chat.reactionPicker.unicodeTitle')}</h4>
-        <div className="reaction-picker__grid">
-          {QUICK_EMOJI.map((emoji) => (
-            <button
-              key={emoji}
-              type="button"
-              className="reaction-picker__item"
-              aria-label={t('chat.reactionPicker.pickEmoji', { emoji })}
-              title={emoji}
-              onClick={() => onPick({ unicodeEmoji: emoji })}
-            >
-              {emoji}
-            </button>
-          ))}
-        </div>
-      </section>
-      {source ? (
-        <section aria-label={t('chat.reactionPicker.customAria')}>
-          <h4 className="reaction-picker__section">{t('chat.reactionPicker.customTitle')}</h4>
-          {custom === null ? (
-            <p className="reaction-picker__note">{t('chat.reactionPicker.loading')}</p>
-          ) : custom.length === 0 ? (
-            <p className="reaction-picker__note">{t('chat.reactionPicker.empty')}</p>
-          ) : (
-            <div className="reaction-picker__grid">
-              {custom.map((emoji) => (
-                <button
-                  key={emoji.id}
-                  type="button"
-                  className="reaction-picker__item is-custom"
-                  aria-label={t('chat.reactionPicker.pickEmoji', { emoji: emoji.name })}
-                  title={emoji.isExternal && emoji.sourceServerName ? `${emoji.name} • ${emoji.sourceServerName}` : emoji.name}
-                  onClick={() => onPick({ custom: { id: emoji.id, name: emoji.name, imageUrl: emoji.imageUrl } })}
-                >
-                  <img src={emoji.imageUrl} alt="" draggable={false} />
-                </button>
-              ))}
-            </div>
-          )}
-        </section>
-      ) : null}
-    </div>
+    <EmojiPicker
+      anchor={anchor}
+      align="start"
+      label={t('chat.reactionPicker.title')}
+      itemLabel={(name) => t('chat.reactionPicker.pickEmoji', { emoji: name })}
+      starter={QUICK_EMOJI}
+      custom={customSection}
+      onClose={onClose}
+      onPick={(pick) => onPick(pick.kind === 'unicode' ? { unicodeEmoji: pick.emoji } : { custom: { id: pick.emoji.id, name: pick.emoji.name, imageUrl: pick.emoji.imageUrl } })}
+    />
   );
 }
 

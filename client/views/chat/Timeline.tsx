@@ -2,7 +2,7 @@
 // pages older (and, after reading back, newer) messages in through the shared virtualised list,
 // offers a "new messages" bar when something newer came while the user read further up, shows the
 // unread divider, highlights a jumped-to message and reports what was read.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { ChannelMessage } from '../../api/types';
 import { useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
@@ -17,7 +17,7 @@ import { MediaViewer, type ViewerItem } from './Attachments';
 import { MessageRow, type MessageFlags } from './MessageRow';
 import { MessageList, type MessageListHandle } from './MessageList';
 import { TOP_THRESHOLD_PX, type RowLayout } from './timelineModel';
-import { LoadMoreBar } from './timelineParts';
+import { LoadMoreBar, NewMessagesBar } from './timelineParts';
 
 export interface TimelineProps extends MessageFlags {
   channelId: string;
@@ -69,6 +69,9 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
   const [showNewBar, setShowNewBar] = useState(false);
   const [loadFailed, setLoadFailed] = useState(false);
   const [attempt, setAttempt] = useState(0);
+  // Raised when an opening replaced a list that was already on screen (an earlier visit, or
+  // messages that arrived before the channel was opened): the list starts anew with the page.
+  const [stretch, setStretch] = useState(0);
   const [viewer, setViewer] = useState<ViewerItem | null>(null);
 
   // Opening the channel, and again when a jump into it is queued (not when that jump is consumed).
@@ -77,13 +80,19 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
   const openedAttempt = useRef(0);
   useEffect(() => {
     if (openedChannel.current === channelId && jumpKey === null && openedAttempt.current === attempt) return;
+    const onScreen = openedChannel.current === channelId && openedAttempt.current === attempt;
     openedChannel.current = channelId;
     openedAttempt.current = attempt;
-    setLoadFailed(false);
-    atBottom.current = true;
-    setShowNewBar(false);
     let live = true;
-    void openChannelTimeline(channelId).then((result) => {
+    setLoadFailed(false);
+    // A jump within the channel on screen leaves the reader's state to the list.
+    if (!onScreen) {
+      atBottom.current = true;
+      setShowNewBar(false);
+    }
+    const shown = !onScreen && (useMessageStore.getState().messages[channelId]?.length ?? 0) > 0;
+    void openChannelTimeline(channelId, { onScreen }).then((result) => {
+      if (live && shown && result.status === 'latest') setStretch((value) => value + 1);
       if (live && result.status === 'failed') {
         setLoadFailed(true);
         errorToast(describeApiError(result.error, 'chat.timeline.loadFailed'));
@@ -150,8 +159,11 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
       if (endOfLoaded && newer && !pagingNewer.current) {
         reporter.current?.check({ messages: shown, atBottom: true, scrolled: true });
         pagingNewer.current = true;
-        void loadNewerMessages(channelId).finally(() => {
-          pagingNewer.current = false;
+        // Once a page came, the list reads the flag when it shows the page (below); else now.
+        const before = shown[shown.length - 1]?.id;
+        void loadNewerMessages(channelId).then(() => {
+          const now = useMessageStore.getState().messages[channelId];
+          if (now?.[now.length - 1]?.id === before) pagingNewer.current = false;
         });
       }
       if (bottom) {
@@ -163,22 +175,33 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
     [channelId, loadOlder],
   );
 
+  // The list has taken the newer page in (its effects run before this one): paging is over.
+  const newestId = messages.length > 0 ? messages[messages.length - 1].id : null;
+  useLayoutEffect(() => {
+    pagingNewer.current = false;
+  }, [newestId]);
+
   const onNewerUnseen = useCallback(() => setShowNewBar(true), []);
   const followsNewer = useCallback(() => !pagingNewer.current, []);
   const dividerId = useMemo(() => unreadDividerId(messages, marker), [messages, marker]);
-  const flags = { canManageMessages, canReact, canManageReactions };
-  const renderRow = (row: RowLayout<ChannelMessage>) => (
-    <MessageRow
-      message={row.message}
-      showHeader={row.showHeader}
-      isHighlighted={row.message.id === highlightedId}
-      isUnreadRecent={isRecentUnread(row.message, marker)}
-      serverId={serverId}
-      currentUserId={currentUserId}
-      onPinChanged={onPinChanged}
-      onView={setViewer}
-      {...flags}
-    />
+  // The same function while nothing a row shows changes, so the list renders only the rows that did.
+  const renderRow = useCallback(
+    (row: RowLayout<ChannelMessage>) => (
+      <MessageRow
+        message={row.message}
+        showHeader={row.showHeader}
+        isHighlighted={row.message.id === highlightedId}
+        isUnreadRecent={isRecentUnread(row.message, marker)}
+        serverId={serverId}
+        currentUserId={currentUserId}
+        onPinChanged={onPinChanged}
+        onView={setViewer}
+        canManageMessages={canManageMessages}
+        canReact={canReact}
+        canManageReactions={canManageReactions}
+      />
+    ),
+    [highlightedId, marker, serverId, currentUserId, onPinChanged, canManageMessages, canReact, canManageReactions],
   );
   const header = useMemo(() => (hasMore ? <LoadMoreBar loading={loading} onLoadMore={loadOlder} /> : null), [hasMore, loading, loadOlder]);
   const attributes = useMemo(() => ({ 'data-channel-id': channelId }), [channelId]);
@@ -187,7 +210,7 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
     <div className="timeline" role="region" aria-label={t('a11y.timeline')}>
       {messages.length > 0 ? (
         <MessageList
-          key={channelId}
+          key={`${channelId}:${stretch}`}
           handle={list}
           messages={messages}
           unreadDividerId={dividerId}
@@ -234,19 +257,14 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
         </div>
       )}
       {showNewBar || hasNewer ? (
-        <button
-          type="button"
-          className="timeline-new-bar"
+        <NewMessagesBar
           onClick={() => {
             setShowNewBar(false);
             // Newer messages than the loaded ones: the newest page comes instead.
             if (useMessageStore.getState().hasNewer[channelId]) setAttempt((value) => value + 1);
             else list.current?.scrollToEnd();
           }}
-        >
-          <span>{t('chat.timeline.newMessagesBar')}</span>
-          <strong>{t('chat.timeline.jumpToPresent')} ↓</strong>
-        </button>
+        />
       ) : null}
       <MediaViewer item={viewer} onClose={() => setViewer(null)} />
     </div>

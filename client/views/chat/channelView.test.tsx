@@ -1,12 +1,14 @@
-import { cleanup, createEvent, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, createEvent, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, expect, it, vi } from 'vitest';
 import type { ChannelRecord } from '../../api/types';
+import { useAnnouncementStore } from '../../stores/announcementStore';
 import { useAuthStore } from '../../stores/authStore';
 import { useConnectionStore } from '../../stores/connectionStore';
 import { useDraftStore } from '../../stores/draftStore';
 import { useMessageStore } from '../../stores/messageStore';
 import { hubGroups as hub } from '../../test/chatHubStub';
 import { findChannel, showServer, signInToLounge, useTestService } from '../../test/serviceSession';
+import { LiveAnnouncer } from '../shell/LiveAnnouncer';
 import { ChannelView, TypingLine } from './ChannelView';
 
 // The hub connection has its own tests; here only the group joins are watched.
@@ -77,4 +79,32 @@ it.each([
   }
   const { container } = render(<TypingLine channelId="room" />);
   expect(container.querySelector('.typing-line')!.textContent).toBe(text);
+});
+
+it('the window announcer says once who starts typing in the line on screen, not repeats, oneself or who typed before it appeared', async () => {
+  const me = useAuthStore.getState().user!;
+  const typing = (userId: string, displayName: string) => act(() => useConnectionStore.getState().setTyping('room', { userId, username: displayName.toLowerCase(), displayName, channelId: 'room' }));
+  useConnectionStore.getState().reset();
+  useAnnouncementStore.getState().reset();
+  typing('user-emma', 'Emma');
+  render(
+    <>
+      <LiveAnnouncer />
+      <TypingLine channelId="room" />
+    </>,
+  );
+  const region = document.querySelector('.live-announcer')!;
+  const said: string[] = [];
+  new MutationObserver((records) => records.forEach((record) => record.addedNodes.forEach((node) => said.push(node.textContent ?? '')))).observe(region, { childList: true });
+  expect(document.querySelector('.typing-line')!.getAttribute('aria-live')).toBeNull();
+
+  typing('user-mert', 'Mert');
+  typing('user-mert', 'Mert');
+  typing('user-emma', 'Emma');
+  typing(me.id, me.displayName);
+  typing('user-ayse', 'Ayşe');
+  act(() => useConnectionStore.getState().clearTyping('room', 'user-mert'));
+  typing('user-mert', 'Mert');
+  await Promise.resolve();
+  expect(said).toEqual(['Mert is typing...', 'Ayşe is typing...', 'Mert is typing...']);
 });

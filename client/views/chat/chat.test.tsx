@@ -10,12 +10,14 @@ import { receiveNewMessage, useMessageStore } from '../../stores/messageStore';
 import { useReadStateStore } from '../../stores/readStateStore';
 import { usePendingLinkStore } from '../../transfers';
 import { clearToasts, resetStores, toastLines } from '../../test/storeHelpers';
-import { findChannel, signInToLounge, useTestService } from '../../test/serviceSession';
+import { shownRow } from '../../test/virtualList';
+import { findChannel, seedOlderMessages, signInToLounge, useTestService } from '../../test/serviceSession';
 import { ExternalLinkDialog } from './ExternalLinkDialog';
 import { SearchPanel } from './Panels';
 import { MessageContent } from './MessageContent';
 import { Timeline } from './Timeline';
 import { ReactionTray } from './Reactions';
+import { loadRealEmojiCatalog } from '../../test/emojiCatalog';
 import { setConversationReactionSink } from './reactions';
 import type { ReactionRecord } from '../../api/types';
 
@@ -102,8 +104,8 @@ describe('timeline', () => {
   it('a delete the service refuses keeps the message and says why', async () => {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
-    await waitFor(() => expect(screen.getByText('Yes, Friday at 20:00.')).toBeTruthy());
-    const row = screen.getByText('Yes, Friday at 20:00.').closest<HTMLElement>('.message-row')!;
+    const row = await shownRow('Yes, Friday at 20:00.');
+    fireEvent.mouseEnter(row);
     const messageId = row.dataset.messageId!;
     await svc.call('POST', '/__test/failures', { method: 'DELETE', path: `/api/channels/${general.id}/messages/${messageId}`, status: 403, code: 'messages.operation_forbidden', message: 'no' });
 
@@ -126,7 +128,8 @@ describe('message actions', () => {
   it('editing an own message: Escape keeps it, Enter saves the new text and marks it edited', async () => {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
-    const row = (await screen.findByText('Yes, Friday at 20:00.')).closest<HTMLElement>('.message-row')!;
+    const row = await shownRow('Yes, Friday at 20:00.');
+    fireEvent.mouseEnter(row);
     fireEvent.click(within(row).getByRole('button', { name: 'Edit' }));
     const box = within(row).getByRole('textbox', { name: 'Edit' }) as HTMLTextAreaElement;
     expect(box.value).toBe('Yes, Friday at 20:00.');
@@ -148,8 +151,8 @@ describe('message actions', () => {
   it('a click on a reply preview highlights the replied message', async () => {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
-    const row = (await screen.findByText('Yes, Friday at 20:00.')).closest<HTMLElement>('.message-row')!;
-    const question = (await screen.findByText('Is the stage event still on for Friday?', { selector: '.message-row__content span' })).closest<HTMLElement>('.message-row')!;
+    const row = await shownRow('Yes, Friday at 20:00.');
+    const question = await shownRow('Is the stage event still on for Friday?', { selector: '.message-row__content span' });
     expect(question.classList.contains('is-highlighted')).toBe(false);
     fireEvent.click(row.querySelector('.message-reply-preview')!);
     await waitFor(() => expect(question.classList.contains('is-highlighted')).toBe(true));
@@ -158,7 +161,7 @@ describe('message actions', () => {
   it('a right click on a message offers the same actions in a menu', async () => {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...{ ...ALL_FLAGS, canManageMessages: false }} />);
-    const question = (await screen.findByText('Is the stage event still on for Friday?', { selector: '.message-row__content span' })).closest<HTMLElement>('.message-row')!;
+    const question = await shownRow('Is the stage event still on for Friday?', { selector: '.message-row__content span' });
     fireEvent.contextMenu(question.querySelector('.message-row__content')!);
     const menu = await screen.findByRole('menu');
     expect(within(menu).getAllByRole('menuitem').map((item) => item.textContent)).toEqual(['Reply', 'Add reaction', 'Copy text', 'Forward', 'Mark unread from here', 'Report']);
@@ -169,7 +172,7 @@ describe('message actions', () => {
   it("a right click on the author opens the author's member menu, not the message's", async () => {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
-    const question = (await screen.findByText('Is the stage event still on for Friday?', { selector: '.message-row__content span' })).closest<HTMLElement>('.message-row')!;
+    const question = await shownRow('Is the stage event still on for Friday?', { selector: '.message-row__content span' });
     const author = question.querySelector<HTMLElement>('.message-row__author') ?? question.querySelector<HTMLElement>('.message-row__avatar')!;
     fireEvent.contextMenu(author, { clientX: 120, clientY: 200 });
     const menu = useMemberMenuStore.getState().menu;
@@ -179,16 +182,27 @@ describe('message actions', () => {
     act(() => useMemberMenuStore.getState().closeMemberMenu());
   });
 
-  it('a jump loads the context around the message and highlights it', async () => {
+  it('a jump highlights a loaded message in place, and reads the context around one further back', async () => {
     const general = channelNamed('general');
+    seedOlderMessages(svc, general.id, 60, (n) => `Far back ${n}`);
     const page = (await svc.call('GET', `/api/channels/${general.id}/messages?limit=50`, undefined, token)).data as { messages: ChannelMessage[] };
-    const oldest = page.messages[0];
+    const loaded = page.messages[0];
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
     await waitFor(() => expect(rows().length).toBeGreaterThan(10));
-    act(() => useMessageStore.getState().queueJumpTarget({ channelId: general.id, messageId: oldest.id, source: 'reply' }));
-    await waitFor(() => expect(document.querySelector(`.message-row.is-highlighted[data-message-id="${oldest.id}"]`)).not.toBeNull());
-    const log = await svc.requests();
-    expect(log.some((entry) => entry.path === `/api/channels/${general.id}/messages/${oldest.id}/context`)).toBe(true);
+    const contextReads = async () => (await svc.requests()).filter((entry) => entry.path.startsWith(`/api/channels/${general.id}/messages/`) && entry.path.endsWith('/context'));
+
+    act(() => useMessageStore.getState().queueJumpTarget({ channelId: general.id, messageId: loaded.id, source: 'reply' }));
+    await waitFor(() => expect(document.querySelector(`.message-row.is-highlighted[data-message-id="${loaded.id}"]`)).not.toBeNull());
+    expect(await contextReads()).toEqual([]);
+    expect(useMessageStore.getState().messages[general.id][0].id).toBe(loaded.id);
+
+    const farId = (svc.service.context.world.roomMessages(general.id) as { id: string }[])[0].id;
+    act(() => useMessageStore.getState().queueJumpTarget({ channelId: general.id, messageId: farId, source: 'reply' }));
+    await waitFor(() => expect(document.querySelector(`.message-row.is-highlighted[data-message-id="${farId}"]`)).not.toBeNull());
+    expect((await contextReads()).map((entry) => entry.path)).toEqual([`/api/channels/${general.id}/messages/${farId}/context`]);
+    // The context ends before the newest messages: the way back to them is offered.
+    expect(useMessageStore.getState().hasNewer[general.id]).toBe(true);
+    expect(screen.getByRole('button', { name: /Jump to present/ })).toBeTruthy();
   });
 });
 
@@ -198,7 +212,7 @@ describe('message parts', () => {
     const mert = await svc.tokenOf('mert');
     const poll = (await svc.call('POST', `/api/channels/${general.id}/messages`, { content: '', replyToMessageId: null, attachments: [], poll: { question: 'Pizza or pasta?', options: ['Pizza', 'Pasta'], multipleChoice: false, durationHours: 24 } }, mert)).data as ChannelMessage;
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
-    const row = (await screen.findByText('Pizza or pasta?')).closest<HTMLElement>('.message-row')!;
+    const row = await shownRow('Pizza or pasta?');
     expect(within(row).getByText('Single choice')).toBeTruthy();
     expect(within(row).getByText('0 voters')).toBeTruthy();
     const pizza = within(row).getByRole('button', { name: /Pizza/ }) as HTMLButtonElement;
@@ -219,8 +233,9 @@ describe('message parts', () => {
       clicked.push(this);
     });
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
-    const thumb = (await screen.findByText('corvane-pixel.png')).closest('button')!;
-    expect(thumb.textContent).toContain('70 B');
+    const row = await shownRow('corvane-pixel.png');
+    const thumb = within(row).getByText('corvane-pixel.png').closest('button')!;
+    expect(thumb).toBe(within(row).getByRole('button', { name: 'corvane-pixel.png 70 B' }));
     fireEvent.click(thumb);
     const viewer = await screen.findByRole('dialog', { name: 'corvane-pixel.png' });
     fireEvent.click(within(viewer).getByRole('button', { name: 'Download' }));
@@ -235,7 +250,8 @@ describe('message parts', () => {
   it('pinning marks the message and says so; a second report of the same message is an information', async () => {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
-    const row = (await screen.findByText('Is the stage event still on for Friday?', { selector: '.message-row__content span' })).closest<HTMLElement>('.message-row')!;
+    const row = await shownRow('Is the stage event still on for Friday?', { selector: '.message-row__content span' });
+    fireEvent.mouseEnter(row);
     fireEvent.click(within(row).getByRole('button', { name: 'Pin' }));
     await waitFor(() => expect(within(row).getByText('Pinned')).toBeTruthy());
     expect(toastLines()).toEqual(['success: Message pinned']);
@@ -257,6 +273,8 @@ describe('more of the timeline', () => {
   it('a forwarded message carries its banner and a GIF shows as the image without its address', async () => {
     const general = channelNamed('general');
     const random = channelNamed('random');
+    const untitled = 'https://media.test/gifs/dance.gif?size=small';
+    await svc.call('POST', `/api/channels/${random.id}/messages`, { content: untitled, replyToMessageId: null, attachments: [], linkPreview: { url: untitled, imageUrl: untitled, title: null, description: null, siteName: 'KLIPY' } }, token);
     const source = (await svc.call('POST', `/api/channels/${general.id}/messages`, { content: 'Worth sharing', replyToMessageId: null, attachments: [] }, token)).data as ChannelMessage;
     await svc.call('POST', `/api/channels/${general.id}/messages/${source.id}/forward`, { targetChannelIds: [random.id] }, token);
     const gifUrl = 'https://media.test/party.gif';
@@ -264,6 +282,8 @@ describe('more of the timeline', () => {
     render(<Timeline channelId={random.id} serverId={lounge.id} {...ALL_FLAGS} />);
     const banner = await screen.findByText('↪ Forwarded from #general by Deniz Yılmaz');
     expect(banner.closest('.message-row')!.textContent).toContain('Worth sharing');
+    // A GIF without a title is named by its file name.
+    expect(await screen.findByRole('button', { name: 'dance.gif' })).toBeTruthy();
     const embed = await screen.findByRole('img', { name: 'Party' });
     const gifRow = embed.closest<HTMLElement>('.message-row')!;
     expect(gifRow.querySelector('.message-row__content')).toBeNull();
@@ -326,11 +346,12 @@ describe('more of the timeline', () => {
 });
 
 describe('reactions', () => {
+  beforeEach(loadRealEmojiCatalog);
+
   async function renderGeneral(flags: typeof ALL_FLAGS) {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...flags} />);
-    await waitFor(() => expect(screen.getByText('Yes, Friday at 20:00.')).toBeTruthy());
-    const row = screen.getByText('Yes, Friday at 20:00.').closest<HTMLElement>('.message-row')!;
+    const row = await shownRow('Yes, Friday at 20:00.');
     return { general, row, messageId: row.dataset.messageId! };
   }
 
@@ -348,9 +369,12 @@ describe('reactions', () => {
 
     const picker = within(row).getAllByRole('button', { name: 'Add reaction' });
     fireEvent.click(picker[picker.length - 1]);
-    fireEvent.click(await within(row).findByRole('button', { name: 'React with 🚀' }));
+    // The picker floats above the timeline; a search finds the emoji by its name.
+    const emojiPicker = await screen.findByRole('dialog', { name: 'Pick a reaction' });
+    fireEvent.change(within(emojiPicker).getByRole('searchbox', { name: 'Search emoji' }), { target: { value: 'rocket' } });
+    fireEvent.click(await within(emojiPicker).findByRole('button', { name: 'React with rocket' }));
     await waitFor(() => expect(within(row).getByRole('button', { name: 'Reacted with 🚀, 1 person' })).toBeTruthy());
-    expect(within(row).queryByRole('dialog', { name: 'Pick a reaction' })).toBeNull();
+    expect(screen.queryByRole('dialog', { name: 'Pick a reaction' })).toBeNull();
 
     fireEvent.click(within(row).getByRole('button', { name: 'Show the 🎉 reactions' }));
     const dialog = await screen.findByRole('dialog');

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { ChannelMessage, Poll, ReactionRecord } from '../../api/types';
 import { parseContent, trimAddress } from './content';
 import { channelMessageRecord } from '../../test/records';
-import { detailsGates, layoutRows, pollRows, scrollTopAfterPrepend, trayGates } from './timelineModel';
+import { detailsGates, layoutRows, pollRows, trayGates } from './timelineModel';
 
 function message(id: string, authorId: string, createdAt: string): ChannelMessage {
   return channelMessageRecord(id, { channelId: 'c', authorId, authorDisplayName: authorId, authorUsername: authorId, content: id, createdAt });
@@ -52,13 +52,6 @@ describe('rows', () => {
       ['e', true, true, false],
       ['f', true, false, true],
     ]);
-  });
-
-  it('keeps the visible message in place after older messages, wherever the viewport was', () => {
-    expect(scrollTopAfterPrepend(0, 1000, 1800)).toBe(800);
-    // 40 pixels below the top: the Part's "new height - old height" would jump 40 pixels.
-    expect(scrollTopAfterPrepend(40, 1000, 1800)).toBe(840);
-    expect(scrollTopAfterPrepend(90, 1000, 1000)).toBe(90);
   });
 });
 

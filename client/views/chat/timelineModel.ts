@@ -46,14 +46,6 @@ export function layoutRows<M extends RunMessage>(messages: readonly M[], unreadI
   });
 }
 
-/**
- * Where the viewport must scroll after older messages were put above it, so the same message stays
- * where it was: the old position plus the height that was added.
- */
-export function scrollTopAfterPrepend(previousTop: number, previousHeight: number, newHeight: number): number {
-  return Math.max(0, previousTop + (newHeight - previousHeight));
-}
-
 /** The viewport counts as at the bottom within this many pixels of its end. */
 export const BOTTOM_THRESHOLD_PX = 120;
 /** Older messages load within this many pixels of the top. */

@@ -1,6 +1,5 @@
 // Pieces the channel timeline and the conversation timeline share: the day divider, the bar that
-// loads older messages, and keeping a reader at the end while the content grows.
-import { useEffect, type RefObject } from 'react';
+// loads older messages, and the bar back to the newest messages.
 import { formatDate, useTranslation } from '../../i18n';
 import { Button } from '../ui';
 
@@ -41,26 +40,15 @@ export function LoadMoreBar({ loading, onLoadMore }: { loading: boolean; onLoadM
 }
 
 /**
- * Content that grows after it was laid out (images, link previews, an editor) or a viewport that
- * shrinks (a taller composer) would push the newest message out of sight: a reader at the end
- * (`atEnd`) stays at the end. Observes again when `key` changes (another list, a first message).
+ * Shown while the reader is away from the newest messages and newer ones exist: a click brings the
+ * newest messages (the caller decides how: scrolling down, or loading them first).
  */
-export function useStayAtEndOnResize(
-  scroller: RefObject<HTMLDivElement | null>,
-  list: RefObject<HTMLDivElement | null>,
-  atEnd: () => boolean,
-  key: readonly unknown[],
-): void {
-  useEffect(() => {
-    const element = scroller.current;
-    if (!element || typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(() => {
-      if (atEnd()) element.scrollTop = element.scrollHeight;
-    });
-    observer.observe(element);
-    if (list.current) observer.observe(list.current);
-    return () => observer.disconnect();
-    // `atEnd` reads refs and stores at the time of a resize; only `key` restarts the observer.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, key);
+export function NewMessagesBar({ onClick }: { onClick: () => void }) {
+  const { t } = useTranslation();
+  return (
+    <button type="button" className="timeline-new-bar" onClick={onClick}>
+      <span>{t('chat.timeline.newMessagesBar')}</span>
+      <strong>{t('chat.timeline.jumpToPresent')} ↓</strong>
+    </button>
+  );
 }

@@ -13,6 +13,7 @@ import { findChannel, useTestService, type LoggedRequest } from '../../test/serv
 import { Composer } from './Composer';
 import { useEditRequestStore } from '../chat/messageScope';
 import { fakeMicrophone, FakeRecorder } from './testFakes';
+import { loadRealEmojiCatalog } from '../../test/emojiCatalog';
 
 const hub = vi.hoisted(() => ({ sendTyping: vi.fn() }));
 vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...hub }));
@@ -516,11 +517,14 @@ describe('tool buttons', () => {
     const box = textBox();
     box.focus();
     box.setSelectionRange(3, 3);
+    loadRealEmojiCatalog();
     fireEvent.click(screen.getByRole('button', { name: 'Emoji' }));
-    fireEvent.click(screen.getByRole('button', { name: '🎉' }));
+    const picker = screen.getByRole('dialog', { name: 'Emoji' });
+    expect(document.activeElement).toBe(within(picker).getByRole('searchbox'));
+    fireEvent.click(within(picker).getByRole('button', { name: 'party popper' }));
     expect(textBox().value).toBe('see🎉 you');
     await waitFor(() => expect(textBox().selectionStart).toBe(3 + '🎉'.length));
     expect(document.activeElement).toBe(textBox());
-    expect(document.querySelector('.emoji-popover')).toBeNull();
+    expect(document.querySelector('.emoji-picker')).toBeNull();
   });
 });

@@ -1,5 +1,5 @@
 // The popovers of the composer's tool buttons: GIFs from the provider, the server's stickers and
-// the quick emoji set.
+// the emoji picker.
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import { stickerApi } from '../../api/community';
 import type { GifProviderConfig, Sticker } from '../../api/types';
@@ -7,6 +7,7 @@ import { useTranslation } from '../../i18n';
 import { describeApiError } from '../../session';
 import { QUICK_EMOJI } from '../chat/reactions';
 import { Button } from '../ui';
+import { EmojiPicker } from '../emoji/EmojiPicker';
 import { fetchGifPage, GifRequestError, GIF_SEARCH_DELAY_MS, type GifResult } from './gif';
 import { usePopoverDismiss } from './usePopover';
 
@@ -132,17 +133,5 @@ export function StickerPicker({ serverId, anchor, onClose, onPick }: PopoverProp
 
 export function EmojiPopover({ anchor, onClose, onPick }: PopoverProps & { onPick: (emoji: string) => void }) {
   const { t } = useTranslation();
-  const ref = useRef<HTMLDivElement>(null);
-  usePopoverDismiss(true, [ref, anchor], onClose);
-  return (
-    <div ref={ref} className="composer-popover emoji-popover" role="dialog" aria-label={t('chat.emoji')}>
-      <div className="emoji-popover__grid">
-        {QUICK_EMOJI.map((emoji) => (
-          <button key={emoji} type="button" className="emoji-popover__item" aria-label={emoji} onClick={() => onPick(emoji)}>
-            {emoji}
-          </button>
-        ))}
-      </div>
-    </div>
-  );
+  return <EmojiPicker anchor={anchor} label={t('chat.emoji')} starter={QUICK_EMOJI} onClose={onClose} onPick={(pick) => pick.kind === 'unicode' && onPick(pick.emoji)} />;
 }

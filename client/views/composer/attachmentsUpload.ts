@@ -1,8 +1,6 @@
 // Uploading a message's pending files one after another before the message is sent.
 import { messageApi } from '../../api/messages';
-import { describeApiError, isApiError } from '../../session';
-import { t } from '../../i18n';
-import { uploadWithSession } from '../../transfers';
+import { describeUploadFailure, uploadWithSession } from '../../transfers';
 import { useDraftStore, type PendingAttachment } from '../../stores/draftStore';
 
 export interface UploadOutcome {
@@ -32,8 +30,8 @@ export async function uploadPendingAttachments(channelId: string, key: string): 
       store().patchAttachment(key, item.id, { status: 'uploaded', objectKey: uploaded.objectKey, publicUrl: uploaded.publicUrl, error: null });
       sent.push({ objectKey: uploaded.objectKey, fileName: item.file.name });
     } catch (failure) {
-      // A refused upload session reads as the service's error; a failed transfer as the upload text.
-      const text = isApiError(failure) ? describeApiError(failure, 'chat.uploadFailed') : t('chat.uploadFailed');
+      // A refused upload session reads as the service's error; a failed transfer as its own reason.
+      const text = describeUploadFailure(failure, 'chat.uploadFailed');
       store().patchAttachment(key, item.id, { status: 'error', error: text });
       return { ok: false, attachments: sent };
     }

@@ -113,7 +113,7 @@ function DraftRow({ draft }: { draft: DirectContact }) {
   return (
     <li>
       <button type="button" className="conversation-row is-active is-draft" aria-current="true">
-        <Avatar name={personName(draft)} imageUrl={draft.avatarUrl} size={36} status={status} statusLabel={t(`presence.${status}`)} />
+        <Avatar name={personName(draft)} imageUrl={draft.avatarUrl} size={36} status={status} />
         <span className="conversation-row__text">
           <span className="conversation-row__top">
             <span className="conversation-row__name">{personName(draft)}</span>
@@ -152,7 +152,7 @@ function ConversationRow({ conversation, userId, selected, inVoice, onSelect }: 
       {isGroup ? (
         <Avatar name="G R" initialWords={2} size={36} shape="squircle" className="conversation-row__group-avatar" />
       ) : (
-        <Avatar name={name} imageUrl={other?.avatarUrl} size={36} status={status} statusLabel={status ? t(`presence.${status}`) : undefined} />
+        <Avatar name={name} imageUrl={other?.avatarUrl} size={36} status={status} />
       )}
       <span className="conversation-row__text">
         <span className="conversation-row__top">

@@ -45,11 +45,10 @@ function Section({ kicker, title, count, children, className }: { kicker?: strin
 
 /** A person with their presence dot, name and a second line, and the actions on the right. */
 function PersonRow({ person, line, children, onOpen }: { person: { userId: string; username: string; displayName: string; avatarUrl: string | null; status?: string | null }; line: ReactNode; children?: ReactNode; onOpen?: () => void }) {
-  const { t } = useTranslation();
   const status = person.status === undefined ? null : normalizeStatus(person.status);
   const identity = (
     <>
-      <Avatar name={personName(person)} imageUrl={person.avatarUrl} size={32} status={status} statusLabel={status ? t(`presence.${status}`) : undefined} />
+      <Avatar name={personName(person)} imageUrl={person.avatarUrl} size={32} status={status} />
       <span className="person-text">
         <span className="person-text__name">{personName(person)}</span>
         <span className="person-text__line">{line}</span>

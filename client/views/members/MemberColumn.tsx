@@ -171,7 +171,8 @@ const MemberRow = memo(function MemberRow({ member, roles, status, customStatus,
   const { t } = useTranslation();
   const label = getMemberLabel(member);
   const color = roleColor(getMemberColor(member, roles));
-  const statusLine = member.isMuted ? t('members.status.serverMuted') : localMuted ? t('members.status.localMuted') : (customStatus ?? t(`presence.${status}`));
+  const presenceName = t(`presence.${status}`);
+  const statusLine = member.isMuted ? t('members.status.serverMuted') : localMuted ? t('members.status.localMuted') : (customStatus ?? presenceName);
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     if (event.key === 'Enter' || event.key === ' ') {
       event.preventDefault();
@@ -185,12 +186,12 @@ const MemberRow = memo(function MemberRow({ member, roles, status, customStatus,
       data-user-id={member.userId}
       role="button"
       tabIndex={0}
-      aria-label={[label, member.isBot ? t('common.botBadge') : null, statusLine].filter(Boolean).join(', ')}
+      aria-label={[label, member.isBot ? t('common.botBadge') : null, statusLine, statusLine === presenceName ? null : presenceName].filter(Boolean).join(', ')}
       onClick={(event) => onOpen(member, event.currentTarget)}
       onKeyDown={onKeyDown}
       onContextMenu={(event) => onMenu(member, event)}
     >
-      <Avatar name={member.displayName || member.username} imageUrl={member.avatarUrl} size={32} status={status} statusLabel={t(`presence.${status}`)} />
+      <Avatar name={member.displayName || member.username} imageUrl={member.avatarUrl} size={32} status={status} />
       <span className="member-card__text">
         <span className="member-card__name-line">
           <span className="member-card__name" style={color ? roleTextStyle(color) : undefined}>

@@ -135,7 +135,7 @@ function MemberPopout({ popout, member }: { popout: Popout; member: MemberRecord
           title={t('members.popout.fullProfile')}
           onClick={() => void openFullProfile()}
         >
-          <Avatar name={member.displayName || member.username} imageUrl={member.avatarUrl} size={72} status={status} statusLabel={t(`presence.${status}`)} />
+          <Avatar name={member.displayName || member.username} imageUrl={member.avatarUrl} size={72} status={status} />
         </button>
         <div className="member-popout__identity">
           <div className="member-popout__name-line">

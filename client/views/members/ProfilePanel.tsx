@@ -209,7 +209,7 @@ function ProfilePanel({ open }: { open: OpenProfile }) {
       </div>
       <div className="profile-panel__head">
         <span className="profile-panel__avatar">
-          <Avatar name={displayName || username || name} imageUrl={profile?.avatarUrl ?? member?.avatarUrl ?? null} size={88} status={status} statusLabel={t(`presence.${status}`)} />
+          <Avatar name={displayName || username || name} imageUrl={profile?.avatarUrl ?? member?.avatarUrl ?? null} size={88} status={status} />
         </span>
         <div className="profile-panel__titles">
           <div className="profile-panel__name-line">

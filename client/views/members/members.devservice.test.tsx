@@ -94,6 +94,8 @@ describe('the member list', () => {
     expect(offline.names).toContain('John Carter');
     expect(screen.getByRole('button', { name: memberName('John Carter') }).className).toContain('is-offline');
     expect(within(screen.getByRole('button', { name: memberName('Emma Stone') })).getByRole('img').getAttribute('aria-label')).toBe('Away');
+    // A custom status line does not hide the presence from assistive technology.
+    expect(screen.getByRole('button', { name: memberName('Mert Kaya') }).getAttribute('aria-label')).toMatch(/^Mert Kaya, .*Raid at 21:00, Online$/);
   });
 });
 

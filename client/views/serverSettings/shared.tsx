@@ -2,7 +2,7 @@
 // failure toast and a single-flight runner for one request per user action.
 import { useCallback, useRef, useState, type ReactNode } from 'react';
 import type { CategoryRecord, ChannelRecord, MemberRecord, RoleRecord, ServerRecord } from '../../api/types';
-import { describeApiError } from '../../session/describeApiError';
+import { describeUploadFailure } from '../../transfers/upload';
 import { toast } from '../../stores/toastStore';
 
 /** A role as the settings read it: the service also says which one is the default role. */
@@ -63,7 +63,7 @@ export function Chip({ children, tone = 'muted', className }: { children: ReactN
 
 /** Shows a failure as an error toast: the service's reason, or the action's fallback. */
 export function reportFailure(error: unknown, fallbackKey: string): void {
-  toast.error(describeApiError(error, fallbackKey));
+  toast.error(describeUploadFailure(error, fallbackKey));
 }
 
 /**

@@ -1,7 +1,9 @@
 // The window's one polite live region for assistive technology: it reads out new messages from
-// others in the timeline on screen and changes of the chat connection, each once. The connection
+// others in the timeline on screen, people who start typing there and changes of the chat
+// connection, each once. The typing line shows who is typing on screen but is no live region itself. The connection
 // banner shows the same changes on screen but is no live region itself, so nothing is read twice.
 import { useEffect, useRef } from 'react';
+import { typingText } from '../chat/typingText';
 import { useTranslation } from '../../i18n';
 import { connectionChange, useAnnouncementStore, type Announcement } from '../../stores/announcementStore';
 import { useConnectionStore } from '../../stores/connectionStore';
@@ -25,6 +27,7 @@ export function LiveAnnouncer() {
 
   const text = (announcement: Announcement): string => {
     if (announcement.kind === 'message') return t('a11y.newMessage', { author: announcement.author, content: announcement.content });
+    if (announcement.kind === 'typing') return typingText(announcement.names, t);
     if (announcement.status === 'connecting') return t('connection.reconnectingTitle');
     return announcement.status === 'lost' ? t('connection.disconnectedTitle') : t('connection.restored');
   };

@@ -13,14 +13,24 @@ interface Row {
   label: string;
 }
 
-function Keys({ keys, or }: { keys: string[][]; or: string }) {
+/** Keys whose name is a word, said in the interface language; the others read the same in both. */
+const WORDED_KEYS: Readonly<Record<string, string>> = {
+  Space: 'shortcuts.key.space',
+  Menu: 'shortcuts.key.menu',
+  Up: 'shortcuts.key.up',
+  Down: 'shortcuts.key.down',
+  Left: 'shortcuts.key.left',
+  Right: 'shortcuts.key.right',
+};
+
+function Keys({ keys, or, name }: { keys: string[][]; or: string; name: (key: string) => string }) {
   return (
     <span className="shortcuts__keys">
       {keys.map((combination, index) => (
         <span key={combination.join('+')} className="shortcuts__combination">
           {index > 0 ? <span className="shortcuts__or">{or}</span> : null}
           {combination.map((key) => (
-            <kbd key={key}>{key}</kbd>
+            <kbd key={key}>{name(key)}</kbd>
           ))}
         </span>
       ))}
@@ -39,6 +49,7 @@ export function ShortcutsDialog({ onClose }: { onClose: () => void }) {
   const pushToTalk = usePreferencesStore((state) => state.pushToTalkShortcut);
   const mod = isMacPlatform() ? 'Cmd' : 'Ctrl';
   const talk = formatShortcut(pushToTalk);
+  const keyName = (key: string) => (key in WORDED_KEYS ? t(WORDED_KEYS[key]) : key);
   const sections: { title: string; rows: Row[] }[] = [
     {
       title: t('shortcuts.section.general'),
@@ -82,7 +93,7 @@ export function ShortcutsDialog({ onClose }: { onClose: () => void }) {
               {section.rows.map((row) => (
                 <div key={row.label} className="shortcuts__row">
                   <dt>
-                    <Keys keys={row.keys} or={t('shortcuts.or')} />
+                    <Keys keys={row.keys} or={t('shortcuts.or')} name={keyName} />
                   </dt>
                   <dd>{row.label}</dd>
                 </div>

@@ -15,6 +15,7 @@ import { fittedConversationSelection } from './shellData';
 import { namesServer } from './ServerExitDialog';
 import { isServerRecord } from './navigation';
 import { homeBadgeCount } from './ServerRail';
+import { ShortcutsDialog } from './ShortcutsDialog';
 import { ToastStack } from './ToastStack';
 import { clearToasts } from '../../test/storeHelpers';
 
@@ -255,5 +256,27 @@ describe('server records from the service', () => {
     ['s1', false],
   ])('%j is a server record: %s', (value, ok) => {
     expect(isServerRecord(value)).toBe(ok);
+  });
+});
+
+describe('the shortcuts help', () => {
+  afterEach(() => {
+    usePreferencesStore.getState().setLocalePreference('en');
+    usePreferencesStore.getState().setPushToTalkShortcut('Alt+Shift+V');
+  });
+
+  it.each([
+    ['en', ['Space', 'Menu'], []],
+    ['tr', ['Boşluk', 'Menü'], ['Space', 'Menu']],
+  ] as const)('in %s names the worded keys, the push-to-talk one included, in the interface language', (language, shown, absent) => {
+    usePreferencesStore.getState().setLocalePreference(language);
+    usePreferencesStore.getState().setPushToTalkShortcut('Shift+Space');
+    render(<ShortcutsDialog onClose={() => {}} />);
+    const keys = Array.from(document.querySelectorAll('kbd'), (node) => node.textContent);
+    for (const key of shown) expect(keys).toContain(key);
+    for (const key of absent) expect(keys).not.toContain(key);
+    expect(keys).toContain('Shift');
+    // Space appears twice: opening a list item, and the push-to-talk key.
+    expect(keys.filter((key) => key === shown[0])).toHaveLength(2);
   });
 });

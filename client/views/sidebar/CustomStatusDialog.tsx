@@ -1,6 +1,6 @@
-// The custom status editor: an emoji, a short text and when the status clears itself. Saving
+// The custom status editor: an emoji (typed, pasted or picked), a short text and when the status clears itself. Saving
 // with both fields blank clears the status; a failure keeps the dialog open.
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { formatDateTime, useTranslation } from '../../i18n';
 import {
   CUSTOM_STATUS_EMOJI_MAX,
@@ -15,6 +15,7 @@ import { usePresenceStore } from '../../stores/presenceStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
 import { lastEmoji } from '../ui/emoji';
+import { EmojiPicker } from '../emoji/EmojiPicker';
 import { RadioButton } from '../ui/RadioButton';
 import { TextField } from '../ui/TextField';
 import './presence.css';
@@ -48,6 +49,8 @@ function CustomStatusEditor({ onClose }: { onClose: () => void }) {
   const [text, setText] = useState(currentText ?? '');
   const [expiry, setExpiry] = useState<CustomStatusExpiry | 'keep'>(keptExpiry ? 'keep' : 'never');
   const [busy, setBusy] = useState<'save' | 'clear' | null>(null);
+  const [pickerOpen, setPickerOpen] = useState(false);
+  const pickerButton = useRef<HTMLButtonElement>(null);
 
   const run = async (kind: 'save' | 'clear') => {
     if (busy) return;
@@ -103,6 +106,30 @@ function CustomStatusEditor({ onClose }: { onClose: () => void }) {
             placeholder={t('presence.customStatus.emojiPlaceholder')}
             autoComplete="off"
           />
+          <button
+            ref={pickerButton}
+            type="button"
+            className="custom-status-dialog__pick"
+            aria-label={t('presence.customStatus.pickEmoji')}
+            title={t('presence.customStatus.pickEmoji')}
+            aria-expanded={pickerOpen}
+            disabled={busy !== null}
+            onClick={() => setPickerOpen((open) => !open)}
+          >
+            <span aria-hidden="true">{emoji || '🙂'}</span>
+          </button>
+          {pickerOpen ? (
+            <EmojiPicker
+              anchor={pickerButton}
+              align="start"
+              label={t('presence.customStatus.pickEmoji')}
+              onClose={() => setPickerOpen(false)}
+              onPick={(pick) => {
+                if (pick.kind === 'unicode') setEmoji(lastEmoji(pick.emoji, CUSTOM_STATUS_EMOJI_MAX));
+                setPickerOpen(false);
+              }}
+            />
+          ) : null}
           <TextField
             className="custom-status-dialog__text"
             label={t('presence.customStatus.textLabel')}

@@ -3,6 +3,7 @@
 // resize, a window blur, any scroll or Escape.
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { landmarkOf } from '../ui/landmark';
 import { useTranslation } from '../../i18n';
 
 export type MenuEntry =
@@ -148,6 +149,6 @@ export function SidebarMenu({ x, y, entries, onClose, label, className, edge = {
         );
       })}
     </div>,
-    document.body,
+    landmarkOf(returnFocus),
   );
 }

@@ -13,6 +13,8 @@ import { userRecord } from '../../test/records';
 import { useShellPanels } from '../shell/shellPanels';
 import { latencySignal, UserPanel } from './UserPanel';
 import { clearToasts, toastTexts } from '../../test/storeHelpers';
+import { loadRealEmojiCatalog } from '../../test/emojiCatalog';
+import { useEmojiStore } from '../../stores/emojiStore';
 
 const t = (key: string, params?: TranslationParams) => translateIn('en', key, params);
 
@@ -169,6 +171,27 @@ describe('custom status dialog', () => {
   });
   afterEach(() => {
     vi.useRealTimers();
+  });
+
+  it('the emoji picker beside the field fills it in the chosen skin tone, and Escape closes only the picker', async () => {
+    loadRealEmojiCatalog();
+    useEmojiStore.getState().setSkinTone(2);
+    const dialog = openEditor();
+    const opener = within(dialog).getByRole('button', { name: 'Choose an emoji' });
+    fireEvent.click(opener);
+    const picker = screen.getByRole('dialog', { name: 'Choose an emoji' });
+    fireEvent.change(within(picker).getByRole('searchbox'), { target: { value: 'waving' } });
+    fireEvent.click(within(picker).getByRole('button', { name: 'waving hand' }));
+    expect(screen.queryByRole('dialog', { name: 'Choose an emoji' })).toBeNull();
+    expect((within(dialog).getByLabelText('Emoji') as HTMLInputElement).value).toBe('👋🏼');
+    // A click focuses the button in a browser.
+    opener.focus();
+    fireEvent.click(opener);
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(screen.queryByRole('dialog', { name: 'Choose an emoji' })).toBeNull();
+    expect(screen.getByRole('dialog', { name: 'Custom status' })).toBeTruthy();
+    expect(document.activeElement).toBe(opener);
+    useEmojiStore.getState().setSkinTone(0);
   });
 
   it('saves trimmed fields with the chosen expiry and closes; the emoji field keeps one emoji and no words', async () => {

@@ -3,7 +3,7 @@
 // controls are a separate view handed in through the `voiceControls` slot.
 import type { ReactNode } from 'react';
 import { useTranslation, type TranslationParams } from '../../i18n';
-import { statusLabelKey, useOwnShownStatus } from '../../presence';
+import { useOwnShownStatus } from '../../presence';
 import { useAuthStore } from '../../stores/authStore';
 import { useConnectionStore, type ConnectionStatus } from '../../stores/connectionStore';
 import { useProfileStore } from '../../stores/profileStore';
@@ -57,7 +57,6 @@ export function UserPanel({ presenceControl, voiceControls, onOpenUserSettings =
   if (!user) return null;
 
   const name = user.displayName || user.username;
-  const presenceLabel = t(statusLabelKey(presence));
   const signal = latencySignal(status, latencyMs, t);
 
   return (
@@ -70,7 +69,7 @@ export function UserPanel({ presenceControl, voiceControls, onOpenUserSettings =
           title={t('channelSidebar.voice.openProfile')}
           onClick={() => openProfile(user.id, workspace === 'server' ? activeServerId : null)}
         >
-          <Avatar name={name} imageUrl={user.avatarUrl} size={36} status={presence} statusLabel={presenceLabel} />
+          <Avatar name={name} imageUrl={user.avatarUrl} size={36} status={presence} />
         </button>
         <button type="button" className="user-panel__names" onClick={() => onOpenUserSettings('profile')}>
           <span className="user-panel__name">{name}</span>

@@ -46,7 +46,8 @@ export function VoiceParticipants({
   const { t } = useTranslation();
   if (people.length === 0) return null;
   return (
-    <ul className="voice-participants" data-voice-channel={channelId}>
+    // A group of people rather than a list: each entry is itself a button that opens the person.
+    <div className="voice-participants" role="group" data-voice-channel={channelId}>
       {people.map((person) => {
         const { participant, member } = person;
         const isSelf = participant.userId === selfId;
@@ -57,7 +58,7 @@ export function VoiceParticipants({
         const draggable = canDrag(person);
         const watching = watchedShareUserId === participant.userId;
         return (
-          <li
+          <div
             key={participant.userId}
             className={['voice-participant', speaking ? 'is-speaking' : '', draggable ? 'is-draggable' : '', isSelf ? 'is-self' : ''].filter(Boolean).join(' ')}
             data-user-id={participant.userId}
@@ -120,10 +121,10 @@ export function VoiceParticipants({
                 ) : null}
               </span>
             ) : null}
-          </li>
+          </div>
         );
       })}
-    </ul>
+    </div>
   );
 }
 

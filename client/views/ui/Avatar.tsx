@@ -1,7 +1,9 @@
 // A round (or rounded-square) picture of a person or server, with the initials as a fallback
-// when there is no image or it fails to load.
+// when there is no image or it fails to load, and an optional presence badge that is named for
+// assistive technology and drawn in a shape of its own per status, so colour is never the only cue.
 import { useEffect, useState } from 'react';
-import { toLocaleUpperCase } from '../../i18n';
+import { toLocaleUpperCase, useTranslation } from '../../i18n';
+import { statusLabelKey } from '../../presence/status';
 
 /** The first letters of the first two words of a name, upper case ("Night Owls" → "NO"). */
 export function initialsOf(name: string | null | undefined, maxWords = 2): string {
@@ -19,12 +21,13 @@ export interface AvatarProps {
   shape?: 'circle' | 'squircle';
   /** Number of words whose first letter forms the fallback (1 for people, 2 for servers). */
   initialWords?: number;
+  /** The presence badge, named for assistive technology by the status's name. */
   status?: PresenceDot | null;
-  statusLabel?: string;
   className?: string;
 }
 
-export function Avatar({ name, imageUrl, size = 36, shape = 'circle', initialWords = 1, status, statusLabel, className }: AvatarProps) {
+export function Avatar({ name, imageUrl, size = 36, shape = 'circle', initialWords = 1, status, className }: AvatarProps) {
+  const { t } = useTranslation();
   const [failed, setFailed] = useState(false);
   useEffect(() => setFailed(false), [imageUrl]);
   const showImage = !!imageUrl && !failed;
@@ -40,7 +43,7 @@ export function Avatar({ name, imageUrl, size = 36, shape = 'circle', initialWor
         // the avatar is named by the full name, which does not contain them as a word.
         <span className="ui-avatar__initials" aria-hidden="true" data-initials={initialsOf(name, initialWords)} />
       )}
-      {status ? <span className={`ui-avatar__status is-${status}`} role="img" aria-label={statusLabel ?? status} /> : null}
+      {status ? <span className={`ui-avatar__status is-${status}`} role="img" aria-label={t(statusLabelKey(status))} /> : null}
     </span>
   );
 }

@@ -96,9 +96,13 @@ export function useRovingFocus(ref: RefObject<HTMLElement | null>, { items: sele
   });
   useEffect(() => {
     if (!container) return;
-    const update = () => sync(container, selector, start, innerStops);
-    update();
+    const update = () => {
+      sync(container, selector, start, innerStops);
+      // The tab stops just set are no change to react to.
+      observer.takeRecords();
+    };
     const observer = new MutationObserver(update);
+    update();
     observer.observe(container, { childList: true, subtree: true, attributes: true, attributeFilter: ['aria-current', 'aria-selected', 'disabled', 'hidden', 'tabindex'] });
     container.addEventListener('focusin', update);
     container.addEventListener('focusout', update);

@@ -2,7 +2,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { Badge, badgeText } from './Badge';
-import { initialsOf } from './Avatar';
+import { Avatar, initialsOf } from './Avatar';
+import { usePreferencesStore } from '../../stores/preferencesStore';
 import { Dialog } from './Dialog';
 import { ContextMenu, placeMenu, type MenuEntry } from './ContextMenu';
 
@@ -32,6 +33,25 @@ describe('badgeText and initialsOf', () => {
     ['', '?'],
   ])('initials of %j are %s', (name, initials) => {
     expect(initialsOf(name)).toBe(initials);
+  });
+});
+
+describe('the presence badge of an avatar', () => {
+  afterEach(() => usePreferencesStore.getState().setLocalePreference('en'));
+
+  it.each([
+    ['en', 'online', 'Online'],
+    ['en', 'idle', 'Away'],
+    ['en', 'dnd', 'Do not disturb'],
+    ['en', 'offline', 'Offline'],
+    ['tr', 'online', 'Çevrimiçi'],
+    ['tr', 'dnd', 'Rahatsız etmeyin'],
+    ['tr', 'invisible', 'Görünmez'],
+  ] as const)('in %s, %s is named %j and drawn with its own shape class', (language, status, name) => {
+    usePreferencesStore.getState().setLocalePreference(language);
+    render(<Avatar name="Mert Kaya" status={status} />);
+    const badge = screen.getByRole('img', { name });
+    expect(badge.className).toBe(`ui-avatar__status is-${status}`);
   });
 });
 

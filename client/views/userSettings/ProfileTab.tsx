@@ -10,7 +10,7 @@ import { useAuthStore } from '../../stores/authStore';
 import { useFriendsStore } from '../../stores/friendsStore';
 import { useServerStore } from '../../stores/serverStore';
 import { toast } from '../../stores/toastStore';
-import { uploadWithSession } from '../../transfers';
+import { describeUploadFailure, uploadWithSession } from '../../transfers';
 import { updateBlockedUser } from '../shell/navigation';
 import { Avatar, Button, TextAreaField, TextField } from '../ui';
 import { SettingsSection, SwitchRow, TabHeader } from './parts';
@@ -72,7 +72,7 @@ function AvatarSection({ user }: { user: UserRecord }) {
       applyUserAnswer(answer, ['displayName', 'avatarUrl']);
       toast.success(t('settings.toast.avatarUpdated'));
     } catch (failure) {
-      toast.error(describeApiError(failure, 'settings.toast.avatarUpdateFailed'));
+      toast.error(describeUploadFailure(failure, 'settings.toast.avatarUpdateFailed'));
     } finally {
       // Emptied so that choosing the same file again fires a change.
       input.value = '';

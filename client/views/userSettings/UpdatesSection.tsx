@@ -2,7 +2,7 @@
 // installation of the one found (the application restarts when it succeeds).
 import { useEffect, useRef, useState } from 'react';
 import { appVersion } from '../../buildSettings';
-import { checkForAppUpdate, installAppUpdate, UPDATER_CONFIG_INVALID } from '../../host';
+import { checkForAppUpdate, installAppUpdate, isUpdaterConfigInvalid } from '../../host';
 import type { AppUpdateInfo } from '../../host/types';
 import { useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
@@ -41,7 +41,7 @@ export function UpdatesSection() {
       else toast.success(t('settings.toast.updateAlreadyCurrent'));
     } catch (failure) {
       // A host whose key or endpoint cannot be used says so rather than reporting a failed check.
-      if (failure === UPDATER_CONFIG_INVALID) toast.info(t('settings.toast.updaterUnavailable'));
+      if (isUpdaterConfigInvalid(failure)) toast.info(t('settings.toast.updaterUnavailable'));
       else toast.error(describeApiError(failure, 'settings.toast.updateCheckFailed'));
     } finally {
       if (mounted.current) setChecking(false);

@@ -67,15 +67,23 @@ const AssetEntry *AssetTable::find(std::string_view path) const {
     return *it;
 }
 
-Expected<Asset> AssetTable::lookup(std::string_view requestPath) const {
-    auto end = requestPath.find_first_of("?#");
-    std::string_view path = requestPath.substr(0, end);
+std::string_view AssetTable::resolvePath(std::string_view requestPath) {
+    std::string_view path = requestPath.substr(0, requestPath.find_first_of("?#"));
     if (path.empty() || path == "/") path = "/index.html";
+    return path;
+}
+
+Expected<Asset> AssetTable::decode(const AssetEntry &entry) {
+    auto body = decodeBrotli(std::string_view(entry.data, entry.size), entry.originalSize);
+    if (!body) return makeError(ErrorKind::Invalid, "asset " + std::string(entry.path) + ": " + body.error().message);
+    return Asset{std::string(entry.path), contentTypeForPath(entry.path), std::move(body).value()};
+}
+
+Expected<Asset> AssetTable::lookup(std::string_view requestPath) const {
+    const std::string_view path = resolvePath(requestPath);
     const AssetEntry *entry = find(path);
     if (!entry) return makeError(ErrorKind::NotFound, "no asset at " + std::string(path));
-    auto body = decodeBrotli(std::string_view(entry->data, entry->size), entry->originalSize);
-    if (!body) return makeError(ErrorKind::Invalid, "asset " + std::string(path) + ": " + body.error().message);
-    return Asset{std::string(path), contentTypeForPath(path), std::move(body).value()};
+    return decode(*entry);
 }
 
 }  // namespace corvane

@@ -41,6 +41,11 @@ public:
     // Unknown paths give an error of kind NotFound; undecodable data of kind Invalid.
     Expected<Asset> lookup(std::string_view requestPath) const;
 
+    // The table path a request path names (the first step of lookup).
+    static std::string_view resolvePath(std::string_view requestPath);
+    // Decompresses one entry (the second step of lookup); safe on any thread.
+    static Expected<Asset> decode(const AssetEntry &entry);
+
     const AssetEntry *find(std::string_view path) const;
     std::size_t size() const { return m_sorted.size(); }
     std::span<const AssetEntry *const> entries() const { return m_sorted; }

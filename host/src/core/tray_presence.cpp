@@ -24,14 +24,14 @@ std::string_view presenceItemId(TrayPresence p) {
     return "presence_online";
 }
 
-std::string_view presenceItemLabel(TrayPresence p) {
+std::string_view presenceTextKey(TrayPresence p) {
     switch (p) {
-        case TrayPresence::Online: return "Çevrim içi";
-        case TrayPresence::Idle: return "Dışarıda";
-        case TrayPresence::Dnd: return "Meşgul";
-        case TrayPresence::Offline: return "Çevrim dışı";
+        case TrayPresence::Online: return "tray.presenceOnline";
+        case TrayPresence::Idle: return "tray.presenceIdle";
+        case TrayPresence::Dnd: return "tray.presenceDnd";
+        case TrayPresence::Offline: return "tray.presenceOffline";
     }
-    return "Çevrim içi";
+    return "tray.presenceOnline";
 }
 
 std::optional<TrayPresence> parsePresence(std::string_view value) {

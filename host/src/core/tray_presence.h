@@ -17,7 +17,7 @@ inline constexpr std::array<TrayPresence, 4> kTrayPresenceOrder{TrayPresence::On
 
 std::string_view presenceValue(TrayPresence p);        // "online", "idle", "dnd", "offline"
 std::string_view presenceItemId(TrayPresence p);       // "presence_online", ...
-std::string_view presenceItemLabel(TrayPresence p);    // "Çevrim içi", ...
+std::string_view presenceTextKey(TrayPresence p);      // its label's host text: "tray.presenceOnline", ...
 std::optional<TrayPresence> parsePresence(std::string_view value);
 
 struct PresenceMapping {
@@ -51,17 +51,18 @@ std::string toJson(const TrayActionPayload &payload);
 
 inline constexpr std::string_view kTrayActionEvent = "corvane://tray-action";
 
-// Tray menu texts and identifiers.
+// Tray menu identifiers and the keys of their labels among the host texts
+// (core/host_texts.h), which follow the interface language.
 namespace tray_text {
-inline constexpr std::string_view kTooltip = "Corvane";
+inline constexpr std::string_view kTooltip = "tray.tooltip";
 inline constexpr std::string_view kShowId = "show";
-inline constexpr std::string_view kShowLabel = "Corvane'i Göster";
-inline constexpr std::string_view kPresenceMenuLabel = "Durum değiştir";
+inline constexpr std::string_view kShowLabel = "tray.show";
+inline constexpr std::string_view kPresenceMenuLabel = "tray.presenceMenu";
 inline constexpr std::string_view kLogoutId = "logout";
-inline constexpr std::string_view kLogoutLabel = "Çıkış yap";
+inline constexpr std::string_view kLogoutLabel = "tray.logout";
 inline constexpr std::string_view kQuitId = "quit";
-inline constexpr std::string_view kQuitLabel = "Uygulamayı kapat";
-inline constexpr std::string_view kSyncFailed = "Tray menüsü güncellenemedi.";
+inline constexpr std::string_view kQuitLabel = "tray.quit";
+inline constexpr std::string_view kSyncFailed = "tray.syncFailed";
 }  // namespace tray_text
 
 }  // namespace corvane

@@ -50,16 +50,6 @@ std::vector<std::string> codePoints(std::string_view text) {
 
 bool isSpace(const std::string &cp) { return cp == " " || cp == "\t" || cp == "\n" || cp == "\r" || cp == "\f" || cp == "\v"; }
 
-std::optional<std::string> optionalString(const json &args, const char *key, std::string &error) {
-    const auto it = args.find(key);
-    if (it == args.end() || it->is_null()) return std::nullopt;
-    if (!it->is_string()) {
-        error = std::string(key) + " must be a string";
-        return std::nullopt;
-    }
-    return it->get<std::string>();
-}
-
 }  // namespace
 
 std::string limitNotificationText(std::string_view text, std::size_t limit) {
@@ -93,33 +83,17 @@ std::string escapeNotificationMarkup(std::string_view text) {
     return out;
 }
 
-Expected<NotificationRequest> parseNotificationRequest(const json &args) {
-    if (!args.is_object()) return makeError(ErrorKind::Invalid, "the notification must be an object");
+Expected<NotificationRequest> notificationRequestFrom(const NotificationNotify &args) {
     NotificationRequest request;
-    std::string error;
-    if (const auto it = args.find("id"); it != args.end() && !it->is_null()) {
-        if (!it->is_number_integer()) return makeError(ErrorKind::Invalid, "id must be an integer");
-        const auto id = it->get<std::int64_t>();
-        if (id < INT32_MIN || id > INT32_MAX) return makeError(ErrorKind::Invalid, "id is out of range");
-        request.id = int(id);
+    if (args.id) {
+        if (*args.id < INT32_MIN || *args.id > INT32_MAX) return makeError(ErrorKind::Invalid, "id is out of range");
+        request.id = int(*args.id);
     }
-    const auto title = optionalString(args, "title", error);
-    if (!error.empty()) return makeError(ErrorKind::Invalid, error);
-    if (!title || title->empty()) return makeError(ErrorKind::Invalid, "title must be a non-empty string");
-    request.title = *title;
-    const auto body = optionalString(args, "body", error);
-    if (!error.empty()) return makeError(ErrorKind::Invalid, error);
-    request.body = body.value_or("");
-    if (const auto it = args.find("autoCancel"); it != args.end() && !it->is_null()) {
-        if (!it->is_boolean()) return makeError(ErrorKind::Invalid, "autoCancel must be a boolean");
-        request.autoCancel = it->get<bool>();
-    }
-    if (const auto it = args.find("extra"); it != args.end() && !it->is_null()) {
-        if (!it->is_object()) return makeError(ErrorKind::Invalid, "extra must be an object");
-        request.extra = *it;
-    }
-    request.actionTypeId = optionalString(args, "actionTypeId", error);
-    if (!error.empty()) return makeError(ErrorKind::Invalid, error);
+    request.title = args.title;
+    request.body = args.body.value_or("");
+    request.autoCancel = args.autoCancel.value_or(true);
+    if (args.extra.is_object()) request.extra = args.extra;
+    request.actionTypeId = args.actionTypeId;
     return request;
 }
 

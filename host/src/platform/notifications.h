@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge_schema.h"
 #include "core/expected.h"
 #include "platform/services.h"
 
@@ -62,8 +63,8 @@ struct NotificationActionEvent {
     std::optional<std::string> actionTypeId;
 };
 
-// Parses the arguments of notify ({id?, title, body?, autoCancel?, extra?, actionTypeId?}).
-Expected<NotificationRequest> parseNotificationRequest(const nlohmann::json &args);
+// The request of notify from its checked arguments (the id must fit an int).
+Expected<NotificationRequest> notificationRequestFrom(const NotificationNotify &args);
 // Parses registerActionTypes ({types: [{id, actions: [{id, title}]}]}).
 Expected<std::vector<NotificationActionType>> parseNotificationActionTypes(const nlohmann::json &args);
 

@@ -160,16 +160,16 @@ void openExternal(const OpenExternalUrl &cmd, const std::shared_ptr<platform::Br
 
 }  // namespace
 
-void registerTransferCommands(HostCommandHandlers &commands, QObject *context,
+void registerTransferCommands(BridgeRouter &router, QObject *context,
                               std::shared_ptr<platform::SaveDialog> saveDialog,
                               std::shared_ptr<platform::BrowserLauncher> browser) {
-    commands.on<UploadPresignedPost>(
+    router.on<UploadPresignedPost>(
         [context](const UploadPresignedPost &cmd, CommandReply reply) { upload(cmd, context, reply); });
-    commands.on<DownloadAttachmentToPath>(
+    router.on<DownloadAttachmentToPath>(
         [context, saveDialog](const DownloadAttachmentToPath &cmd, CommandReply reply) {
             download(cmd, context, saveDialog, reply);
         });
-    commands.on<OpenExternalUrl>(
+    router.on<OpenExternalUrl>(
         [browser](const OpenExternalUrl &cmd, CommandReply reply) { openExternal(cmd, browser, reply); });
 }
 

@@ -6,7 +6,7 @@
 // global thread pool. Commands keep no state between calls.
 #include <memory>
 
-#include "core/command_dispatch.h"
+#include "core/bridge_router.h"
 #include "platform/browser_launcher.h"
 #include "platform/save_dialog.h"
 
@@ -16,7 +16,7 @@ namespace corvane {
 
 // Registers the handlers. `context` owns the asynchronous work (it must live
 // on the GUI thread); work that finishes after it is gone answers nothing.
-void registerTransferCommands(HostCommandHandlers &commands, QObject *context,
+void registerTransferCommands(BridgeRouter &router, QObject *context,
                               std::shared_ptr<platform::SaveDialog> saveDialog,
                               std::shared_ptr<platform::BrowserLauncher> browser);
 

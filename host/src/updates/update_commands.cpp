@@ -298,11 +298,11 @@ private:
 
 }  // namespace
 
-void registerUpdateCommands(HostCommandHandlers &commands, QObject *context, UpdaterSettings settings,
+void registerUpdateCommands(BridgeRouter &router, QObject *context, UpdaterSettings settings,
                             platform::AppInstaller *installer, HostEventEmitter sendEvent) {
     auto service = std::make_shared<UpdateService>(context, std::move(settings), installer, std::move(sendEvent));
-    commands.on<CheckForAppUpdate>([service](const CheckForAppUpdate &, CommandReply reply) { service->check(reply); });
-    commands.on<InstallAppUpdate>(
+    router.on<CheckForAppUpdate>([service](const CheckForAppUpdate &, CommandReply reply) { service->check(reply); });
+    router.on<InstallAppUpdate>(
         [service](const InstallAppUpdate &, CommandReply reply) { service->install(reply); });
 }
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "core/command_dispatch.h"
+#include "core/bridge_router.h"
 #include "platform/app_installer.h"
 
 class QObject;
@@ -26,7 +26,7 @@ using HostEventEmitter = std::function<void(const std::string &name, const std::
 // `context` owns the asynchronous work and must live on the GUI thread;
 // `installer` may be null (no updater on this platform), which the commands
 // report as an unusable configuration.
-void registerUpdateCommands(HostCommandHandlers &commands, QObject *context, UpdaterSettings settings,
+void registerUpdateCommands(BridgeRouter &router, QObject *context, UpdaterSettings settings,
                             platform::AppInstaller *installer, HostEventEmitter sendEvent);
 
 }  // namespace corvane

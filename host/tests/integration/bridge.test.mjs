@@ -9,7 +9,7 @@ import { createHash } from 'node:crypto';
 import { readFile, readdir } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import path from 'node:path';
-import { Desktop, FakeTrayWatcher, delay, launchHost, repoRoot, startHost, waitFor } from './harness.mjs';
+import { Desktop, FakeTrayWatcher, TRAY_LABELS, delay, launchHost, repoRoot, startHost, waitFor } from './harness.mjs';
 
 const CLIENT_DIR = path.join(repoRoot, 'build/client');
 const CONTENT_TYPES = {
@@ -51,9 +51,10 @@ const xhrGet = (urlPath) => `new Promise((resolve) => {
   xhr.send();
 })`;
 
-const PRESENCE_LABELS = { online: 'Çevrim içi', idle: 'Dışarıda', dnd: 'Meşgul', offline: 'Çevrim dışı' };
-const SUBMENU = 'Durum değiştir';
-const LOGOUT = 'Çıkış yap';
+const TRAY = TRAY_LABELS.en;
+const PRESENCE_LABELS = { online: TRAY.online, idle: TRAY.idle, dnd: TRAY.dnd, offline: TRAY.offline };
+const SUBMENU = TRAY.submenu;
+const LOGOUT = TRAY.logout;
 
 /** The parts of the menu the client's sync controls. */
 async function menuState(trayItem) {
@@ -193,7 +194,28 @@ describe('page, bridge and tray menu', { timeout: 120000 }, () => {
     assert.equal(await evaluate("window.corvane.invoke('window.isFullscreen', {})"), false);
   });
 
-  test('the tray item: tooltip, icon and the menu in order', async () => {
+  test('every operation of the schema is answered by the host', async () => {
+    const schema = JSON.parse(await readFile(path.join(repoRoot, 'host/bridge.schema.json'), 'utf8'));
+    const argsOf = (op) => (typeof op.args === 'string' ? schema.types[op.args] : { fields: op.args ?? {}, optional: op.optional ?? [] });
+    // Operations with a required argument are called without it: the host refuses the arguments,
+    // which it does only for an operation it implements. Of the others, those that change nothing run.
+    const harmless = (op) => ['App', 'WindowQuery'].includes(op.area) || /^(webview\.(getAll|position|size)|notification\.(isPermissionGranted|getActive|getPending|listChannels|registerListener)|autostart\.isEnabled|deepLink\.getCurrent)$/.test(op.name);
+    const unanswered = [];
+    let probed = 0;
+    for (const op of schema.operations) {
+      const { fields, optional = [] } = argsOf(op);
+      const required = Object.keys(fields).some((name) => !optional.includes(name));
+      if (!required && !harmless(op)) continue;
+      probed += 1;
+      const outcome = await evaluate(`window.corvane.invoke(${JSON.stringify(op.name)}, {}).then(() => 'answered', (reason) => String(reason))`);
+      if (/^unknown command/.test(outcome)) unanswered.push(op.name);
+      else if (required) assert.match(outcome, new RegExp(`^invalid arguments for ${op.name.replace('.', '\\.')}: `), op.name);
+    }
+    assert.deepEqual(unanswered, []);
+    assert.ok(probed > 40, `${probed} operations probed`);
+  });
+
+  test('the tray item: tooltip, icon and the menu in order, in the interface language', async () => {
     const tooltip = await session.trayItem.property('ToolTip');
     assert.equal(tooltip[2], 'Corvane', `tooltip title, got ${JSON.stringify(tooltip)}`);
     const pixmaps = await session.trayItem.property('IconPixmap');
@@ -203,16 +225,49 @@ describe('page, bridge and tray menu', { timeout: 120000 }, () => {
       label: node.type === 'separator' ? '---' : node.label,
       ...(node.children.length > 0 ? { children: node.children.map(simplify) } : {}),
     });
-    const root = await session.trayItem.layout();
-    assert.deepEqual(root.children.filter((c) => c.visible).map(simplify), [
-      { label: "Corvane'i Göster" },
-      { label: SUBMENU, children: Object.values(PRESENCE_LABELS).map((label) => ({ label })) },
+    const menuIn = (labels) => [
+      { label: labels.show },
+      { label: labels.submenu, children: [labels.online, labels.idle, labels.dnd, labels.offline].map((label) => ({ label })) },
       { label: '---' },
-      { label: LOGOUT },
-      { label: 'Uygulamayı kapat' },
-    ]);
-    assert.equal((await session.trayItem.entry("Corvane'i Göster")).enabled, true);
-    assert.equal((await session.trayItem.entry('Uygulamayı kapat')).enabled, true);
+      { label: labels.logout },
+      { label: labels.quit },
+    ];
+    const menu = async () => (await session.trayItem.layout()).children.filter((c) => c.visible).map(simplify);
+    // The test desktop speaks English, so the client handed the host its English texts at start.
+    await waitFor('the English menu', async () => JSON.stringify(await menu()) === JSON.stringify(menuIn(TRAY_LABELS.en)));
+    assert.equal((await session.trayItem.entry(TRAY.show)).enabled, true);
+    assert.equal((await session.trayItem.entry(TRAY.quit)).enabled, true);
+
+    // Choosing Turkish in the client gives exactly the Turkish menu; English again gives the English one.
+    const chooseLanguage = (language) =>
+      evaluate(`localStorage.setItem('corvane-settings', JSON.stringify({ state: { localePreference: '${language}' }, version: 1 })); location.reload(); true`);
+    try {
+      await chooseLanguage('tr');
+      await waitFor('the Turkish menu', async () => JSON.stringify(await menu()) === JSON.stringify(menuIn(TRAY_LABELS.tr)));
+    } finally {
+      await chooseLanguage('en');
+    }
+    await waitFor('the English menu again', async () => JSON.stringify(await menu()) === JSON.stringify(menuIn(TRAY_LABELS.en)));
+    await waitFor('the page after the reload', () => evaluate("typeof window.corvane === 'object' && document.readyState === 'complete'"));
+  });
+
+  test('the host\'s messages follow the texts the client handed over', async () => {
+    const rejection = (args) =>
+      evaluate(`window.corvane.invoke('open_external_url', ${JSON.stringify(args)}).then(() => 'resolved', (reason) => reason)`);
+    assert.equal(await rejection({ url: 'ftp://example.com/' }), 'Only http or https links can be opened.');
+    await evaluate(`window.corvane.invoke('set_host_texts', { language: 'tr', texts: {} })`);
+    assert.equal(await rejection({ url: 'ftp://example.com/' }), 'Yalnızca http veya https bağlantıları açılabilir.');
+    assert.equal((await session.trayItem.entry(TRAY_LABELS.tr.quit)).label, TRAY_LABELS.tr.quit);
+    // Bad hand-overs are refused as values, and change nothing.
+    for (const args of [{ language: 'de', texts: {} }, { language: 'en', texts: { 'tray.quit': 5 } }, { language: 'en' }]) {
+      const outcome = await evaluate(`window.corvane.invoke('set_host_texts', ${JSON.stringify(args)}).then(() => 'resolved', (reason) => reason)`);
+      assert.match(outcome, /^invalid arguments for set_host_texts: /, JSON.stringify(args));
+    }
+    assert.ok(await session.trayItem.entry(TRAY_LABELS.tr.quit));
+    // The client hands its texts over again after a reload.
+    await evaluate('location.reload(), true');
+    await session.trayItem.entry(TRAY.quit, { timeoutMs: 20000 });
+    await waitFor('the page after the reload', () => evaluate("typeof window.corvane === 'object' && document.readyState === 'complete'"));
   });
 
   test('sync_tray_menu_state is reflected in the tray menu', async (t) => {
@@ -324,7 +379,7 @@ describe('quitting from the tray', { timeout: 120000 }, () => {
       const session = await startHost({ args: c.args });
       try {
         assert.equal(await session.page.evaluate("window.corvane.invoke('window.isVisible', {})"), c.args.length === 0);
-        await session.trayItem.click('Uygulamayı kapat');
+        await session.trayItem.click(TRAY.quit);
         const exit = await session.host.waitExit(15000);
         assert.deepEqual(exit, { code: 0, signal: null });
       } finally {
@@ -340,7 +395,7 @@ describe('quitting from the tray', { timeout: 120000 }, () => {
       const watcher = await FakeTrayWatcher.start(desktop);
       const first = await launchHost(desktop, { watcher });
       await first.page.evaluate("localStorage.setItem('corvane.integrationProbe', 'kept')");
-      await first.trayItem.click('Uygulamayı kapat');
+      await first.trayItem.click(TRAY.quit);
       assert.deepEqual(await first.host.waitExit(15000), { code: 0, signal: null });
       first.page.close();
 

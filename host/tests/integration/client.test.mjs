@@ -12,12 +12,12 @@ import assert from 'node:assert/strict';
 import { chmod, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { existsSync, realpathSync } from 'node:fs';
 import path from 'node:path';
-import { delay, hostBinary, launchHost, Desktop, FakeTrayWatcher, repoRoot, waitFor } from './harness.mjs';
+import { delay, hostBinary, launchHost, Desktop, FakeTrayWatcher, repoRoot, TRAY_LABELS, waitFor } from './harness.mjs';
 import { FakeNotificationDaemon } from './platform_fakes.mjs';
 import { call, handOffTo, signIn, startLocalService } from './service.mjs';
 
 const PASSWORD = 'client-host-test-password';
-const TRAY = { online: 'Çevrim içi', idle: 'Dışarıda', dnd: 'Meşgul', offline: 'Çevrim dışı', submenu: 'Durum değiştir', logout: 'Çıkış yap' };
+const TRAY = TRAY_LABELS.en;
 
 describe('the client bundle in the host, signed in', { timeout: 300000 }, () => {
   let desktop;
@@ -126,7 +126,7 @@ describe('the client bundle in the host, signed in', { timeout: 300000 }, () => 
 
     await evaluate(`document.querySelectorAll(${JSON.stringify(controls)})[0].click(), true`);
     await waitFor('the window to be minimized', () => invoke('window.isMinimized'));
-    await tray.click("Corvane'i Göster");
+    await tray.click(TRAY.show);
     await waitFor('the tray to bring the window back', async () => (await invoke('window.isMinimized')) === false && (await invoke('window.isVisible')));
 
     await click('.title-bar__controls .title-bar__control.is-close');

@@ -28,6 +28,21 @@ const MENU_INTERFACE = 'com.canonical.dbusmenu';
 
 // ---------------------------------------------------------------- helpers
 
+/**
+ * The tray menu's labels. The test desktop's language is English, so the client hands the host
+ * its English texts at start; before that, and for a Turkish interface, the menu is Turkish.
+ */
+export const TRAY_LABELS = {
+  en: {
+    show: 'Show Corvane', submenu: 'Change status', online: 'Online', idle: 'Away', dnd: 'Do not disturb',
+    offline: 'Invisible', logout: 'Sign out', quit: 'Quit Corvane',
+  },
+  tr: {
+    show: "Corvane'i Göster", submenu: 'Durum değiştir', online: 'Çevrim içi', idle: 'Dışarıda', dnd: 'Meşgul',
+    offline: 'Çevrim dışı', logout: 'Çıkış yap', quit: 'Uygulamayı kapat',
+  },
+};
+
 /** Polls `probe` until it returns a value other than undefined/false/null. */
 export async function waitFor(what, probe, { timeoutMs = 20000, intervalMs = 50 } = {}) {
   const deadline = Date.now() + timeoutMs;
@@ -480,11 +495,16 @@ export class TrayItem {
     return toMenuNode(root);
   }
 
-  /** Finds a menu entry by its label anywhere in the tree. */
-  async entry(label) {
-    const found = findByLabel(await this.layout(), label);
-    if (!found) throw new Error(`no menu entry labelled ${JSON.stringify(label)}`);
-    return found;
+  /**
+   * Finds a menu entry by its label anywhere in the tree, waiting a while for it: the menu
+   * takes the client's texts shortly after the page has started.
+   */
+  async entry(label, { timeoutMs = 5000 } = {}) {
+    try {
+      return await waitFor(`a menu entry labelled ${JSON.stringify(label)}`, async () => findByLabel(await this.layout(), label), { timeoutMs });
+    } catch {
+      throw new Error(`no menu entry labelled ${JSON.stringify(label)}`);
+    }
   }
 
   /** Clicks a menu entry, as a panel does when the user chooses it. */
@@ -701,6 +721,19 @@ export async function launchHost(desktop, { args = [], binary = hostBinary, watc
     error.message += `\n--- host output ---\n${host.output}`;
     throw error;
   }
+}
+
+/**
+ * The test desktop speaks English, so the client hands the host its English texts at start. Tests
+ * that read the host's messages in their working (Turkish) wording wait for that hand-over and then
+ * hand the Turkish texts back (the client sends again only when its language changes).
+ */
+export async function handBackWorkingTexts(page) {
+  const rejection = (args) =>
+    page.evaluate(`window.corvane.invoke('open_external_url', ${JSON.stringify(args)}).then(() => null, (reason) => reason)`);
+  await waitFor('the client to hand the host its texts', async () =>
+    (await rejection({ url: 'ftp://example.com/' })) === 'Only http or https links can be opened.');
+  await page.evaluate(`window.corvane.invoke('set_host_texts', { language: 'tr', texts: {} })`);
 }
 
 /**

@@ -13,7 +13,7 @@ import { chmod, mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { tsImport } from 'tsx/esm/api';
-import { Desktop, freePort, launchHost, repoRoot, waitFor } from './harness.mjs';
+import { Desktop, freePort, handBackWorkingTexts, launchHost, repoRoot, waitFor } from './harness.mjs';
 
 const { startDevService } = await tsImport(path.join(repoRoot, 'devservice/src/index.ts'), import.meta.url);
 
@@ -104,7 +104,9 @@ describe('attachment transfer and external links', { timeout: 240000 }, () => {
     Object.assign(desktop.env, { CORVANE_TEST_SEAMS: '1', CORVANE_TEST_BROWSER: recorder, RECORD_FILE: recordFile }, env);
     for (const key of ['CORVANE_TEST_SAVE_PATH', 'CORVANE_TEST_SAVE_CANCEL']) if (!(key in env)) delete desktop.env[key];
     if (!seams) delete desktop.env.CORVANE_TEST_SEAMS;
-    return launchHost(desktop);
+    const session = await launchHost(desktop);
+    await handBackWorkingTexts(session.page);  // the messages below are the Turkish ones
+    return session;
   }
 
   before(async () => {
@@ -151,7 +153,7 @@ describe('attachment transfer and external links', { timeout: 240000 }, () => {
         url: upload.uploadUrl,
         fields: upload.fields,
         fileName: 'avatar.png',
-        fileBytes: [...PNG],
+        fileBytes: Buffer.from(PNG).toString('base64'),
       });
       assert.deepEqual(result, { ok: true, value: null });
       const log = (await requests()).filter((r) => r.path === '/storage/upload');
@@ -170,20 +172,20 @@ describe('attachment transfer and external links', { timeout: 240000 }, () => {
         const upload = await uploadSession('a.png', 'image/png', PNG.length);
         assert.equal((await api('POST', '/__test/storage/failures', { objectKey: upload.objectKey, status })).status < 300, true);
         const result = await invoke(session.page, 'upload_presigned_post', {
-          url: upload.uploadUrl, fields: upload.fields, fileName: 'a.png', fileBytes: [...PNG],
+          url: upload.uploadUrl, fields: upload.fields, fileName: 'a.png', fileBytes: Buffer.from(PNG).toString('base64'),
         });
         assert.deepEqual(result, { ok: false, error: message }, `status ${status}`);
       }
       // A tampered policy is refused with 403, which carries its status.
       const upload = await uploadSession('b.png', 'image/png', PNG.length);
       const tampered = await invoke(session.page, 'upload_presigned_post', {
-        url: upload.uploadUrl, fields: { ...upload.fields, policy: 'forged' }, fileName: 'b.png', fileBytes: [...PNG],
+        url: upload.uploadUrl, fields: { ...upload.fields, policy: 'forged' }, fileName: 'b.png', fileBytes: Buffer.from(PNG).toString('base64'),
       });
       assert.deepEqual(tampered, { ok: false, error: 'Dosya yüklenemedi (403).' });
       // Nobody listening: no response at all.
       const closedPort = await freePort();
       const refused = await invoke(session.page, 'upload_presigned_post', {
-        url: `http://127.0.0.1:${closedPort}/upload`, fields: {}, fileName: 'b.png', fileBytes: [1],
+        url: `http://127.0.0.1:${closedPort}/upload`, fields: {}, fileName: 'b.png', fileBytes: 'AQ==',
       });
       assert.deepEqual(refused, { ok: false, error: 'Dosya depolama servisine güvenli bağlantı kurulamadı.' });
     });
@@ -199,7 +201,7 @@ describe('attachment transfer and external links', { timeout: 240000 }, () => {
       for (const { fields, type } of cases) {
         storage.posts.length = 0;
         const result = await invoke(session.page, 'upload_presigned_post', {
-          url: `${storage.url}/upload?x=1`, fields, fileName: 'notes "v2".txt', fileBytes: bytes,
+          url: `${storage.url}/upload?x=1`, fields, fileName: 'notes "v2".txt', fileBytes: Buffer.from(bytes).toString('base64'),
         });
         assert.deepEqual(result, { ok: true, value: null });
         assert.equal(storage.posts.length, 1);
@@ -223,7 +225,7 @@ describe('attachment transfer and external links', { timeout: 240000 }, () => {
       // A content type that is not a media type stops the upload before any request.
       storage.posts.length = 0;
       const bad = await invoke(session.page, 'upload_presigned_post', {
-        url: `${storage.url}/upload`, fields: { 'Content-Type': 'image/png\r\nX-Evil: 1' }, fileName: 'a', fileBytes: [1],
+        url: `${storage.url}/upload`, fields: { 'Content-Type': 'image/png\r\nX-Evil: 1' }, fileName: 'a', fileBytes: 'AQ==',
       });
       assert.deepEqual(bad, { ok: false, error: 'Dosya türü yükleme isteğine eklenemedi.' });
       assert.equal(storage.posts.length, 0);
@@ -246,19 +248,19 @@ describe('attachment transfer and external links', { timeout: 240000 }, () => {
       ];
       for (const [name, kind, url, message] of cases) {
         const args =
-          name === 'upload_presigned_post' ? { url, fields: {}, fileName: 'a', fileBytes: [1] } :
+          name === 'upload_presigned_post' ? { url, fields: {}, fileName: 'a', fileBytes: 'AQ==' } :
           name === 'download_attachment_to_path' ? { url, fileName: 'a.txt' } : { url };
         assert.deepEqual(await invoke(session.page, name, args), { ok: false, error: message }, `${name} ${kind}`);
       }
       const badArgs = [
-        [{ fileBytes: [1, 1.5] }, 'fileBytes[1] must be an integer from 0 to 255'],
-        [{ fileBytes: ['7'] }, 'fileBytes[0] must be an integer from 0 to 255'],
-        [{ fileBytes: [256] }, 'fileBytes[0] must be an integer from 0 to 255'],
-        [{ fields: { key: 5 } }, 'field "key" of fields must be a string'],
+        [{ fileBytes: [1, 2] }, 'fileBytes must be Base64 text, got an array'],
+        [{ fileBytes: 'AQ' }, 'fileBytes must be Base64 text, got a string'],
+        [{ fileBytes: 'A=A=' }, 'fileBytes must be Base64 text'],
+        [{ fields: { key: 5 } }, 'fields.key must be a string, got an integer'],
       ];
       for (const [override, fragment] of badArgs) {
         const result = await invoke(session.page, 'upload_presigned_post', {
-          url: `${storage.url}/upload`, fields: {}, fileName: 'a', fileBytes: [1], ...override,
+          url: `${storage.url}/upload`, fields: {}, fileName: 'a', fileBytes: 'AQ==', ...override,
         });
         assert.equal(result.ok, false);
         assert.ok(result.error.includes(fragment), `${result.error} names ${fragment}`);
@@ -273,7 +275,7 @@ describe('attachment transfer and external links', { timeout: 240000 }, () => {
       const bytes = Buffer.from(Array.from({ length: 70000 }, (_, i) => (i * 31) % 256));
       const upload = await uploadSession('doc.png', 'image/png', bytes.length);
       const put = await invoke(session.page, 'upload_presigned_post', {
-        url: upload.uploadUrl, fields: upload.fields, fileName: 'doc.png', fileBytes: [...bytes],
+        url: upload.uploadUrl, fields: upload.fields, fileName: 'doc.png', fileBytes: Buffer.from(bytes).toString('base64'),
       });
       assert.deepEqual(put, { ok: true, value: null });
 
@@ -316,7 +318,7 @@ describe('attachment transfer and external links', { timeout: 240000 }, () => {
       try {
         const base = `https://127.0.0.1:${server.address().port}`;
         const upload = await invoke(session.page, 'upload_presigned_post', {
-          url: `${base}/upload`, fields: {}, fileName: 'a', fileBytes: [1],
+          url: `${base}/upload`, fields: {}, fileName: 'a', fileBytes: 'AQ==',
         });
         assert.deepEqual(upload, { ok: false, error: 'Dosya depolama servisine güvenli bağlantı kurulamadı.' });
         const download = await invoke(session.page, 'download_attachment_to_path', { url: `${base}/a.bin`, fileName: 'a.bin' });
@@ -354,7 +356,7 @@ describe('attachment transfer and external links', { timeout: 240000 }, () => {
       const bytes = Buffer.from('saved through the dialog\n');
       const upload = await uploadSession('dialog.png', 'image/png', bytes.length);
       const put = await invoke(session.page, 'upload_presigned_post', {
-        url: upload.uploadUrl, fields: upload.fields, fileName: 'dialog.png', fileBytes: [...bytes],
+        url: upload.uploadUrl, fields: upload.fields, fileName: 'dialog.png', fileBytes: Buffer.from(bytes).toString('base64'),
       });
       assert.deepEqual(put, { ok: true, value: null });
       const target = path.join(dir, 'chosen');
@@ -417,7 +419,7 @@ describe('attachment transfer and external links', { timeout: 240000 }, () => {
     try {
       const upload = await uploadSession('w.png', 'image/png', PNG.length);
       const put = await invoke(session.page, 'upload_presigned_post', {
-        url: upload.uploadUrl, fields: upload.fields, fileName: 'w.png', fileBytes: [...PNG],
+        url: upload.uploadUrl, fields: upload.fields, fileName: 'w.png', fileBytes: Buffer.from(PNG).toString('base64'),
       });
       assert.deepEqual(put, { ok: true, value: null });
       const result = await invoke(session.page, 'download_attachment_to_path', { url: upload.publicUrl, fileName: 'w.png' });

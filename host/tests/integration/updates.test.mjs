@@ -15,7 +15,7 @@ import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
-import { Desktop, launchHost, PageSession, repoRoot, waitFor } from './harness.mjs';
+import { Desktop, handBackWorkingTexts, launchHost, PageSession, repoRoot, waitFor } from './harness.mjs';
 import { buildHostVariant } from './variant.mjs';
 import { buildAppFolder, buildRelease } from '../../../tools/package.mjs';
 import { loadSettings } from '../../../tools/settings.mjs';
@@ -178,6 +178,7 @@ describe('updates of an installed copy', { timeout: 420000 }, () => {
       const invoke = (name) =>
         page.evaluate(`window.corvane.invoke(${JSON.stringify(name)}).then((value) => ({ value }), (error) => ({ error }))`, 30000);
       await waitFor('the start-up flow to let the user in', async () => (await screen(page)).phase === 'idle');
+      await handBackWorkingTexts(page);  // the messages below are the Turkish ones
 
       assert.deepEqual(await invoke('check_for_app_update'), { value: null });
       assert.deepEqual(await invoke('install_app_update'), { error: 'Şu anda yeni bir güncelleme bulunamadı.' });

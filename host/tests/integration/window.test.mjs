@@ -3,7 +3,7 @@
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHost, waitFor } from './harness.mjs';
+import { startHost, TRAY_LABELS, waitFor } from './harness.mjs';
 
 const TITLE = 'Corvane';
 
@@ -54,7 +54,7 @@ describe('main window visibility', { timeout: 120000 }, () => {
     // The page keeps running while hidden.
     assert.equal(await session.page.evaluate('new Promise((r) => setTimeout(() => r(window.__probe + 1), 10))'), 43);
 
-    await session.trayItem.click("Corvane'i Göster");
+    await session.trayItem.click(TRAY_LABELS.en.show);
     await waitShown();
     assert.equal(await bridge('window.isVisible'), true);
     assert.equal(await bridge('window.isMinimized'), false);
@@ -67,7 +67,7 @@ describe('main window visibility', { timeout: 120000 }, () => {
     await session.desktop.requestClose(windowId);
     await waitHidden();
     assert.ok(session.host.running, 'closing does not end the host');
-    await session.trayItem.click("Corvane'i Göster");
+    await session.trayItem.click(TRAY_LABELS.en.show);
     await waitShown();
     await assertPageUnchanged();
   });
@@ -77,7 +77,7 @@ describe('main window visibility', { timeout: 120000 }, () => {
     await waitFor('the window to be minimized', async () => (await bridge('window.isMinimized')) === true);
     // Minimizing is a request to the window manager: wait until it has iconified the window.
     await waitHidden();
-    await session.trayItem.click("Corvane'i Göster");
+    await session.trayItem.click(TRAY_LABELS.en.show);
     await waitFor('the window to be restored', async () => (await bridge('window.isMinimized')) === false);
     await waitShown();
   };

@@ -8,8 +8,10 @@
 //     and the JavaScript heap growth;
 //   - history: scrolling back through 10,000 messages page by page: heap growth, DOM size and the
 //     long tasks while scrolling.
-// BENCH_PARTS=switch,flood,history picks parts. The exit status is non-zero only when a figure
-// could not be measured.
+// BENCH_PARTS=switch,flood,history picks parts; BENCH_PROFILE=<file> writes the page's CPU profile
+// of each part beside it (<file>-flood.cpuprofile, ...: open them in Chromium's DevTools). The exit status is non-zero only when a
+// figure could not be measured.
+import { writeFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
 import type { BrowserContext, CDPSession, Page } from 'playwright-core';
 import { E2E } from '../support/fixture.ts';
@@ -21,6 +23,7 @@ const FLOOD_SECONDS = Number(process.env.BENCH_FLOOD_SECONDS ?? 10);
 const HISTORY_COUNT = Number(process.env.BENCH_HISTORY ?? 10_000);
 const PARTS = (process.env.BENCH_PARTS ?? 'switch,flood,history').split(',');
 const HISTORY_TIME_LIMIT_MS = Number(process.env.BENCH_HISTORY_LIMIT_MS ?? 240_000);
+const PROFILE_FILE = process.env.BENCH_PROFILE ?? '';
 
 const TARGET_FLOOD_SETTLE_MS = 1000;
 const TARGET_LONG_TASK_MS = 50;
@@ -269,7 +272,16 @@ async function main(): Promise<void> {
       let window: BenchWindow | null = null;
       try {
         window = await benchWindow(e2e);
+        if (PROFILE_FILE) {
+          await window.cdp.send('Profiler.enable');
+          await window.cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+          await window.cdp.send('Profiler.start');
+        }
         await run(window);
+        if (PROFILE_FILE) {
+          const { profile } = await window.cdp.send('Profiler.stop');
+          writeFileSync(PROFILE_FILE.replace(/(\.cpuprofile)?$/, `-${name}.cpuprofile`), JSON.stringify(profile));
+        }
       } catch (error) {
         failures.push(`${name}: ${(error as Error).message}`);
         console.log(`${name}: NOT MEASURED (${String((error as Error).message).split('\n')[0]})`);

@@ -1,26 +1,28 @@
-// The message stream of one direct or group conversation: the lead block (or the "load more"
-// button) on top, the messages in runs with day dividers, and the typing line. It follows the end
-// when the conversation or its number of messages changes, except right after an older page was put
-// in front, when the message the user was looking at stays in place.
-import { useCallback, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+// The message stream of one direct or group conversation, on the same virtualised list as channel
+// and thread timelines: the lead block (or the "load more" button) on top, the messages in runs with
+// day dividers, and the typing line. It follows the end while the reader is there (and after the
+// user's own message), keeps the reader's place when an older page comes in front, and offers the
+// way back to the end when something new came while the reader was further up.
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { ConversationMessage } from '../../../api/types';
 import { useTranslation } from '../../../i18n';
 import { describeApiError } from '../../../session/describeApiError';
 import { useAuthStore } from '../../../stores/authStore';
 import { useConversationStore } from '../../../stores/conversationStore';
+import { useReadStateStore } from '../../../stores/readStateStore';
 import { error as errorToast } from '../../../stores/toastStore';
 import { MediaViewer, type ViewerItem } from '../../chat/Attachments';
 import { TypingLine } from '../../chat/ChannelView';
 import { inviteCodeOf } from '../../../session/inviteLinks';
 import type { MessageScope, TimelineMessage } from '../../chat/messageScope';
+import { MessageList, type MessageListHandle } from '../../chat/MessageList';
 import { MessageRow } from '../../chat/MessageRow';
-import { isAtBottom, layoutRows, scrollTopAfterPrepend, TOP_THRESHOLD_PX } from '../../chat/timelineModel';
-import { DayDivider, LoadMoreBar, useStayAtEndOnResize } from '../../chat/timelineParts';
+import { TOP_THRESHOLD_PX, type RowLayout } from '../../chat/timelineModel';
+import { LoadMoreBar, NewMessagesBar } from '../../chat/timelineParts';
 import { loadOlderConversationMessages } from './conversationActions';
 import { InviteCard } from './InviteCard';
 
 const EMPTY: ConversationMessage[] = [];
-const NO_UNREAD: ReadonlySet<string> = new Set();
 
 export interface ConversationTimelineProps {
   conversationId: string | null;
@@ -39,95 +41,101 @@ export function ConversationTimeline({ conversationId, lead }: ConversationTimel
   const loading = useConversationStore((state) => (conversationId ? state.loading[conversationId] === true : false));
   const hasMore = useConversationStore((state) => (conversationId ? state.hasMore[conversationId] === true : false));
   const currentUserId = useAuthStore((state) => state.user?.id ?? null);
-  const scroller = useRef<HTMLDivElement>(null);
-  const saved = useRef<{ height: number; top: number; firstId: string | null } | null>(null);
-  const atBottom = useRef(true);
-  const list = useRef<HTMLDivElement>(null);
+  const list = useRef<MessageListHandle>(null);
   const [viewer, setViewer] = useState<ViewerItem | null>(null);
+  const [showNewBar, setShowNewBar] = useState(false);
 
   const scope = useMemo<MessageScope | null>(() => (conversationId ? { kind: 'conversation', conversationId } : null), [conversationId]);
 
-  // Before the frame is painted: keep the place after an older page, else go to the end.
-  const firstId = messages[0]?.id ?? null;
-  useLayoutEffect(() => {
-    const element = scroller.current;
-    if (!element) return;
-    const pending = saved.current;
-    if (pending) {
-      if (firstId === pending.firstId) return;
-      saved.current = null;
-      element.scrollTop = scrollTopAfterPrepend(pending.top, pending.height, element.scrollHeight);
-      return;
-    }
-    element.scrollTop = element.scrollHeight;
-    atBottom.current = true;
-  }, [conversationId, messages.length, firstId]);
-
-  const hasList = messages.length > 0;
-  useStayAtEndOnResize(scroller, list, () => atBottom.current && !saved.current, [conversationId, hasList]);
+  // Whether the reader is at the end decides whether arrivals keep only the newest messages; the
+  // conversation starts at its end and stops being watched when it closes.
+  useEffect(() => {
+    if (!conversationId) return;
+    setShowNewBar(false);
+    useReadStateStore.getState().setViewportState(conversationId, true);
+    return () => useReadStateStore.getState().clearViewportState(conversationId);
+  }, [conversationId]);
 
   const loadOlder = useCallback(() => {
-    const element = scroller.current;
-    if (!conversationId || !element || saved.current) return;
+    if (!conversationId) return;
     const state = useConversationStore.getState();
     if (state.loading[conversationId] || !state.hasMore[conversationId] || !state.oldestId[conversationId]) return;
-    saved.current = { top: element.scrollTop, height: element.scrollHeight, firstId: messages[0]?.id ?? null };
+    list.current?.keepPlace();
     loadOlderConversationMessages(conversationId).then(
       (added) => {
-        if (!added) saved.current = null;
+        if (!added) list.current?.forgetPlace();
       },
       (failure) => {
-        saved.current = null;
+        list.current?.forgetPlace();
         errorToast(describeApiError(failure, 'social.conversationCenter.olderMessagesLoadFailed'));
       },
     );
-  }, [conversationId, messages]);
+  }, [conversationId]);
 
-  const onScroll = () => {
-    const element = scroller.current;
-    if (!element) return;
-    atBottom.current = isAtBottom(element);
-    if (element.scrollTop < TOP_THRESHOLD_PX && hasMore) loadOlder();
-  };
+  const onScroll = useCallback(
+    (element: HTMLElement, atEnd: boolean) => {
+      if (!conversationId) return;
+      useReadStateStore.getState().setViewportState(conversationId, atEnd);
+      if (atEnd) setShowNewBar(false);
+      if (element.scrollTop < TOP_THRESHOLD_PX) loadOlder();
+    },
+    [conversationId, loadOlder],
+  );
+  const onNewerUnseen = useCallback(() => setShowNewBar(true), []);
 
-  const rows = useMemo(() => layoutRows(messages, NO_UNREAD), [messages]);
+  const renderRow = (row: RowLayout<ConversationMessage>) =>
+    scope ? (
+      <MessageRow
+        message={row.message}
+        scope={scope}
+        renderBody={renderInvite}
+        showHeader={row.showHeader}
+        isHighlighted={false}
+        isUnreadRecent={false}
+        serverId={null}
+        currentUserId={currentUserId}
+        onView={setViewer}
+        canManageMessages={false}
+        canReact
+        canManageReactions={false}
+      />
+    ) : null;
+  const header = useMemo(() => (hasMore ? <LoadMoreBar loading={loading} onLoadMore={loadOlder} /> : lead), [hasMore, loading, loadOlder, lead]);
+  const attributes = useMemo(() => ({ 'data-conversation-id': conversationId ?? '' }), [conversationId]);
 
   return (
     <div className="timeline conversation-timeline" role="region" aria-label={t('a11y.timeline')}>
-      <div className="timeline-scroller" ref={scroller} onScroll={onScroll} data-conversation-id={conversationId ?? undefined} tabIndex={-1}>
-        {hasMore ? (
-          <LoadMoreBar loading={loading} onLoadMore={loadOlder} />
-        ) : loading && messages.length === 0 ? (
-          <div className="timeline-load-more">
-            <span className="timeline-chip">{t('common.loading')}</span>
-          </div>
-        ) : (
-          lead
-        )}
-        {rows.length > 0 && scope ? (
-          <div className="timeline-list" ref={list} role="log" aria-live="off">
-            {rows.map((row) => (
-              <div key={row.message.id} className="timeline-item">
-                {row.dayDivider ? <DayDivider iso={row.message.createdAt} /> : null}
-                <MessageRow
-                  message={row.message}
-                  scope={scope}
-                  renderBody={renderInvite}
-                  showHeader={row.showHeader}
-                  isHighlighted={false}
-                  isUnreadRecent={false}
-                  serverId={null}
-                  currentUserId={currentUserId}
-                  onView={setViewer}
-                  canManageMessages={false}
-                  canReact
-                  canManageReactions={false}
-                />
-              </div>
-            ))}
-          </div>
-        ) : null}
-      </div>
+      {messages.length > 0 && scope ? (
+        <MessageList
+          key={conversationId}
+          handle={list}
+          messages={messages}
+          currentUserId={currentUserId}
+          header={header}
+          scrollerAttributes={attributes}
+          renderRow={renderRow}
+          onScroll={onScroll}
+          onNewerUnseen={onNewerUnseen}
+        />
+      ) : (
+        <div className="timeline-scroller" data-conversation-id={conversationId ?? undefined} tabIndex={-1}>
+          {loading ? (
+            <div className="timeline-load-more">
+              <span className="timeline-chip">{t('common.loading')}</span>
+            </div>
+          ) : (
+            lead
+          )}
+        </div>
+      )}
+      {showNewBar ? (
+        <NewMessagesBar
+          onClick={() => {
+            setShowNewBar(false);
+            list.current?.scrollToEnd();
+          }}
+        />
+      ) : null}
       {conversationId ? <TypingLine channelId={conversationId} /> : null}
       <MediaViewer item={viewer} onClose={() => setViewer(null)} />
     </div>

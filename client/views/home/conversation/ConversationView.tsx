@@ -91,7 +91,7 @@ export function ConversationView({ conversationId, contact }: ConversationViewPr
           imageUrl={isGroup ? null : person?.avatarUrl ?? null}
           size={40}
           status={status}
-          statusLabel={status ? t(`presence.${status}`) : undefined}
+         
         />
         <div className="conversation-header__text">
           <span className="ui-kicker conversation-header__kicker">{kicker}</span>

@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useConversationStore } from '../../../stores/conversationStore';
 import { loadFriendsOverview, useFriendsStore } from '../../../stores/friendsStore';
+import { useReadStateStore } from '../../../stores/readStateStore';
 import { useServerStore } from '../../../stores/serverStore';
 import { useWorkspaceStore, type DirectContact } from '../../../stores/workspaceStore';
 import { clearToasts, errorToastShown, resetStores, toastTexts } from '../../../test/storeHelpers';
@@ -32,7 +33,7 @@ const directWith = (name: string) => conversations.find((c) => c.type === 'direc
 beforeEach(async () => {
   await svc.call('DELETE', '/__test/failures');
   for (const fn of Object.values(hub)) fn.mockClear();
-  resetStores(useConversationStore, useFriendsStore, useServerStore, useWorkspaceStore);
+  resetStores(useConversationStore, useFriendsStore, useReadStateStore, useServerStore, useWorkspaceStore);
   clearToasts();
   forgetInviteLookups();
   token = await svc.signIn('deniz');
@@ -71,10 +72,14 @@ describe('opening a conversation', () => {
     expect(log.some((r) => r.method === 'GET' && r.path === `/api/conversations/${direct.id}/messages` && r.query?.limit === '50')).toBe(true);
     // Everything fits one page: the lead block stands above the first message.
     expect(screen.getByText('This is the beginning of your conversation.')).toBeTruthy();
+    // Read at its end, so arrivals keep only the newest messages; closed, it is no longer watched.
+    expect(useReadStateStore.getState().viewports[direct.id]).toBe(true);
 
     useWorkspaceStore.getState().setSelectedConversationId(group.id);
     expect(await screen.findByText(/3 members \/ group chat/)).toBeTruthy();
     await waitFor(() => expect(hub.leaveConversation).toHaveBeenCalledWith(direct.id));
+    expect(direct.id in useReadStateStore.getState().viewports).toBe(false);
+    expect(useReadStateStore.getState().viewports[group.id]).toBe(true);
     expect(useConversationStore.getState().activeConversationId).toBe(group.id);
     expect(composer().placeholder).toBe('Send a message to Hafta sonu planı');
   });
@@ -183,11 +188,13 @@ describe('rows', () => {
     expect(row.textContent).toContain(`<@${userId('deniz')}>`);
     expect(row.querySelector('.message-mention-pill')).toBeNull();
     expect(row.className).not.toContain('is-self');
+    fireEvent.mouseEnter(row);
     const actions = Array.from(row.querySelectorAll<HTMLElement>('.message-actions button')).map((button) => button.dataset.action);
     expect(actions).toEqual(['react', 'copy', 'report']);
 
     // Reporting goes to the conversation family.
-    fireEvent.click(within(row).getByRole('button', { name: 'Report' }));
+    // The list shows its rows to assistive technology once it has placed itself at the end.
+    fireEvent.click(await within(row).findByRole('button', { name: 'Report' }, { timeout: 5000 }));
     const dialog = await screen.findByRole('dialog');
     fireEvent.change(within(dialog).getByRole('textbox'), { target: { value: ' spam ' } });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Send report' }));
@@ -201,11 +208,12 @@ describe('rows', () => {
     useWorkspaceStore.getState().setSelectedConversationId(direct.id);
     render(<HomeCentre />);
     const row = (await screen.findByText('Deal!')).closest<HTMLElement>('.message-row')!;
+    fireEvent.mouseEnter(row);
     const messageId = row.dataset.messageId!;
     const path = `/api/conversations/${direct.id}/messages/${messageId}`;
 
     await svc.call('POST', '/__test/failures', { method: 'DELETE', path, status: 403, code: 'messages.operation_forbidden', message: 'refused', count: 1 });
-    fireEvent.click(within(row).getByRole('button', { name: 'Delete' }));
+    fireEvent.click(await within(row).findByRole('button', { name: 'Delete' }, { timeout: 5000 }));
     fireEvent.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Delete' }));
     await waitFor(() => expect(errorToastShown()).toBe(true));
     expect(useConversationStore.getState().messages[direct.id]?.some((m) => m.id === messageId)).toBe(true);

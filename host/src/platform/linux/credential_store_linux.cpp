@@ -15,6 +15,7 @@
 
 #include "platform/credential_store.h"
 #include "platform/linux/services_linux.h"
+#include "trace.h"
 
 namespace corvane::platform {
 
@@ -48,13 +49,16 @@ public:
         job->setAutoDelete(true);
         job->setInsecureFallback(false);
         job->setKey(QString::fromStdString(key));
-        QObject::connect(job, &QKeychain::Job::finished, this, [done](QKeychain::Job *finished) {
+        QObject::connect(job, &QKeychain::Job::finished, this, [done, key, started = trace::now()](QKeychain::Job *finished) {
+            trace::line("credentials: read %s in %.1f ms", key.c_str(), trace::now() - started);
             auto *read = static_cast<QKeychain::ReadPasswordJob *>(finished);
             if (read->error() == QKeychain::EntryNotFound) done(std::optional<std::string>());
             else if (read->error() != QKeychain::NoError) done(failure(read));
             else done(std::optional<std::string>(read->textData().toStdString()));
         });
+        const double starting = trace::now();
         job->start();
+        trace::line("credentials: read of %s started in %.1f ms", key.c_str(), trace::now() - starting);
     }
 
     void write(const std::string &key, const std::string &value, Done done) override {
@@ -69,11 +73,14 @@ public:
         job->setInsecureFallback(false);
         job->setKey(QString::fromStdString(key));
         job->setTextData(QString::fromStdString(value));
-        QObject::connect(job, &QKeychain::Job::finished, this, [done](QKeychain::Job *finished) {
+        QObject::connect(job, &QKeychain::Job::finished, this, [done, key, started = trace::now()](QKeychain::Job *finished) {
+            trace::line("credentials: wrote %s in %.1f ms", key.c_str(), trace::now() - started);
             if (finished->error() != QKeychain::NoError) done(failure(finished));
             else done({});
         });
+        const double starting = trace::now();
         job->start();
+        trace::line("credentials: write of %s started in %.1f ms", key.c_str(), trace::now() - starting);
     }
 
     void remove(const std::string &key, Done done) override {
@@ -117,7 +124,10 @@ private:
     // keeps its values in memory.
     bool useKeychain() {
         if (m_mode == Mode::Unknown) {
+            const double started = trace::now();
             m_mode = secretServiceAvailable() ? Mode::Keychain : Mode::Memory;
+            trace::line("credentials: the Secret Service %s (asked in %.1f ms)",
+                        m_mode == Mode::Keychain ? "answers" : "is missing", trace::now() - started);
             if (m_mode == Mode::Memory) {
                 std::fprintf(stderr,
                              "corvane credentials: no Secret Service on the session bus; the session is kept in "

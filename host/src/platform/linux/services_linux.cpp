@@ -52,37 +52,11 @@ using R = Expected<json>;
 
 QString qs(const std::string &s) { return QString::fromStdString(s); }
 
-const std::string &requireString(const json &args, const char *key) {
-    const auto it = args.find(key);
-    if (it == args.end() || !it->is_string()) throw std::invalid_argument(std::string(key) + " must be a string");
-    return it->get_ref<const std::string &>();
-}
-
-// `shortcuts` (an array of strings) or a single `shortcut`.
-std::vector<std::string> shortcutList(const json &args) {
-    std::vector<std::string> list;
-    if (const auto it = args.find("shortcuts"); it != args.end()) {
-        if (!it->is_array()) throw std::invalid_argument("shortcuts must be an array of strings");
-        for (const auto &s : *it) {
-            if (!s.is_string()) throw std::invalid_argument("shortcuts must be an array of strings");
-            list.push_back(s.get<std::string>());
-        }
-        return list;
-    }
-    list.push_back(requireString(args, "shortcut"));
-    return list;
-}
-
-// Notification ids from `notifications`: numbers or {id} objects.
-std::vector<int> notificationIds(const json &args) {
+// Notification ids from `notifications`: numbers or {id} objects (the schema
+// has checked that each is one of the two).
+std::vector<int> notificationIds(const json &list) {
     std::vector<int> ids;
-    const auto it = args.find("notifications");
-    if (it == args.end() || !it->is_array()) throw std::invalid_argument("notifications must be an array");
-    for (const auto &n : *it) {
-        const json &id = n.is_object() && n.contains("id") ? n["id"] : n;
-        if (!id.is_number_integer()) throw std::invalid_argument("every notification id must be an integer");
-        ids.push_back(id.get<int>());
-    }
+    for (const auto &n : list) ids.push_back((n.is_object() ? n.at("id") : n).get<int>());
     return ids;
 }
 
@@ -104,7 +78,7 @@ void registerPlatformOperations(HostBridge &bridge, MainWindow &windowRef, Platf
     if (auto *links = static_cast<DeepLinkService *>(services.find(ServiceKind::DeepLinks))) {
         links->setHandlers([emitEvent](const std::vector<std::string> &urls) { emitEvent("deep-link://new-url", urls); },
                            showWindow);
-        router.onShell("deepLink.getCurrent", [links](const json &) -> R { return json(links->current()); });
+        router.onSync<DeepLinkGetCurrent>([links](const DeepLinkGetCurrent &) -> R { return json(links->current()); });
     }
 
     if (auto *notes = static_cast<NotificationService *>(services.find(ServiceKind::Notifications))) {
@@ -119,68 +93,70 @@ void registerPlatformOperations(HostBridge &bridge, MainWindow &windowRef, Platf
                              {"extra", e.extra},
                              {"actionTypeId", e.actionTypeId ? json(*e.actionTypeId) : json(nullptr)}}}});
         });
-        router.onShell("notification.isPermissionGranted", [notes](const json &) -> R { return json(notes->permissionGranted()); });
-        router.onShell("notification.requestPermission", [notes](const json &) -> R {
+        router.onSync<NotificationIsPermissionGranted>(
+            [notes](const NotificationIsPermissionGranted &) -> R { return json(notes->permissionGranted()); });
+        router.onSync<NotificationRequestPermission>([notes](const NotificationRequestPermission &) -> R {
             return json(notes->permissionGranted() ? "granted" : "denied");
         });
-        router.onShellAsync("notification.notify", [notes](const json &args, CommandReply reply) {
-            auto request = parseNotificationRequest(args);
+        router.on<NotificationNotify>([notes](const NotificationNotify &args, CommandReply reply) {
+            auto request = notificationRequestFrom(args);
             if (!request) return reply(request.error());
             notes->notify(std::move(*request), [reply](Expected<int> id) {
                 if (!id) reply(id.error());
                 else reply(json(*id));
             });
         });
-        router.onShellAsync("notification.registerActionTypes", [notes](const json &args, CommandReply reply) {
-            auto types = parseNotificationActionTypes(args);
-            if (!types) return reply(types.error());
-            notes->registerActionTypes(std::move(*types), [reply](Expected<void> done) {
-                if (!done) reply(done.error());
-                else reply(json(nullptr));
+        router.on<NotificationRegisterActionTypes>(
+            [notes](const NotificationRegisterActionTypes &args, CommandReply reply) {
+                auto types = parseNotificationActionTypes(json{{"types", args.types}});
+                if (!types) return reply(types.error());
+                notes->registerActionTypes(std::move(*types), [reply](Expected<void> done) {
+                    if (!done) reply(done.error());
+                    else reply(json(nullptr));
+                });
             });
-        });
         // Listeners live in the page (listen "notification://action"); this only
         // confirms that action events are delivered.
-        router.onShell("notification.registerListener", [](const json &) -> R { return json(nullptr); });
-        router.onShell("notification.getPending", [](const json &) -> R { return json::array(); });  // nothing is scheduled
-        router.onShell("notification.getActive", [notes](const json &) -> R { return notes->active(); });
-        router.onShell("notification.cancel", [notes](const json &args) -> R {
-            notes->remove(notificationIds(args));
+        router.onSync<NotificationRegisterListener>([](const NotificationRegisterListener &) -> R { return json(nullptr); });
+        router.onSync<NotificationGetPending>(
+            [](const NotificationGetPending &) -> R { return json::array(); });  // nothing is scheduled
+        router.onSync<NotificationGetActive>([notes](const NotificationGetActive &) -> R { return notes->active(); });
+        router.onSync<NotificationCancel>([notes](const NotificationCancel &args) -> R {
+            notes->remove(notificationIds(args.notifications));
             return json(nullptr);
         });
-        router.onShell("notification.cancelAll", [notes](const json &) -> R {
+        router.onSync<NotificationCancelAll>([notes](const NotificationCancelAll &) -> R {
             notes->removeAll();
             return json(nullptr);
         });
-        router.onShell("notification.removeActive", [notes](const json &args) -> R {
-            notes->remove(notificationIds(args));
+        router.onSync<NotificationRemoveActive>([notes](const NotificationRemoveActive &args) -> R {
+            notes->remove(notificationIds(args.notifications));
             return json(nullptr);
         });
-        router.onShell("notification.removeAllActive", [notes](const json &) -> R {
+        router.onSync<NotificationRemoveAllActive>([notes](const NotificationRemoveAllActive &) -> R {
             notes->removeAll();
             return json(nullptr);
         });
         // Channels group notifications on other systems; the desktop has none, so
         // they are kept as the page describes them and change nothing shown.
         auto channels = std::make_shared<json>(json::array());
-        router.onShell("notification.createChannel", [channels](const json &args) -> R {
-            const std::string id = requireString(args, "id");
+        auto withoutChannel = [channels](const std::string &id) {
             json next = json::array();
             for (const auto &c : *channels)
                 if (c["id"] != id) next.push_back(c);
-            next.push_back(args);
+            return next;
+        };
+        router.onSync<NotificationCreateChannel>([channels, withoutChannel](const NotificationCreateChannel &args) -> R {
+            json next = withoutChannel(args.id);
+            next.push_back(args.all);  // kept whole, as the page described it
             *channels = std::move(next);
             return json(nullptr);
         });
-        router.onShell("notification.removeChannel", [channels](const json &args) -> R {
-            const std::string id = requireString(args, "id");
-            json next = json::array();
-            for (const auto &c : *channels)
-                if (c["id"] != id) next.push_back(c);
-            *channels = std::move(next);
+        router.onSync<NotificationRemoveChannel>([channels, withoutChannel](const NotificationRemoveChannel &args) -> R {
+            *channels = withoutChannel(args.id);
             return json(nullptr);
         });
-        router.onShell("notification.listChannels", [channels](const json &) -> R { return *channels; });
+        router.onSync<NotificationListChannels>([channels](const NotificationListChannels &) -> R { return *channels; });
     }
 
     if (auto *shortcuts = static_cast<GlobalShortcutService *>(services.find(ServiceKind::GlobalShortcuts))) {
@@ -188,10 +164,9 @@ void registerPlatformOperations(HostBridge &bridge, MainWindow &windowRef, Platf
             emitEvent("global-shortcut://event",
                       json{{"shortcut", shortcut}, {"state", state == ShortcutState::Pressed ? "Pressed" : "Released"}});
         });
-        router.onShell("globalShortcut.register", [shortcuts](const json &args) -> R {
-            const auto list = shortcutList(args);
+        router.onSync<GlobalShortcutRegister>([shortcuts](const GlobalShortcutRegister &args) -> R {
             std::vector<std::string> done;
-            for (const auto &s : list) {
+            for (const auto &s : args.shortcuts) {
                 if (auto ok = shortcuts->registerShortcut(s); !ok) {
                     for (const auto &d : done) shortcuts->unregisterShortcut(d);
                     return ok.error();
@@ -200,42 +175,42 @@ void registerPlatformOperations(HostBridge &bridge, MainWindow &windowRef, Platf
             }
             return json(nullptr);
         });
-        router.onShell("globalShortcut.unregister", [shortcuts](const json &args) -> R {
-            for (const auto &s : shortcutList(args)) shortcuts->unregisterShortcut(s);
+        router.onSync<GlobalShortcutUnregister>([shortcuts](const GlobalShortcutUnregister &args) -> R {
+            for (const auto &s : args.shortcuts) shortcuts->unregisterShortcut(s);
             return json(nullptr);
         });
-        router.onShell("globalShortcut.isRegistered", [shortcuts](const json &args) -> R {
-            return json(shortcuts->isRegistered(requireString(args, "shortcut")));
+        router.onSync<GlobalShortcutIsRegistered>([shortcuts](const GlobalShortcutIsRegistered &args) -> R {
+            return json(shortcuts->isRegistered(args.shortcut));
         });
     }
 
     if (auto *autostart = static_cast<AutostartService *>(services.find(ServiceKind::StartAtLogin))) {
-        router.onShell("autostart.enable", [autostart](const json &) -> R {
+        router.onSync<AutostartEnable>([autostart](const AutostartEnable &) -> R {
             if (auto done = autostart->enable(); !done) return done.error();
             return json(nullptr);
         });
-        router.onShell("autostart.disable", [autostart](const json &) -> R {
+        router.onSync<AutostartDisable>([autostart](const AutostartDisable &) -> R {
             if (auto done = autostart->disable(); !done) return done.error();
             return json(nullptr);
         });
-        router.onShell("autostart.isEnabled", [autostart](const json &) -> R { return json(autostart->isEnabled()); });
+        router.onSync<AutostartIsEnabled>([autostart](const AutostartIsEnabled &) -> R { return json(autostart->isEnabled()); });
     }
 
     CredentialStore *store = &credentials;
-    router.onShellAsync("credentials.get", [store](const json &args, CommandReply reply) {
-        store->read(requireString(args, "key"), [reply](Expected<std::optional<std::string>> value) {
+    router.on<CredentialsGet>([store](const CredentialsGet &args, CommandReply reply) {
+        store->read(args.key, [reply](Expected<std::optional<std::string>> value) {
             if (!value) reply(value.error());
             else reply(*value ? json(**value) : json(nullptr));
         });
     });
-    router.onShellAsync("credentials.set", [store](const json &args, CommandReply reply) {
-        store->write(requireString(args, "key"), requireString(args, "value"), [reply](Expected<void> done) {
+    router.on<CredentialsSet>([store](const CredentialsSet &args, CommandReply reply) {
+        store->write(args.key, args.value, [reply](Expected<void> done) {
             if (!done) reply(done.error());
             else reply(json(nullptr));
         });
     });
-    router.onShellAsync("credentials.delete", [store](const json &args, CommandReply reply) {
-        store->remove(requireString(args, "key"), [reply](Expected<void> done) {
+    router.on<CredentialsDelete>([store](const CredentialsDelete &args, CommandReply reply) {
+        store->remove(args.key, [reply](Expected<void> done) {
             if (!done) reply(done.error());
             else reply(json(nullptr));
         });

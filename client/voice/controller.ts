@@ -449,6 +449,15 @@ async function join(request: JoinRequest): Promise<boolean> {
     refreshFlags(local);
     voice().setConnectionQuality(mapQuality(local.connectionQuality));
 
+    step = 'the participants already there';
+    for (const participant of room.remoteParticipants()) addRemote(participant);
+    rebuildVideo(room);
+    // The room is joined: the view shows it and the others are heard while the microphone (its
+    // capture, possibly a permission prompt, and the noise-suppression graph) is still being set
+    // up. The microphone step absorbs its own failures, so nothing after this undoes the join.
+    voice().setConnecting(false);
+    playJoinCue();
+
     if (caps.canPublishMicrophone && isSelfServerMuted()) {
       // Server-muted: nothing is captured until the mute is lifted, which opens the microphone.
       showLocalMuted();
@@ -459,7 +468,9 @@ async function join(request: JoinRequest): Promise<boolean> {
           track.stop();
           return await abandon();
         }
-        controllerState.currentLocalAudioTrack = track;
+        // The user may already have toggled the microphone, which captures it on its own.
+        if (controllerState.currentLocalAudioTrack) track.stop();
+        else controllerState.currentLocalAudioTrack = track;
         await voiceParts.publishMicrophone(room);
         if (superseded()) return await abandon();
         await voiceParts.refreshMicrophonePipeline();
@@ -481,10 +492,6 @@ async function join(request: JoinRequest): Promise<boolean> {
       toast.info(t('voice.service.joinNoSpeak'));
     }
 
-    step = 'the participants already there';
-    for (const participant of room.remoteParticipants()) addRemote(participant);
-    rebuildVideo(room);
-    playJoinCue();
     return true;
   } catch (error) {
     if (superseded()) return await abandon();

@@ -15,6 +15,7 @@ import { participantFromService, useVoiceStore, type ConnectionQuality, type Voi
 import { controllerState, resetInputState } from './controllerState';
 import { playJoinCue, playLeaveCue, preloadCues } from './cues';
 import { reportJoinProblem } from './joinProblem';
+import { preloadDenoiser } from './noiseSuppression/rnnoise';
 import { mediaEngine, type MediaParticipant, type MediaPublication, type MediaRoom, type RemoteMediaParticipant } from './media';
 import { flushPendingLeaves, sendLeaveCall } from './pendingLeaves';
 import { desiredMicrophoneEnabled, isSelfServerMuted, microphoneStaysWarm, ownUserId, serverOfChannel, showLocalMuted } from './sessionRules';
@@ -357,8 +358,10 @@ async function join(request: JoinRequest): Promise<boolean> {
   if (joining && sameTarget(joining, target)) return joining.done;
   if (sameTarget(activeTarget(), target)) return true;
 
-  // The cues load while the join call and the media connection run, so the join cue plays at once.
+  // The cues, and RNNoise when the microphone will go through it, load while the join call and the
+  // media connection run, so the join cue plays at once and the microphone is ready sooner.
   preloadCues();
+  if (usePreferencesStore.getState().noiseSuppressionEnabled) preloadDenoiser();
   if (controllerState.currentRoom || activeTarget()) await leaveActiveVoiceSession({ playSound: false });
 
   const own = ++controllerState.generation;

@@ -3,7 +3,7 @@
 // supersession, the microphone state machine, deafen, a lost media server, and the pending-leave
 // queue with its per-user rule.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ScriptedEngine, ScriptedRemote } from '../test/scriptedRoom';
+import { ScriptedEngine, ScriptedRemote, ScriptedTrack } from '../test/scriptedRoom';
 import { reloadStoredSession } from '../session/tokenStorage';
 import { makeToken } from '../session/testFetch';
 import { useAuthStore } from '../stores/authStore';
@@ -120,6 +120,24 @@ describe('joining and leaving', () => {
     expect(engine.room.localParticipant.microphoneCalls.at(-1)).toBe(true);
     expect(readResumeRecord()).toEqual({ scope: 'channel', roomId: 'v1', serverId: SERVER });
     expect(cues.playJoinCue).toHaveBeenCalledTimes(1);
+  });
+
+  it('shows the room joined, with the others in it, while the microphone is still being captured', async () => {
+    engine.prepare = (room) => room.remotes.set('u-other', new ScriptedRemote('u-other', 'Other'));
+    const capture = deferred<ScriptedTrack>();
+    vi.spyOn(engine, 'createLocalAudioTrack').mockImplementationOnce(() => capture.promise);
+    const joining = joinVoiceChannel('v1');
+    await vi.waitFor(() => expect(useVoiceStore.getState().connecting).toBe(false));
+    expect(useVoiceStore.getState()).toMatchObject({ activeScope: 'channel', activeChannelId: 'v1' });
+    expect(useVoiceStore.getState().participants.map((p) => p.userId)).toEqual([ME, 'u-other']);
+    expect(cues.playJoinCue).toHaveBeenCalledTimes(1);
+    expect(controllerState.currentPublishedAudioTrack).toBeNull();
+
+    capture.resolve(new ScriptedTrack());
+    await joining;
+    expect(controllerState.currentPublishedAudioTrack).not.toBeNull();
+    expect(engine.room.localParticipant.microphoneCalls.at(-1)).toBe(true);
+    expect(useVoiceStore.getState()).toMatchObject({ connecting: false, isMuted: false });
   });
 
   it('does nothing for the room already live, and moves between rooms without a leave cue', async () => {

@@ -15,6 +15,7 @@ import { participantFromService, useVoiceStore, type ConnectionQuality, type Voi
 import { controllerState, resetInputState } from './controllerState';
 import { playJoinCue, playLeaveCue, preloadCues } from './cues';
 import { reportJoinProblem } from './joinProblem';
+import { preloadDenoiser } from './noiseSuppression/rnnoise';
 import { mediaEngine, type MediaParticipant, type MediaPublication, type MediaRoom, type RemoteMediaParticipant } from './media';
 import { flushPendingLeaves, sendLeaveCall } from './pendingLeaves';
 import { desiredMicrophoneEnabled, isSelfServerMuted, microphoneStaysWarm, ownUserId, serverOfChannel, showLocalMuted } from './sessionRules';
@@ -357,8 +358,10 @@ async function join(request: JoinRequest): Promise<boolean> {
   if (joining && sameTarget(joining, target)) return joining.done;
   if (sameTarget(activeTarget(), target)) return true;
 
-  // The cues load while the join call and the media connection run, so the join cue plays at once.
+  // The cues, and RNNoise when the microphone will go through it, load while the join call and the
+  // media connection run, so the join cue plays at once and the microphone is ready sooner.
   preloadCues();
+  if (usePreferencesStore.getState().noiseSuppressionEnabled) preloadDenoiser();
   if (controllerState.currentRoom || activeTarget()) await leaveActiveVoiceSession({ playSound: false });
 
   const own = ++controllerState.generation;
@@ -449,6 +452,15 @@ async function join(request: JoinRequest): Promise<boolean> {
     refreshFlags(local);
     voice().setConnectionQuality(mapQuality(local.connectionQuality));
 
+    step = 'the participants already there';
+    for (const participant of room.remoteParticipants()) addRemote(participant);
+    rebuildVideo(room);
+    // The room is joined: the view shows it and the others are heard while the microphone (its
+    // capture, possibly a permission prompt, and the noise-suppression graph) is still being set
+    // up. The microphone step absorbs its own failures, so nothing after this undoes the join.
+    voice().setConnecting(false);
+    playJoinCue();
+
     if (caps.canPublishMicrophone && isSelfServerMuted()) {
       // Server-muted: nothing is captured until the mute is lifted, which opens the microphone.
       showLocalMuted();
@@ -459,7 +471,9 @@ async function join(request: JoinRequest): Promise<boolean> {
           track.stop();
           return await abandon();
         }
-        controllerState.currentLocalAudioTrack = track;
+        // The user may already have toggled the microphone, which captures it on its own.
+        if (controllerState.currentLocalAudioTrack) track.stop();
+        else controllerState.currentLocalAudioTrack = track;
         await voiceParts.publishMicrophone(room);
         if (superseded()) return await abandon();
         await voiceParts.refreshMicrophonePipeline();
@@ -481,10 +495,6 @@ async function join(request: JoinRequest): Promise<boolean> {
       toast.info(t('voice.service.joinNoSpeak'));
     }
 
-    step = 'the participants already there';
-    for (const participant of room.remoteParticipants()) addRemote(participant);
-    rebuildVideo(room);
-    playJoinCue();
     return true;
   } catch (error) {
     if (superseded()) return await abandon();

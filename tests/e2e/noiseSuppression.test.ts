@@ -7,27 +7,9 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import type { Locator, Page } from 'playwright-core';
 import { setUpE2E, waitForWorkspace } from './support/fixture.ts';
-import { WAV_RATE, writeWav } from './support/wav.ts';
+import { noisyVoiceWav } from './support/wav.ts';
 
 const ROOT = path.resolve(import.meta.dirname, '../..');
-
-/**
- * Seeded white noise at `noise` of full scale under a voice-like sound at `voice` (a buzz of 20
- * harmonics around 140 Hz with vibrato, swelling four times a second), which RNNoise keeps while
- * it removes the noise.
- */
-function noisyVoiceWav(file: string, seconds: number, voice: number, noise: number): string {
-  let state = 12345;
-  return writeWav(file, seconds, (i) => {
-    state = (state * 1664525 + 1013904223) % 4294967296;
-    const t = i / WAV_RATE;
-    const pitch = 140 * t - (10 / (2 * Math.PI * 3)) * Math.cos(2 * Math.PI * 3 * t);
-    let buzz = 0;
-    for (let h = 1; h <= 20; h += 1) buzz += Math.sin(2 * Math.PI * h * pitch) / h;
-    const swell = 0.5 + 0.5 * Math.sin(2 * Math.PI * 4 * t);
-    return voice * buzz * swell + (state / 4294967296 - 0.5) * 2 * noise;
-  });
-}
 
 const NOISE = noisyVoiceWav(path.join(ROOT, 'build/e2e-audio/noisy-voice.wav'), 4, 0.02, 0.002);
 

@@ -27,3 +27,8 @@ export async function createDenoiser(): Promise<Denoiser> {
   const module = await loadModule();
   return module.createDenoiseState();
 }
+
+/** Starts loading RNNoise ahead of the first graph build; a failure shows at that build. */
+export function preloadDenoiser(): void {
+  loadModule().catch(() => undefined);
+}

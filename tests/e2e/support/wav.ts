@@ -28,3 +28,21 @@ export function writeWav(file: string, seconds: number, sampleAt: (index: number
   writeFileSync(file, wav);
   return file;
 }
+
+/**
+ * Seeded white noise at `noise` of full scale under a voice-like sound at `voice` (a buzz of 20
+ * harmonics around 140 Hz with vibrato, swelling four times a second), which RNNoise keeps while
+ * it removes the noise.
+ */
+export function noisyVoiceWav(file: string, seconds: number, voice: number, noise: number): string {
+  let state = 12345;
+  return writeWav(file, seconds, (i) => {
+    state = (state * 1664525 + 1013904223) % 4294967296;
+    const t = i / WAV_RATE;
+    const pitch = 140 * t - (10 / (2 * Math.PI * 3)) * Math.cos(2 * Math.PI * 3 * t);
+    let buzz = 0;
+    for (let h = 1; h <= 20; h += 1) buzz += Math.sin(2 * Math.PI * h * pitch) / h;
+    const swell = 0.5 + 0.5 * Math.sin(2 * Math.PI * 4 * t);
+    return voice * buzz * swell + (state / 4294967296 - 0.5) * 2 * noise;
+  });
+}

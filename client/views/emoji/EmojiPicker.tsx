@@ -156,6 +156,8 @@ export function EmojiPicker({ anchor, align = 'end', label, onPick, onClose, ite
       names.set(category.id, [translateIn('en', key), translateIn('tr', key)]);
     }
     return foldCategoryWords(names);
+    // `t` changes when the dictionaries do: the category words are read again then.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [t]);
 
   const sections = useMemo<Section[]>(() => {

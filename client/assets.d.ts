@@ -1,3 +1,12 @@
-declare module '*.png' { const url: string; export default url; }
-declare module '*.svg' { const url: string; export default url; }
-declare module '*.wav' { const url: string; export default url; }
+declare module '*.png' {
+  const url: string;
+  export default url;
+}
+declare module '*.svg' {
+  const url: string;
+  export default url;
+}
+declare module '*.wav' {
+  const url: string;
+  export default url;
+}

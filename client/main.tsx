@@ -9,7 +9,9 @@ const root = document.getElementById('root');
 if (!root) throw new Error('the page has no #root element');
 
 // Only the interface language's texts come before the first paint; the page never shows a key.
-await loadLanguage(currentLocale()).catch((failure: unknown) => console.warn('[app] loading the interface language failed', failure));
+await loadLanguage(currentLocale()).catch((failure: unknown) =>
+  console.warn('[app] loading the interface language failed', failure),
+);
 
 createRoot(root).render(
   <StrictMode>

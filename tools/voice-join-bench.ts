@@ -50,7 +50,9 @@ async function firstPacketAt(listener: Page): Promise<number> {
 
 const median = (values: number[]) => {
   const sorted = [...values].sort((a, b) => a - b);
-  return sorted.length % 2 ? sorted[(sorted.length - 1) / 2] : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
+  return sorted.length % 2
+    ? sorted[(sorted.length - 1) / 2]
+    : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
 };
 
 let media: MediaServer | null = null;
@@ -60,7 +62,14 @@ let vite: ViteDevServer | null = null;
 let browser: Browser | null = null;
 try {
   media = await startMediaServer();
-  service = await startDevService({ port: E2E_SERVICE_PORT, quiet: true, demoPassword: E2E_PASSWORD, mediaUrl: media.url, mediaKey: media.key, mediaSecret: media.secret });
+  service = await startDevService({
+    port: E2E_SERVICE_PORT,
+    quiet: true,
+    demoPassword: E2E_PASSWORD,
+    mediaUrl: media.url,
+    mediaKey: media.key,
+    mediaSecret: media.secret,
+  });
   bundle = await serveBundle(path.join(ROOT, 'build/client'));
   vite = await createServer({
     configFile: false,
@@ -76,9 +85,16 @@ try {
     executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
     headless: true,
     args: [
-      '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--autoplay-policy=no-user-gesture-required',
-      '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', `--use-file-for-fake-audio-capture=${TONE}`,
-      '--allow-loopback-in-peer-connection', '--disable-features=WebRtcHideLocalIpsWithMdns',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--autoplay-policy=no-user-gesture-required',
+      '--use-fake-device-for-media-stream',
+      '--use-fake-ui-for-media-stream',
+      `--use-file-for-fake-audio-capture=${TONE}`,
+      '--allow-loopback-in-peer-connection',
+      '--disable-features=WebRtcHideLocalIpsWithMdns',
     ],
   });
   const open = async (username: string) => {
@@ -110,16 +126,30 @@ try {
     await joiner.page.locator('.user-voice__button.is-leave').click();
     await joiner.page.locator('.voice-view.is-live').waitFor({ state: 'detached' });
 
-    const token = await mintMediaToken({ key: media.key, secret: media.secret }, { userId: `bench-${run}`, displayName: 'Bench', room: `channel:${channelId}`, canPublishMicrophone: true, canShareScreen: false });
+    const token = await mintMediaToken(
+      { key: media.key, secret: media.secret },
+      {
+        userId: `bench-${run}`,
+        displayName: 'Bench',
+        room: `channel:${channelId}`,
+        canPublishMicrophone: true,
+        canShareScreen: false,
+      },
+    );
     await watchFirstPacket(listener.page);
     const started = Date.now();
-    await barePage.evaluate(({ url, token }) => (window as unknown as { bareJoin(u: string, t: string): Promise<void> }).bareJoin(url, token), { url: media.url, token });
+    await barePage.evaluate(
+      ({ url, token }) => (window as unknown as { bareJoin(u: string, t: string): Promise<void> }).bareJoin(url, token),
+      { url: media.url, token },
+    );
     bare.push((await firstPacketAt(listener.page)) - started);
     await barePage.evaluate(() => (window as unknown as { bareLeave(): Promise<void> }).bareLeave());
     await listener.page.waitForTimeout(500);
   }
   const list = (values: number[]) => values.map((v) => `${v}`).join(', ');
-  console.log(`voice join time, click to the first remote audio packet at the other user (${RUNS} runs, Chromium, media server on loopback):`);
+  console.log(
+    `voice join time, click to the first remote audio packet at the other user (${RUNS} runs, Chromium, media server on loopback):`,
+  );
   console.log(`  application  median ${median(app)} ms  (${list(app)})`);
   console.log(`  bare livekit-client page  median ${median(bare)} ms  (${list(bare)})`);
   console.log(`  load average ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores while measuring`);

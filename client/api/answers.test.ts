@@ -83,7 +83,12 @@ describe('answers read in several shapes', () => {
 
   it.each([
     ['messages with a cursor', { messages: [{ id: 'm1' }], beforeMessageId: 'm1' }, [['m1', null]], 'm1'],
-    ['wrapped hits with excerpts', { messages: [{ message: { id: 'm2' }, excerpt: '…cat…' }], beforeMessageId: null }, [['m2', '…cat…']], null],
+    [
+      'wrapped hits with excerpts',
+      { messages: [{ message: { id: 'm2' }, excerpt: '…cat…' }], beforeMessageId: null },
+      [['m2', '…cat…']],
+      null,
+    ],
     ['a bare list', [{ id: 'm3' }], [['m3', null]], null],
     ['results with nextCursor', { results: [{ id: 'm4' }], nextCursor: 'n' }, [['m4', null]], 'n'],
     ['items with cursor', { items: [{ message: { id: 'm5' } }], cursor: 'c' }, [['m5', null]], 'c'],
@@ -95,7 +100,11 @@ describe('answers read in several shapes', () => {
   });
 
   it.each([
-    ['a list with bad entries', [{ channelId: 'c1', count: 2 }, { channelId: 'c2', count: 0 }, { channelId: 3, count: 1 }, 'x'], { c1: 2 }],
+    [
+      'a list with bad entries',
+      [{ channelId: 'c1', count: 2 }, { channelId: 'c2', count: 0 }, { channelId: 3, count: 1 }, 'x'],
+      { c1: 2 },
+    ],
     ['an object with channelTagCounts', { channelTagCounts: { c1: 1, c2: -1, c3: 'x' } }, { c1: 1 }],
     ['a plain map', { c9: 4, c8: 0 }, { c9: 4 }],
     ['something else', 'nope', {}],
@@ -106,7 +115,19 @@ describe('answers read in several shapes', () => {
   it('the notification centre reads its three answers and maps notifications', async () => {
     serve((r) => {
       if (r.path === '/notifications')
-        return json({ notifications: [{ id: 'n1', type: 'user_tagged', actor: { userId: 'u2', displayName: 'Bo' }, body: 'hi', isRead: false, createdAt: 't' }, { type: 'x' }] });
+        return json({
+          notifications: [
+            {
+              id: 'n1',
+              type: 'user_tagged',
+              actor: { userId: 'u2', displayName: 'Bo' },
+              body: 'hi',
+              isRead: false,
+              createdAt: 't',
+            },
+            { type: 'x' },
+          ],
+        });
       if (r.path === '/notifications/unread-count') return json({ unreadCount: 'three' });
       return json([{ channelId: 'c1', count: 1 }]);
     });
@@ -114,7 +135,15 @@ describe('answers read in several shapes', () => {
     expect(center.unreadCount).toBe(0);
     expect(center.channelTagCounts).toEqual({ c1: 1 });
     expect(center.notifications).toHaveLength(1);
-    expect(center.notifications[0]).toMatchObject({ id: 'n1', type: 'channelTag', rawType: 'user_tagged', actorId: 'u2', actorDisplayName: 'Bo', actorAvatarUrl: null, preview: 'hi' });
+    expect(center.notifications[0]).toMatchObject({
+      id: 'n1',
+      type: 'channelTag',
+      rawType: 'user_tagged',
+      actorId: 'u2',
+      actorDisplayName: 'Bo',
+      actorAvatarUrl: null,
+      preview: 'hi',
+    });
   });
 
   it('the notification centre fails when one of its requests fails', async () => {
@@ -122,7 +151,7 @@ describe('answers read in several shapes', () => {
     await expect(notificationApi.getCenter()).rejects.toMatchObject({ status: 500 });
   });
 
-  it('threads come from the answer\'s threads list, or none', async () => {
+  it("threads come from the answer's threads list, or none", async () => {
     serve(() => json({ threads: [{ id: 't1' }] }));
     expect((await threadApi.list('c1')).map((t) => t.id)).toEqual(['t1']);
     serve(() => json({}));
@@ -190,7 +219,11 @@ describe('the GIF provider configuration', () => {
 
   it('a network failure is not remembered; the first success is', async () => {
     let down = true;
-    const requests = serve(() => (down ? Promise.reject(new TypeError('Failed to fetch')) : json({ baseUrl: 'https://gif.test', apiKey: 'k', customerId: 'c' })));
+    const requests = serve(() =>
+      down
+        ? Promise.reject(new TypeError('Failed to fetch'))
+        : json({ baseUrl: 'https://gif.test', apiKey: 'k', customerId: 'c' }),
+    );
     await expect(getGifConfig()).rejects.toMatchObject({ kind: 'network' });
     down = false;
     expect(await getGifConfig()).toEqual({ baseUrl: 'https://gif.test', apiKey: 'k', customerId: 'c' });
@@ -231,8 +264,13 @@ describe('loading a server', () => {
   });
 
   it('fails as a whole when one request fails', async () => {
-    serve((r) => (r.path === '/servers/s1/roles' ? json({ code: 'moderation.server_not_found' }, 404) : json(answers[r.path])));
-    await expect(fetchServerStructure('s1')).rejects.toMatchObject({ status: 404, code: 'moderation.server_not_found' });
+    serve((r) =>
+      r.path === '/servers/s1/roles' ? json({ code: 'moderation.server_not_found' }, 404) : json(answers[r.path]),
+    );
+    await expect(fetchServerStructure('s1')).rejects.toMatchObject({
+      status: 404,
+      code: 'moderation.server_not_found',
+    });
   });
 });
 
@@ -241,10 +279,18 @@ describe('background calls through the authenticated fetch', () => {
     const fresh = makeToken(3600, 'fresh');
     localStorage.setItem('accessToken', makeToken(40, 'old'));
     reloadStoredSession();
-    const requests = serve((r) => (r.path === '/auth/refresh' ? json({ accessToken: fresh, refreshToken: 'r2', user: { id: 'u1' } }) : json({ friends: [] })));
+    const requests = serve((r) =>
+      r.path === '/auth/refresh'
+        ? json({ accessToken: fresh, refreshToken: 'r2', user: { id: 'u1' } })
+        : json({ friends: [] }),
+    );
     await markNotificationReadInBackground('n1');
     expect(requests).toHaveLength(1);
-    expect(requests[0]).toMatchObject({ method: 'POST', path: '/notifications/read', body: { notificationIds: ['n1'] } });
+    expect(requests[0]).toMatchObject({
+      method: 'POST',
+      path: '/notifications/read',
+      body: { notificationIds: ['n1'] },
+    });
     expect(requests[0].headers['content-type']).toBe('application/json');
     expect(await fetchFriendsOverview()).toEqual({ friends: [] });
     expect(requests.map((r) => r.path)).toEqual(['/notifications/read', '/auth/refresh', '/friends']);

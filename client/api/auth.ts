@@ -7,7 +7,8 @@ import type { DeviceSession, LegalCatalog, RegisterRequest } from './types';
 
 export const authApi = family({
   register: (request: RegisterRequest) => read<SessionRecord>(api.post('/auth/register', request)),
-  login: (identifier: string, password: string) => read<SessionRecord>(api.post('/auth/login', { identifier, password })),
+  login: (identifier: string, password: string) =>
+    read<SessionRecord>(api.post('/auth/login', { identifier, password })),
   exchangeHandoff: (code: string) => read<SessionRecord>(api.post('/auth/handoff/exchange', { code })),
   refresh: (token: string) => read<SessionRecord>(api.post('/auth/refresh', { token })),
   getSessions: () => read<DeviceSession[]>(api.get('/auth/sessions', { headers: refreshTokenHeader() })),

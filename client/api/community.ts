@@ -39,8 +39,10 @@ export const stageApi = family({
   get: (channelId: string) => read<StageState>(api.get(apiPath`/channels/${channelId}/stage`)),
   raiseHand: (channelId: string) => read<StageState>(api.post(apiPath`/channels/${channelId}/stage/raise-hand`)),
   lowerHand: (channelId: string) => read<StageState>(api.post(apiPath`/channels/${channelId}/stage/lower-hand`)),
-  promote: (channelId: string, userId: string) => read<StageState>(api.post(apiPath`/channels/${channelId}/stage/speakers/${userId}`)),
-  demote: (channelId: string, userId: string) => read<StageState>(api.delete(apiPath`/channels/${channelId}/stage/speakers/${userId}`)),
+  promote: (channelId: string, userId: string) =>
+    read<StageState>(api.post(apiPath`/channels/${channelId}/stage/speakers/${userId}`)),
+  demote: (channelId: string, userId: string) =>
+    read<StageState>(api.delete(apiPath`/channels/${channelId}/stage/speakers/${userId}`)),
   updateTopic: (channelId: string, topic: string | null) =>
     read<StageState>(api.patch(apiPath`/channels/${channelId}/stage`, { topic: trimmedOrNull(topic) })),
 });
@@ -74,16 +76,25 @@ export const forumApi = family({
   listPosts: (channelId: string, options: { archived?: boolean; tagId?: string | null; limit?: number } = {}) =>
     read<ForumPostList>(
       api.get(apiPath`/channels/${channelId}/forum/posts`, {
-        query: { archived: options.archived ?? false, tagId: options.tagId || undefined, limit: options.limit ?? THREAD_PAGE_SIZE },
+        query: {
+          archived: options.archived ?? false,
+          tagId: options.tagId || undefined,
+          limit: options.limit ?? THREAD_PAGE_SIZE,
+        },
       }),
     ),
   createPost: (channelId: string, post: { name: string; content: string; tagIds: string[] }) =>
     read<ForumPost>(
-      api.post(apiPath`/channels/${channelId}/forum/posts`, { name: post.name.trim(), content: post.content.trim(), tagIds: post.tagIds }),
+      api.post(apiPath`/channels/${channelId}/forum/posts`, {
+        name: post.name.trim(),
+        content: post.content.trim(),
+        tagIds: post.tagIds,
+      }),
     ),
   createTag: (channelId: string, tag: { name: string; emoji?: string | null }) =>
     read<ForumTag>(api.post(apiPath`/channels/${channelId}/forum/tags`, tag)),
-  deleteTag: (channelId: string, tagId: string) => done(api.delete(apiPath`/channels/${channelId}/forum/tags/${tagId}`)),
+  deleteTag: (channelId: string, tagId: string) =>
+    done(api.delete(apiPath`/channels/${channelId}/forum/tags/${tagId}`)),
   updateSettings: (channelId: string, settings: Record<string, unknown>) =>
     done(api.patch(apiPath`/channels/${channelId}/forum/settings`, settings)),
 });
@@ -93,10 +104,13 @@ export const stickerApi = family({
   createUploadSession: (serverId: string, file: UploadSessionRequest) =>
     read<UploadSession>(api.post(apiPath`/servers/${serverId}/stickers/upload-session`, file)),
   create: (serverId: string, sticker: { objectKey: string; name: string }) =>
-    read<Sticker>(api.post(apiPath`/servers/${serverId}/stickers`, { objectKey: sticker.objectKey, name: sticker.name })),
+    read<Sticker>(
+      api.post(apiPath`/servers/${serverId}/stickers`, { objectKey: sticker.objectKey, name: sticker.name }),
+    ),
   update: (serverId: string, stickerId: string, name: string) =>
     read<Sticker>(api.patch(apiPath`/servers/${serverId}/stickers/${stickerId}`, { name })),
-  delete: (serverId: string, stickerId: string) => done(api.delete(apiPath`/servers/${serverId}/stickers/${stickerId}`)),
+  delete: (serverId: string, stickerId: string) =>
+    done(api.delete(apiPath`/servers/${serverId}/stickers/${stickerId}`)),
 });
 
 export const soundApi = family({
@@ -105,13 +119,18 @@ export const soundApi = family({
     read<UploadSession>(api.post(apiPath`/servers/${serverId}/sounds/upload-session`, file)),
   create: (serverId: string, sound: { objectKey: string; name: string; durationMs: number }) =>
     read<Sound>(
-      api.post(apiPath`/servers/${serverId}/sounds`, { objectKey: sound.objectKey, name: sound.name, durationMs: sound.durationMs }),
+      api.post(apiPath`/servers/${serverId}/sounds`, {
+        objectKey: sound.objectKey,
+        name: sound.name,
+        durationMs: sound.durationMs,
+      }),
     ),
   update: (serverId: string, soundId: string, name: string) =>
     read<Sound>(api.patch(apiPath`/servers/${serverId}/sounds/${soundId}`, { name })),
   delete: (serverId: string, soundId: string) => done(api.delete(apiPath`/servers/${serverId}/sounds/${soundId}`)),
   /** Played where the hub's SoundboardPlayed event arrives. */
-  play: (channelId: string, soundId: string) => done(api.post(apiPath`/channels/${channelId}/soundboard/play`, { soundId })),
+  play: (channelId: string, soundId: string) =>
+    done(api.post(apiPath`/channels/${channelId}/soundboard/play`, { soundId })),
 });
 
 export const onboardingApi = family({
@@ -178,7 +197,9 @@ export function parseDirectoryTags(text: string): string[] {
 export const directoryApi = family({
   browse: (options: { category?: string | null; q?: string | null } = {}) =>
     read<DirectoryBrowseResult>(
-      api.get('/directory', { query: { category: options.category || undefined, q: trimmedOrNull(options.q) ?? undefined } }),
+      api.get('/directory', {
+        query: { category: options.category || undefined, q: trimmedOrNull(options.q) ?? undefined },
+      }),
     ),
   /** Null when the server is not listed (404). */
   getListing: async (serverId: string): Promise<DirectoryListing | null> => {

@@ -5,7 +5,12 @@ import { startDevService, type DevService } from '../../devservice/src/index';
 import { installMemoryStorage, routeApiTo } from '../test/devservice';
 import { describeApiError } from '../session/describeApiError';
 import { decodeTokenExpiry } from '../session/tokens';
-import { getStoredAccessToken, getStoredRefreshToken, writeSignedInSession, clearStoredSession } from '../session/tokenStorage';
+import {
+  getStoredAccessToken,
+  getStoredRefreshToken,
+  writeSignedInSession,
+  clearStoredSession,
+} from '../session/tokenStorage';
 import { usePreferencesStore } from '../stores/preferencesStore';
 import { authApi, userApi } from './index';
 

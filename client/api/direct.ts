@@ -37,7 +37,11 @@ export async function markNotificationReadInBackground(notificationId: string): 
 /** Pushes the preferred presence status after the chat hub connects; failures are ignored. */
 export async function pushPreferredStatus(status: PresenceStatus): Promise<void> {
   try {
-    await authFetch(`${apiBaseUrl}/users/me`, { method: 'PATCH', headers: JSON_HEADERS, body: JSON.stringify({ status }) });
+    await authFetch(`${apiBaseUrl}/users/me`, {
+      method: 'PATCH',
+      headers: JSON_HEADERS,
+      body: JSON.stringify({ status }),
+    });
   } catch {
     // Pushed again on the next connection.
   }
@@ -46,7 +50,9 @@ export async function pushPreferredStatus(status: PresenceStatus): Promise<void>
 /** The friends overview, or null when it could not be had (the caller then changes nothing). */
 export async function fetchFriendsOverview(): Promise<FriendsOverview | null> {
   try {
-    return await readJson<FriendsOverview>(await authFetch(`${apiBaseUrl}/friends`, { method: 'GET', headers: JSON_HEADERS }));
+    return await readJson<FriendsOverview>(
+      await authFetch(`${apiBaseUrl}/friends`, { method: 'GET', headers: JSON_HEADERS }),
+    );
   } catch {
     return null;
   }

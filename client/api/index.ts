@@ -19,7 +19,14 @@ export {
   DIRECTORY_TAG_LIMIT,
   THREAD_PAGE_SIZE,
 } from './community';
-export { friendsApi, linkPreviewApi, notificationPreferenceApi, presenceApi, searchApi, SEARCH_PAGE_SIZE } from './people';
+export {
+  friendsApi,
+  linkPreviewApi,
+  notificationPreferenceApi,
+  presenceApi,
+  searchApi,
+  SEARCH_PAGE_SIZE,
+} from './people';
 export type { SearchRequest } from './people';
 export {
   attachmentContentType,

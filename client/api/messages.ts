@@ -83,9 +83,18 @@ export interface PollDraft {
 /** Composer text with its uploaded files; a preview is attached or suppressed as the user chose. */
 export function textMessageBody(
   content: string,
-  options: { replyToMessageId?: string | null; attachments?: OutgoingAttachment[]; linkPreview?: LinkPreview | null; suppressLinkPreview?: boolean } = {},
+  options: {
+    replyToMessageId?: string | null;
+    attachments?: OutgoingAttachment[];
+    linkPreview?: LinkPreview | null;
+    suppressLinkPreview?: boolean;
+  } = {},
 ): SendMessageBody {
-  const body: SendMessageBody = { content, replyToMessageId: options.replyToMessageId ?? null, attachments: options.attachments ?? [] };
+  const body: SendMessageBody = {
+    content,
+    replyToMessageId: options.replyToMessageId ?? null,
+    attachments: options.attachments ?? [],
+  };
   if (options.linkPreview) body.linkPreview = options.linkPreview;
   if (options.suppressLinkPreview) body.suppressLinkPreview = true;
   return body;
@@ -96,7 +105,11 @@ export function stickerMessageBody(stickerId: string, replyToMessageId: string |
 }
 
 /** A GIF is sent as its full-size address with a preview naming the provider. */
-export function gifMessageBody(gifUrl: string, title: string | null, replyToMessageId: string | null = null): SendMessageBody {
+export function gifMessageBody(
+  gifUrl: string,
+  title: string | null,
+  replyToMessageId: string | null = null,
+): SendMessageBody {
   return {
     content: gifUrl,
     replyToMessageId,
@@ -149,7 +162,10 @@ export function mutedUntilFor(choice: MuteChoice, now: Date = new Date()): strin
 function toSearchHit(entry: unknown): SearchHit | null {
   if (!isRecord(entry)) return null;
   if (isRecord(entry.message)) {
-    return { message: entry.message as unknown as ChannelMessage, excerpt: typeof entry.excerpt === 'string' ? entry.excerpt : null };
+    return {
+      message: entry.message as unknown as ChannelMessage,
+      excerpt: typeof entry.excerpt === 'string' ? entry.excerpt : null,
+    };
   }
   if (typeof entry.id === 'string') return { message: entry as unknown as ChannelMessage, excerpt: null };
   return null;
@@ -178,7 +194,9 @@ export function normalizeChannelSearch(answer: unknown): ChannelSearchPage {
 export const messageApi = family({
   getMessages: (channelId: string, options: { before?: string | null; limit?: number } = {}) =>
     read<MessagePage<ChannelMessage>>(
-      api.get(apiPath`/channels/${channelId}/messages`, { query: { before: options.before || undefined, limit: options.limit ?? MESSAGE_PAGE_SIZE } }),
+      api.get(apiPath`/channels/${channelId}/messages`, {
+        query: { before: options.before || undefined, limit: options.limit ?? MESSAGE_PAGE_SIZE },
+      }),
     ),
   getMessageContext: (channelId: string, messageId: string, options: { before?: number; after?: number } = {}) =>
     read<MessageContext<ChannelMessage>>(
@@ -187,8 +205,12 @@ export const messageApi = family({
       }),
     ),
   /** The created message; it reaches the store through the hub's NewMessage event. */
-  send: (channelId: string, body: SendMessageBody) => read<ChannelMessage>(api.post(apiPath`/channels/${channelId}/messages`, body)),
-  createAttachmentUploadSession: (channelId: string, file: { fileName: string; contentType?: string | null; size: number }) =>
+  send: (channelId: string, body: SendMessageBody) =>
+    read<ChannelMessage>(api.post(apiPath`/channels/${channelId}/messages`, body)),
+  createAttachmentUploadSession: (
+    channelId: string,
+    file: { fileName: string; contentType?: string | null; size: number },
+  ) =>
     read<UploadSession>(
       api.post(apiPath`/channels/${channelId}/messages/attachments/upload-session`, {
         fileName: file.fileName,
@@ -197,7 +219,9 @@ export const messageApi = family({
       }),
     ),
   getAttachmentAccessUrl: (channelId: string, messageId: string, attachmentId: string) =>
-    read<{ url: string }>(api.get(apiPath`/channels/${channelId}/messages/${messageId}/attachments/${attachmentId}/access-url`)),
+    read<{ url: string }>(
+      api.get(apiPath`/channels/${channelId}/messages/${messageId}/attachments/${attachmentId}/access-url`),
+    ),
   castPollVote: (channelId: string, messageId: string, optionId: string) =>
     done(api.post(apiPath`/channels/${channelId}/messages/${messageId}/poll/votes`, { optionId })),
   forward: (channelId: string, messageId: string, targetChannelIds: string[]) =>
@@ -206,7 +230,8 @@ export const messageApi = family({
     read<ChannelMessage[]>(api.get(apiPath`/channels/${channelId}/messages/${messageId}/revisions`)),
   setNotificationLevel: (channelId: string, level: NotificationLevel) =>
     optional<{ level: NotificationLevel }>(api.put(apiPath`/channels/${channelId}/notification-preference`, { level })),
-  setMute: (channelId: string, mutedUntil: string | null) => optional<MuteState>(api.put(apiPath`/channels/${channelId}/mute`, { mutedUntil })),
+  setMute: (channelId: string, mutedUntil: string | null) =>
+    optional<MuteState>(api.put(apiPath`/channels/${channelId}/mute`, { mutedUntil })),
   markUnread: (channelId: string, fromMessageId: string) =>
     optional<ReadStateSnapshot>(api.post(apiPath`/channels/${channelId}/mark-unread`, { fromMessageId })),
   executeCommand: (channelId: string, commandId: string, rawInput: string) =>
@@ -218,30 +243,45 @@ export const messageApi = family({
         ...(options.suppressLinkPreview ? { suppressLinkPreview: true } : {}),
       }),
     ),
-  delete: (channelId: string, messageId: string) => done(api.delete(apiPath`/channels/${channelId}/messages/${messageId}`)),
+  delete: (channelId: string, messageId: string) =>
+    done(api.delete(apiPath`/channels/${channelId}/messages/${messageId}`)),
   report: (channelId: string, messageId: string, reason?: string | null) =>
     report(api.post(apiPath`/channels/${channelId}/messages/${messageId}/report`, reportBody(reason))),
   clearAllReactions: (channelId: string, messageId: string) =>
     done(api.delete(apiPath`/channels/${channelId}/messages/${messageId}/reactions`)),
   getReactionDetails: (channelId: string, messageId: string, target: ReactionTarget) =>
-    read<ReactionDetails>(api.get(apiPath`/channels/${channelId}/messages/${messageId}/reactions/details`, { query: reactionBody(target) })),
+    read<ReactionDetails>(
+      api.get(apiPath`/channels/${channelId}/messages/${messageId}/reactions/details`, { query: reactionBody(target) }),
+    ),
   addReaction: (channelId: string, messageId: string, target: ReactionTarget) =>
-    read<ReactionsAnswer>(api.put(apiPath`/channels/${channelId}/messages/${messageId}/reactions/me`, reactionBody(target))),
+    read<ReactionsAnswer>(
+      api.put(apiPath`/channels/${channelId}/messages/${messageId}/reactions/me`, reactionBody(target)),
+    ),
   removeReaction: (channelId: string, messageId: string, target: ReactionTarget) =>
-    read<ReactionsAnswer>(api.delete(apiPath`/channels/${channelId}/messages/${messageId}/reactions/me`, { body: reactionBody(target) })),
+    read<ReactionsAnswer>(
+      api.delete(apiPath`/channels/${channelId}/messages/${messageId}/reactions/me`, { body: reactionBody(target) }),
+    ),
   removeUserReaction: (channelId: string, messageId: string, userId: string, target: ReactionTarget) =>
     read<ReactionsAnswer>(
-      api.delete(apiPath`/channels/${channelId}/messages/${messageId}/reactions/users/${userId}`, { body: reactionBody(target) }),
+      api.delete(apiPath`/channels/${channelId}/messages/${messageId}/reactions/users/${userId}`, {
+        body: reactionBody(target),
+      }),
     ),
   getReadState: (channelId: string) => read<ReadStateSnapshot>(api.get(apiPath`/channels/${channelId}/read-state`)),
   updateReadState: (channelId: string, lastReadMessageId: string) =>
     read<ReadStateSnapshot>(api.put(apiPath`/channels/${channelId}/read-state`, { lastReadMessageId })),
   /** A bare list, or an object with `messages` or `items`. */
-  getPins: async (channelId: string) => listFrom<ChannelMessage>(await read<unknown>(api.get(apiPath`/channels/${channelId}/pins`)), 'messages', 'items'),
+  getPins: async (channelId: string) =>
+    listFrom<ChannelMessage>(await read<unknown>(api.get(apiPath`/channels/${channelId}/pins`)), 'messages', 'items'),
   /** The updated message, or null when the service answered without one. */
-  pin: (channelId: string, messageId: string) => optional<ChannelMessage>(api.put(apiPath`/channels/${channelId}/messages/${messageId}/pin`)),
-  unpin: (channelId: string, messageId: string) => optional<ChannelMessage>(api.delete(apiPath`/channels/${channelId}/messages/${messageId}/pin`)),
-  search: async (channelId: string, request: { q: string; authorId?: string | null; beforeMessageId?: string | null; limit?: number | null }) =>
+  pin: (channelId: string, messageId: string) =>
+    optional<ChannelMessage>(api.put(apiPath`/channels/${channelId}/messages/${messageId}/pin`)),
+  unpin: (channelId: string, messageId: string) =>
+    optional<ChannelMessage>(api.delete(apiPath`/channels/${channelId}/messages/${messageId}/pin`)),
+  search: async (
+    channelId: string,
+    request: { q: string; authorId?: string | null; beforeMessageId?: string | null; limit?: number | null },
+  ) =>
     normalizeChannelSearch(
       await read<unknown>(
         api.get(apiPath`/channels/${channelId}/messages/search`, {
@@ -260,12 +300,16 @@ export const messageApi = family({
 
 export const conversationApi = family({
   getAll: () => read<ConversationSummary[]>(api.get('/conversations')),
-  getConversation: (conversationId: string) => read<ConversationSummary>(api.get(apiPath`/conversations/${conversationId}`)),
-  createDirectConversation: (userId: string) => read<ConversationSummary>(api.post(apiPath`/conversations/direct/${userId}`)),
+  getConversation: (conversationId: string) =>
+    read<ConversationSummary>(api.get(apiPath`/conversations/${conversationId}`)),
+  createDirectConversation: (userId: string) =>
+    read<ConversationSummary>(api.post(apiPath`/conversations/direct/${userId}`)),
   createGroupConversation: (memberUserIds: string[], name?: string | null) =>
     read<ConversationSummary>(api.post('/conversations/group', { memberUserIds, ...(name ? { name } : {}) })),
   addMembers: (conversationId: string, userIds: string[], name?: string | null) =>
-    read<ConversationSummary>(api.post(apiPath`/conversations/${conversationId}/members`, { userIds, ...(name ? { name } : {}) })),
+    read<ConversationSummary>(
+      api.post(apiPath`/conversations/${conversationId}/members`, { userIds, ...(name ? { name } : {}) }),
+    ),
   updateConversation: (conversationId: string, name: string) =>
     read<ConversationSummary>(api.patch(apiPath`/conversations/${conversationId}`, { name })),
   getMessages: (conversationId: string, options: { before?: string | null; limit?: number } = {}) =>
@@ -280,7 +324,11 @@ export const conversationApi = family({
         query: { before: options.before ?? MESSAGE_CONTEXT_SIZE, after: options.after ?? MESSAGE_CONTEXT_SIZE },
       }),
     ),
-  sendMessage: (conversationId: string, content: string, options: { linkPreview?: LinkPreview | null; suppressLinkPreview?: boolean } = {}) =>
+  sendMessage: (
+    conversationId: string,
+    content: string,
+    options: { linkPreview?: LinkPreview | null; suppressLinkPreview?: boolean } = {},
+  ) =>
     read<ConversationMessage>(
       api.post(apiPath`/conversations/${conversationId}/messages`, {
         content,
@@ -288,7 +336,12 @@ export const conversationApi = family({
         ...(options.suppressLinkPreview ? { suppressLinkPreview: true } : {}),
       }),
     ),
-  editMessage: (conversationId: string, messageId: string, content: string, options: { suppressLinkPreview?: boolean } = {}) =>
+  editMessage: (
+    conversationId: string,
+    messageId: string,
+    content: string,
+    options: { suppressLinkPreview?: boolean } = {},
+  ) =>
     read<ConversationMessage>(
       api.patch(apiPath`/conversations/${conversationId}/messages/${messageId}`, {
         content,
@@ -303,15 +356,22 @@ export const conversationApi = family({
     done(api.delete(apiPath`/conversations/${conversationId}/messages/${messageId}/reactions`)),
   getReactionDetails: (conversationId: string, messageId: string, target: ReactionTarget) =>
     read<ReactionDetails>(
-      api.get(apiPath`/conversations/${conversationId}/messages/${messageId}/reactions/details`, { query: reactionBody(target) }),
+      api.get(apiPath`/conversations/${conversationId}/messages/${messageId}/reactions/details`, {
+        query: reactionBody(target),
+      }),
     ),
   addReaction: (conversationId: string, messageId: string, target: ReactionTarget) =>
-    read<ReactionsAnswer>(api.put(apiPath`/conversations/${conversationId}/messages/${messageId}/reactions/me`, reactionBody(target))),
+    read<ReactionsAnswer>(
+      api.put(apiPath`/conversations/${conversationId}/messages/${messageId}/reactions/me`, reactionBody(target)),
+    ),
   removeReaction: (conversationId: string, messageId: string, target: ReactionTarget) =>
     read<ReactionsAnswer>(
-      api.delete(apiPath`/conversations/${conversationId}/messages/${messageId}/reactions/me`, { body: reactionBody(target) }),
+      api.delete(apiPath`/conversations/${conversationId}/messages/${messageId}/reactions/me`, {
+        body: reactionBody(target),
+      }),
     ),
-  joinVoice: (conversationId: string) => read<VoiceJoinGrant>(api.post(apiPath`/conversations/${conversationId}/voice/join`)),
+  joinVoice: (conversationId: string) =>
+    read<VoiceJoinGrant>(api.post(apiPath`/conversations/${conversationId}/voice/join`)),
   leaveVoice: (conversationId: string) => done(api.post(apiPath`/conversations/${conversationId}/voice/leave`)),
   getVoiceParticipants: (conversationId: string) =>
     read<VoiceStateParticipant[]>(api.get(apiPath`/conversations/${conversationId}/voice/participants`)),

@@ -1,7 +1,13 @@
 // The notification center's requests and the normalisation of their answers.
 import { api } from '../session/apiClient';
 import { family, isRecord, read } from './request';
-import type { ChannelTagCounts, MarkReadRequest, NotificationCenter, NotificationItem, NotificationKind } from './types';
+import type {
+  ChannelTagCounts,
+  MarkReadRequest,
+  NotificationCenter,
+  NotificationItem,
+  NotificationKind,
+} from './types';
 
 const KIND_BY_TYPE: Readonly<Record<string, NotificationKind>> = {
   user_tagged: 'channelTag',
@@ -17,7 +23,9 @@ const KIND_BY_TYPE: Readonly<Record<string, NotificationKind>> = {
 };
 
 export function notificationKind(type: unknown): NotificationKind {
-  return typeof type === 'string' && Object.prototype.hasOwnProperty.call(KIND_BY_TYPE, type) ? KIND_BY_TYPE[type] : 'system';
+  return typeof type === 'string' && Object.prototype.hasOwnProperty.call(KIND_BY_TYPE, type)
+    ? KIND_BY_TYPE[type]
+    : 'system';
 }
 
 function text(value: unknown): string | null {
@@ -57,7 +65,11 @@ export function toNotificationItem(raw: unknown): NotificationItem | null {
 
 /** A list, or an object whose `notifications` is a list, mapped item by item; anything else is empty. */
 export function normalizeNotificationList(answer: unknown): NotificationItem[] {
-  const list = Array.isArray(answer) ? answer : isRecord(answer) && Array.isArray(answer.notifications) ? answer.notifications : [];
+  const list = Array.isArray(answer)
+    ? answer
+    : isRecord(answer) && Array.isArray(answer.notifications)
+      ? answer.notifications
+      : [];
   return list.map(toNotificationItem).filter((item): item is NotificationItem => item !== null);
 }
 
@@ -70,7 +82,8 @@ export function normalizeChannelTagCounts(answer: unknown): ChannelTagCounts {
   const counts: ChannelTagCounts = {};
   if (Array.isArray(answer)) {
     for (const entry of answer) {
-      if (isRecord(entry) && typeof entry.channelId === 'string' && positiveCount(entry.count)) counts[entry.channelId] = entry.count;
+      if (isRecord(entry) && typeof entry.channelId === 'string' && positiveCount(entry.count))
+        counts[entry.channelId] = entry.count;
     }
     return counts;
   }
@@ -84,12 +97,15 @@ export function normalizeChannelTagCounts(answer: unknown): ChannelTagCounts {
 
 /** The answer's `unreadCount` when it is a number, else 0. */
 export function normalizeUnreadCount(answer: unknown): number {
-  return isRecord(answer) && typeof answer.unreadCount === 'number' && Number.isFinite(answer.unreadCount) ? answer.unreadCount : 0;
+  return isRecord(answer) && typeof answer.unreadCount === 'number' && Number.isFinite(answer.unreadCount)
+    ? answer.unreadCount
+    : 0;
 }
 
 const getNotifications = async () => normalizeNotificationList(await read<unknown>(api.get('/notifications')));
 const getUnreadCount = async () => normalizeUnreadCount(await read<unknown>(api.get('/notifications/unread-count')));
-const getChannelTagCounts = async () => normalizeChannelTagCounts(await read<unknown>(api.get('/notifications/channel-tag-counts')));
+const getChannelTagCounts = async () =>
+  normalizeChannelTagCounts(await read<unknown>(api.get('/notifications/channel-tag-counts')));
 const markRead = (request: MarkReadRequest) => read<unknown>(api.post('/notifications/read', request));
 
 export const notificationApi = family({
@@ -98,7 +114,11 @@ export const notificationApi = family({
   getChannelTagCounts,
   /** The three requests at once; fails when any of them fails. */
   getCenter: async (): Promise<NotificationCenter> => {
-    const [notifications, channelTagCounts, unreadCount] = await Promise.all([getNotifications(), getChannelTagCounts(), getUnreadCount()]);
+    const [notifications, channelTagCounts, unreadCount] = await Promise.all([
+      getNotifications(),
+      getChannelTagCounts(),
+      getUnreadCount(),
+    ]);
     return { notifications, channelTagCounts, unreadCount };
   },
   markRead,

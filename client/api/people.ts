@@ -45,7 +45,8 @@ export const searchApi = family({
 });
 
 export const notificationPreferenceApi = family({
-  getForServer: (serverId: string) => read<NotificationPreferences>(api.get(apiPath`/servers/${serverId}/notification-preferences`)),
+  getForServer: (serverId: string) =>
+    read<NotificationPreferences>(api.get(apiPath`/servers/${serverId}/notification-preferences`)),
   /** Every field is sent; unchanged ones carry their current values. */
   setForServer: (serverId: string, preference: ServerNotificationPreference) =>
     read<ServerNotificationPreference>(
@@ -58,14 +59,18 @@ export const notificationPreferenceApi = family({
     ),
   setForCategory: (serverId: string, categoryId: string, level: NotificationLevel) =>
     read<CategoryNotificationPreference>(
-      api.put(apiPath`/servers/${serverId}/categories/${categoryId}/notification-preferences`, { level, mutedUntil: null }),
+      api.put(apiPath`/servers/${serverId}/categories/${categoryId}/notification-preferences`, {
+        level,
+        mutedUntil: null,
+      }),
     ),
 });
 
 export const presenceApi = family({
   getMine: () => read<PresenceState>(api.get('/presence/me')),
   /** None (null) stands for automatic: follow the connection and inactivity. */
-  setStatus: (manualStatus: PresencePreference | null) => read<PresenceState>(api.put('/presence/me/status', { manualStatus })),
+  setStatus: (manualStatus: PresencePreference | null) =>
+    read<PresenceState>(api.put('/presence/me/status', { manualStatus })),
   setCustomStatus: (status: { text: string | null; emoji: string | null; expiresAt: string | null }) =>
     read<PresenceState>(
       api.put('/presence/me/custom-status', {
@@ -75,7 +80,8 @@ export const presenceApi = family({
       }),
     ),
   clearCustomStatus: () => read<PresenceState>(api.delete('/presence/me/custom-status')),
-  setAutoIdleMinutes: (autoIdleMinutes: number) => read<PresenceState>(api.put('/presence/me/auto-idle', { autoIdleMinutes })),
+  setAutoIdleMinutes: (autoIdleMinutes: number) =>
+    read<PresenceState>(api.put('/presence/me/auto-idle', { autoIdleMinutes })),
   reportIdle: (isIdle: boolean) => done(api.post('/presence/idle', { isIdle })),
 });
 
@@ -84,7 +90,11 @@ export const friendsApi = family({
   /** A failure counts as no results. */
   search: async (q: string): Promise<UserSearchResult[]> => {
     try {
-      return listFrom<UserSearchResult>(await read<unknown>(api.get('/friends/search', { query: { q } })), 'results', 'users');
+      return listFrom<UserSearchResult>(
+        await read<unknown>(api.get('/friends/search', { query: { q } })),
+        'results',
+        'users',
+      );
     } catch {
       return [];
     }
@@ -102,7 +112,9 @@ export const linkPreviewApi = family({
   /** Null when no preview could be had (including when the caller cancelled). */
   resolve: async (url: string, signal?: AbortSignal): Promise<LinkPreview | null> => {
     try {
-      const preview = await read<LinkPreview | null | undefined>(api.post('/link-previews/resolve', { url }, { signal }));
+      const preview = await read<LinkPreview | null | undefined>(
+        api.post('/link-previews/resolve', { url }, { signal }),
+      );
       return preview ?? null;
     } catch {
       return null;

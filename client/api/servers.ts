@@ -70,8 +70,10 @@ export const serverApi = family({
   getAll: () => read<ServerRecord[]>(api.get('/servers')),
   getServer: (serverId: string) => read<ServerRecord>(api.get(apiPath`/servers/${serverId}`)),
   create: (name: string) => read<ServerRecord>(api.post('/servers', { name: name.trim() })),
-  update: (serverId: string, name: string) => read<ServerRecord>(api.patch(apiPath`/servers/${serverId}`, { name: name.trim() })),
-  setVanityCode: (serverId: string, code: string | null) => read<ServerRecord>(api.put(apiPath`/servers/${serverId}/vanity`, { code })),
+  update: (serverId: string, name: string) =>
+    read<ServerRecord>(api.patch(apiPath`/servers/${serverId}`, { name: name.trim() })),
+  setVanityCode: (serverId: string, code: string | null) =>
+    read<ServerRecord>(api.put(apiPath`/servers/${serverId}/vanity`, { code })),
   setMyNickname: (serverId: string, nickname: string | null) =>
     read<MemberRecord>(api.put(apiPath`/servers/${serverId}/members/me/nickname`, { nickname })),
   setMemberNickname: (serverId: string, userId: string, nickname: string | null) =>
@@ -91,7 +93,8 @@ export const serverApi = family({
   leave: (serverId: string) => done(api.delete(apiPath`/servers/${serverId}/membership`)),
 
   getChannels: (serverId: string) => read<ChannelRecord[]>(api.get(apiPath`/servers/${serverId}/channels`)),
-  getChannelCategories: (serverId: string) => read<CategoryRecord[]>(api.get(apiPath`/servers/${serverId}/channels/categories`)),
+  getChannelCategories: (serverId: string) =>
+    read<CategoryRecord[]>(api.get(apiPath`/servers/${serverId}/channels/categories`)),
   createChannel: (serverId: string, channel: NewChannel) =>
     read<ChannelRecord>(
       api.post(apiPath`/servers/${serverId}/channels`, {
@@ -109,7 +112,8 @@ export const serverApi = family({
         slowmodeSeconds: changes.slowmodeSeconds,
       }),
     ),
-  deleteChannel: (serverId: string, channelId: string) => done(api.delete(apiPath`/servers/${serverId}/channels/${channelId}`)),
+  deleteChannel: (serverId: string, channelId: string) =>
+    done(api.delete(apiPath`/servers/${serverId}/channels/${channelId}`)),
   createCategory: (serverId: string, name: string) =>
     read<CategoryRecord>(api.post(apiPath`/servers/${serverId}/channels/categories`, { name: name.trim() })),
   updateCategory: (serverId: string, categoryId: string, name: string) =>
@@ -117,7 +121,12 @@ export const serverApi = family({
   deleteCategory: (serverId: string, categoryId: string) =>
     done(api.delete(apiPath`/servers/${serverId}/channels/categories/${categoryId}`)),
   reorderChannelLayout: (serverId: string, layout: ChannelLayout) =>
-    done(api.put(apiPath`/servers/${serverId}/channels/layout`, { categories: layout.categories, channels: layout.channels })),
+    done(
+      api.put(apiPath`/servers/${serverId}/channels/layout`, {
+        categories: layout.categories,
+        channels: layout.channels,
+      }),
+    ),
 
   getMembers: (serverId: string) => read<MemberRecord[]>(api.get(apiPath`/servers/${serverId}/members`)),
   getMemberDirectoryPage: (serverId: string, options: { limit?: number; cursor?: string | null } = {}) =>
@@ -126,7 +135,8 @@ export const serverApi = family({
         query: { limit: options.limit ?? MEMBER_DIRECTORY_PAGE_SIZE, cursor: options.cursor || undefined },
       }),
     ),
-  getChannelReadStates: (serverId: string) => read<ReadStateSnapshot[]>(api.get(apiPath`/servers/${serverId}/read-states`)),
+  getChannelReadStates: (serverId: string) =>
+    read<ReadStateSnapshot[]>(api.get(apiPath`/servers/${serverId}/read-states`)),
   getRoles: (serverId: string) => read<RoleRecord[]>(api.get(apiPath`/servers/${serverId}/roles`)),
   getCommands: (serverId: string) => read<CommandRecord[]>(api.get(apiPath`/servers/${serverId}/commands`)),
 
@@ -145,11 +155,13 @@ export const serverApi = family({
     read<CustomEmoji>(api.patch(apiPath`/servers/${serverId}/emojis/${emojiId}`, { name })),
   deleteEmoji: (serverId: string, emojiId: string) => done(api.delete(apiPath`/servers/${serverId}/emojis/${emojiId}`)),
 
-  createRole: (serverId: string, fields: RoleUpdate = {}) => read<RoleRecord>(api.post(apiPath`/servers/${serverId}/roles`, fields)),
+  createRole: (serverId: string, fields: RoleUpdate = {}) =>
+    read<RoleRecord>(api.post(apiPath`/servers/${serverId}/roles`, fields)),
   updateRole: (serverId: string, roleId: string, fields: RoleUpdate) =>
     read<RoleRecord>(api.patch(apiPath`/servers/${serverId}/roles/${roleId}`, fields)),
   deleteRole: (serverId: string, roleId: string) => done(api.delete(apiPath`/servers/${serverId}/roles/${roleId}`)),
-  reorderRoles: (serverId: string, roleIds: string[]) => done(api.put(apiPath`/servers/${serverId}/roles/order`, { roleIds })),
+  reorderRoles: (serverId: string, roleIds: string[]) =>
+    done(api.put(apiPath`/servers/${serverId}/roles/order`, { roleIds })),
 
   updateMemberRoles: (serverId: string, userId: string, roleIds: string[]) =>
     done(api.put(apiPath`/servers/${serverId}/members/${userId}/roles`, { roleIds })),
@@ -163,15 +175,20 @@ export const serverApi = family({
         reason: trimmedOrNull(timeout.reason),
       }),
     ),
-  clearMemberTimeout: (serverId: string, userId: string) => done(api.delete(apiPath`/servers/${serverId}/members/${userId}/timeout`)),
+  clearMemberTimeout: (serverId: string, userId: string) =>
+    done(api.delete(apiPath`/servers/${serverId}/members/${userId}/timeout`)),
   applyMemberBan: (serverId: string, userId: string, reason?: string | null) =>
-    done(api.put(apiPath`/servers/${serverId}/members/${userId}/ban`, { reason: trimmedOrNull(reason), isActive: true })),
-  clearMemberBan: (serverId: string, userId: string) => done(api.delete(apiPath`/servers/${serverId}/members/${userId}/ban`)),
+    done(
+      api.put(apiPath`/servers/${serverId}/members/${userId}/ban`, { reason: trimmedOrNull(reason), isActive: true }),
+    ),
+  clearMemberBan: (serverId: string, userId: string) =>
+    done(api.delete(apiPath`/servers/${serverId}/members/${userId}/ban`)),
   moveMemberVoiceChannel: (serverId: string, userId: string, channelId: string) =>
     done(api.put(apiPath`/servers/${serverId}/members/${userId}/voice-channel`, { channelId })),
   kickMember: (serverId: string, userId: string) => done(api.delete(apiPath`/servers/${serverId}/members/${userId}`)),
   getBans: (serverId: string) => read<BanRecord[]>(api.get(apiPath`/servers/${serverId}/bans`)),
-  getModerationLogs: (serverId: string) => read<ModerationLogEntry[]>(api.get(apiPath`/servers/${serverId}/moderation/logs`)),
+  getModerationLogs: (serverId: string) =>
+    read<ModerationLogEntry[]>(api.get(apiPath`/servers/${serverId}/moderation/logs`)),
 
   getChannelPermissions: (serverId: string, channelId: string) =>
     read<PermissionOverrideRecord[]>(api.get(apiPath`/servers/${serverId}/channels/${channelId}/permissions`)),
@@ -184,8 +201,12 @@ export const serverApi = family({
   updateOwnMentionPreference: (serverId: string, mentionsEnabled: boolean) =>
     read<MemberRecord>(api.put(apiPath`/servers/${serverId}/membership/mentions`, { mentionsEnabled })),
 
-  getReactionRoleBindings: (serverId: string) => read<ReactionRoleBinding[]>(api.get(apiPath`/servers/${serverId}/reaction-roles`)),
-  createReactionRoleBinding: (serverId: string, binding: { channelId: string; messageId: string; emojiKey: string; roleId: string }) =>
+  getReactionRoleBindings: (serverId: string) =>
+    read<ReactionRoleBinding[]>(api.get(apiPath`/servers/${serverId}/reaction-roles`)),
+  createReactionRoleBinding: (
+    serverId: string,
+    binding: { channelId: string; messageId: string; emojiKey: string; roleId: string },
+  ) =>
     read<ReactionRoleBinding>(
       api.post(apiPath`/servers/${serverId}/reaction-roles`, {
         channelId: binding.channelId,
@@ -204,11 +225,14 @@ export const serverApi = family({
     read<InviteRecord>(
       api.post(
         apiPath`/servers/${serverId}/invites`,
-        options === undefined ? {} : { expiresInHours: options.isUnlimited ? null : INVITE_EXPIRY_HOURS, isUnlimited: options.isUnlimited },
+        options === undefined
+          ? {}
+          : { expiresInHours: options.isUnlimited ? null : INVITE_EXPIRY_HOURS, isUnlimited: options.isUnlimited },
       ),
     ),
   getInvites: (serverId: string) => read<InviteRecord[]>(api.get(apiPath`/servers/${serverId}/invites`)),
-  deleteInvite: (serverId: string, inviteId: string) => done(api.delete(apiPath`/servers/${serverId}/invites/${inviteId}`)),
+  deleteInvite: (serverId: string, inviteId: string) =>
+    done(api.delete(apiPath`/servers/${serverId}/invites/${inviteId}`)),
   sendDirectInvite: (serverId: string, targetUserId: string) =>
     read<DirectInviteResult>(api.post(apiPath`/servers/${serverId}/invites/direct-messages`, { targetUserId })),
 });

@@ -662,10 +662,7 @@ export interface NotificationCenter {
 }
 
 export type MarkReadRequest =
-  | { notificationIds: Id[] }
-  | { channelId: Id }
-  | { conversationId: Id }
-  | { markAll: true };
+  { notificationIds: Id[] } | { channelId: Id } | { conversationId: Id } | { markAll: true };
 
 // ---- voice and GIFs -------------------------------------------------------------------------
 

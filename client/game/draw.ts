@@ -17,15 +17,17 @@ const FOOD_MARGIN = 20;
 
 /** The snake the camera follows. */
 export function focusSnake(snakes: readonly Snake[], userId: string | null): Snake | null {
-  return (
-    snakes.find((s) => s.id === userId && s.alive) ??
-    snakes.find((s) => s.alive && !s.isBot) ??
-    snakes[0] ??
-    null
-  );
+  return snakes.find((s) => s.id === userId && s.alive) ?? snakes.find((s) => s.alive && !s.isBot) ?? snakes[0] ?? null;
 }
 
-export function drawGame(g: CanvasRenderingContext2D, world: GameWorld, snakes: readonly Snake[] | null, width: number, height: number, userId: string | null): void {
+export function drawGame(
+  g: CanvasRenderingContext2D,
+  world: GameWorld,
+  snakes: readonly Snake[] | null,
+  width: number,
+  height: number,
+  userId: string | null,
+): void {
   g.fillStyle = GAME_COLOURS.background;
   g.fillRect(0, 0, width, height);
   if (!snakes) return;

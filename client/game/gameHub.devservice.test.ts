@@ -19,7 +19,12 @@ const toasts = () => useToastStore.getState().toasts.map((toast) => toast.messag
 beforeEach(async () => {
   const token = await svc.signIn('deniz');
   const lounge = await svc.serverNamed(token, 'Corvane Lounge');
-  const channels = await svc.control<{ id: string; name: string }[]>('GET', `/api/servers/${lounge.id}/channels`, undefined, token);
+  const channels = await svc.control<{ id: string; name: string }[]>(
+    'GET',
+    `/api/servers/${lounge.id}/channels`,
+    undefined,
+    token,
+  );
   voice = channels.find((c) => c.name === 'Lounge')!.id;
   me = (await svc.control<{ id: string }>('GET', '/api/users/me', undefined, token)).id;
   await svc.control('POST', `/api/channels/${voice}/voice/join`, undefined, token);
@@ -50,7 +55,8 @@ describe('the game hub connection', () => {
     expect(useGameStore.getState().isSpectator).toBe(false);
     sendGameInput(0.5, true);
     const inputs = await until(async () => {
-      const list = ((await room()).data as { inputs: { userId: string; seq: number; angle: number; boost: boolean }[] }).inputs;
+      const list = ((await room()).data as { inputs: { userId: string; seq: number; angle: number; boost: boolean }[] })
+        .inputs;
       return list.length > 0 ? list : null;
     }, 'an input');
     expect(inputs.map((i) => [i.userId, i.seq, i.angle, i.boost])).toEqual([[me, 1, 0.5, true]]);

@@ -40,13 +40,15 @@ function enqueue<T>(operation: () => Promise<T>): Promise<T> {
   return run;
 }
 
-const asPayload = (value: unknown): Payload => (typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Payload) : {});
+const asPayload = (value: unknown): Payload =>
+  typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Payload) : {};
 const clock = () => (typeof performance !== 'undefined' ? performance.now() : Date.now());
 
 function build(session: () => Session | null): HubConnection {
   const connection = new HubConnectionBuilder()
     .withUrl(hubUrl, {
-      accessTokenFactory: async () => (await getValidAccessToken({ minValiditySeconds: TOKEN_MIN_VALIDITY_SECONDS })) ?? '',
+      accessTokenFactory: async () =>
+        (await getValidAccessToken({ minValiditySeconds: TOKEN_MIN_VALIDITY_SECONDS })) ?? '',
     })
     .withAutomaticReconnect(RECONNECT_DELAYS_MS)
     .configureLogging(LogLevel.Warning)

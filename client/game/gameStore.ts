@@ -61,7 +61,11 @@ export const useGameStore = create<GameState>()((set, get) => ({
   applyMeta(meta) {
     const next: Partial<GameFields> = {};
     if (typeof meta.phase === 'string' && meta.phase !== get().phase) next.phase = meta.phase;
-    if (typeof meta.phaseSecondsLeft === 'number' && Number.isFinite(meta.phaseSecondsLeft) && meta.phaseSecondsLeft !== get().phaseSecondsLeft) {
+    if (
+      typeof meta.phaseSecondsLeft === 'number' &&
+      Number.isFinite(meta.phaseSecondsLeft) &&
+      meta.phaseSecondsLeft !== get().phaseSecondsLeft
+    ) {
       next.phaseSecondsLeft = meta.phaseSecondsLeft;
     }
     const leaderboard = leaderboardOf(meta.leaderboard);
@@ -77,7 +81,12 @@ export const useGameStore = create<GameState>()((set, get) => ({
       return;
     }
     // A winner whose name is empty or whose score is 0 is still a winner: presence counts, not truth.
-    if (event.type === 'roundEnded' && typeof event.winnerName === 'string' && typeof event.winnerScore === 'number' && Number.isFinite(event.winnerScore)) {
+    if (
+      event.type === 'roundEnded' &&
+      typeof event.winnerName === 'string' &&
+      typeof event.winnerScore === 'number' &&
+      Number.isFinite(event.winnerScore)
+    ) {
       set({ lastWinner: { name: event.winnerName, score: event.winnerScore } });
     }
   },
@@ -85,7 +94,10 @@ export const useGameStore = create<GameState>()((set, get) => ({
 }));
 
 function sameLeaderboard(a: LeaderboardEntry[], b: LeaderboardEntry[]): boolean {
-  return a.length === b.length && a.every((entry, i) => entry.id === b[i].id && entry.displayName === b[i].displayName && entry.score === b[i].score);
+  return (
+    a.length === b.length &&
+    a.every((entry, i) => entry.id === b[i].id && entry.displayName === b[i].displayName && entry.score === b[i].score)
+  );
 }
 
 /** The status line's time: minutes, a colon and two-digit seconds (negative shown as 0). */

@@ -29,7 +29,8 @@ export const RENDER_DELAY_MS = 120;
 
 type Payload = Record<string, unknown>;
 
-const finite = (value: unknown, fallback: number) => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);
+const finite = (value: unknown, fallback: number) =>
+  typeof value === 'number' && Number.isFinite(value) ? value : fallback;
 
 function foodOf(value: unknown): Food | null {
   if (typeof value !== 'object' || value === null) return null;
@@ -46,7 +47,9 @@ function snakesOf(value: unknown): Snake[] {
     const s = raw as Payload;
     if (typeof s.id !== 'string' && typeof s.id !== 'number') continue;
     const points = Array.isArray(s.points)
-      ? s.points.filter((p): p is [number, number] => Array.isArray(p) && Number.isFinite(p[0]) && Number.isFinite(p[1])).map((p) => [p[0], p[1]] as [number, number])
+      ? s.points
+          .filter((p): p is [number, number] => Array.isArray(p) && Number.isFinite(p[0]) && Number.isFinite(p[1]))
+          .map((p) => [p[0], p[1]] as [number, number])
       : [];
     out.push({
       id: String(s.id),
@@ -83,7 +86,8 @@ export class GameWorld {
       const item = foodOf(raw);
       if (item) this.food.set(item.id, item);
     }
-    for (const id of Array.isArray(snapshot.removedFoodIds) ? snapshot.removedFoodIds : []) this.food.delete(String(id));
+    for (const id of Array.isArray(snapshot.removedFoodIds) ? snapshot.removedFoodIds : [])
+      this.food.delete(String(id));
     this.frames.push({ time, snakes: snakesOf(snapshot.snakes) });
     if (this.frames.length > MAX_FRAMES) this.frames.splice(0, this.frames.length - MAX_FRAMES);
   }

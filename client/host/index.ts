@@ -22,7 +22,13 @@ export {
 } from './notifications';
 export { getCurrentDeepLinks, listenDeepLinks } from './deepLinks';
 export { isAutostartEnabled, setAutostartEnabled } from './autostart';
-export { checkForAppUpdate, installAppUpdate, isUpdaterConfigInvalid, listenUpdaterProgress, UPDATER_NOT_IN_HOST } from './updater';
+export {
+  checkForAppUpdate,
+  installAppUpdate,
+  isUpdaterConfigInvalid,
+  listenUpdaterProgress,
+  UPDATER_NOT_IN_HOST,
+} from './updater';
 export { isGlobalShortcutRegistered, registerGlobalShortcut, unregisterGlobalShortcut } from './globalShortcuts';
 export { allowCapture } from './mediaCapture';
 export { hostCredentialBackend, installHostCredentialStore } from './credentials';

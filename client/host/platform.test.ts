@@ -100,7 +100,13 @@ describe('the session in the credential store', () => {
   });
 
   it('reads a session the store already holds', async () => {
-    hostWithStore(new Map([['accessToken', session.accessToken], ['refreshToken', 'r'], ['user', '{"id":"u-1"}']]));
+    hostWithStore(
+      new Map([
+        ['accessToken', session.accessToken],
+        ['refreshToken', 'r'],
+        ['user', '{"id":"u-1"}'],
+      ]),
+    );
     await installHostCredentialStore();
     expect(getStoredAccessToken()).toBe(session.accessToken);
     expect(localStorage.length).toBe(0);
@@ -144,7 +150,9 @@ describe('global shortcuts', () => {
     });
     const events: string[] = [];
     await registerGlobalShortcut('Alt+Shift+V', (e) => events.push(`V ${e.state}`));
-    await expect(registerGlobalShortcut('Alt+F1', (e) => events.push(`F1 ${e.state}`))).rejects.toMatch(/already taken/);
+    await expect(registerGlobalShortcut('Alt+F1', (e) => events.push(`F1 ${e.state}`))).rejects.toMatch(
+      /already taken/,
+    );
     expect(await isGlobalShortcutRegistered('Alt+Shift+V')).toBe(true);
     expect(await isGlobalShortcutRegistered('Alt+F1')).toBe(false);
 

@@ -11,7 +11,22 @@ import { entryParams, renderEntry } from './render';
 
 const CLIENT_ROOT = join(__dirname, '..');
 const FAMILIES = new Set([...Object.keys(en), ...Object.keys(tr)].map((key) => key.split('.')[0]));
-const FILE_SUFFIXES = new Set(['json', 'ts', 'tsx', 'js', 'mjs', 'css', 'wav', 'png', 'svg', 'html', 'woff2', 'map', 'webm', 'm4a']);
+const FILE_SUFFIXES = new Set([
+  'json',
+  'ts',
+  'tsx',
+  'js',
+  'mjs',
+  'css',
+  'wav',
+  'png',
+  'svg',
+  'html',
+  'woff2',
+  'map',
+  'webm',
+  'm4a',
+]);
 const KEY = /^[a-z][A-Za-z0-9]*(\.[A-Za-z0-9_]+)+$/;
 const KEY_PREFIX = /^[a-z][A-Za-z0-9]*(\.[A-Za-z0-9_]+)*\.$/;
 
@@ -108,7 +123,11 @@ describe('dictionary coverage', () => {
       ].join('\n'),
     );
     expect(refs.keys.sort()).toEqual([
-      'brandNew.family', 'chat.sendFailed', 'chat.uploadFailed', 'errors.common.unexpected', 'notifications.kind.tag',
+      'brandNew.family',
+      'chat.sendFailed',
+      'chat.uploadFailed',
+      'errors.common.unexpected',
+      'notifications.kind.tag',
     ]);
     expect(refs.prefixes).toEqual(['settings.appearance.theme.']);
   });
@@ -131,11 +150,16 @@ describe('dictionary coverage', () => {
 
   it('before sign-in each language loads its own texts of every key and none of the other', () => {
     const sample = { count: 2, version: '1.2.3', name: 'Ada' };
-    for (const [share, language, other] of [[englishShare, 'en', 'tr'], [turkishShare, 'tr', 'en']] as const) {
+    for (const [share, language, other] of [
+      [englishShare, 'en', 'tr'],
+      [turkishShare, 'tr', 'en'],
+    ] as const) {
       const full = coreDictionary(language);
       const kept = share(language);
       expect(Object.keys(kept).sort()).toEqual(Object.keys(full).sort());
-      const differing = Object.keys(full).filter((key) => kept[key] == null || renderEntry(kept[key], sample) !== renderEntry(full[key], sample));
+      const differing = Object.keys(full).filter(
+        (key) => kept[key] == null || renderEntry(kept[key], sample) !== renderEntry(full[key], sample),
+      );
       expect(differing).toEqual([]);
       expect(Object.values(share(other)).filter((entry) => entry !== null)).toEqual([]);
     }
@@ -155,7 +179,8 @@ describe('dictionary coverage', () => {
       if (file.startsWith(join(CLIENT_ROOT, 'i18n'))) continue;
       const { keys, prefixes } = collectKeyReferences(readFileSync(file, 'utf8'));
       for (const key of keys) if (coreEn[key] == null || coreTr[key] == null) missing.push(`${where(file)}: ${key}`);
-      for (const prefix of prefixes) if (!Object.keys(coreTr).some((key) => key.startsWith(prefix))) missing.push(`${where(file)}: ${prefix}*`);
+      for (const prefix of prefixes)
+        if (!Object.keys(coreTr).some((key) => key.startsWith(prefix))) missing.push(`${where(file)}: ${prefix}*`);
     }
     expect(missing).toEqual([]);
   });
@@ -173,8 +198,8 @@ describe('dictionary coverage', () => {
   it('every entry renders to non-empty text in both languages', () => {
     const empty = Object.keys(tr).filter((key) => {
       const sample = Object.fromEntries(entryParams(tr[key]).map((name) => [name, 1]));
-      return [en[key], tr[key]].some((entry) =>
-        (typeof entry === 'string' ? entry : entry.render(sample)).trim() === '',
+      return [en[key], tr[key]].some(
+        (entry) => (typeof entry === 'string' ? entry : entry.render(sample)).trim() === '',
       );
     });
     expect(empty).toEqual([]);

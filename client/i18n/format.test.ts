@@ -102,7 +102,15 @@ describe('sorting and case', () => {
 
   it('sorts Turkish names by the Turkish alphabet', () => {
     expect([...names].sort((a, b) => compareText(a, b, 'tr'))).toEqual([
-      'Cem', 'Ceren', 'Çağla', 'Işık', 'İpek', 'Oya', 'Ömer', 'Sevgi', 'Şule',
+      'Cem',
+      'Ceren',
+      'Çağla',
+      'Işık',
+      'İpek',
+      'Oya',
+      'Ömer',
+      'Sevgi',
+      'Şule',
     ]);
   });
 

@@ -60,19 +60,35 @@ const DEFAULT_DATE: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'long'
 const DEFAULT_TIME: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
 const DEFAULT_DATE_TIME: Intl.DateTimeFormatOptions = { dateStyle: 'medium', timeStyle: 'short' };
 
-export function formatDate(value: DateInput, options: Intl.DateTimeFormatOptions = DEFAULT_DATE, language: Language = currentLocale()): string {
+export function formatDate(
+  value: DateInput,
+  options: Intl.DateTimeFormatOptions = DEFAULT_DATE,
+  language: Language = currentLocale(),
+): string {
   return formatDateLike(value, options, language);
 }
 
-export function formatTime(value: DateInput, options: Intl.DateTimeFormatOptions = DEFAULT_TIME, language: Language = currentLocale()): string {
+export function formatTime(
+  value: DateInput,
+  options: Intl.DateTimeFormatOptions = DEFAULT_TIME,
+  language: Language = currentLocale(),
+): string {
   return formatDateLike(value, options, language);
 }
 
-export function formatDateTime(value: DateInput, options: Intl.DateTimeFormatOptions = DEFAULT_DATE_TIME, language: Language = currentLocale()): string {
+export function formatDateTime(
+  value: DateInput,
+  options: Intl.DateTimeFormatOptions = DEFAULT_DATE_TIME,
+  language: Language = currentLocale(),
+): string {
   return formatDateLike(value, options, language);
 }
 
-export function formatNumber(value: number | bigint | null | undefined, options?: Intl.NumberFormatOptions, language: Language = currentLocale()): string {
+export function formatNumber(
+  value: number | bigint | null | undefined,
+  options?: Intl.NumberFormatOptions,
+  language: Language = currentLocale(),
+): string {
   if (value === null || value === undefined) return '';
   const tag = localeTag(language);
   return cached(numberFormats, cacheKey(tag, options), () => new Intl.NumberFormat(tag, options)).format(value);
@@ -80,7 +96,11 @@ export function formatNumber(value: number | bigint | null | undefined, options?
 
 /** A share given from 0 to 100 as a whole percentage in the language's form ("45%", Turkish "%45"). */
 export function formatPercent(percent: number, language: Language = currentLocale()): string {
-  return formatNumber(Number.isFinite(percent) ? percent / 100 : 0, { style: 'percent', maximumFractionDigits: 0 }, language);
+  return formatNumber(
+    Number.isFinite(percent) ? percent / 100 : 0,
+    { style: 'percent', maximumFractionDigits: 0 },
+    language,
+  );
 }
 
 const BYTE_UNITS = ['B', 'KB', 'MB', 'GB'] as const;
@@ -117,7 +137,11 @@ function roundHalfAway(value: number): number {
  * "Just now" under a minute or for no date, and a short date for a week or more away.
  * Every unit is rounded from the exact difference, so 90 minutes ago reads "2 hours ago".
  */
-export function formatRelativeTime(value: DateInput, language: Language = currentLocale(), now: number = Date.now()): string {
+export function formatRelativeTime(
+  value: DateInput,
+  language: Language = currentLocale(),
+  now: number = Date.now(),
+): string {
   const date = toDate(value);
   if (!date) return translateIn(language, 'notifications.time.justNow');
   const diffMs = date.getTime() - now;
@@ -135,7 +159,12 @@ export function formatRelativeTime(value: DateInput, language: Language = curren
 const BASE_COLLATOR: Intl.CollatorOptions = { sensitivity: 'base', numeric: true };
 
 /** Compares two texts for sorting: accents and case are ignored, digits compare as numbers. */
-export function compareText(a: string, b: string, language: Language = currentLocale(), options?: Intl.CollatorOptions): number {
+export function compareText(
+  a: string,
+  b: string,
+  language: Language = currentLocale(),
+  options?: Intl.CollatorOptions,
+): number {
   const merged = { ...BASE_COLLATOR, ...options };
   const tag = localeTag(language);
   return cached(collators, cacheKey(tag, merged), () => new Intl.Collator(tag, merged)).compare(a ?? '', b ?? '');

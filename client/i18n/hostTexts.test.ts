@@ -9,7 +9,9 @@ import { usePreferencesStore } from '../stores/preferencesStore';
 import { host } from './dictionaries/host';
 import { hostTexts, matchHostText, startHostTexts } from './hostTexts';
 
-const schema = JSON.parse(readFileSync(join(__dirname, '../../host/bridge.schema.json'), 'utf8')) as { texts: Record<string, string> };
+const schema = JSON.parse(readFileSync(join(__dirname, '../../host/bridge.schema.json'), 'utf8')) as {
+  texts: Record<string, string>;
+};
 
 let stop: (() => void) | null = null;
 afterEach(() => {
@@ -20,8 +22,12 @@ afterEach(() => {
 });
 
 describe('host texts', () => {
-  it('are the schema\'s keys, and the Turkish wording is the host\'s working text exactly', () => {
-    expect(Object.keys(host).sort()).toEqual(Object.keys(schema.texts).map((key) => `host.${key}`).sort());
+  it("are the schema's keys, and the Turkish wording is the host's working text exactly", () => {
+    expect(Object.keys(host).sort()).toEqual(
+      Object.keys(schema.texts)
+        .map((key) => `host.${key}`)
+        .sort(),
+    );
     expect([...HOST_TEXT_KEYS]).toEqual(Object.keys(schema.texts));
     expect(hostTexts('tr')).toEqual(schema.texts);
     // English keeps each placeholder for the host to fill in.
@@ -36,7 +42,9 @@ describe('host texts', () => {
     usePreferencesStore.getState().setLocalePreference('tr');
     usePreferencesStore.getState().setLocalePreference('system'); // the test system speaks English
     await Promise.resolve();
-    const sent = host.callsOf('set_host_texts').map((call) => call.args as { language: string; texts: Record<string, string> });
+    const sent = host
+      .callsOf('set_host_texts')
+      .map((call) => call.args as { language: string; texts: Record<string, string> });
     expect(sent.map((args) => [args.language, args.texts['tray.quit']])).toEqual([
       ['en', 'Quit Corvane'],
       ['tr', 'Uygulamayı kapat'],

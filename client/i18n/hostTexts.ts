@@ -17,7 +17,8 @@ export const hostTextKey = (key: HostTextKey): string => `host.${key}`;
 const KEEP_PLACEHOLDERS: TranslationParams = new Proxy({}, { get: (_, name) => `{${String(name)}}` });
 
 /** A host text in one language with its `{placeholders}` unfilled. */
-const rawText = (language: Language, key: HostTextKey): string => translateIn(language, hostTextKey(key), KEEP_PLACEHOLDERS);
+const rawText = (language: Language, key: HostTextKey): string =>
+  translateIn(language, hostTextKey(key), KEEP_PLACEHOLDERS);
 
 /** Every host text in one language, by the host's key. */
 export function hostTexts(language: Language): Record<HostTextKey, string> {
@@ -41,7 +42,8 @@ function readBack(message: string, text: string): TranslationParams | null {
   if (open < 0 || close < 0) return message === text ? {} : null;
   const before = text.slice(0, open);
   const after = text.slice(close + 1);
-  if (message.length < before.length + after.length || !message.startsWith(before) || !message.endsWith(after)) return null;
+  if (message.length < before.length + after.length || !message.startsWith(before) || !message.endsWith(after))
+    return null;
   return { [text.slice(open + 1, close)]: message.slice(before.length, message.length - after.length) };
 }
 
@@ -49,7 +51,10 @@ function readBack(message: string, text: string): TranslationParams | null {
  * Which of `keys` a message of the host is, in either language (the host words its messages in
  * the texts it was handed, or in its Turkish working texts before that), with its parameters.
  */
-export function matchHostText(message: unknown, keys: readonly HostTextKey[]): { key: HostTextKey; params: TranslationParams } | null {
+export function matchHostText(
+  message: unknown,
+  keys: readonly HostTextKey[],
+): { key: HostTextKey; params: TranslationParams } | null {
   if (typeof message !== 'string') return null;
   for (const key of keys) {
     for (const language of LANGUAGES) {

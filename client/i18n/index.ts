@@ -12,7 +12,14 @@ import {
   type LocalePreference,
 } from '../stores/preferencesStore';
 import { currentLocale } from './locale';
-import { dictionaryRevision, hasLanguage, loadLanguage, subscribeToDictionaries, translate, translateIn } from './translate';
+import {
+  dictionaryRevision,
+  hasLanguage,
+  loadLanguage,
+  subscribeToDictionaries,
+  translate,
+  translateIn,
+} from './translate';
 import type { TranslationParams } from './types';
 
 export { translate, translateIn, hasTranslation, loadAllDictionaries, loadLanguage } from './translate';
@@ -51,7 +58,9 @@ function snapshotSystemLanguage(): string {
 }
 
 function loadCurrentLanguage(): void {
-  loadLanguage(currentLocale()).catch((failure: unknown) => console.warn('[app] loading the interface language failed', failure));
+  loadLanguage(currentLocale()).catch((failure: unknown) =>
+    console.warn('[app] loading the interface language failed', failure),
+  );
 }
 
 // A language chosen elsewhere (another window's settings, the system's language) is loaded as it
@@ -79,7 +88,10 @@ export function useTranslation(): TranslationApi {
   const revision = useSyncExternalStore(subscribeToDictionaries, dictionaryRevision, dictionaryRevision);
   const locale = resolveLocale(localePreference, systemTag);
   // eslint-disable-next-line react-hooks/exhaustive-deps
-  const bound = useCallback((key: string, params?: TranslationParams) => translateIn(locale, key, params), [locale, revision]);
+  const bound = useCallback(
+    (key: string, params?: TranslationParams) => translateIn(locale, key, params),
+    [locale, revision],
+  );
   // A language whose texts are not in yet is chosen once they are, so no view shows a key meanwhile.
   const setLocalePreference = useCallback(
     (preference: LocalePreference) => {

@@ -26,11 +26,13 @@ function valueText(value: string | number | null | undefined, zeroIfMissing: boo
  * Replaces every `{name}` by its parameter as text. A missing parameter gives empty text, or 0
  * for the names listed in `zeroIfMissing`.
  */
-export function interpolate(text: string, params: TranslationParams | undefined, zeroIfMissing: readonly string[] = []): string {
+export function interpolate(
+  text: string,
+  params: TranslationParams | undefined,
+  zeroIfMissing: readonly string[] = [],
+): string {
   if (!text.includes('{')) return text;
-  return text.replace(PLACEHOLDER, (_, name: string) =>
-    valueText(params?.[name], zeroIfMissing.includes(name)),
-  );
+  return text.replace(PLACEHOLDER, (_, name: string) => valueText(params?.[name], zeroIfMissing.includes(name)));
 }
 
 export function renderEntry(entry: Entry, params?: TranslationParams): string {

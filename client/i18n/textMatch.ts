@@ -34,7 +34,13 @@ function foldWithOrigins(text: string): { folded: string; origins: number[] } {
 
 /** The words of a query, folded, without empty ones and without repeats. */
 export function queryWords(query: string): string[] {
-  return [...new Set(foldForSearch(query).split(/\s+/u).filter((word) => word !== ''))];
+  return [
+    ...new Set(
+      foldForSearch(query)
+        .split(/\s+/u)
+        .filter((word) => word !== ''),
+    ),
+  ];
 }
 
 /** Whether every word of the query stands somewhere in the text (an empty query matches all). */

@@ -7,9 +7,19 @@ afterEach(() => usePreferencesStore.getState().setLocalePreference('system'));
 
 describe('lookup and parameters', () => {
   it.each([
-    ['errors.api.messages.rate_limited', { retryAfterSeconds: 7 }, 'You are sending messages too fast. Try again in 7 seconds.', 'Çok hızlı mesaj gönderiyorsun. 7 saniye sonra tekrar dene.'],
+    [
+      'errors.api.messages.rate_limited',
+      { retryAfterSeconds: 7 },
+      'You are sending messages too fast. Try again in 7 seconds.',
+      'Çok hızlı mesaj gönderiyorsun. 7 saniye sonra tekrar dene.',
+    ],
     ['typing.two', { first: 'Ada', second: 'Can' }, 'Ada and Can are typing...', 'Ada ve Can yazıyor...'],
-    ['app.page.serverInviteSent', { server: 'Kuzey', member: 'Ece' }, 'Kuzey invite was sent to Ece', 'Kuzey daveti Ece kişisine gönderildi'],
+    [
+      'app.page.serverInviteSent',
+      { server: 'Kuzey', member: 'Ece' },
+      'Kuzey invite was sent to Ece',
+      'Kuzey daveti Ece kişisine gönderildi',
+    ],
     ['chat.placeholder', {}, 'Send a message to #', '# kanalına mesaj gönder'],
     ['common.membersCount', { count: 1 }, '1 member', '1 üye'],
     ['common.membersCount', { count: 12 }, '12 members', '12 üye'],
@@ -31,17 +41,39 @@ describe('lookup and parameters', () => {
 
   it('renders every missing number as 0 in all counter templates', () => {
     const counters = [
-      'common.membersCount', 'common.peopleCount', 'app.updater.metaProgress', 'settings.audio.inputGain',
-      'settings.audio.outputGain', 'settings.audio.roomEffectsVolume', 'notifications.center.unreadCount',
-      'chat.search.resultsCount', 'chat.pins.count', 'chat.attachmentCount', 'chat.replyAttachments', 'typing.many',
-      'chat.reaction.count', 'social.groupPicker.selectedCount', 'social.friendsSidebar.subtitle', 'social.inbox.subtitle',
-      'social.inbox.inVoiceCount', 'serverSettings.bans.activeCount', 'serverSettings.moderation.activeCount',
-      'serverSettings.invites.lifetimeDaysHours', 'serverSettings.invites.lifetimeHoursMinutes',
-      'serverSettings.invites.lifetimeMinutes', 'inviteModal.maxUses', 'voice.view.participantsConnected',
-      'voice.screenShareView.peopleChip', 'social.requestsPanel.incomingCount', 'social.requestsPanel.outgoingCount',
-      'social.requestsPanel.sharedServerMembers', 'social.conversationPanel.incomingCount',
-      'social.conversationPanel.outgoingCount', 'social.conversationPanel.sharedServerMembers',
-      'social.friendsCenter.headerSubtitle', 'social.conversationCenter.groupSubtitle',
+      'common.membersCount',
+      'common.peopleCount',
+      'app.updater.metaProgress',
+      'settings.audio.inputGain',
+      'settings.audio.outputGain',
+      'settings.audio.roomEffectsVolume',
+      'notifications.center.unreadCount',
+      'chat.search.resultsCount',
+      'chat.pins.count',
+      'chat.attachmentCount',
+      'chat.replyAttachments',
+      'typing.many',
+      'chat.reaction.count',
+      'social.groupPicker.selectedCount',
+      'social.friendsSidebar.subtitle',
+      'social.inbox.subtitle',
+      'social.inbox.inVoiceCount',
+      'serverSettings.bans.activeCount',
+      'serverSettings.moderation.activeCount',
+      'serverSettings.invites.lifetimeDaysHours',
+      'serverSettings.invites.lifetimeHoursMinutes',
+      'serverSettings.invites.lifetimeMinutes',
+      'inviteModal.maxUses',
+      'voice.view.participantsConnected',
+      'voice.screenShareView.peopleChip',
+      'social.requestsPanel.incomingCount',
+      'social.requestsPanel.outgoingCount',
+      'social.requestsPanel.sharedServerMembers',
+      'social.conversationPanel.incomingCount',
+      'social.conversationPanel.outgoingCount',
+      'social.conversationPanel.sharedServerMembers',
+      'social.friendsCenter.headerSubtitle',
+      'social.conversationCenter.groupSubtitle',
     ];
     const withoutZero = counters.flatMap((key) =>
       (['en', 'tr'] as const)
@@ -60,10 +92,14 @@ describe('lookup and parameters', () => {
   it('renders the special templates', () => {
     expect(translateIn('en', 'app.updater.installingTitle')).toBe('Updating Corvane');
     expect(translateIn('en', 'app.updater.installingTitle', { version: '0.2.0' })).toBe('Updating Corvane · v0.2.0');
-    expect(translateIn('tr', 'app.updater.installingTitle', { version: '0.2.0' })).toBe('Corvane güncelleniyor · v0.2.0');
+    expect(translateIn('tr', 'app.updater.installingTitle', { version: '0.2.0' })).toBe(
+      'Corvane güncelleniyor · v0.2.0',
+    );
     expect(translateIn('en', 'notifications.headline.tag')).toBe('Someone mentioned you');
     expect(translateIn('tr', 'notifications.headline.reply', { actor: ' ' })).toBe('Birisi mesajına yanıt verdi');
-    expect(translateIn('tr', 'notifications.headline.friendRequest', { actor: 'Deniz' })).toBe('Deniz sana arkadaşlık isteği gönderdi');
+    expect(translateIn('tr', 'notifications.headline.friendRequest', { actor: 'Deniz' })).toBe(
+      'Deniz sana arkadaşlık isteği gönderdi',
+    );
     expect(translateIn('en', 'serverSettings.invites.uses', { used: 3, max: 10 })).toBe('Uses: 3 / 10');
     expect(translateIn('en', 'serverSettings.invites.uses', { used: 3, max: 0 })).toBe('Uses: 3 / unlimited');
     expect(translateIn('tr', 'serverSettings.invites.uses', { used: 3 })).toBe('Kullanım: 3 / sınırsız');
@@ -117,12 +153,18 @@ describe('before sign-in', () => {
     expect(fresh.translateIn('en', 'login.field.password')).toBe('login.field.password');
 
     await fresh.loadLanguage('en');
-    expect([fresh.translateIn('en', 'login.field.password'), fresh.translateIn('tr', 'login.field.password')]).toEqual(['Password', 'Password']);
+    expect([fresh.translateIn('en', 'login.field.password'), fresh.translateIn('tr', 'login.field.password')]).toEqual([
+      'Password',
+      'Password',
+    ]);
     // Only the families shown before sign-in.
     expect(fresh.hasTranslation('chat.placeholder', 'en')).toBe(false);
 
     await Promise.all([fresh.loadLanguage('tr'), fresh.loadLanguage('tr')]);
-    expect([fresh.translateIn('en', 'login.field.password'), fresh.translateIn('tr', 'login.field.password')]).toEqual(['Password', 'Şifre']);
+    expect([fresh.translateIn('en', 'login.field.password'), fresh.translateIn('tr', 'login.field.password')]).toEqual([
+      'Password',
+      'Şifre',
+    ]);
     expect(drawn).toHaveBeenCalledTimes(2);
 
     // Every family in both languages replaces them, and a late share does not undo it.

@@ -83,7 +83,7 @@ describe('notification text', () => {
       [{ channelName: null, conversationName: 'Trip' }, 'Trip: hello there'],
       [{ channelName: null, body: null, title: 'A title' }, 'A title'],
       [{ channelName: null, body: null, title: null }, 'New notification'],
-      [{ channelName: null, body: '' , title: 'ignored' }, 'New notification'],
+      [{ channelName: null, body: '', title: 'ignored' }, 'New notification'],
       [{ channelName: null, body: '  \n\t ' }, 'New notification'],
       [{ channelName: null, conversationName: null, body: 'corvane-invite:AbC123' }, 'Sent you a server invite.'],
       [{ body: 'a \n\n  b' }, '#general: a b'],
@@ -106,7 +106,9 @@ describe('notification text', () => {
   });
 
   it('reads click data only from notification extras', () => {
-    expect(readNotificationClickData({ kind: 'notification', notificationId: 'n', serverId: 's', channelId: 5 })).toEqual({
+    expect(
+      readNotificationClickData({ kind: 'notification', notificationId: 'n', serverId: 's', channelId: 5 }),
+    ).toEqual({
       notificationId: 'n',
       friendshipId: null,
       serverId: 's',
@@ -115,7 +117,12 @@ describe('notification text', () => {
       conversationId: null,
       conversationMessageId: null,
     });
-    for (const extra of [null, 'x', { kind: 'other', notificationId: 'n' }, { kind: 'notification', notificationId: 1 }]) {
+    for (const extra of [
+      null,
+      'x',
+      { kind: 'other', notificationId: 'n' },
+      { kind: 'notification', notificationId: 1 },
+    ]) {
       expect(readNotificationClickData(extra)).toBeNull();
     }
   });
@@ -174,18 +181,32 @@ describe('inside the host', () => {
 
     host.emit('notification://action', {
       actionId: 'open-notification',
-      notification: { id: 1, title: 't', body: 'b', extra: { kind: 'notification', notificationId: 'n-9' }, actionTypeId: null },
+      notification: {
+        id: 1,
+        title: 't',
+        body: 'b',
+        extra: { kind: 'notification', notificationId: 'n-9' },
+        actionTypeId: null,
+      },
     });
     await vi.waitFor(() => expect(second).toHaveBeenCalledTimes(1));
     expect(second.mock.calls[0][0]).toMatchObject({ notificationId: 'n-9' });
     expect(first).not.toHaveBeenCalled();
-    const order = host.calls.map((c) => c.name).filter((n) => ['window.unminimize', 'window.show', 'window.setFocus'].includes(n));
+    const order = host.calls
+      .map((c) => c.name)
+      .filter((n) => ['window.unminimize', 'window.show', 'window.setFocus'].includes(n));
     expect(order).toEqual(['window.unminimize', 'window.show', 'window.setFocus']);
 
     unregisterSecond();
     host.emit('notification://action', {
       actionId: 'default',
-      notification: { id: 2, title: 't', body: 'b', extra: { kind: 'notification', notificationId: 'n-10' }, actionTypeId: null },
+      notification: {
+        id: 2,
+        title: 't',
+        body: 'b',
+        extra: { kind: 'notification', notificationId: 'n-10' },
+        actionTypeId: null,
+      },
     });
     await flush();
     expect(second).toHaveBeenCalledTimes(1);

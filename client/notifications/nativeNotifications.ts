@@ -92,7 +92,10 @@ export function normalizeNotificationBody(text: string, limit = NOTIFICATION_BOD
   if (collapsed === '') return translate('notifications.headline.default');
   const characters = Array.from(collapsed);
   if (characters.length <= limit) return collapsed;
-  return `${characters.slice(0, limit - 1).join('').trimEnd()}…`;
+  return `${characters
+    .slice(0, limit - 1)
+    .join('')
+    .trimEnd()}…`;
 }
 
 /**
@@ -173,7 +176,12 @@ export function isApplicationInFront(): boolean {
   if (typeof document === 'undefined') return false;
   const page = document.visibilityState !== 'hidden' && document.hasFocus();
   if (!isDesktopHost()) return page;
-  return page && foreground.windowFocused !== false && foreground.windowVisible !== false && foreground.windowMinimized !== true;
+  return (
+    page &&
+    foreground.windowFocused !== false &&
+    foreground.windowVisible !== false &&
+    foreground.windowMinimized !== true
+  );
 }
 
 const frontListeners = new Set<() => void>();

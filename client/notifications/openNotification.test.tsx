@@ -16,7 +16,10 @@ import { NotificationLauncher } from '../views/notifications/NotificationLaunche
 import { resetNativeNotificationsForTests, setUpNativeNotifications } from './nativeNotifications';
 import { openNativeNotificationTarget } from './openNotification';
 
-vi.mock('../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import('../test/chatHubStub')).hubGroups }));
+vi.mock('../realtime/chatHub', async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  ...(await import('../test/chatHubStub')).hubGroups,
+}));
 
 vi.setConfig({ testTimeout: 20000 });
 
@@ -37,7 +40,10 @@ beforeEach(async () => {
   const token = await svc.signIn('deniz');
   const { data } = await svc.call('GET', '/api/notifications', undefined, token);
   const mention = (data as Array<Record<string, string>>).find((entry) => entry.type === 'user_tagged')!;
-  const conversations = (await svc.call('GET', '/api/conversations', undefined, token)).data as Array<{ id: string; type: string }>;
+  const conversations = (await svc.call('GET', '/api/conversations', undefined, token)).data as Array<{
+    id: string;
+    type: string;
+  }>;
   seed = {
     lounge: mention.serverId,
     general: mention.channelId,
@@ -67,7 +73,9 @@ const click = (fields: Record<string, string | null>) => ({
 describe('opening a native notification', () => {
   it('reloads a server list that lacks the server, opens the server and channel, and queues the jump', async () => {
     expect(useServerStore.getState().servers).toEqual([]);
-    await openNativeNotificationTarget(click({ serverId: seed.lounge, channelId: seed.general, messageId: seed.mentionMessage }));
+    await openNativeNotificationTarget(
+      click({ serverId: seed.lounge, channelId: seed.general, messageId: seed.mentionMessage }),
+    );
     const servers = useServerStore.getState();
     expect(servers.servers.map((server) => server.id)).toContain(seed.lounge);
     expect(servers.activeServerId).toBe(seed.lounge);
@@ -75,13 +83,20 @@ describe('opening a native notification', () => {
     expect(servers.activeTextChannelId).toBe(seed.general);
     expect(hub.joinServer).toHaveBeenCalledWith(seed.lounge);
     expect(useWorkspaceStore.getState().activeWorkspace).toBe('server');
-    expect(useMessageStore.getState().pendingJumpTarget).toEqual({ serverId: seed.lounge, channelId: seed.general, messageId: seed.mentionMessage, source: 'notification' });
+    expect(useMessageStore.getState().pendingJumpTarget).toEqual({
+      serverId: seed.lounge,
+      channelId: seed.general,
+      messageId: seed.mentionMessage,
+      source: 'notification',
+    });
   });
 
   it('a channel that is gone opens the first text-like channel without a jump', async () => {
     await openNativeNotificationTarget(click({ serverId: seed.lounge, channelId: 'gone', messageId: 'gone-message' }));
     const servers = useServerStore.getState();
-    const first = servers.channels[seed.lounge]!.find((channel) => channel.type === 'text' || channel.type === 'announcement')!;
+    const first = servers.channels[seed.lounge]!.find(
+      (channel) => channel.type === 'text' || channel.type === 'announcement',
+    )!;
     expect(servers.activeChannelId).toBe(first.id);
     expect(useMessageStore.getState()).toMatchObject({ pendingJumpTarget: null, jumpLoading: false });
   });
@@ -95,7 +110,10 @@ describe('opening a native notification', () => {
   it('opens a conversation after fetching it, and says so when it cannot be fetched', async () => {
     useWorkspaceStore.getState().setActiveWorkspace('server');
     await openNativeNotificationTarget(click({ conversationId: seed.direct }));
-    expect(useWorkspaceStore.getState()).toMatchObject({ activeWorkspace: 'friends', selectedConversationId: seed.direct });
+    expect(useWorkspaceStore.getState()).toMatchObject({
+      activeWorkspace: 'friends',
+      selectedConversationId: seed.direct,
+    });
     expect(useConversationStore.getState().summaries[seed.direct]).toBeTruthy();
 
     await openNativeNotificationTarget(click({ conversationId: 'missing-conversation' }));
@@ -119,7 +137,13 @@ describe('opening a native notification', () => {
     render(<NotificationLauncher />);
     host.emit('notification://action', {
       actionId: 'open-notification',
-      notification: { id: 1, title: 't', body: 'b', extra: { kind: 'notification', notificationId: 'n', conversationId: seed.direct }, actionTypeId: null },
+      notification: {
+        id: 1,
+        title: 't',
+        body: 'b',
+        extra: { kind: 'notification', notificationId: 'n', conversationId: seed.direct },
+        actionTypeId: null,
+      },
     });
     await vi.waitFor(() => expect(useWorkspaceStore.getState().selectedConversationId).toBe(seed.direct));
     expect(host.callsOf('window.show')).toHaveLength(1);

@@ -54,9 +54,15 @@ function isFriendTarget(target: NotificationTarget): boolean {
 }
 
 /** The item's channel in the server's loaded list, or else the first channel matching `fallback`. */
-function targetChannel(serverId: string, channelId: string | null | undefined, fallback: (channel: ChannelRecord) => boolean): ChannelRecord | null {
+function targetChannel(
+  serverId: string,
+  channelId: string | null | undefined,
+  fallback: (channel: ChannelRecord) => boolean,
+): ChannelRecord | null {
   const channels = useServerStore.getState().channels[serverId] ?? [];
-  return (channelId ? channels.find((channel) => channel.id === channelId) : undefined) ?? channels.find(fallback) ?? null;
+  return (
+    (channelId ? channels.find((channel) => channel.id === channelId) : undefined) ?? channels.find(fallback) ?? null
+  );
 }
 
 function queueJump(serverId: string, channelId: string, messageId: string): void {
@@ -100,7 +106,10 @@ export async function openNotificationTarget(target: NotificationTarget): Promis
   }
   const servers = useServerStore.getState();
   if (!servers.servers.some((server) => server.id === serverId)) return;
-  const alreadyOpen = servers.activeServerId === serverId && workspace.activeWorkspace === 'server' && servers.channels[serverId] !== undefined;
+  const alreadyOpen =
+    servers.activeServerId === serverId &&
+    workspace.activeWorkspace === 'server' &&
+    servers.channels[serverId] !== undefined;
   if (!alreadyOpen && !(await selectServer(serverId))) return;
   const channel = targetChannel(serverId, target.channelId, (entry) => entry.type === 'text');
   if (!channel) return;
@@ -139,7 +148,10 @@ export async function openNativeNotificationTarget(target: NotificationTarget): 
       const list = await serverApi.getAll();
       if (Array.isArray(list)) useServerStore.getState().setServers(list);
     }
-    if (!useServerStore.getState().servers.some((server) => server.id === serverId) || !(await selectServer(serverId))) {
+    if (
+      !useServerStore.getState().servers.some((server) => server.id === serverId) ||
+      !(await selectServer(serverId))
+    ) {
       clearJump();
       return;
     }

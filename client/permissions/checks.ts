@@ -54,14 +54,34 @@ export interface PermissionGroup {
 }
 
 function group(id: PermissionGroupId, permissions: readonly ServerPermission[]): PermissionGroup {
-  return { id, titleKey: `serverSettings.permissions.group.${id}.title`, bodyKey: `serverSettings.permissions.group.${id}.body`, permissions };
+  return {
+    id,
+    titleKey: `serverSettings.permissions.group.${id}.title`,
+    bodyKey: `serverSettings.permissions.group.${id}.body`,
+    permissions,
+  };
 }
 
 /** The override editor's groups; a permission in no group (Administrator) cannot be set there. */
 export const PERMISSION_GROUPS: readonly PermissionGroup[] = Object.freeze([
-  group('server', ['ManageServerSettings', 'CreateChannels', 'EditChannels', 'DeleteChannels', 'ManageChannelOrder', 'ManageRoles']),
+  group('server', [
+    'ManageServerSettings',
+    'CreateChannels',
+    'EditChannels',
+    'DeleteChannels',
+    'ManageChannelOrder',
+    'ManageRoles',
+  ]),
   group('invites', ['CreateInvites', 'ManageInvites']),
-  group('moderation', ['KickMembers', 'MuteMembers', 'BanMembers', 'TimeoutMembers', 'ManageMessages', 'MoveMembers', 'ManageNicknames']),
+  group('moderation', [
+    'KickMembers',
+    'MuteMembers',
+    'BanMembers',
+    'TimeoutMembers',
+    'ManageMessages',
+    'MoveMembers',
+    'ManageNicknames',
+  ]),
   group('reactions', ['AddReactions', 'ManageReactions', 'ManageCustomEmoji', 'UseExternalEmoji']),
   group('channel', ['ViewChannel', 'SendMessages', 'ReadMessageHistory', 'Connect', 'Speak', 'Stream']),
 ]);
@@ -146,13 +166,22 @@ export function holdsListed(server: PermissionServer | null | undefined, permiss
 }
 
 /** Pinning and the other moderator actions on a channel's messages. */
-export function canManageChannelMessages(server: PermissionServer | null | undefined, channel: PermissionChannel | null | undefined): boolean {
-  return hasPermission(channel?.currentUserPermissions, 'ManageMessages') || hasPermission(server?.currentUserPermissions, 'ManageMessages');
+export function canManageChannelMessages(
+  server: PermissionServer | null | undefined,
+  channel: PermissionChannel | null | undefined,
+): boolean {
+  return (
+    hasPermission(channel?.currentUserPermissions, 'ManageMessages') ||
+    hasPermission(server?.currentUserPermissions, 'ManageMessages')
+  );
 }
 
 /** Text channels offered as forward targets. */
 export function canForwardTo(channel: PermissionChannel | null | undefined): boolean {
-  return hasPermission(channel?.effectivePermissions, 'ViewChannel') && hasPermission(channel?.effectivePermissions, 'SendMessages');
+  return (
+    hasPermission(channel?.effectivePermissions, 'ViewChannel') &&
+    hasPermission(channel?.effectivePermissions, 'SendMessages')
+  );
 }
 
 /** Channels the quick switcher lists. */
@@ -192,8 +221,15 @@ export function overrideKey(rule: PermissionOverride & { id?: string | null }): 
  * Toggles a permission in one list of a rule: removed when present, appended otherwise; either
  * way it leaves the other list, so it never stands in both.
  */
-export function togglePermissionState<R extends PermissionOverride>(rule: R, permission: ServerPermission, mode: 'allow' | 'deny'): R {
-  const [own, other] = mode === 'allow' ? (['allowPermissions', 'denyPermissions'] as const) : (['denyPermissions', 'allowPermissions'] as const);
+export function togglePermissionState<R extends PermissionOverride>(
+  rule: R,
+  permission: ServerPermission,
+  mode: 'allow' | 'deny',
+): R {
+  const [own, other] =
+    mode === 'allow'
+      ? (['allowPermissions', 'denyPermissions'] as const)
+      : (['denyPermissions', 'allowPermissions'] as const);
   const current = rule[own] ?? [];
   const nextOwn = current.includes(permission) ? current.filter((p) => p !== permission) : [...current, permission];
   const nextOther = (rule[other] ?? []).filter((p) => p !== permission);

@@ -45,7 +45,11 @@ export function sortRolesByRank<R extends RankedRole>(roles: readonly R[]): R[] 
   return roles.slice().sort(compareRoles);
 }
 
-function memberRoles<R extends RankedRole>(member: RankedMember | null | undefined, roles: readonly R[], keep: (role: R) => boolean): R[] {
+function memberRoles<R extends RankedRole>(
+  member: RankedMember | null | undefined,
+  roles: readonly R[],
+  keep: (role: R) => boolean,
+): R[] {
   if (!member) return [];
   const ids = new Set(member.roleIds ?? []);
   return roles.filter((role) => ids.has(role.id) && !role.isSystemDefault && keep(role));
@@ -55,7 +59,10 @@ function best<R extends RankedRole>(candidates: R[]): R | null {
   return candidates.length === 0 ? null : candidates.reduce((top, role) => (compareRoles(role, top) < 0 ? role : top));
 }
 
-export function getTopRole<R extends RankedRole>(member: RankedMember | null | undefined, roles: readonly R[]): R | null {
+export function getTopRole<R extends RankedRole>(
+  member: RankedMember | null | undefined,
+  roles: readonly R[],
+): R | null {
   return best(memberRoles(member, roles, () => true));
 }
 
@@ -63,7 +70,10 @@ export function getTopRolePosition(member: RankedMember | null | undefined, role
   return getTopRole(member, roles)?.position ?? 0;
 }
 
-export function getHoistedRole<R extends RankedRole>(member: RankedMember | null | undefined, roles: readonly R[]): R | null {
+export function getHoistedRole<R extends RankedRole>(
+  member: RankedMember | null | undefined,
+  roles: readonly R[],
+): R | null {
   return best(memberRoles(member, roles, (role) => role.displaySeparately === true));
 }
 
@@ -99,7 +109,8 @@ export function groupMembersByRole<M extends RankedMember>(
   const groups: MemberGroup<M>[] = [...roleGroups.values()]
     .sort((a, b) => compareRoles(a.role, b.role))
     .map(({ role, members: list }) => ({ key: `role:${role.id}`, title: role.name, members: list.sort(byLabel) }));
-  if (online.length > 0) groups.push({ key: 'online', title: translateKey('members.group.online'), members: online.sort(byLabel) });
+  if (online.length > 0)
+    groups.push({ key: 'online', title: translateKey('members.group.online'), members: online.sort(byLabel) });
   if (offline.length > 0) {
     const rank = new Map(offline.map((member) => [member.userId, getTopRolePosition(member, roles)]));
     offline.sort((a, b) => (rank.get(b.userId) ?? 0) - (rank.get(a.userId) ?? 0) || byLabel(a, b));
@@ -177,7 +188,8 @@ function canActOnMember(
   if (!server) return false;
   const self = isTargetSelf(target, userId);
   if (isServerOwner(server, userId)) return !self;
-  if (!me || self || !hasServerPermission(server, permission, userId) || isServerOwner(server, target.userId)) return false;
+  if (!me || self || !hasServerPermission(server, permission, userId) || isServerOwner(server, target.userId))
+    return false;
   return getTopRolePosition(target, roles) < getTopRolePosition(me, roles);
 }
 

@@ -38,7 +38,13 @@ beforeEach(() => {
   usePreferencesStore.getState().setLocalePreference('en');
 });
 
-const role = (id: string, position: number, extra: Partial<RankedRole> = {}): RankedRole => ({ id, name: id, colorHex: null, position, ...extra });
+const role = (id: string, position: number, extra: Partial<RankedRole> = {}): RankedRole => ({
+  id,
+  name: id,
+  colorHex: null,
+  position,
+  ...extra,
+});
 const roles: RankedRole[] = [
   role('everyone', 0, { isSystemDefault: true, colorHex: '#000000' }),
   role('member', 1, { colorHex: '#3498DB' }),
@@ -64,21 +70,37 @@ const nobody = person('nobody', []);
 const server = (permissions: string[]) => ({ ownerId: 'owner', currentUserPermissions: permissions });
 
 describe('server and channel checks', () => {
-  it.each<[string, { ownerId?: string | null; currentUserPermissions?: string[] } | null, string | null, ServerPermission, boolean]>([
+  it.each<
+    [
+      string,
+      { ownerId?: string | null; currentUserPermissions?: string[] } | null,
+      string | null,
+      ServerPermission,
+      boolean,
+    ]
+  >([
     ['no server', null, 'owner', 'KickMembers', false],
     ['the owner with an empty list', server([]), 'owner', 'ManageRoles', true],
     ['Administrator in the list', server(['Administrator']), 'u', 'BanMembers', true],
     ['the permission in the list', server(['KickMembers']), 'u', 'KickMembers', true],
     ['another permission only', server(['KickMembers']), 'u', 'BanMembers', false],
     ['signed out, with an owner', server([]), null, 'KickMembers', false],
-    ['signed out, and no owner on the record', { ownerId: null, currentUserPermissions: [] }, null, 'KickMembers', false],
+    [
+      'signed out, and no owner on the record',
+      { ownerId: null, currentUserPermissions: [] },
+      null,
+      'KickMembers',
+      false,
+    ],
     ['an empty user id and an empty owner id', { ownerId: '', currentUserPermissions: [] }, '', 'KickMembers', false],
     ['a record without an owner and a list', {}, 'u', 'KickMembers', false],
   ])('hasServerPermission: %s', (_name, record, userId, permission, expected) => {
     expect(hasServerPermission(record, permission, userId)).toBe(expected);
   });
 
-  it.each<[string, { effectivePermissions?: string[]; currentUserPermissions?: string[] } | null, string | null, boolean]>([
+  it.each<
+    [string, { effectivePermissions?: string[]; currentUserPermissions?: string[] } | null, string | null, boolean]
+  >([
     ['no channel', null, 'u', false],
     ['a channel without a list', {}, 'u', false],
     ['a channel without a list, for the owner', {}, 'owner', true],
@@ -99,7 +121,11 @@ describe('server and channel checks', () => {
   });
 
   it.each([
-    ['an archived thread, even for moderators', { isArchived: true, effectivePermissions: ['ManageMessages', 'SendMessages'] }, false],
+    [
+      'an archived thread, even for moderators',
+      { isArchived: true, effectivePermissions: ['ManageMessages', 'SendMessages'] },
+      false,
+    ],
     ['a locked thread for a moderator', { isLocked: true, effectivePermissions: ['ManageMessages'] }, true],
     ['a locked thread for a sender', { isLocked: true, effectivePermissions: ['SendMessages'] }, false],
     ['an open thread for a sender', { effectivePermissions: ['SendMessages'] }, true],
@@ -207,7 +233,15 @@ describe('hierarchy', () => {
     ['a manager with a rank edits the default role', 'mod', mod, ['ManageRoles'], 'everyone', true],
     ['rank 0 cannot even edit the default role', 'nobody', nobody, ['ManageRoles'], 'everyone', false],
   ])('canEditRole: %s', (_name, userId, me, permissions, roleId, expected) => {
-    expect(canEditRole(server(permissions), userId, me, roles.find((r) => r.id === roleId)!, roles)).toBe(expected);
+    expect(
+      canEditRole(
+        server(permissions),
+        userId,
+        me,
+        roles.find((r) => r.id === roleId)!,
+        roles,
+      ),
+    ).toBe(expected);
   });
 
   it('assignable roles are the editable ones, highest first, without the default role', () => {
@@ -240,8 +274,14 @@ describe('names, groups and override rules', () => {
     }
     const options = getPermissionOptions(t);
     expect(options.map((o) => o.value)).toEqual([...SERVER_PERMISSIONS]);
-    expect(options[0]).toEqual({ value: 'Administrator', label: 'Administrator', description: t('serverPermissions.administrator.description') });
-    expect(options.find((o) => o.value === 'ManageServerSettings')?.label).toBe(t('serverPermissions.manageServerSettings.label'));
+    expect(options[0]).toEqual({
+      value: 'Administrator',
+      label: 'Administrator',
+      description: t('serverPermissions.administrator.description'),
+    });
+    expect(options.find((o) => o.value === 'ManageServerSettings')?.label).toBe(
+      t('serverPermissions.manageServerSettings.label'),
+    );
     usePreferencesStore.getState().setLocalePreference('tr');
     expect(getPermissionOptions(t)[0].label).toBe('Yönetici');
     const grouped = PERMISSION_GROUPS.flatMap((g) => g.permissions);
@@ -261,14 +301,22 @@ describe('names, groups and override rules', () => {
   it.each<[string, PermissionOverride, 'allow' | 'deny', string[], string[]]>([
     ['allow on a neutral permission', rule([], []), 'allow', ['SendMessages'], []],
     ['allow on an allowed permission removes it', rule(['SendMessages'], []), 'allow', [], []],
-    ['deny on an allowed permission moves it', rule(['SendMessages', 'Speak'], []), 'deny', ['Speak'], ['SendMessages']],
+    [
+      'deny on an allowed permission moves it',
+      rule(['SendMessages', 'Speak'], []),
+      'deny',
+      ['Speak'],
+      ['SendMessages'],
+    ],
     ['allow on a denied permission moves it back', rule([], ['SendMessages']), 'allow', ['SendMessages'], []],
     ['a rule holding it in both lists ends with one', rule(['SendMessages'], ['SendMessages']), 'deny', [], []],
   ])('togglePermissionState: %s', (_name, before, mode, allow, deny) => {
     const after = togglePermissionState(before, 'SendMessages', mode);
     expect(after).not.toBe(before);
     expect([after.allowPermissions, after.denyPermissions]).toEqual([allow, deny]);
-    expect(after.allowPermissions.includes('SendMessages') && after.denyPermissions.includes('SendMessages')).toBe(false);
+    expect(after.allowPermissions.includes('SendMessages') && after.denyPermissions.includes('SendMessages')).toBe(
+      false,
+    );
   });
 
   it('the pill cycles neutral, allow, deny, allow', () => {
@@ -276,7 +324,13 @@ describe('names, groups and override rules', () => {
     const seen: string[] = [];
     for (let i = 0; i < 3; i++) {
       state = cyclePermissionPill(state, 'Connect');
-      seen.push(state.allowPermissions.includes('Connect') ? 'allow' : state.denyPermissions.includes('Connect') ? 'deny' : 'neutral');
+      seen.push(
+        state.allowPermissions.includes('Connect')
+          ? 'allow'
+          : state.denyPermissions.includes('Connect')
+            ? 'deny'
+            : 'neutral',
+      );
     }
     expect(seen).toEqual(['allow', 'deny', 'allow']);
   });

@@ -17,7 +17,13 @@ export interface InactivityWatchOptions {
 }
 
 /** Starts the watch; returns its stop. With a delay of 0 (or less) nothing is watched. */
-export function startInactivityWatch({ minutes, onChange, now = Date.now, target = window, doc = document }: InactivityWatchOptions): () => void {
+export function startInactivityWatch({
+  minutes,
+  onChange,
+  now = Date.now,
+  target = window,
+  doc = document,
+}: InactivityWatchOptions): () => void {
   if (!(minutes > 0)) return () => undefined;
   const delayMs = minutes * 60_000;
   let lastActivity = now();

@@ -61,7 +61,9 @@ export async function setPresenceStatus(preference: PresencePreference | null): 
   presence().setSavingStatus(true);
   // Choices go to the service one after another: two requests in flight could arrive in the
   // other order and leave the service on the older choice while this window shows the newer.
-  const send = statusTail ? statusTail.then(() => presenceApi.setStatus(preference)) : presenceApi.setStatus(preference);
+  const send = statusTail
+    ? statusTail.then(() => presenceApi.setStatus(preference))
+    : presenceApi.setStatus(preference);
   const tail: Promise<unknown> = send.catch(() => undefined);
   statusTail = tail;
   void tail.then(() => {
@@ -122,7 +124,11 @@ export async function saveCustomStatus(input: CustomStatusInput): Promise<void> 
   const current = sameSession();
   let answer: PresenceState;
   try {
-    answer = await presenceApi.setCustomStatus({ text: text || null, emoji: emoji || null, expiresAt: input.expiresAt });
+    answer = await presenceApi.setCustomStatus({
+      text: text || null,
+      emoji: emoji || null,
+      expiresAt: input.expiresAt,
+    });
   } catch (error) {
     errorToast(describeCustomStatusError(error));
     throw error;

@@ -28,9 +28,11 @@ const { control } = svc;
 let userId: string;
 let serverIds: string[];
 
-const fail = (path: string, method: string) => control('POST', '/__test/failures', { path, method, status: 500, count: 1 });
+const fail = (path: string, method: string) =>
+  control('POST', '/__test/failures', { path, method, status: 500, count: 1 });
 const serviceUser = () => svc.service.context.world.users.get(userId)!;
-const ownMemberStatuses = () => serverIds.map((id) => useServerStore.getState().members[id].find((m) => m.userId === userId)!.status);
+const ownMemberStatuses = () =>
+  serverIds.map((id) => useServerStore.getState().members[id].find((m) => m.userId === userId)!.status);
 
 afterAll(() => {
   clearStoredSession();
@@ -82,7 +84,13 @@ describe('choosing a status', () => {
   });
 
   it('lets only the newest of two overlapping choices decide', async () => {
-    await control('POST', '/__test/failures', { path: '/api/presence/me/status', method: 'PUT', status: 500, delayMs: 150, count: 1 });
+    await control('POST', '/__test/failures', {
+      path: '/api/presence/me/status',
+      method: 'PUT',
+      status: 500,
+      delayMs: 150,
+      count: 1,
+    });
     const first = setPresenceStatus('dnd');
     const second = setPresenceStatus('idle');
     await Promise.all([first, second]);
@@ -91,7 +99,12 @@ describe('choosing a status', () => {
   });
 
   it('sends quick successive choices in order, so the service ends on the last one', async () => {
-    await control('POST', '/__test/failures', { path: '/api/presence/me/status', method: 'PUT', delayMs: 200, count: 1 });
+    await control('POST', '/__test/failures', {
+      path: '/api/presence/me/status',
+      method: 'PUT',
+      delayMs: 200,
+      count: 1,
+    });
     const first = setPresenceStatus('dnd');
     await new Promise((resolve) => setTimeout(resolve, 20));
     const second = setPresenceStatus('idle');
@@ -104,11 +117,23 @@ describe('choosing a status', () => {
 describe('custom status', () => {
   it('saves trimmed fields with the expiry, clears when both are blank, and keeps the editor open on failure', async () => {
     await saveCustomStatus({ text: '  Deep work ', emoji: ' 🎧 ', expiresAt: '2099-01-01T10:00:00.000Z' });
-    expect(usePresenceStore.getState()).toMatchObject({ customStatusText: 'Deep work', customStatusEmoji: '🎧', customStatusExpiresAt: '2099-01-01T10:00:00.000Z' });
-    expect((await svc.requests()).find((r) => r.method === 'PUT')?.body).toEqual({ text: 'Deep work', emoji: '🎧', expiresAt: '2099-01-01T10:00:00.000Z' });
+    expect(usePresenceStore.getState()).toMatchObject({
+      customStatusText: 'Deep work',
+      customStatusEmoji: '🎧',
+      customStatusExpiresAt: '2099-01-01T10:00:00.000Z',
+    });
+    expect((await svc.requests()).find((r) => r.method === 'PUT')?.body).toEqual({
+      text: 'Deep work',
+      emoji: '🎧',
+      expiresAt: '2099-01-01T10:00:00.000Z',
+    });
 
     await saveCustomStatus({ text: 'Only text', emoji: '  ', expiresAt: null });
-    expect(usePresenceStore.getState()).toMatchObject({ customStatusText: 'Only text', customStatusEmoji: null, customStatusExpiresAt: null });
+    expect(usePresenceStore.getState()).toMatchObject({
+      customStatusText: 'Only text',
+      customStatusEmoji: null,
+      customStatusExpiresAt: null,
+    });
 
     await fail('/api/presence/me/custom-status', 'DELETE');
     await expect(saveCustomStatus({ text: '   ', emoji: '', expiresAt: null })).rejects.toBeTruthy();
@@ -152,7 +177,11 @@ describe('service record, idle reports and the push after connecting', () => {
   it('loads the record, and ignores a failed load', async () => {
     Object.assign(serviceUser(), { manualStatus: 'dnd', customStatusText: 'Busy', autoIdleMinutes: 20 });
     await loadPresence();
-    expect(usePresenceStore.getState()).toMatchObject({ preference: 'dnd', customStatusText: 'Busy', autoIdleMinutes: 20 });
+    expect(usePresenceStore.getState()).toMatchObject({
+      preference: 'dnd',
+      customStatusText: 'Busy',
+      autoIdleMinutes: 20,
+    });
     await fail('/api/presence/me', 'GET');
     await expect(loadPresence()).resolves.toBeUndefined();
     expect(usePresenceStore.getState().preference).toBe('dnd');
@@ -167,7 +196,10 @@ describe('service record, idle reports and the push after connecting', () => {
     expect(serviceUser().isIdle).toBe(true);
     reportActivity(false);
     await new Promise((resolve) => setTimeout(resolve, 50));
-    expect((await svc.requests()).filter((r) => r.path === '/api/presence/idle').map((r) => r.body)).toEqual([{ isIdle: true }, { isIdle: false }]);
+    expect((await svc.requests()).filter((r) => r.path === '/api/presence/idle').map((r) => r.body)).toEqual([
+      { isIdle: true },
+      { isIdle: false },
+    ]);
     expect(useAuthStore.getState().user?.status).toBe('online');
   });
 
@@ -187,7 +219,12 @@ describe('service record, idle reports and the push after connecting', () => {
 
 describe('answers that arrive after sign-out', () => {
   it('change nothing for the next session', async () => {
-    await control('POST', '/__test/failures', { path: '/api/presence/me/status', method: 'PUT', delayMs: 150, count: 1 });
+    await control('POST', '/__test/failures', {
+      path: '/api/presence/me/status',
+      method: 'PUT',
+      delayMs: 150,
+      count: 1,
+    });
     const choice = setPresenceStatus('dnd');
     // Signing out resets the store (and forgets the stored preference) while the answer is on its way.
     useAuthStore.setState({ user: null, isAuthenticated: false });

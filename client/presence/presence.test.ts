@@ -52,12 +52,28 @@ describe('stored preference', () => {
     expect(localStorage.getItem('presencePreference')).toBe('dnd');
     store.setPreference(null);
     expect(localStorage.getItem('presencePreference')).toBeNull();
-    store.applyServerState({ manualStatus: 'idle', customStatusText: 'Lunch', customStatusEmoji: '🍜', customStatusExpiresAt: null, autoIdleMinutes: 30 });
+    store.applyServerState({
+      manualStatus: 'idle',
+      customStatusText: 'Lunch',
+      customStatusEmoji: '🍜',
+      customStatusExpiresAt: null,
+      autoIdleMinutes: 30,
+    });
     expect(localStorage.getItem('presencePreference')).toBe('idle');
-    expect(usePresenceStore.getState()).toMatchObject({ preference: 'idle', customStatusText: 'Lunch', customStatusEmoji: '🍜', autoIdleMinutes: 30 });
+    expect(usePresenceStore.getState()).toMatchObject({
+      preference: 'idle',
+      customStatusText: 'Lunch',
+      customStatusEmoji: '🍜',
+      autoIdleMinutes: 30,
+    });
     usePresenceStore.getState().reset();
     expect(localStorage.getItem('presencePreference')).toBeNull();
-    expect(usePresenceStore.getState()).toMatchObject({ preference: null, customStatusText: null, autoIdleMinutes: 10, isIdle: false });
+    expect(usePresenceStore.getState()).toMatchObject({
+      preference: null,
+      customStatusText: null,
+      autoIdleMinutes: 10,
+      isIdle: false,
+    });
   });
 });
 
@@ -78,7 +94,16 @@ describe('effectiveStatus', () => {
   });
 
   it('shows other users as online, idle, dnd or offline', () => {
-    expect(['online', 'idle', 'dnd', 'invisible', 'away', '', null, 7].map(normalizeStatus)).toEqual(['online', 'idle', 'dnd', 'offline', 'offline', 'offline', 'offline', 'offline']);
+    expect(['online', 'idle', 'dnd', 'invisible', 'away', '', null, 7].map(normalizeStatus)).toEqual([
+      'online',
+      'idle',
+      'dnd',
+      'offline',
+      'offline',
+      'offline',
+      'offline',
+      'offline',
+    ]);
   });
 });
 
@@ -179,11 +204,32 @@ const member = (userId: string, status: string) => memberRecord(userId, { displa
 describe('presence hub events', () => {
   beforeEach(() => {
     useAuthStore.setState({ user: me(), isAuthenticated: true });
-    useServerStore.setState({ members: { s1: [member('me', 'online'), member('ayse', 'online')], s2: [member('ayse', 'online')] } });
-    useFriendsStore.setState({ friends: [{ userId: 'ayse', username: 'ayse', displayName: 'Ayşe', avatarUrl: null, status: 'online' }] as never });
-    const person = (userId: string) => ({ userId, username: userId, displayName: userId, avatarUrl: null, status: 'online', isOwner: false });
-    const conversation = (id: string, userIds: string[]) => ({ id, type: 'direct', name: null, members: userIds.map(person), lastMessage: null, lastMessageAt: null, updatedAt: '2026-01-01T00:00:00Z' });
-    useConversationStore.getState().setConversationSummaries([conversation('dm', ['me', 'ayse']), conversation('other', ['me', 'mert'])] as never);
+    useServerStore.setState({
+      members: { s1: [member('me', 'online'), member('ayse', 'online')], s2: [member('ayse', 'online')] },
+    });
+    useFriendsStore.setState({
+      friends: [{ userId: 'ayse', username: 'ayse', displayName: 'Ayşe', avatarUrl: null, status: 'online' }] as never,
+    });
+    const person = (userId: string) => ({
+      userId,
+      username: userId,
+      displayName: userId,
+      avatarUrl: null,
+      status: 'online',
+      isOwner: false,
+    });
+    const conversation = (id: string, userIds: string[]) => ({
+      id,
+      type: 'direct',
+      name: null,
+      members: userIds.map(person),
+      lastMessage: null,
+      lastMessageAt: null,
+      updatedAt: '2026-01-01T00:00:00Z',
+    });
+    useConversationStore
+      .getState()
+      .setConversationSummaries([conversation('dm', ['me', 'ayse']), conversation('other', ['me', 'mert'])] as never);
   });
   afterEach(() => {
     useConversationStore.getState().reset();
@@ -192,13 +238,18 @@ describe('presence hub events', () => {
     useAuthStore.setState({ user: null, isAuthenticated: false });
   });
 
-  const memberOf = (serverId: string, userId: string) => useServerStore.getState().members[serverId].find((entry) => entry.userId === userId)!;
+  const memberOf = (serverId: string, userId: string) =>
+    useServerStore.getState().members[serverId].find((entry) => entry.userId === userId)!;
   const conversationStatus = (conversationId: string, userId: string) =>
     useConversationStore.getState().summaries[conversationId].members.find((entry) => entry.userId === userId)!.status;
 
   it('moves every kind of status change into the conversation members, so a direct row shows the live dot', () => {
     const untouched = useConversationStore.getState().summaries.other;
-    for (const [event, status] of [['PresenceChanged', 'idle'], ['FriendPresenceChanged', 'offline'], ['PresenceStateChanged', 'dnd']] as const) {
+    for (const [event, status] of [
+      ['PresenceChanged', 'idle'],
+      ['FriendPresenceChanged', 'offline'],
+      ['PresenceStateChanged', 'dnd'],
+    ] as const) {
       presenceEventHandlers[event]({ userId: 'ayse', status });
       expect(conversationStatus('dm', 'ayse')).toBe(status);
     }
@@ -210,7 +261,11 @@ describe('presence hub events', () => {
 
   it('moves statuses into every member list and the friends list; malformed payloads change nothing', () => {
     presenceEventHandlers.PresenceChanged({ userId: 'ayse', status: 'idle' });
-    expect([memberOf('s1', 'ayse').status, memberOf('s2', 'ayse').status, useFriendsStore.getState().friends[0].status]).toEqual(['idle', 'idle', 'online']);
+    expect([
+      memberOf('s1', 'ayse').status,
+      memberOf('s2', 'ayse').status,
+      useFriendsStore.getState().friends[0].status,
+    ]).toEqual(['idle', 'idle', 'online']);
     presenceEventHandlers.FriendPresenceChanged({ userId: 'ayse', status: 'dnd' });
     expect([memberOf('s1', 'ayse').status, useFriendsStore.getState().friends[0].status]).toEqual(['dnd', 'dnd']);
     const before = useServerStore.getState();
@@ -220,17 +275,35 @@ describe('presence hub events', () => {
   });
 
   it('takes the custom status into the member lists, and into the presence store only for the user', () => {
-    presenceEventHandlers.PresenceStateChanged({ userId: 'ayse', status: 'online', customStatusText: 'Reading', customStatusEmoji: '📚' });
+    presenceEventHandlers.PresenceStateChanged({
+      userId: 'ayse',
+      status: 'online',
+      customStatusText: 'Reading',
+      customStatusEmoji: '📚',
+    });
     expect(memberOf('s1', 'ayse')).toMatchObject({ customStatusText: 'Reading', customStatusEmoji: '📚' });
     expect(usePresenceStore.getState().customStatusText).toBeNull();
 
     usePresenceStore.setState({ customStatusExpiresAt: '2030-01-01T00:00:00.000Z' });
-    presenceEventHandlers.PresenceStateChanged({ userId: 'me', status: 'dnd', customStatusText: 'Focus', customStatusEmoji: null });
-    expect(usePresenceStore.getState()).toMatchObject({ customStatusText: 'Focus', customStatusEmoji: null, customStatusExpiresAt: '2030-01-01T00:00:00.000Z' });
+    presenceEventHandlers.PresenceStateChanged({
+      userId: 'me',
+      status: 'dnd',
+      customStatusText: 'Focus',
+      customStatusEmoji: null,
+    });
+    expect(usePresenceStore.getState()).toMatchObject({
+      customStatusText: 'Focus',
+      customStatusEmoji: null,
+      customStatusExpiresAt: '2030-01-01T00:00:00.000Z',
+    });
     expect(memberOf('s1', 'me')).toMatchObject({ status: 'dnd', customStatusText: 'Focus', customStatusEmoji: null });
     // Cleared elsewhere: text and emoji gone, and with them the expiry.
     presenceEventHandlers.PresenceStateChanged({ userId: 'me', status: 'dnd' });
-    expect(usePresenceStore.getState()).toMatchObject({ customStatusText: null, customStatusEmoji: null, customStatusExpiresAt: null });
+    expect(usePresenceStore.getState()).toMatchObject({
+      customStatusText: null,
+      customStatusEmoji: null,
+      customStatusExpiresAt: null,
+    });
     expect(memberOf('s1', 'me').customStatusText).toBeNull();
   });
 });
@@ -285,7 +358,10 @@ describe('tray bridge', () => {
     await flush();
     expect(setStatus).toHaveBeenCalledWith('invisible');
     expect(usePresenceStore.getState().preference).toBe('invisible');
-    expect(host.callsOf('sync_tray_menu_state').at(-1)?.args).toEqual({ isAuthenticated: true, presencePreference: 'offline' });
+    expect(host.callsOf('sync_tray_menu_state').at(-1)?.args).toEqual({
+      isAuthenticated: true,
+      presencePreference: 'offline',
+    });
     host.emit('corvane://tray-action', { kind: 'setPresence', presence: 'away' });
     handleTrayAction({ kind: 'setPresence', presence: 'invisible' } as never);
     expect(setStatus).toHaveBeenCalledTimes(1);

@@ -25,7 +25,11 @@ export function normalizeStatus(status: unknown): OtherStatus {
  * The status the signed-in user sees for themselves: while the hub is connected or connecting,
  * the preference, or without one `idle` when idle and `online` otherwise; `offline` otherwise.
  */
-export function effectiveStatus(hubStatus: ConnectionStatus, preference: PresencePreference | null, isIdle: boolean): ShownStatus {
+export function effectiveStatus(
+  hubStatus: ConnectionStatus,
+  preference: PresencePreference | null,
+  isIdle: boolean,
+): ShownStatus {
   if (hubStatus !== 'connected' && hubStatus !== 'connecting') return 'offline';
   if (preference !== null) return preference;
   return isIdle ? 'idle' : 'online';
@@ -35,7 +39,11 @@ export function effectiveStatus(hubStatus: ConnectionStatus, preference: Presenc
  * A custom status as one line, emoji first ("🎧 Focusing"), or null when none is set or the person
  * shows as offline (others see no custom status of someone offline).
  */
-export function customStatusLine(status: ShownStatus, emoji: string | null | undefined, text: string | null | undefined): string | null {
+export function customStatusLine(
+  status: ShownStatus,
+  emoji: string | null | undefined,
+  text: string | null | undefined,
+): string | null {
   if (status === 'offline') return null;
   const line = [emoji?.trim(), text?.trim()].filter(Boolean).join(' ');
   return line === '' ? null : line;
@@ -57,11 +65,21 @@ export interface PresenceChoice {
 
 /** The status menu's entries, in order. */
 export const PRESENCE_CHOICES: readonly PresenceChoice[] = [
-  { preference: null, labelKey: 'presence.automatic', descriptionKey: 'presence.automatic.description', dot: 'automatic' },
+  {
+    preference: null,
+    labelKey: 'presence.automatic',
+    descriptionKey: 'presence.automatic.description',
+    dot: 'automatic',
+  },
   { preference: 'online', labelKey: 'presence.online', descriptionKey: null, dot: 'online' },
   { preference: 'idle', labelKey: 'presence.idle', descriptionKey: null, dot: 'idle' },
   { preference: 'dnd', labelKey: 'presence.dnd', descriptionKey: null, dot: 'dnd' },
-  { preference: 'invisible', labelKey: 'presence.invisible', descriptionKey: 'presence.invisible.description', dot: 'invisible' },
+  {
+    preference: 'invisible',
+    labelKey: 'presence.invisible',
+    descriptionKey: 'presence.invisible.description',
+    dot: 'invisible',
+  },
 ];
 
 /** The delays the auto-away setting offers, in minutes (0 is off). */

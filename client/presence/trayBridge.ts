@@ -23,7 +23,11 @@ export function handleTrayAction(action: TrayActionPayload): void {
   }
   if (action.kind !== 'setPresence') return;
   const preference: PresencePreference | null =
-    action.presence === 'offline' ? 'invisible' : action.presence === 'online' || action.presence === 'idle' || action.presence === 'dnd' ? action.presence : null;
+    action.presence === 'offline'
+      ? 'invisible'
+      : action.presence === 'online' || action.presence === 'idle' || action.presence === 'dnd'
+        ? action.presence
+        : null;
   if (preference === null) return;
   if (!useAuthStore.getState().isAuthenticated) return;
   // The operations belong to the signed-in layer, which is loaded whenever a user is signed in.

@@ -48,14 +48,18 @@ interface RawSession {
 
 /** Another person, signed in outside the client under test, with a plain hub connection. */
 async function otherPerson(username: string) {
-  const session = await control<RawSession>('POST', '/api/auth/login', { identifier: username, password: DEMO_PASSWORD });
+  const session = await control<RawSession>('POST', '/api/auth/login', {
+    identifier: username,
+    password: DEMO_PASSWORD,
+  });
   const connection = new HubConnectionBuilder()
     .withUrl(`${svc.service.url}/hubs/chat`, { accessTokenFactory: () => session.accessToken })
     .configureLogging(LogLevel.None)
     .build();
   rawConnections.push(connection);
   const received: Array<{ method: string; payload: any }> = [];
-  for (const method of ['NewMessage', 'TypingStarted']) connection.on(method, (payload) => received.push({ method, payload }));
+  for (const method of ['NewMessage', 'TypingStarted'])
+    connection.on(method, (payload) => received.push({ method, payload }));
   await connection.start();
   return { session, connection, received };
 }
@@ -72,8 +76,18 @@ async function signInWithForm(username: string) {
 async function loungeIds() {
   const servers = await control<ServerRecord[]>('GET', '/api/servers', undefined, getStoredAccessToken()!);
   const lounge = servers.find((server) => server.name === 'Corvane Lounge')!;
-  const channels = await control<ChannelRecord[]>('GET', `/api/servers/${lounge.id}/channels`, undefined, getStoredAccessToken()!);
-  const conversations = await control<Array<{ id: string }>>('GET', '/api/conversations', undefined, getStoredAccessToken()!);
+  const channels = await control<ChannelRecord[]>(
+    'GET',
+    `/api/servers/${lounge.id}/channels`,
+    undefined,
+    getStoredAccessToken()!,
+  );
+  const conversations = await control<Array<{ id: string }>>(
+    'GET',
+    '/api/conversations',
+    undefined,
+    getStoredAccessToken()!,
+  );
   return {
     lounge: lounge.id,
     general: channels.find((channel) => channel.name === 'general')!.id,
@@ -118,7 +132,9 @@ describe('signing in and out', () => {
     expect(afterReload.getState().user).toEqual(user);
 
     const ids = await loungeIds();
-    useServerStore.getState().setServers(await control<ServerRecord[]>('GET', '/api/servers', undefined, getStoredAccessToken()!));
+    useServerStore
+      .getState()
+      .setServers(await control<ServerRecord[]>('GET', '/api/servers', undefined, getStoredAccessToken()!));
     await openServer(ids.lounge);
     await startSignalR();
     await joinServer(ids.lounge);
@@ -143,9 +159,16 @@ describe('signing in and out', () => {
     expect(useServerStore.getState().activeServerId).toBeNull();
     expect(useMessageStore.getState().messages).toEqual({});
     expect(useReadStateStore.getState().counts).toEqual({});
-    expect(useConnectionStore.getState()).toMatchObject({ status: 'disconnected', hasConnectedOnce: false, latencyMs: null });
+    expect(useConnectionStore.getState()).toMatchObject({
+      status: 'disconnected',
+      hasConnectedOnce: false,
+      latencyMs: null,
+    });
     expect(hubGroupState()).toMatchObject({ desiredServerIds: [], desiredChannelIds: [], connectionState: null });
-    await until(async () => (await hubConnectionsOf(user.id)).length === 0, 'the service to see the hub connection end');
+    await until(
+      async () => (await hubConnectionsOf(user.id)).length === 0,
+      'the service to see the hub connection end',
+    );
   });
 
   it('registration shows each refusal of the service under the form and then succeeds', async () => {
@@ -225,9 +248,19 @@ describe('the chat hub', () => {
     // Ayşe types and writes; the stores here follow.
     await ayse.connection.invoke('StartTyping', ids.general);
     const typing = await until(() => useConnectionStore.getState().typing[ids.general], 'the typing entry');
-    expect(typing).toEqual([{ channelId: ids.general, userId: ayse.session.user.id, username: 'ayse', displayName: 'Ayşe Demir' }]);
-    const sent = await control<{ id: string }>('POST', `/api/channels/${ids.general}/messages`, { content: 'merhaba', attachments: [] }, ayse.session.accessToken);
-    await until(() => useMessageStore.getState().messages[ids.general]?.some((message) => message.id === sent.id), 'the message');
+    expect(typing).toEqual([
+      { channelId: ids.general, userId: ayse.session.user.id, username: 'ayse', displayName: 'Ayşe Demir' },
+    ]);
+    const sent = await control<{ id: string }>(
+      'POST',
+      `/api/channels/${ids.general}/messages`,
+      { content: 'merhaba', attachments: [] },
+      ayse.session.accessToken,
+    );
+    await until(
+      () => useMessageStore.getState().messages[ids.general]?.some((message) => message.id === sent.id),
+      'the message',
+    );
     // Not looking at the channel: counted once, also when the service delivers it twice.
     expect(useReadStateStore.getState().counts[ids.general]).toBe(1);
     await control('POST', '/__test/hub/emit', {
@@ -237,16 +270,29 @@ describe('the chat hub', () => {
     });
     await new Promise((resolve) => setTimeout(resolve, 100));
     expect(useReadStateStore.getState().counts[ids.general]).toBe(1);
-    expect(useMessageStore.getState().messages[ids.general].filter((message) => message.id === sent.id)).toHaveLength(1);
+    expect(useMessageStore.getState().messages[ids.general].filter((message) => message.id === sent.id)).toHaveLength(
+      1,
+    );
 
     // And the other way round.
     sendTyping(ids.general);
     await until(() => ayse.received.find((event) => event.method === 'TypingStarted'), 'typing at Ayşe');
     expect(ayse.received.find((event) => event.method === 'TypingStarted')!.payload.userId).toBe(me.id);
-    const mine = await control<{ id: string }>('POST', `/api/channels/${ids.general}/messages`, { content: 'selam', attachments: [] }, getStoredAccessToken()!);
-    await until(() => ayse.received.find((event) => event.method === 'NewMessage' && event.payload.id === mine.id), 'my message at Ayşe');
+    const mine = await control<{ id: string }>(
+      'POST',
+      `/api/channels/${ids.general}/messages`,
+      { content: 'selam', attachments: [] },
+      getStoredAccessToken()!,
+    );
+    await until(
+      () => ayse.received.find((event) => event.method === 'NewMessage' && event.payload.id === mine.id),
+      'my message at Ayşe',
+    );
     // My own message reaches my client too, and is never unread.
-    await until(() => useMessageStore.getState().messages[ids.general]?.some((message) => message.id === mine.id), 'my own message');
+    await until(
+      () => useMessageStore.getState().messages[ids.general]?.some((message) => message.id === mine.id),
+      'my own message',
+    );
     expect(useReadStateStore.getState().counts[ids.general]).toBe(1);
   });
 
@@ -258,7 +304,12 @@ describe('the chat hub', () => {
     await Promise.all(servers.map((server) => joinServer(server.id)));
     await joinChannel(ids.general);
     await joinConversation(ids.conversation);
-    await until(() => hubGroupState().joinedConversationIds.includes(ids.conversation) && hubGroupState().joinedChannelIds.includes(ids.general), 'the joins');
+    await until(
+      () =>
+        hubGroupState().joinedConversationIds.includes(ids.conversation) &&
+        hubGroupState().joinedChannelIds.includes(ids.general),
+      'the joins',
+    );
     expect(svc.service.context.counters.negotiates - negotiatesBefore).toBe(1);
     expect(hubGroupState().joinedServerIds.sort()).toEqual(servers.map((server) => server.id).sort());
     await until(() => useConnectionStore.getState().latencyMs !== null, 'a latency');
@@ -268,84 +319,176 @@ describe('the chat hub', () => {
     const statuses: string[] = [];
     const unsubscribe = useConnectionStore.subscribe((state) => statuses.push(state.status));
     await control('POST', '/__test/hub/drop', { userId: me.id, mode: 'terminate' });
-    await until(() => statuses.includes('connecting') && useConnectionStore.getState().status === 'connected', 'the reconnection');
+    await until(
+      () => statuses.includes('connecting') && useConnectionStore.getState().status === 'connected',
+      'the reconnection',
+    );
     unsubscribe();
     await until(() => hubGroupState().joinedConversationIds.includes(ids.conversation), 'the rejoin');
     const [connection] = await hubConnectionsOf(me.id);
     expect(connection.groups.sort()).toEqual(
-      [...servers.map((server) => `server:${server.id}`), `channel:${ids.general}`, `conversation:${ids.conversation}`].sort(),
+      [
+        ...servers.map((server) => `server:${server.id}`),
+        `channel:${ids.general}`,
+        `conversation:${ids.conversation}`,
+      ].sort(),
     );
     expect(useConnectionStore.getState().hasConnectedOnce).toBe(true);
     // Resynchronised: the active server is read again.
     await until(async () => {
       const log = await control<Array<{ method: string; path: string }>>('GET', '/__test/requests');
-      return log.some((entry) => entry.method === 'GET' && entry.path.startsWith(`/api/servers/${ids.lounge}/channels`));
+      return log.some(
+        (entry) => entry.method === 'GET' && entry.path.startsWith(`/api/servers/${ids.lounge}/channels`),
+      );
     }, 'the active server to be reloaded');
   });
 
-  it('messages sent while the hub reconnects appear once in the open channel and conversation, with the service’s counts', { timeout: 20000 }, async () => {
-    const me = await signInWithForm('deniz');
-    const ids = await loungeIds();
-    const conversations = await control<Array<{ id: string; memberIds: string[] }>>('GET', '/__test/conversations');
-    const direct = conversations.find((entry) => entry.id === ids.conversation)!;
-    const partnerId = direct.memberIds.find((id) => id !== me.id)!;
-    const users = await control<Array<{ id: string; username: string }>>('GET', '/__test/users');
-    const partner = await control<RawSession>('POST', '/api/auth/login', { identifier: users.find((u) => u.id === partnerId)!.username, password: DEMO_PASSWORD });
-    const ayse = await control<RawSession>('POST', '/api/auth/login', { identifier: 'ayse', password: DEMO_PASSWORD });
+  it(
+    'messages sent while the hub reconnects appear once in the open channel and conversation, with the service’s counts',
+    { timeout: 20000 },
+    async () => {
+      const me = await signInWithForm('deniz');
+      const ids = await loungeIds();
+      const conversations = await control<Array<{ id: string; memberIds: string[] }>>('GET', '/__test/conversations');
+      const direct = conversations.find((entry) => entry.id === ids.conversation)!;
+      const partnerId = direct.memberIds.find((id) => id !== me.id)!;
+      const users = await control<Array<{ id: string; username: string }>>('GET', '/__test/users');
+      const partner = await control<RawSession>('POST', '/api/auth/login', {
+        identifier: users.find((u) => u.id === partnerId)!.username,
+        password: DEMO_PASSWORD,
+      });
+      const ayse = await control<RawSession>('POST', '/api/auth/login', {
+        identifier: 'ayse',
+        password: DEMO_PASSWORD,
+      });
 
-    const servers = await control<ServerRecord[]>('GET', '/api/servers', undefined, getStoredAccessToken()!);
-    useServerStore.getState().setServers(servers);
-    // Game Night was opened earlier in the run: its channels and badges are held too.
-    const gameNight = servers.find((server) => server.name === 'Game Night')!;
-    const gameChannel = (await loadServer(gameNight.id)).find((channel) => channel.type === 'text')!;
-    await joinServer(gameNight.id);
-    const group = conversations.find((entry) => entry.id !== ids.conversation && entry.memberIds.includes(me.id) && entry.memberIds.includes(ayse.user.id))!;
-    await openServer(ids.lounge);
-    await openChannelTimeline(ids.general);
-    await openConversation(ids.conversation);
-    await joinServer(ids.lounge);
-    await joinChannel(ids.general);
-    await until(() => hubGroupState().joinedChannelIds.includes(ids.general) && hubGroupState().joinedConversationIds.includes(ids.conversation), 'the joins');
-    // Someone else's channel is open elsewhere: its counts come from the service.
-    useServerStore.getState().setActiveServer(ids.lounge);
+      const servers = await control<ServerRecord[]>('GET', '/api/servers', undefined, getStoredAccessToken()!);
+      useServerStore.getState().setServers(servers);
+      // Game Night was opened earlier in the run: its channels and badges are held too.
+      const gameNight = servers.find((server) => server.name === 'Game Night')!;
+      const gameChannel = (await loadServer(gameNight.id)).find((channel) => channel.type === 'text')!;
+      await joinServer(gameNight.id);
+      const group = conversations.find(
+        (entry) =>
+          entry.id !== ids.conversation && entry.memberIds.includes(me.id) && entry.memberIds.includes(ayse.user.id),
+      )!;
+      await openServer(ids.lounge);
+      await openChannelTimeline(ids.general);
+      await openConversation(ids.conversation);
+      await joinServer(ids.lounge);
+      await joinChannel(ids.general);
+      await until(
+        () =>
+          hubGroupState().joinedChannelIds.includes(ids.general) &&
+          hubGroupState().joinedConversationIds.includes(ids.conversation),
+        'the joins',
+      );
+      // Someone else's channel is open elsewhere: its counts come from the service.
+      useServerStore.getState().setActiveServer(ids.lounge);
 
-    // The connection drops; while it reconnects (its negotiate held back) both timelines get news.
-    await control('POST', '/__test/failures', { method: 'POST', path: '/hubs/chat/negotiate', delayMs: 700, count: 1 });
-    await control('POST', '/__test/hub/drop', { userId: me.id, mode: 'terminate' });
-    await until(() => useConnectionStore.getState().status === 'connecting', 'the reconnection to begin');
-    const inChannel = await control<{ id: string }>('POST', `/api/channels/${ids.general}/messages`, { content: 'while you were away', attachments: [] }, ayse.accessToken);
-    const inConversation = await control<{ id: string }>('POST', `/api/conversations/${ids.conversation}/messages`, { content: 'are you there?' }, partner.accessToken);
-    await control('POST', `/api/channels/${gameChannel.id}/messages`, { content: 'game tonight?', attachments: [] }, partner.accessToken);
-    await control('POST', `/api/conversations/${group.id}/messages`, { content: 'plans changed', attachments: [] }, ayse.accessToken);
+      // The connection drops; while it reconnects (its negotiate held back) both timelines get news.
+      await control('POST', '/__test/failures', {
+        method: 'POST',
+        path: '/hubs/chat/negotiate',
+        delayMs: 700,
+        count: 1,
+      });
+      await control('POST', '/__test/hub/drop', { userId: me.id, mode: 'terminate' });
+      await until(() => useConnectionStore.getState().status === 'connecting', 'the reconnection to begin');
+      const inChannel = await control<{ id: string }>(
+        'POST',
+        `/api/channels/${ids.general}/messages`,
+        { content: 'while you were away', attachments: [] },
+        ayse.accessToken,
+      );
+      const inConversation = await control<{ id: string }>(
+        'POST',
+        `/api/conversations/${ids.conversation}/messages`,
+        { content: 'are you there?' },
+        partner.accessToken,
+      );
+      await control(
+        'POST',
+        `/api/channels/${gameChannel.id}/messages`,
+        { content: 'game tonight?', attachments: [] },
+        partner.accessToken,
+      );
+      await control(
+        'POST',
+        `/api/conversations/${group.id}/messages`,
+        { content: 'plans changed', attachments: [] },
+        ayse.accessToken,
+      );
 
-    await until(() => useConnectionStore.getState().status === 'connected', 'the reconnection');
-    await until(() => useMessageStore.getState().messages[ids.general]?.some((message) => message.id === inChannel.id), 'the channel message');
-    await until(() => useConversationStore.getState().messages[ids.conversation]?.some((message) => message.id === inConversation.id), 'the conversation message');
-    // The unread count is the service's (read again with the server), not that plus what the catch-up brought.
-    const serviceCount = async () =>
-      (await control<{ unreadCount: number }>('GET', `/api/channels/${ids.general}/read-state`, undefined, getStoredAccessToken()!)).unreadCount;
-    const countBefore = await serviceCount();
-    await until(() => useReadStateStore.getState().counts[ids.general] === countBefore, 'the service’s unread count');
+      await until(() => useConnectionStore.getState().status === 'connected', 'the reconnection');
+      await until(
+        () => useMessageStore.getState().messages[ids.general]?.some((message) => message.id === inChannel.id),
+        'the channel message',
+      );
+      await until(
+        () =>
+          useConversationStore
+            .getState()
+            .messages[ids.conversation]?.some((message) => message.id === inConversation.id),
+        'the conversation message',
+      );
+      // The unread count is the service's (read again with the server), not that plus what the catch-up brought.
+      const serviceCount = async () =>
+        (
+          await control<{ unreadCount: number }>(
+            'GET',
+            `/api/channels/${ids.general}/read-state`,
+            undefined,
+            getStoredAccessToken()!,
+          )
+        ).unreadCount;
+      const countBefore = await serviceCount();
+      await until(() => useReadStateStore.getState().counts[ids.general] === countBefore, 'the service’s unread count');
 
-    // A message that arrives live now, and the same catch-up again, double nothing.
-    const after = await control<{ id: string }>('POST', `/api/channels/${ids.general}/messages`, { content: 'back again', attachments: [] }, ayse.accessToken);
-    await until(() => useMessageStore.getState().messages[ids.general]?.some((message) => message.id === after.id), 'the live message');
-    await catchUpChannelTimeline(ids.general);
-    const channelIds = useMessageStore.getState().messages[ids.general].map((message) => message.id);
-    expect(new Set(channelIds).size).toBe(channelIds.length);
-    expect(channelIds.slice(-2)).toEqual([inChannel.id, after.id]);
-    const conversationIds = useConversationStore.getState().messages[ids.conversation].map((message) => message.id);
-    expect(conversationIds.filter((id) => id === inConversation.id)).toHaveLength(1);
-    expect(conversationIds[conversationIds.length - 1]).toBe(inConversation.id);
-    expect(useReadStateStore.getState().counts[ids.general]).toBe(await serviceCount());
+      // A message that arrives live now, and the same catch-up again, double nothing.
+      const after = await control<{ id: string }>(
+        'POST',
+        `/api/channels/${ids.general}/messages`,
+        { content: 'back again', attachments: [] },
+        ayse.accessToken,
+      );
+      await until(
+        () => useMessageStore.getState().messages[ids.general]?.some((message) => message.id === after.id),
+        'the live message',
+      );
+      await catchUpChannelTimeline(ids.general);
+      const channelIds = useMessageStore.getState().messages[ids.general].map((message) => message.id);
+      expect(new Set(channelIds).size).toBe(channelIds.length);
+      expect(channelIds.slice(-2)).toEqual([inChannel.id, after.id]);
+      const conversationIds = useConversationStore.getState().messages[ids.conversation].map((message) => message.id);
+      expect(conversationIds.filter((id) => id === inConversation.id)).toHaveLength(1);
+      expect(conversationIds[conversationIds.length - 1]).toBe(inConversation.id);
+      expect(useReadStateStore.getState().counts[ids.general]).toBe(await serviceCount());
 
-    // Another joined server's badge and the conversation list took in what was missed as well.
-    const gameState = await control<{ unreadCount: number }>('GET', `/api/channels/${gameChannel.id}/read-state`, undefined, getStoredAccessToken()!);
-    expect(gameState.unreadCount).toBeGreaterThan(0);
-    await until(() => useReadStateStore.getState().counts[gameChannel.id] === gameState.unreadCount, 'the other server’s unread count');
-    const groupSummary = await control<{ lastMessageAt: string }>('GET', `/api/conversations/${group.id}`, undefined, getStoredAccessToken()!);
-    await until(() => useConversationStore.getState().summaries[group.id]?.lastMessageAt === groupSummary.lastMessageAt, 'the conversation list');
-  });
+      // Another joined server's badge and the conversation list took in what was missed as well.
+      const gameState = await control<{ unreadCount: number }>(
+        'GET',
+        `/api/channels/${gameChannel.id}/read-state`,
+        undefined,
+        getStoredAccessToken()!,
+      );
+      expect(gameState.unreadCount).toBeGreaterThan(0);
+      await until(
+        () => useReadStateStore.getState().counts[gameChannel.id] === gameState.unreadCount,
+        'the other server’s unread count',
+      );
+      const groupSummary = await control<{ lastMessageAt: string }>(
+        'GET',
+        `/api/conversations/${group.id}`,
+        undefined,
+        getStoredAccessToken()!,
+      );
+      await until(
+        () => useConversationStore.getState().summaries[group.id]?.lastMessageAt === groupSummary.lastMessageAt,
+        'the conversation list',
+      );
+    },
+  );
 
   it('every open timeline holds its group: closing a thread keeps the channel; a stop forgets every wish; no start without a session', async () => {
     const me = await signInWithForm('deniz');
@@ -366,7 +509,10 @@ describe('the chat hub', () => {
     expect(connection.groups).toContain(`channel:${ids.general}`);
     expect(connection.groups).not.toContain(`channel:${ids.random}`);
     await ayse.connection.invoke('StartTyping', ids.general);
-    await until(() => useConnectionStore.getState().typing[ids.general]?.length, 'typing in the channel still on screen');
+    await until(
+      () => useConnectionStore.getState().typing[ids.general]?.length,
+      'typing in the channel still on screen',
+    );
 
     // A thread closed while its join is on the way: its group is left once the join is through.
     const joining = joinChannel(ids.random);
@@ -385,7 +531,10 @@ describe('the chat hub', () => {
     // A group the service refuses stays unjoined; the call itself does not fail.
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     await expect(joinChannel('no-such-channel')).resolves.toBeUndefined();
-    expect(hubGroupState()).toMatchObject({ desiredChannelIds: [ids.general, 'no-such-channel'], joinedChannelIds: [ids.general] });
+    expect(hubGroupState()).toMatchObject({
+      desiredChannelIds: [ids.general, 'no-such-channel'],
+      joinedChannelIds: [ids.general],
+    });
     expect(useConnectionStore.getState().status).toBe('connected');
     await leaveChannel('no-such-channel');
     await leaveChannel(ids.general);
@@ -418,7 +567,11 @@ describe('the chat hub', () => {
     await control('POST', `/__test/users/${me.id}/revoke`, { access: true });
     const refreshesBefore = svc.service.context.counters.refreshes;
     await joinServer(ids.lounge);
-    await until(() => useConnectionStore.getState().status === 'connected' && hubGroupState().joinedServerIds.includes(ids.lounge), 'the connection');
+    await until(
+      () =>
+        useConnectionStore.getState().status === 'connected' && hubGroupState().joinedServerIds.includes(ids.lounge),
+      'the connection',
+    );
     expect(svc.service.context.counters.refreshes - refreshesBefore).toBe(1);
     expect(useAuthStore.getState().isAuthenticated).toBe(true);
 
@@ -435,7 +588,11 @@ describe('the chat hub', () => {
     const refreshesBefore = svc.service.context.counters.refreshes;
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     await startSignalR();
-    expect(useConnectionStore.getState()).toMatchObject({ status: 'disconnected', hasConnectedOnce: false, latencyMs: null });
+    expect(useConnectionStore.getState()).toMatchObject({
+      status: 'disconnected',
+      hasConnectedOnce: false,
+      latencyMs: null,
+    });
     expect(svc.service.context.counters.refreshes - refreshesBefore).toBe(1);
   });
 });

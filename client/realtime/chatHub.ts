@@ -245,7 +245,11 @@ export async function reconcileJoins(): Promise<void> {
   }
   // A timeline closed while its join was on the way: its group is left now, not at some later pass.
   const stale = (joined: Set<string>, wishes: Map<string, number>) => [...joined].some((id) => !wishes.has(id));
-  if (stale(state.joinedChannelIds, state.desiredChannels) || stale(state.joinedConversationIds, state.desiredConversations)) await reconcileJoins();
+  if (
+    stale(state.joinedChannelIds, state.desiredChannels) ||
+    stale(state.joinedConversationIds, state.desiredConversations)
+  )
+    await reconcileJoins();
 }
 
 async function reconcileQuietly(): Promise<void> {
@@ -279,7 +283,8 @@ function resyncAfterConnect(reconnected: boolean): void {
   const activeServerId = useServerStore.getState().activeServerId;
   if (activeServerId !== null) quietly(() => loadServer(activeServerId));
   // The other servers joined in this run keep their badges right too.
-  for (const serverId of state.desiredServerIds) if (serverId !== activeServerId) quietly(() => reloadServerReadStates(serverId));
+  for (const serverId of state.desiredServerIds)
+    if (serverId !== activeServerId) quietly(() => reloadServerReadStates(serverId));
   for (const task of [...resyncTasks]) quietly(async () => task());
 }
 

@@ -16,7 +16,8 @@ const channels = [
   { id: 'c1', serverId: 's1', type: 'text' },
   { id: 'v1', serverId: 's1', type: 'voice' },
 ] as unknown as ChannelRecord[];
-const member = (userId: string) => ({ userId, isMuted: false, isTextMuted: false, timedOutUntil: null }) as unknown as MemberRecord;
+const member = (userId: string) =>
+  ({ userId, isMuted: false, isTextMuted: false, timedOutUntil: null }) as unknown as MemberRecord;
 
 function hubOperations() {
   const calls: string[] = [];
@@ -90,7 +91,10 @@ describe('server membership events', () => {
     handlers.ServerMuteStateChanged({ serverId: 's1' });
     const members = useServerStore.getState().members.s1;
     expect(members.find((m) => m.userId === ME)).toMatchObject({ isMuted: true, isTextMuted: true });
-    expect(members.find((m) => m.userId === 'user-2')).toMatchObject({ isMuted: false, timedOutUntil: '2030-01-01T00:00:00Z' });
+    expect(members.find((m) => m.userId === 'user-2')).toMatchObject({
+      isMuted: false,
+      timedOutUntil: '2030-01-01T00:00:00Z',
+    });
     return vi.waitFor(() => expect(syncMute.mock.calls).toEqual([['s1', true]]));
   });
 
@@ -135,17 +139,33 @@ describe('typing', () => {
 
   it.each([
     ['a channel or thread', 'TypingStarted', 'NewMessage', { channelId: 'c1' }],
-    ['a direct or group conversation', 'ConversationTypingStarted', 'ConversationMessageCreated', { conversationId: 'c1' }],
-  ])('a message in %s ends its author\'s typing entry there at once, and only theirs', (_name, typingMethod, messageMethod, place) => {
-    vi.useFakeTimers();
-    const handlers = allChatEventHandlers(hubOperations().ops);
-    for (const userId of ['user-2', 'user-3']) handlers[typingMethod]({ ...place, userId, username: userId, displayName: userId });
-    handlers[messageMethod]({ ...place, id: 'm1', authorId: 'user-2', content: 'hi', createdAt: '2026-01-01T00:00:00Z', reactions: [] });
-    expect(useConnectionStore.getState().typing.c1.map((entry) => entry.userId)).toEqual(['user-3']);
-    handlers[typingMethod]({ ...place, userId: 'user-2', username: 'user-2', displayName: 'user-2' });
-    vi.advanceTimersByTime(TYPING_EXPIRY_MS - 1);
-    expect(useConnectionStore.getState().typing.c1.map((entry) => entry.userId)).toEqual(['user-3', 'user-2']);
-  });
+    [
+      'a direct or group conversation',
+      'ConversationTypingStarted',
+      'ConversationMessageCreated',
+      { conversationId: 'c1' },
+    ],
+  ])(
+    "a message in %s ends its author's typing entry there at once, and only theirs",
+    (_name, typingMethod, messageMethod, place) => {
+      vi.useFakeTimers();
+      const handlers = allChatEventHandlers(hubOperations().ops);
+      for (const userId of ['user-2', 'user-3'])
+        handlers[typingMethod]({ ...place, userId, username: userId, displayName: userId });
+      handlers[messageMethod]({
+        ...place,
+        id: 'm1',
+        authorId: 'user-2',
+        content: 'hi',
+        createdAt: '2026-01-01T00:00:00Z',
+        reactions: [],
+      });
+      expect(useConnectionStore.getState().typing.c1.map((entry) => entry.userId)).toEqual(['user-3']);
+      handlers[typingMethod]({ ...place, userId: 'user-2', username: 'user-2', displayName: 'user-2' });
+      vi.advanceTimersByTime(TYPING_EXPIRY_MS - 1);
+      expect(useConnectionStore.getState().typing.c1.map((entry) => entry.userId)).toEqual(['user-3', 'user-2']);
+    },
+  );
 
   it('outgoing typing is sent at most once every 2000 ms', () => {
     let now = 0;
@@ -171,6 +191,11 @@ describe('the connection store', () => {
     store.setLatency(12.6);
     expect(useConnectionStore.getState().latencyMs).toBe(13);
     store.reset();
-    expect(useConnectionStore.getState()).toMatchObject({ status: 'disconnected', hasConnectedOnce: false, latencyMs: null, typing: {} });
+    expect(useConnectionStore.getState()).toMatchObject({
+      status: 'disconnected',
+      hasConnectedOnce: false,
+      latencyMs: null,
+      typing: {},
+    });
   });
 });

@@ -65,7 +65,8 @@ async function dropServer(serverId: string, hub: HubGroupOperations): Promise<vo
       .catch((error: unknown) => console.warn('[voice] leaving a removed server failed', error));
   }
   const activeChannel = servers.activeChannelId;
-  if (activeChannel !== null && channelIds.has(activeChannel)) await hub.leaveChannel(activeChannel).catch(() => undefined);
+  if (activeChannel !== null && channelIds.has(activeChannel))
+    await hub.leaveChannel(activeChannel).catch(() => undefined);
   await hub.leaveServer(serverId).catch(() => undefined);
   useServerStore.getState().removeServer(serverId);
 }
@@ -85,7 +86,8 @@ export function chatEventHandlers(hub: HubGroupOperations): Record<string, (payl
       const me = useAuthStore.getState().user?.id ?? null;
       // A timeline on screen (a channel or an open thread) has a viewport entry.
       const onScreen = message.channelId in useReadStateStore.getState().viewports ? message.channelId : null;
-      if (receiveNewMessage(message, me)) announceArrival({ ...message, content: spokenContent(message.content) }, message.channelId, me, onScreen);
+      if (receiveNewMessage(message, me))
+        announceArrival({ ...message, content: spokenContent(message.content) }, message.channelId, me, onScreen);
     },
     MessageUpdated(payload) {
       if (isMessage(payload)) useMessageStore.getState().updateMessage(payload as unknown as ChannelMessage);
@@ -157,7 +159,8 @@ export function chatEventHandlers(hub: HubGroupOperations): Record<string, (payl
       const serverId = payloadId(payload, 'serverId');
       const userId = payloadId(payload, 'userId');
       if (serverId === null || userId === null) return;
-      const until = typeof payload.timedOutUntil === 'string' && payload.timedOutUntil !== '' ? payload.timedOutUntil : null;
+      const until =
+        typeof payload.timedOutUntil === 'string' && payload.timedOutUntil !== '' ? payload.timedOutUntil : null;
       useServerStore.getState().updateMemberTimeout(serverId, userId, until);
     },
     PlatformAccessRevoked() {

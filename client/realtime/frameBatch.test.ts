@@ -14,11 +14,26 @@ function hubSource() {
     on: (method, handler) => void (listeners.get(method) ?? listeners.set(method, new Set()).get(method)!).add(handler),
     off: (method, handler) => void listeners.get(method)?.delete(handler),
   };
-  return { source, deliver: (method: string, payload: unknown) => listeners.get(method)?.forEach((handler) => handler(payload)) };
+  return {
+    source,
+    deliver: (method: string, payload: unknown) => listeners.get(method)?.forEach((handler) => handler(payload)),
+  };
 }
 
 const message = (id: string, content = id): ChannelMessage =>
-  ({ id, channelId: 'c1', authorId: 'other', authorDisplayName: 'Other', authorUsername: 'other', authorAvatarUrl: null, content, createdAt: '2026-03-01T10:00:00Z', replyTo: null, reactions: [], attachments: [] }) as unknown as ChannelMessage;
+  ({
+    id,
+    channelId: 'c1',
+    authorId: 'other',
+    authorDisplayName: 'Other',
+    authorUsername: 'other',
+    authorAvatarUrl: null,
+    content,
+    createdAt: '2026-03-01T10:00:00Z',
+    replyTo: null,
+    reactions: [],
+    attachments: [],
+  }) as unknown as ChannelMessage;
 
 const ids = () => (useMessageStore.getState().messages.c1 ?? []).map((m) => `${m.id}:${m.content}`);
 
@@ -56,7 +71,9 @@ describe('message events applied per frame', () => {
 
   it("tells the message store's subscribers once per burst, after all of it", () => {
     const told: string[][] = [];
-    const stop = useMessageStore.subscribe((_, previous) => told.push([...ids(), `was ${previous.messages.c1?.length ?? 0}`]));
+    const stop = useMessageStore.subscribe((_, previous) =>
+      told.push([...ids(), `was ${previous.messages.c1?.length ?? 0}`]),
+    );
     for (const id of ['m1', 'm2', 'm3']) hub.deliver('NewMessage', message(id));
     hub.deliver('MessageDeleted', { channelId: 'c1', messageId: 'm2' });
     vi.advanceTimersByTime(FRAME_FALLBACK_MS);

@@ -11,7 +11,16 @@ import { readWhatIsOnScreen, receiveNotification } from './notificationEvents';
 
 const service = vi.hoisted(() => ({
   markRead: vi.fn(async (_id: string) => undefined),
-  friends: vi.fn(async () => ({ friends: [{ userId: 'u9' }], incomingRequests: [], outgoingRequests: [], blockedUsers: [], blockedByUsers: [] }) as never),
+  friends: vi.fn(
+    async () =>
+      ({
+        friends: [{ userId: 'u9' }],
+        incomingRequests: [],
+        outgoingRequests: [],
+        blockedUsers: [],
+        blockedByUsers: [],
+      }) as never,
+  ),
   showNative: vi.fn(async (_item: unknown) => true),
   markChannel: vi.fn(async (_id: string) => undefined),
   markConversation: vi.fn(async (_id: string) => undefined),
@@ -24,7 +33,14 @@ vi.mock('../api/direct', async (original) => ({
 }));
 vi.mock('../api/notifications', async (original) => {
   const actual = await original<typeof import('../api/notifications')>();
-  return { ...actual, notificationApi: { ...actual.notificationApi, markChannelAsRead: service.markChannel, markConversationAsRead: service.markConversation } };
+  return {
+    ...actual,
+    notificationApi: {
+      ...actual.notificationApi,
+      markChannelAsRead: service.markChannel,
+      markConversationAsRead: service.markConversation,
+    },
+  };
 });
 vi.mock('../notifications/nativeNotifications', async (original) => ({
   ...(await original<typeof import('../notifications/nativeNotifications')>()),
@@ -69,7 +85,9 @@ describe('NotificationCreated', () => {
     useServerStore.getState().setActiveChannel('c2');
     handlers.NotificationCreated(notification());
     const state = useNotificationStore.getState();
-    expect(state.notifications.map((item) => [item.id, item.type, item.actorDisplayName])).toEqual([['n1', 'channelTag', 'Mert']]);
+    expect(state.notifications.map((item) => [item.id, item.type, item.actorDisplayName])).toEqual([
+      ['n1', 'channelTag', 'Mert'],
+    ]);
     expect(state.unreadCount).toBe(1);
     expect(service.showNative).toHaveBeenCalledWith(expect.objectContaining({ id: 'n1', channelId: 'c1' }));
     expect(service.markRead).not.toHaveBeenCalled();
@@ -98,35 +116,49 @@ describe('NotificationCreated', () => {
   it.each([
     ['hidden (in the tray or minimized)', () => vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden')],
     ['visible but without the focus', () => vi.spyOn(document, 'hasFocus').mockReturnValue(false)],
-  ])('lists and shows natively a mention of the open channel or conversation while the window is %s, and reads it once the user is back', (_label, leaveFront) => {
-    leaveFront();
-    useServerStore.getState().setActiveChannel('c1');
-    expect(receiveNotification(notification())).toBe('listed');
-    useWorkspaceStore.getState().setActiveWorkspace('friends');
-    useConversationStore.getState().setActiveConversation('d1');
-    const direct = notification({ id: 'n2', type: 'conversation_message_received', serverId: null, channelId: null, conversationId: 'd1' });
-    expect(receiveNotification(direct)).toBe('listed');
-    expect(useNotificationStore.getState().notifications.map((item) => [item.id, item.isRead]).sort()).toEqual([
-      ['n1', false],
-      ['n2', false],
-    ]);
-    expect(service.showNative.mock.calls.map(([item]) => (item as { id: string }).id)).toEqual(['n1', 'n2']);
-    expect(service.markRead).not.toHaveBeenCalled();
+  ])(
+    'lists and shows natively a mention of the open channel or conversation while the window is %s, and reads it once the user is back',
+    (_label, leaveFront) => {
+      leaveFront();
+      useServerStore.getState().setActiveChannel('c1');
+      expect(receiveNotification(notification())).toBe('listed');
+      useWorkspaceStore.getState().setActiveWorkspace('friends');
+      useConversationStore.getState().setActiveConversation('d1');
+      const direct = notification({
+        id: 'n2',
+        type: 'conversation_message_received',
+        serverId: null,
+        channelId: null,
+        conversationId: 'd1',
+      });
+      expect(receiveNotification(direct)).toBe('listed');
+      expect(
+        useNotificationStore
+          .getState()
+          .notifications.map((item) => [item.id, item.isRead])
+          .sort(),
+      ).toEqual([
+        ['n1', false],
+        ['n2', false],
+      ]);
+      expect(service.showNative.mock.calls.map(([item]) => (item as { id: string }).id)).toEqual(['n1', 'n2']);
+      expect(service.markRead).not.toHaveBeenCalled();
 
-    // Still away: nothing is read. Back in front: the open conversation's item is, then the channel's.
-    readWhatIsOnScreen();
-    expect(service.markConversation).not.toHaveBeenCalled();
-    vi.restoreAllMocks();
-    readWhatIsOnScreen();
-    expect(service.markConversation).toHaveBeenCalledWith('d1');
-    useWorkspaceStore.getState().setActiveWorkspace('server');
-    readWhatIsOnScreen();
-    expect(service.markChannel).toHaveBeenCalledWith('c1');
-    expect(useNotificationStore.getState().notifications.map((item) => item.isRead)).toEqual([true, true]);
-    expect(useNotificationStore.getState().unreadCount).toBe(0);
-    readWhatIsOnScreen();
-    expect([service.markChannel.mock.calls.length, service.markConversation.mock.calls.length]).toEqual([1, 1]);
-  });
+      // Still away: nothing is read. Back in front: the open conversation's item is, then the channel's.
+      readWhatIsOnScreen();
+      expect(service.markConversation).not.toHaveBeenCalled();
+      vi.restoreAllMocks();
+      readWhatIsOnScreen();
+      expect(service.markConversation).toHaveBeenCalledWith('d1');
+      useWorkspaceStore.getState().setActiveWorkspace('server');
+      readWhatIsOnScreen();
+      expect(service.markChannel).toHaveBeenCalledWith('c1');
+      expect(useNotificationStore.getState().notifications.map((item) => item.isRead)).toEqual([true, true]);
+      expect(useNotificationStore.getState().unreadCount).toBe(0);
+      readWhatIsOnScreen();
+      expect([service.markChannel.mock.calls.length, service.markConversation.mock.calls.length]).toEqual([1, 1]);
+    },
+  );
 
   it('lists a mention of the last open channel while the home workspace shows', () => {
     useServerStore.getState().setActiveChannel('c1');
@@ -142,7 +174,15 @@ describe('NotificationCreated', () => {
       { ...receiveable('old', 'd1'), isRead: false },
       { ...receiveable('other', 'd2'), isRead: false },
     ]);
-    const arrival = receiveNotification(notification({ id: 'n2', type: 'conversation_message_received', serverId: null, channelId: null, conversationId: 'd1' }));
+    const arrival = receiveNotification(
+      notification({
+        id: 'n2',
+        type: 'conversation_message_received',
+        serverId: null,
+        channelId: null,
+        conversationId: 'd1',
+      }),
+    );
     expect(arrival).toBe('read-in-conversation');
     const state = useNotificationStore.getState();
     expect(state.notifications.map((item) => [item.id, item.isRead])).toEqual([
@@ -173,7 +213,19 @@ describe('NotificationCreated', () => {
 
 describe('NotificationCountsUpdated', () => {
   it.each([
-    ['a list of entries', { unreadCount: 4, channelTagCounts: [{ channelId: 'c1', count: 2 }, { channelId: 'c2', count: '3' }, { channelId: 'c3', count: 0 }] }, 4, { c1: 2 }],
+    [
+      'a list of entries',
+      {
+        unreadCount: 4,
+        channelTagCounts: [
+          { channelId: 'c1', count: 2 },
+          { channelId: 'c2', count: '3' },
+          { channelId: 'c3', count: 0 },
+        ],
+      },
+      4,
+      { c1: 2 },
+    ],
     ['a map', { unreadCount: 1, channelTagCounts: { c1: 1, c2: -1 } }, 1, { c1: 1 }],
     ['missing and mistyped fields', { unreadCount: '9' }, 0, {}],
   ])('applies %s as the service counts them', (_label, payload, total, tags) => {

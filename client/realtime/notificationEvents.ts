@@ -74,12 +74,19 @@ export function receiveNotification(payload: unknown): NotificationArrival {
 export function readWhatIsOnScreen(): void {
   const store = useNotificationStore.getState();
   const channelId = viewedChannelId();
-  if (channelId !== null && ((store.channelTagCounts[channelId] ?? 0) > 0 || store.notifications.some((item) => !item.isRead && item.channelId === channelId))) {
+  if (
+    channelId !== null &&
+    ((store.channelTagCounts[channelId] ?? 0) > 0 ||
+      store.notifications.some((item) => !item.isRead && item.channelId === channelId))
+  ) {
     store.markChannelNotificationsAsRead(channelId);
     void notificationApi.markChannelAsRead(channelId).catch(() => undefined);
   }
   const conversationId = viewedConversationId();
-  if (conversationId !== null && store.notifications.some((item) => !item.isRead && item.conversationId === conversationId)) {
+  if (
+    conversationId !== null &&
+    store.notifications.some((item) => !item.isRead && item.conversationId === conversationId)
+  ) {
     store.markConversationNotificationsAsRead(conversationId);
     void notificationApi.markConversationAsRead(conversationId).catch(() => undefined);
   }
@@ -88,7 +95,9 @@ export function readWhatIsOnScreen(): void {
 /** Handles a `NotificationCountsUpdated` payload. */
 export function receiveNotificationCounts(payload: Payload): void {
   const unreadCount = typeof payload.unreadCount === 'number' ? payload.unreadCount : 0;
-  useNotificationStore.getState().applyCountsSnapshot({ unreadCount, channelTagCounts: normalizeChannelTagCounts(payload.channelTagCounts) });
+  useNotificationStore
+    .getState()
+    .applyCountsSnapshot({ unreadCount, channelTagCounts: normalizeChannelTagCounts(payload.channelTagCounts) });
 }
 
 export const notificationEventHandlers: Record<string, HubEventHandler> = {

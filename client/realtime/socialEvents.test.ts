@@ -16,20 +16,31 @@ const ME = 'user-1';
 const hub = { leaveChannel: async () => undefined, leaveServer: async () => undefined };
 let handlers: Record<string, HubEventHandler>;
 
-const message = (id: string, extra: Partial<ConversationMessage> = {}) => conversationMessageRecord(id, { authorId: 'user-2', content: id, ...extra });
+const message = (id: string, extra: Partial<ConversationMessage> = {}) =>
+  conversationMessageRecord(id, { authorId: 'user-2', content: id, ...extra });
 
 const summary = (id: string, name: string | null = null): ConversationSummary => ({
   id,
   type: 'group',
   name,
-  members: [{ userId: 'user-2', username: 'mert', displayName: 'Mert', avatarUrl: null, status: 'online', isOwner: true }],
+  members: [
+    { userId: 'user-2', username: 'mert', displayName: 'Mert', avatarUrl: null, status: 'online', isOwner: true },
+  ],
   lastMessage: null,
   lastMessageAt: null,
   updatedAt: '2026-03-01T09:00:00Z',
 });
 
 const overview = (friendIds: string[]): FriendsOverview => ({
-  friends: friendIds.map((userId) => ({ userId, username: userId, displayName: userId, avatarUrl: null, status: 'online', directConversationId: null, friendsSince: '2026-01-01T00:00:00Z' })),
+  friends: friendIds.map((userId) => ({
+    userId,
+    username: userId,
+    displayName: userId,
+    avatarUrl: null,
+    status: 'online',
+    directConversationId: null,
+    friendsSince: '2026-01-01T00:00:00Z',
+  })),
   incomingRequests: [],
   outgoingRequests: [],
   blockedUsers: [],
@@ -63,7 +74,11 @@ afterEach(() => {
 describe('friendship events', () => {
   it('FriendshipUpdated reloads the overview and the direct conversation it names', async () => {
     const { requests } = serve((request) =>
-      request.path === '/friends' ? json(overview(['user-2'])) : request.path === '/conversations/c9' ? json(summary('c9', 'Fresh')) : empty(404),
+      request.path === '/friends'
+        ? json(overview(['user-2']))
+        : request.path === '/conversations/c9'
+          ? json(summary('c9', 'Fresh'))
+          : empty(404),
     );
     handlers.FriendshipUpdated({ directConversationId: 'c9' });
     await settle();
@@ -98,7 +113,16 @@ describe('friendship events', () => {
 
 describe('conversation message events', () => {
   it('create, update, react and delete reach the conversation store; malformed payloads are ignored', () => {
-    useConversationStore.getState().setMessages('c1', [message('m1', { reactions: [{ key: '👍', kind: 'unicode', unicodeEmoji: '👍', count: 1, reactedByCurrentUser: true }] })], false, null);
+    useConversationStore.getState().setMessages(
+      'c1',
+      [
+        message('m1', {
+          reactions: [{ key: '👍', kind: 'unicode', unicodeEmoji: '👍', count: 1, reactedByCurrentUser: true }],
+        }),
+      ],
+      false,
+      null,
+    );
     handlers.ConversationMessageCreated(message('m2') as never);
     handlers.ConversationMessageCreated(message('m2') as never);
     handlers.ConversationMessageCreated({ id: 'm3' });
@@ -122,21 +146,69 @@ describe('conversation message events', () => {
 
 describe('UserProfileUpdated', () => {
   function seed(userId: string) {
-    useServerStore.getState().setMembers('s1', [{ userId, username: 'old', displayName: 'Old', avatarUrl: null } as unknown as MemberRecord]);
-    useMessageStore.getState().setMessages('ch1', [{ id: 'cm1', channelId: 'ch1', authorId: userId, authorDisplayName: 'Old', authorAvatarUrl: null, authorUsername: 'old' } as never], false, null);
-    useFriendsStore.getState().applyOverview({ ...overview([]), friends: [{ ...overview([userId]).friends[0], username: 'old', displayName: 'Old' }] });
-    useConversationStore.getState().setMessages('c1', [message('m1', { authorId: userId, authorDisplayName: 'Old', authorUsername: 'old' })], false, null);
-    useVoiceStore.getState().upsertConversationParticipant('c1', { userId, displayName: 'Old', avatarUrl: 'https://cdn.test/v.png', isMuted: false, isSpeaking: false, isScreenSharing: false, screenShareLabel: null });
+    useServerStore
+      .getState()
+      .setMembers('s1', [{ userId, username: 'old', displayName: 'Old', avatarUrl: null } as unknown as MemberRecord]);
+    useMessageStore.getState().setMessages(
+      'ch1',
+      [
+        {
+          id: 'cm1',
+          channelId: 'ch1',
+          authorId: userId,
+          authorDisplayName: 'Old',
+          authorAvatarUrl: null,
+          authorUsername: 'old',
+        } as never,
+      ],
+      false,
+      null,
+    );
+    useFriendsStore.getState().applyOverview({
+      ...overview([]),
+      friends: [{ ...overview([userId]).friends[0], username: 'old', displayName: 'Old' }],
+    });
+    useConversationStore
+      .getState()
+      .setMessages(
+        'c1',
+        [message('m1', { authorId: userId, authorDisplayName: 'Old', authorUsername: 'old' })],
+        false,
+        null,
+      );
+    useVoiceStore.getState().upsertConversationParticipant('c1', {
+      userId,
+      displayName: 'Old',
+      avatarUrl: 'https://cdn.test/v.png',
+      isMuted: false,
+      isSpeaking: false,
+      isScreenSharing: false,
+      screenShareLabel: null,
+    });
   }
 
   it('reaches members, channel and conversation messages, friends and voice rosters, keeping usernames when absent', () => {
     seed('user-2');
     handlers.UserProfileUpdated({ userId: 'user-2', displayName: 'New', avatarUrl: 'https://cdn.test/n.png' });
-    expect(useServerStore.getState().members.s1[0]).toMatchObject({ displayName: 'New', avatarUrl: 'https://cdn.test/n.png', username: 'old' });
-    expect(useMessageStore.getState().messages.ch1[0]).toMatchObject({ authorDisplayName: 'New', authorUsername: 'old' });
+    expect(useServerStore.getState().members.s1[0]).toMatchObject({
+      displayName: 'New',
+      avatarUrl: 'https://cdn.test/n.png',
+      username: 'old',
+    });
+    expect(useMessageStore.getState().messages.ch1[0]).toMatchObject({
+      authorDisplayName: 'New',
+      authorUsername: 'old',
+    });
     expect(useFriendsStore.getState().friends[0]).toMatchObject({ displayName: 'New', username: 'old' });
-    expect(useConversationStore.getState().messages.c1[0]).toMatchObject({ authorDisplayName: 'New', authorAvatarUrl: 'https://cdn.test/n.png', authorUsername: 'old' });
-    expect(useVoiceStore.getState().conversationParticipants.c1[0]).toMatchObject({ displayName: 'New', avatarUrl: 'https://cdn.test/n.png' });
+    expect(useConversationStore.getState().messages.c1[0]).toMatchObject({
+      authorDisplayName: 'New',
+      authorAvatarUrl: 'https://cdn.test/n.png',
+      authorUsername: 'old',
+    });
+    expect(useVoiceStore.getState().conversationParticipants.c1[0]).toMatchObject({
+      displayName: 'New',
+      avatarUrl: 'https://cdn.test/n.png',
+    });
     // Someone else's profile never touches the signed-in user's record.
     expect(useAuthStore.getState().user).toMatchObject({ displayName: 'Ada', username: 'ada' });
   });

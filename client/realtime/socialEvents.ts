@@ -6,7 +6,12 @@ import type { ConversationMessage, ReactionRecord } from '../api/types';
 import { getStoredUserId } from '../session/tokenStorage';
 import { announceArrival } from '../stores/announcementStore';
 import { useAuthStore } from '../stores/authStore';
-import { appendConversationMessage, reloadConversationSummaries, reloadConversationSummary, useConversationStore } from '../stores/conversationStore';
+import {
+  appendConversationMessage,
+  reloadConversationSummaries,
+  reloadConversationSummary,
+  useConversationStore,
+} from '../stores/conversationStore';
 import { refreshUserSearch, reloadFriendsOverview, useFriendsStore } from '../stores/friendsStore';
 import { useMessageStore } from '../stores/messageStore';
 import { useServerStore } from '../stores/serverStore';
@@ -44,13 +49,24 @@ export function propagateUserProfile(payload: Payload): void {
   const displayName = text(payload, 'displayName');
   const avatarUrl = avatar(payload);
   const username = text(payload, 'username') || undefined;
-  const given = <T extends object>(fields: T): T => Object.fromEntries(Object.entries(fields).filter(([, value]) => value !== undefined)) as T;
+  const given = <T extends object>(fields: T): T =>
+    Object.fromEntries(Object.entries(fields).filter(([, value]) => value !== undefined)) as T;
 
   if (userId === getStoredUserId()) useAuthStore.getState().updateUser(given({ displayName, avatarUrl, username }));
   useServerStore.getState().updateMemberProfile(userId, given({ displayName, avatarUrl, username }));
-  useMessageStore.getState().updateAuthorProfile(userId, given({ authorDisplayName: displayName, authorAvatarUrl: avatarUrl, authorUsername: username }));
+  useMessageStore
+    .getState()
+    .updateAuthorProfile(
+      userId,
+      given({ authorDisplayName: displayName, authorAvatarUrl: avatarUrl, authorUsername: username }),
+    );
   useFriendsStore.getState().updateUserProfile(userId, given({ displayName, avatarUrl, username }));
-  useConversationStore.getState().updateUserProfile(userId, given({ authorDisplayName: displayName, authorAvatarUrl: avatarUrl, authorUsername: username }));
+  useConversationStore
+    .getState()
+    .updateUserProfile(
+      userId,
+      given({ authorDisplayName: displayName, authorAvatarUrl: avatarUrl, authorUsername: username }),
+    );
   if (displayName !== undefined) {
     // Voice rosters take both fields together; an absent avatar keeps the one the roster shows.
     const shown = avatarUrl !== undefined ? avatarUrl : rosterAvatar(userId);
@@ -101,21 +117,30 @@ export const socialEventHandlers: Record<string, HubEventHandler> = {
     if (!appendConversationMessage(message)) return;
     const workspace = useWorkspaceStore.getState();
     const open = workspace.activeWorkspace === 'friends' ? workspace.selectedConversationId : null;
-    announceArrival({ ...message, content: spokenContent(message.content) }, message.conversationId, useAuthStore.getState().user?.id ?? null, open);
+    announceArrival(
+      { ...message, content: spokenContent(message.content) },
+      message.conversationId,
+      useAuthStore.getState().user?.id ?? null,
+      open,
+    );
   },
   ConversationMessageUpdated(payload) {
-    if (isConversationMessage(payload)) useConversationStore.getState().updateMessage(payload as unknown as ConversationMessage);
+    if (isConversationMessage(payload))
+      useConversationStore.getState().updateMessage(payload as unknown as ConversationMessage);
   },
   ConversationMessageReactionUpdated(payload) {
     const conversationId = payloadId(payload, 'conversationId');
     const messageId = payloadId(payload, 'messageId');
     if (conversationId === null || messageId === null || !Array.isArray(payload.reactions)) return;
-    useConversationStore.getState().mergeConversationMessageReactions(conversationId, messageId, payload.reactions as ReactionRecord[]);
+    useConversationStore
+      .getState()
+      .mergeConversationMessageReactions(conversationId, messageId, payload.reactions as ReactionRecord[]);
   },
   ConversationMessageDeleted(payload) {
     const conversationId = payloadId(payload, 'conversationId');
     const messageId = payloadId(payload, 'messageId');
-    if (conversationId !== null && messageId !== null) useConversationStore.getState().deleteMessage(conversationId, messageId);
+    if (conversationId !== null && messageId !== null)
+      useConversationStore.getState().deleteMessage(conversationId, messageId);
   },
   UserProfileUpdated: propagateUserProfile,
 };

@@ -62,13 +62,31 @@ describe('thread hub events', () => {
   });
 
   it('applies a stage push with the signed-in user’s id, only for a loaded stage', () => {
-    const push = { channelId: 'st1', topic: 'Live', speakers: [{ userId: 'me', displayName: 'Me', avatarUrl: null }], raisedHands: [] };
+    const push = {
+      channelId: 'st1',
+      topic: 'Live',
+      speakers: [{ userId: 'me', displayName: 'Me', avatarUrl: null }],
+      raisedHands: [],
+    };
     handlers.StageStateChanged(push);
     expect(useStageStore.getState().stateByChannel).toEqual({});
 
-    useStageStore.getState().setState({ channelId: 'st1', topic: null, speakers: [], raisedHands: [], isSpeaker: false, hasRaisedHand: true, canModerate: false });
+    useStageStore.getState().setState({
+      channelId: 'st1',
+      topic: null,
+      speakers: [],
+      raisedHands: [],
+      isSpeaker: false,
+      hasRaisedHand: true,
+      canModerate: false,
+    });
     handlers.StageStateChanged(push);
-    expect(useStageStore.getState().stateByChannel.st1).toMatchObject({ topic: 'Live', isSpeaker: true, hasRaisedHand: false, canModerate: false });
+    expect(useStageStore.getState().stateByChannel.st1).toMatchObject({
+      topic: 'Live',
+      isSpeaker: true,
+      hasRaisedHand: false,
+      canModerate: false,
+    });
   });
 
   describe('speaking rights', () => {
@@ -78,10 +96,19 @@ describe('thread hub events', () => {
       const sync = vi.fn();
       setStageSpeakingRightsSync(sync);
       const me = { userId: 'me', displayName: 'Me', avatarUrl: null };
-      const push = (speakers: (typeof me)[]) => handlers.StageStateChanged({ channelId: 'st1', topic: null, speakers, raisedHands: [] });
+      const push = (speakers: (typeof me)[]) =>
+        handlers.StageStateChanged({ channelId: 'st1', topic: null, speakers, raisedHands: [] });
 
       push([me]); // never loaded
-      useStageStore.getState().setState({ channelId: 'st1', topic: null, speakers: [], raisedHands: [], isSpeaker: false, hasRaisedHand: false, canModerate: false });
+      useStageStore.getState().setState({
+        channelId: 'st1',
+        topic: null,
+        speakers: [],
+        raisedHands: [],
+        isSpeaker: false,
+        hasRaisedHand: false,
+        canModerate: false,
+      });
       push([]); // no change
       push([me]); // promoted
       push([me]); // still a speaker

@@ -13,7 +13,10 @@ export function showTyping(key: string, entry: TypingEntry): void {
   const timerKey = `${key}:${entry.userId}`;
   const previous = typingTimers.get(timerKey);
   if (previous !== undefined) clearTimeout(previous);
-  typingTimers.set(timerKey, setTimeout(() => endTyping(key, entry.userId), TYPING_EXPIRY_MS));
+  typingTimers.set(
+    timerKey,
+    setTimeout(() => endTyping(key, entry.userId), TYPING_EXPIRY_MS),
+  );
 }
 
 /** Ends `userId`'s typing entry under `key` now (their message has arrived there, or it expired). */
@@ -31,7 +34,11 @@ export function endTyping(key: string, userId: string): void {
  * For one composer: returns the function to call on every keystroke, which calls `send` at most
  * once every `intervalMs` (the first keystroke sends at once).
  */
-export function createTypingThrottle(send: () => void, intervalMs = TYPING_SEND_INTERVAL_MS, now: () => number = () => Date.now()) {
+export function createTypingThrottle(
+  send: () => void,
+  intervalMs = TYPING_SEND_INTERVAL_MS,
+  now: () => number = () => Date.now(),
+) {
   let lastSent: number | null = null;
   return function typed(): boolean {
     const time = now();

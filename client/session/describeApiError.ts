@@ -27,7 +27,11 @@ function placeholderValues(metadata: Record<string, unknown> | undefined): Trans
  * The text for a failure: the service's coded message when the dictionary knows the code; the
  * network text when no answer came; otherwise the caller's fallback key (which names the action).
  */
-export function describeApiError(error: unknown, fallbackKey: string = DEFAULT_ERROR_KEY, params?: TranslationParams): string {
+export function describeApiError(
+  error: unknown,
+  fallbackKey: string = DEFAULT_ERROR_KEY,
+  params?: TranslationParams,
+): string {
   if (isApiError(error)) {
     const code = error.code;
     if (code) {

@@ -60,7 +60,15 @@ export {
   type UnauthorizedOutcome,
   type TokenOptions,
 } from './tokens';
-export { ApiError, apiErrorCode, apiErrorStatus, isApiError, type ApiErrorKind, type ApiErrorResponse, type ServiceErrorBody } from './http';
+export {
+  ApiError,
+  apiErrorCode,
+  apiErrorStatus,
+  isApiError,
+  type ApiErrorKind,
+  type ApiErrorResponse,
+  type ServiceErrorBody,
+} from './http';
 export {
   api,
   ApiClient,

@@ -36,7 +36,19 @@ function vault(initial: SessionSecrets = {}, options: { failWrites?: boolean } =
 const session = {
   accessToken: 'access-1',
   refreshToken: 'refresh-1',
-  user: { id: 'u1', username: 'ada', displayName: 'Ada', email: '', avatarUrl: null, bannerUrl: null, aboutMe: null, pronouns: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true },
+  user: {
+    id: 'u1',
+    username: 'ada',
+    displayName: 'Ada',
+    email: '',
+    avatarUrl: null,
+    bannerUrl: null,
+    aboutMe: null,
+    pronouns: null,
+    status: 'online',
+    isPlatformAdmin: false,
+    allowDirectMessagesFromNonFriends: true,
+  },
 };
 
 afterEach(async () => {

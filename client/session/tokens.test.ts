@@ -22,7 +22,16 @@ import {
   setRealtimeRestartHandler,
   setRealtimeStopHandler,
 } from './tokens';
-import { deferred, empty, installFetch, json, makeToken, sessionAnswer, settle, type RecordedRequest } from './testFetch';
+import {
+  deferred,
+  empty,
+  installFetch,
+  json,
+  makeToken,
+  sessionAnswer,
+  settle,
+  type RecordedRequest,
+} from './testFetch';
 
 const b64url = (text: string) => btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 
@@ -163,7 +172,9 @@ describe('single-flight refresh and the hub restart', () => {
         await gate.promise;
         return json(sessionAnswer(fresh));
       }
-      return r.headers.authorization === `Bearer ${fresh}` ? json({ path: r.path }) : json({ code: 'auth.authentication_required' }, 401);
+      return r.headers.authorization === `Bearer ${fresh}`
+        ? json({ path: r.path })
+        : json({ code: 'auth.authentication_required' }, 401);
     });
     signIn(stale);
     const calls = Array.from({ length: 5 }, (_, i) => api.get<{ path: string }>(`/items/${i}`));
@@ -190,7 +201,11 @@ describe('single-flight refresh and the hub restart', () => {
     expect(restart).not.toHaveBeenCalled();
 
     // A successful refresh joined by a restart wish restarts once.
-    await Promise.all([refreshSession(), refreshSession({ restartRealtime: true }), refreshSession({ restartRealtime: true })]);
+    await Promise.all([
+      refreshSession(),
+      refreshSession({ restartRealtime: true }),
+      refreshSession({ restartRealtime: true }),
+    ]);
     expect(restart).toHaveBeenCalledTimes(1);
   });
 
@@ -228,7 +243,10 @@ describe('single-flight refresh and the hub restart', () => {
 
   it.each([
     ['the REST client', (i: number) => api.get(`/items/${i}`).then((answer) => answer.status)],
-    ['authFetch', (i: number) => authFetch(`http://127.0.0.1:8787/api/items/${i}`).then((response) => response?.status ?? 0)],
+    [
+      'authFetch',
+      (i: number) => authFetch(`http://127.0.0.1:8787/api/items/${i}`).then((response) => response?.status ?? 0),
+    ],
   ])('%s: 401s that arrive after the renewal repeat with the new token and never renew again', async (_label, send) => {
     const stale = makeToken(3600, 'stale');
     const fresh = makeToken(3600, 'fresh');
@@ -272,7 +290,11 @@ describe('refresh racing with sign-out', () => {
   it('a refresh of the old session does not overwrite a new sign-in, and the new session refreshes afresh', async () => {
     const gate = deferred<Response>();
     const newer = makeToken(3600, 'newer');
-    const { requests } = installFetch((r) => ((r.body as { token: string }).token === 'old-refresh' ? gate.promise : json(sessionAnswer(newer, 'newer-refresh-2'))));
+    const { requests } = installFetch((r) =>
+      (r.body as { token: string }).token === 'old-refresh'
+        ? gate.promise
+        : json(sessionAnswer(newer, 'newer-refresh-2')),
+    );
     signIn(makeToken(10), 'old-refresh');
     const pending = refreshSession();
     await settle();
@@ -282,7 +304,10 @@ describe('refresh racing with sign-out', () => {
     gate.resolve(json(sessionAnswer(makeToken(3600, 'old')), 200));
     expect(await pending).toBeNull();
     expect(getStoredAccessToken()).toBe(newer);
-    expect(requests.filter(isRefresh).map((r) => (r.body as { token: string }).token)).toEqual(['old-refresh', 'mine-refresh']);
+    expect(requests.filter(isRefresh).map((r) => (r.body as { token: string }).token)).toEqual([
+      'old-refresh',
+      'mine-refresh',
+    ]);
   });
 });
 
@@ -303,7 +328,9 @@ describe('what a failed refresh means for the request in hand', () => {
     const apiError = failure as ApiError;
     if (expected === 'network') {
       expect(apiError.kind).toBe('network');
-      expect(describeApiError(apiError, 'chat.sendFailed')).toBe('The server could not be reached. Check your connection and try again.');
+      expect(describeApiError(apiError, 'chat.sendFailed')).toBe(
+        'The server could not be reached. Check your connection and try again.',
+      );
     } else {
       expect(apiError.status).toBe(expected);
     }
@@ -326,21 +353,24 @@ describe('what a failed refresh means for the request in hand', () => {
     ['401 with auth.refresh_token_invalid', 401],
     ['400', 400],
     ['403', 403],
-  ])('a definitive refusal (%s) after a 401 ends the session: hub stopped, storage cleared, reload, caller left pending', async (_label, status) => {
-    const stop = vi.fn(async () => undefined);
-    setRealtimeStopHandler(stop);
-    installFetch((r) => (isRefresh(r) ? json({ code: 'auth.refresh_token_invalid' }, status) : json({}, 401)));
-    signIn(makeToken(3600));
-    let settled = false;
-    void api.get('/servers').finally(() => {
-      settled = true;
-    });
-    await settle();
-    expect(stop).toHaveBeenCalledTimes(1);
-    expect(hasStoredSession()).toBe(false);
-    expect(reload).toHaveBeenCalledTimes(1);
-    expect(settled).toBe(false);
-  });
+  ])(
+    'a definitive refusal (%s) after a 401 ends the session: hub stopped, storage cleared, reload, caller left pending',
+    async (_label, status) => {
+      const stop = vi.fn(async () => undefined);
+      setRealtimeStopHandler(stop);
+      installFetch((r) => (isRefresh(r) ? json({ code: 'auth.refresh_token_invalid' }, status) : json({}, 401)));
+      signIn(makeToken(3600));
+      let settled = false;
+      void api.get('/servers').finally(() => {
+        settled = true;
+      });
+      await settle();
+      expect(stop).toHaveBeenCalledTimes(1);
+      expect(hasStoredSession()).toBe(false);
+      expect(reload).toHaveBeenCalledTimes(1);
+      expect(settled).toBe(false);
+    },
+  );
 });
 
 describe('401 and 403 handling of the REST client', () => {
@@ -445,7 +475,11 @@ describe('authFetch', () => {
   it('does not repeat when asked not to', async () => {
     const { requests } = installFetch(() => empty(401));
     signIn(makeToken(3600));
-    const response = await authFetch('http://127.0.0.1:8787/api/notifications/read', { method: 'POST' }, { retryUnauthorized: false });
+    const response = await authFetch(
+      'http://127.0.0.1:8787/api/notifications/read',
+      { method: 'POST' },
+      { retryUnauthorized: false },
+    );
     expect(response?.status).toBe(401);
     expect(requests).toHaveLength(1);
   });

@@ -160,7 +160,8 @@ async function requestRefresh(refreshToken: string): Promise<RefreshOutcome> {
     }
     return { kind: 'renewed', session: answer.data };
   } catch (error) {
-    const failure = error instanceof ApiError ? error : new ApiError('network', 'POST', url, undefined, { cause: error });
+    const failure =
+      error instanceof ApiError ? error : new ApiError('network', 'POST', url, undefined, { cause: error });
     if (failure.kind === 'http' && failure.status !== undefined && !isTransientStatus(failure.status)) {
       return { kind: 'refused', error: failure };
     }
@@ -234,7 +235,10 @@ export type UnauthorizedOutcome = RefreshOutcome | { kind: 'replaced'; accessTok
  * sent, the request is repeated with the new one and no renewal starts; otherwise the session is
  * renewed (joining a renewal under way).
  */
-export function renewAfterUnauthorized(sentToken: string | null | undefined, options: { restartRealtime?: boolean } = {}): Promise<UnauthorizedOutcome> {
+export function renewAfterUnauthorized(
+  sentToken: string | null | undefined,
+  options: { restartRealtime?: boolean } = {},
+): Promise<UnauthorizedOutcome> {
   const current = getStoredAccessToken();
   if (current !== null && sentToken != null && current !== sentToken) {
     return Promise.resolve({ kind: 'replaced', accessToken: current });
@@ -313,13 +317,23 @@ function withBearer(init: RequestInit, token: string): RequestInit {
  * Sends a request with the bearer token, for the few calls made outside the REST client.
  * Resolves with the response, or null when no token could be had (nothing is sent then).
  */
-export async function authFetch(url: string, init: RequestInit = {}, options: AuthFetchOptions = {}): Promise<Response | null> {
-  const { minValiditySeconds = DEFAULT_MIN_VALIDITY_SECONDS, retryUnauthorized = true, restartRealtimeOnRefresh = true } = options;
+export async function authFetch(
+  url: string,
+  init: RequestInit = {},
+  options: AuthFetchOptions = {},
+): Promise<Response | null> {
+  const {
+    minValiditySeconds = DEFAULT_MIN_VALIDITY_SECONDS,
+    retryUnauthorized = true,
+    restartRealtimeOnRefresh = true,
+  } = options;
   const token = await getValidAccessToken({ minValiditySeconds });
   if (token === null) return null;
   const first = await fetch(url, withBearer(init, token));
   if (!retryUnauthorized || first.status !== 401) return first;
-  const renewed = tokenAfterUnauthorized(await renewAfterUnauthorized(token, { restartRealtime: restartRealtimeOnRefresh }));
+  const renewed = tokenAfterUnauthorized(
+    await renewAfterUnauthorized(token, { restartRealtime: restartRealtimeOnRefresh }),
+  );
   if (renewed === null) return first;
   return fetch(url, withBearer(init, renewed));
 }
@@ -354,7 +368,10 @@ export async function endServiceSession(): Promise<boolean> {
     });
     return true;
   } catch (error) {
-    console.warn('[session] the service did not confirm the end of the session', error instanceof Error ? error.message : error);
+    console.warn(
+      '[session] the service did not confirm the end of the session',
+      error instanceof Error ? error.message : error,
+    );
     return false;
   } finally {
     clearTimeout(timer);

@@ -21,7 +21,15 @@ describe('connectionChange', () => {
 describe('announceArrival', () => {
   beforeEach(() => useAnnouncementStore.getState().reset());
   const message = (fields: Partial<ChannelMessage>) =>
-    ({ id: 'm1', channelId: 'c1', authorId: 'u2', authorDisplayName: 'Mert Kaya', authorUsername: 'mert', content: 'hi', ...fields }) as ChannelMessage;
+    ({
+      id: 'm1',
+      channelId: 'c1',
+      authorId: 'u2',
+      authorDisplayName: 'Mert Kaya',
+      authorUsername: 'mert',
+      content: 'hi',
+      ...fields,
+    }) as ChannelMessage;
 
   it("announces someone else's message in the open channel, each arrival as its own announcement", () => {
     announceArrival(message({}), 'c1', 'u1', 'c1');

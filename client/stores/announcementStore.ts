@@ -21,13 +21,16 @@ export interface AnnouncementState {
 
 let next = 1;
 
-export const useAnnouncementStore = create<AnnouncementState>()(heldUpdates((set) => ({
-  current: null,
-  announceMessage: (author, content) => set({ current: { id: next++, kind: 'message', author, content } }),
-  announceTyping: (names) => set((state) => (names.length === 0 ? state : { current: { id: next++, kind: 'typing', names } })),
-  announceConnection: (status) => set({ current: { id: next++, kind: 'connection', status } }),
-  reset: () => set({ current: null }),
-})));
+export const useAnnouncementStore = create<AnnouncementState>()(
+  heldUpdates((set) => ({
+    current: null,
+    announceMessage: (author, content) => set({ current: { id: next++, kind: 'message', author, content } }),
+    announceTyping: (names) =>
+      set((state) => (names.length === 0 ? state : { current: { id: next++, kind: 'typing', names } })),
+    announceConnection: (status) => set({ current: { id: next++, kind: 'connection', status } }),
+    reset: () => set({ current: null }),
+  })),
+);
 
 type Arrival = Pick<ChannelMessage, 'authorId' | 'authorDisplayName' | 'authorUsername' | 'content'>;
 
@@ -36,7 +39,12 @@ type Arrival = Pick<ChannelMessage, 'authorId' | 'authorDisplayName' | 'authorUs
  * announced when it is someone else's and belongs to the timeline on screen (`openPlace`). The
  * backlog and one's own messages are never read out.
  */
-export function announceArrival(message: Arrival, place: string, signedInUserId: string | null, openPlace: string | null): void {
+export function announceArrival(
+  message: Arrival,
+  place: string,
+  signedInUserId: string | null,
+  openPlace: string | null,
+): void {
   if (message.authorId === signedInUserId || place !== openPlace) return;
   useAnnouncementStore.getState().announceMessage(message.authorDisplayName || message.authorUsername, message.content);
 }
@@ -45,14 +53,22 @@ export function announceArrival(message: Arrival, place: string, signedInUserId:
  * The people of `typing` who were not typing before (`previousIds`): a repeat of someone already
  * typing, which the hub sends every few seconds, is no start.
  */
-export function typingStarters<T extends { userId: string }>(previousIds: ReadonlySet<string>, typing: readonly T[]): T[] {
+export function typingStarters<T extends { userId: string }>(
+  previousIds: ReadonlySet<string>,
+  typing: readonly T[],
+): T[] {
   return typing.filter((entry) => !previousIds.has(entry.userId));
 }
 
 /** The announcement a change of the hub's status calls for, if any (only after a first connection). */
-export function connectionChange(previous: ConnectionStatus, status: ConnectionStatus, hasConnectedOnce: boolean): 'connecting' | 'lost' | 'restored' | null {
+export function connectionChange(
+  previous: ConnectionStatus,
+  status: ConnectionStatus,
+  hasConnectedOnce: boolean,
+): 'connecting' | 'lost' | 'restored' | null {
   if (!hasConnectedOnce || previous === status) return null;
-  if (status === 'connected') return previous === 'connecting' || previous === 'disconnected' || previous === 'error' ? 'restored' : null;
+  if (status === 'connected')
+    return previous === 'connecting' || previous === 'disconnected' || previous === 'error' ? 'restored' : null;
   if (status === 'connecting') return 'connecting';
   return previous === 'disconnected' || previous === 'error' ? null : 'lost';
 }

@@ -1,6 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, empty, installFetch, json, makeToken, sessionAnswer, settle } from '../session/testFetch';
-import { getStoredAccessToken, getStoredUserText, reloadStoredSession, writeSignedInSession } from '../session/tokenStorage';
+import {
+  getStoredAccessToken,
+  getStoredUserText,
+  reloadStoredSession,
+  writeSignedInSession,
+} from '../session/tokenStorage';
 import { END_SESSION_TIMEOUT_MS, storeSession } from '../session/tokens';
 import { usePreferencesStore } from './preferencesStore';
 import { useToastStore } from './toastStore';
@@ -80,7 +85,11 @@ describe('the user record', () => {
     expect(auth.getState().isAuthenticated).toBe(true);
 
     auth.getState().updateUser({ displayName: 'Ada L.', avatarUrl: 'https://cdn.test/a.png' });
-    expect(auth.getState().user).toMatchObject({ displayName: 'Ada L.', avatarUrl: 'https://cdn.test/a.png', username: 'ada' });
+    expect(auth.getState().user).toMatchObject({
+      displayName: 'Ada L.',
+      avatarUrl: 'https://cdn.test/a.png',
+      username: 'ada',
+    });
     expect(JSON.parse(getStoredUserText() ?? '{}')).toMatchObject({ displayName: 'Ada L.', username: 'ada' });
   });
 
@@ -122,7 +131,9 @@ describe('deep links and the start address', () => {
   });
 
   it('the first link of a batch that yields a code wins', () => {
-    expect(findSignInLink(['https://x.test/', 'corvane://other', 'corvane://invite/first', 'corvane://auth?code=second'])).toEqual({
+    expect(
+      findSignInLink(['https://x.test/', 'corvane://other', 'corvane://invite/first', 'corvane://auth?code=second']),
+    ).toEqual({
       code: null,
       invite: 'first',
     });
@@ -132,7 +143,10 @@ describe('deep links and the start address', () => {
 
   it('takes code and invite from the start address and removes both without a history entry', () => {
     const replaceState = vi.fn();
-    const found = takeStartupLink({ href: 'http://app.test/index.html?invite=%20x1%20&code=&keep=1#top' }, { replaceState, state: null });
+    const found = takeStartupLink(
+      { href: 'http://app.test/index.html?invite=%20x1%20&code=&keep=1#top' },
+      { replaceState, state: null },
+    );
     expect(found).toEqual({ code: null, invite: 'x1' });
     expect(replaceState).toHaveBeenCalledWith(null, '', '/index.html?keep=1#top');
     replaceState.mockClear();
@@ -144,7 +158,9 @@ describe('deep links and the start address', () => {
 describe('hand-off sign-in', () => {
   it('signed out: exchanges at once, ignores the same code while it runs, and remembers the invite', async () => {
     const answer = deferred<Response>();
-    const { requests } = installFetch((request) => (request.path === '/auth/handoff/exchange' ? answer.promise : json({}, 404)));
+    const { requests } = installFetch((request) =>
+      request.path === '/auth/handoff/exchange' ? answer.promise : json({}, 404),
+    );
     const auth = createAuthStore();
     const first = auth.getState().receiveSignInLink({ code: 'h1', invite: 'inv-1' });
     await auth.getState().receiveSignInLink({ code: 'h1', invite: null });
@@ -256,7 +272,21 @@ describe('sign-out', () => {
       calls.push(`hub-stop(signed-in=${getStoredAccessToken() !== null})`);
     });
     // Registered in a scrambled order: sign-out still follows its own.
-    const names = ['forumRevision', 'workspace', 'custom', 'server', 'voice', 'presence', 'thread', 'stage', 'message', 'connection', 'readState', 'friends', 'conversation'];
+    const names = [
+      'forumRevision',
+      'workspace',
+      'custom',
+      'server',
+      'voice',
+      'presence',
+      'thread',
+      'stage',
+      'message',
+      'connection',
+      'readState',
+      'friends',
+      'conversation',
+    ];
     const unregister = names.map((name) =>
       registerSignOutReset(name, () => {
         calls.push(`${name}(stored=${getStoredAccessToken() !== null},user=${auth.getState().user !== null})`);
@@ -331,15 +361,22 @@ describe('sign-out', () => {
   it('does not wait more than a few seconds for a service that never answers', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
-    vi.stubGlobal('fetch', (_url: string, init: RequestInit) =>
-      new Promise((_resolve, reject) => init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')))),
+    vi.stubGlobal(
+      'fetch',
+      (_url: string, init: RequestInit) =>
+        new Promise((_resolve, reject) =>
+          init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError'))),
+        ),
     );
     const auth = createAuthStore();
     auth.getState().setAuth(sessionAnswer('access').user, 'access', 'refresh-1');
     let done = false;
-    void auth.getState().logout().then(() => {
-      done = true;
-    });
+    void auth
+      .getState()
+      .logout()
+      .then(() => {
+        done = true;
+      });
     await vi.advanceTimersByTimeAsync(END_SESSION_TIMEOUT_MS - 1);
     expect(done).toBe(false);
     await vi.advanceTimersByTimeAsync(1);

@@ -179,7 +179,10 @@ export function findSignInLink(urls: readonly string[]): SignInLink | null {
  * Reads `code` and `invite` from the start address's query. When either is present, both are
  * removed from the address without a new history entry.
  */
-export function takeStartupLink(location: Pick<Location, 'href'>, history: Pick<History, 'replaceState' | 'state'>): SignInLink | null {
+export function takeStartupLink(
+  location: Pick<Location, 'href'>,
+  history: Pick<History, 'replaceState' | 'state'>,
+): SignInLink | null {
   let url: URL;
   try {
     url = new URL(location.href);

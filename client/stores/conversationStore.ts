@@ -46,7 +46,12 @@ export interface ConversationState extends ConversationFields {
   upsertConversationSummary(summary: ConversationSummary): void;
   setMessages(conversationId: string, messages: ConversationMessage[], hasMore: boolean, oldestId: string | null): void;
   /** Puts the messages not stored yet in front; the paging state is replaced. */
-  prependMessages(conversationId: string, messages: ConversationMessage[], hasMore: boolean, oldestId: string | null): void;
+  prependMessages(
+    conversationId: string,
+    messages: ConversationMessage[],
+    hasMore: boolean,
+    oldestId: string | null,
+  ): void;
   /**
    * Appends unless a message with the same id is stored; returns whether it was added. With
    * `keepAtMost`, a longer list then drops its oldest messages, which become the next older page.
@@ -97,13 +102,20 @@ function changeMessage(
 
 function memberWithProfile(member: ConversationMember, fields: ConversationProfileFields): ConversationMember {
   const patch: Partial<ConversationMember> = {};
-  if (fields.authorDisplayName !== undefined && fields.authorDisplayName !== member.displayName) patch.displayName = fields.authorDisplayName;
-  if (fields.authorAvatarUrl !== undefined && fields.authorAvatarUrl !== member.avatarUrl) patch.avatarUrl = fields.authorAvatarUrl;
-  if (fields.authorUsername !== undefined && fields.authorUsername !== member.username) patch.username = fields.authorUsername;
+  if (fields.authorDisplayName !== undefined && fields.authorDisplayName !== member.displayName)
+    patch.displayName = fields.authorDisplayName;
+  if (fields.authorAvatarUrl !== undefined && fields.authorAvatarUrl !== member.avatarUrl)
+    patch.avatarUrl = fields.authorAvatarUrl;
+  if (fields.authorUsername !== undefined && fields.authorUsername !== member.username)
+    patch.username = fields.authorUsername;
   return Object.keys(patch).length > 0 ? { ...member, ...patch } : member;
 }
 
-function summaryWithProfile(summary: ConversationSummary, userId: string, fields: ConversationProfileFields): ConversationSummary {
+function summaryWithProfile(
+  summary: ConversationSummary,
+  userId: string,
+  fields: ConversationProfileFields,
+): ConversationSummary {
   let membersChanged = false;
   const members = summary.members.map((member) => {
     if (member.userId !== userId) return member;
@@ -111,107 +123,135 @@ function summaryWithProfile(summary: ConversationSummary, userId: string, fields
     if (updated !== member) membersChanged = true;
     return updated;
   });
-  const lastMessage = summary.lastMessage ? withAuthorProfile(summary.lastMessage, userId, fields) : summary.lastMessage;
+  const lastMessage = summary.lastMessage
+    ? withAuthorProfile(summary.lastMessage, userId, fields)
+    : summary.lastMessage;
   if (!membersChanged && lastMessage === summary.lastMessage) return summary;
   return { ...summary, members: membersChanged ? members : summary.members, lastMessage };
 }
 
-export const useConversationStore = create<ConversationState>()(heldUpdates((set, get) => ({
-  ...initialConversationFields(),
+export const useConversationStore = create<ConversationState>()(
+  heldUpdates((set, get) => ({
+    ...initialConversationFields(),
 
-  setActiveConversation: (conversationId) =>
-    set((state) => (state.activeConversationId === conversationId ? state : { activeConversationId: conversationId })),
+    setActiveConversation: (conversationId) =>
+      set((state) =>
+        state.activeConversationId === conversationId ? state : { activeConversationId: conversationId },
+      ),
 
-  setConversationSummaries: (summaries) => set({ summaries: Object.fromEntries(summaries.map((summary) => [summary.id, summary])) }),
+    setConversationSummaries: (summaries) =>
+      set({ summaries: Object.fromEntries(summaries.map((summary) => [summary.id, summary])) }),
 
-  upsertConversationSummary: (summary) =>
-    set((state) => (state.summaries[summary.id] === summary ? state : { summaries: { ...state.summaries, [summary.id]: summary } })),
+    upsertConversationSummary: (summary) =>
+      set((state) =>
+        state.summaries[summary.id] === summary ? state : { summaries: { ...state.summaries, [summary.id]: summary } },
+      ),
 
-  setMessages: (conversationId, messages, hasMore, oldestId) =>
-    set((state) => replacePage(state, conversationId, messages, hasMore, oldestId) ?? state),
+    setMessages: (conversationId, messages, hasMore, oldestId) =>
+      set((state) => replacePage(state, conversationId, messages, hasMore, oldestId) ?? state),
 
-  prependMessages: (conversationId, messages, hasMore, oldestId) =>
-    set((state) => prependPage(state, conversationId, messages, hasMore, oldestId) ?? state),
+    prependMessages: (conversationId, messages, hasMore, oldestId) =>
+      set((state) => prependPage(state, conversationId, messages, hasMore, oldestId) ?? state),
 
-  appendMessage: (message, keepAtMost) => {
-    const messages = appendUnique(get().messages, message.conversationId, message);
-    if (!messages) return false;
-    set({ messages });
-    if (keepAtMost !== undefined) get().keepNewestMessages(message.conversationId, keepAtMost);
-    return true;
-  },
+    appendMessage: (message, keepAtMost) => {
+      const messages = appendUnique(get().messages, message.conversationId, message);
+      if (!messages) return false;
+      set({ messages });
+      if (keepAtMost !== undefined) get().keepNewestMessages(message.conversationId, keepAtMost);
+      return true;
+    },
 
-  keepNewestMessages: (conversationId, keepAtMost) =>
-    set((state) => {
-      const list = state.messages[conversationId];
-      const kept = list ? keepNewest(list, keepAtMost) : list;
-      if (!list || kept === list) return state;
-      return {
-        messages: { ...state.messages, [conversationId]: kept },
-        hasMore: withFlag(state.hasMore, conversationId, true),
-        oldestId: withCursor(state.oldestId, conversationId, kept[0].id),
-      };
-    }),
+    keepNewestMessages: (conversationId, keepAtMost) =>
+      set((state) => {
+        const list = state.messages[conversationId];
+        const kept = list ? keepNewest(list, keepAtMost) : list;
+        if (!list || kept === list) return state;
+        return {
+          messages: { ...state.messages, [conversationId]: kept },
+          hasMore: withFlag(state.hasMore, conversationId, true),
+          oldestId: withCursor(state.oldestId, conversationId, kept[0].id),
+        };
+      }),
 
-  updateMessage: (message) =>
-    set((state) => {
-      const changed = changeMessage(state, message.conversationId, message.id, (stored) => (stored === message ? stored : message));
-      // An edit of the conversation's last message also changes the preview in the inbox.
-      const summary = state.summaries[message.conversationId];
-      if (!summary?.lastMessage || summary.lastMessage.id !== message.id || summary.lastMessage === message) return changed;
-      return { ...(changed === state ? {} : changed), summaries: { ...state.summaries, [summary.id]: { ...summary, lastMessage: message } } };
-    }),
+    updateMessage: (message) =>
+      set((state) => {
+        const changed = changeMessage(state, message.conversationId, message.id, (stored) =>
+          stored === message ? stored : message,
+        );
+        // An edit of the conversation's last message also changes the preview in the inbox.
+        const summary = state.summaries[message.conversationId];
+        if (!summary?.lastMessage || summary.lastMessage.id !== message.id || summary.lastMessage === message)
+          return changed;
+        return {
+          ...(changed === state ? {} : changed),
+          summaries: { ...state.summaries, [summary.id]: { ...summary, lastMessage: message } },
+        };
+      }),
 
-  setConversationMessageReactions: (conversationId, messageId, reactions) =>
-    set((state) => changeMessage(state, conversationId, messageId, (stored) => (stored.reactions === reactions ? stored : { ...stored, reactions }))),
+    setConversationMessageReactions: (conversationId, messageId, reactions) =>
+      set((state) =>
+        changeMessage(state, conversationId, messageId, (stored) =>
+          stored.reactions === reactions ? stored : { ...stored, reactions },
+        ),
+      ),
 
-  mergeConversationMessageReactions: (conversationId, messageId, reactions) =>
-    set((state) => changeMessage(state, conversationId, messageId, (stored) => withMergedReactions(stored, reactions))),
+    mergeConversationMessageReactions: (conversationId, messageId, reactions) =>
+      set((state) =>
+        changeMessage(state, conversationId, messageId, (stored) => withMergedReactions(stored, reactions)),
+      ),
 
-  updateUserProfile: (userId, fields) =>
-    set((state) => {
-      let summariesChanged = false;
-      const summaries: Record<string, ConversationSummary> = {};
-      for (const [id, summary] of Object.entries(state.summaries)) {
-        const updated = summaryWithProfile(summary, userId, fields);
-        if (updated !== summary) summariesChanged = true;
-        summaries[id] = updated;
-      }
-      const messages = listsWithAuthorProfile(state.messages, userId, fields);
-      if (!summariesChanged && messages === state.messages) return state;
-      return { summaries: summariesChanged ? summaries : state.summaries, messages };
-    }),
-
-  updateMemberStatus: (userId, status) =>
-    set((state) => {
-      let changed = false;
-      const summaries: Record<string, ConversationSummary> = {};
-      for (const [id, summary] of Object.entries(state.summaries)) {
-        const index = summary.members.findIndex((member) => member.userId === userId && member.status !== status);
-        if (index < 0) {
-          summaries[id] = summary;
-          continue;
+    updateUserProfile: (userId, fields) =>
+      set((state) => {
+        let summariesChanged = false;
+        const summaries: Record<string, ConversationSummary> = {};
+        for (const [id, summary] of Object.entries(state.summaries)) {
+          const updated = summaryWithProfile(summary, userId, fields);
+          if (updated !== summary) summariesChanged = true;
+          summaries[id] = updated;
         }
-        changed = true;
-        summaries[id] = { ...summary, members: summary.members.map((member, i) => (i === index ? { ...member, status } : member)) };
-      }
-      return changed ? { summaries } : state;
-    }),
+        const messages = listsWithAuthorProfile(state.messages, userId, fields);
+        if (!summariesChanged && messages === state.messages) return state;
+        return { summaries: summariesChanged ? summaries : state.summaries, messages };
+      }),
 
-  deleteMessage: (conversationId, messageId) =>
-    set((state) => {
-      const messages = removeListedMessage(state.messages, conversationId, messageId);
-      return messages ? { messages } : state;
-    }),
+    updateMemberStatus: (userId, status) =>
+      set((state) => {
+        let changed = false;
+        const summaries: Record<string, ConversationSummary> = {};
+        for (const [id, summary] of Object.entries(state.summaries)) {
+          const index = summary.members.findIndex((member) => member.userId === userId && member.status !== status);
+          if (index < 0) {
+            summaries[id] = summary;
+            continue;
+          }
+          changed = true;
+          summaries[id] = {
+            ...summary,
+            members: summary.members.map((member, i) => (i === index ? { ...member, status } : member)),
+          };
+        }
+        return changed ? { summaries } : state;
+      }),
 
-  setLoading: (conversationId, loading) =>
-    set((state) => (state.loading[conversationId] === loading ? state : { loading: { ...state.loading, [conversationId]: loading } })),
+    deleteMessage: (conversationId, messageId) =>
+      set((state) => {
+        const messages = removeListedMessage(state.messages, conversationId, messageId);
+        return messages ? { messages } : state;
+      }),
 
-  reset: () => {
-    generation += 1;
-    set(initialConversationFields());
-  },
-})));
+    setLoading: (conversationId, loading) =>
+      set((state) =>
+        state.loading[conversationId] === loading
+          ? state
+          : { loading: { ...state.loading, [conversationId]: loading } },
+      ),
+
+    reset: () => {
+      generation += 1;
+      set(initialConversationFields());
+    },
+  })),
+);
 
 /**
  * A conversation message from the hub or the send answer: appended once; while the conversation's
@@ -231,7 +271,8 @@ export async function reloadConversationSummary(conversationId: string): Promise
   const own = generation;
   const summary = await fetchConversationSummary(conversationId);
   if (own !== generation) return;
-  if (summary && typeof summary === 'object' && summary.id === conversationId) useConversationStore.getState().upsertConversationSummary(summary);
+  if (summary && typeof summary === 'object' && summary.id === conversationId)
+    useConversationStore.getState().upsertConversationSummary(summary);
 }
 
 /**
@@ -243,7 +284,9 @@ export async function reloadConversationSummaries(): Promise<void> {
   const own = generation;
   const answer: unknown = await conversationApi.getAll();
   if (own !== generation || !Array.isArray(answer)) return;
-  const summaries = (answer as ConversationSummary[]).filter((summary) => summary && typeof summary === 'object' && typeof summary.id === 'string');
+  const summaries = (answer as ConversationSummary[]).filter(
+    (summary) => summary && typeof summary === 'object' && typeof summary.id === 'string',
+  );
   useConversationStore.getState().setConversationSummaries(summaries);
 }
 
@@ -256,7 +299,9 @@ export async function catchUpConversation(conversationId: string): Promise<void>
   const own = generation;
   const [, page] = await Promise.all([
     reloadConversationSummary(conversationId),
-    conversationId in useConversationStore.getState().messages ? conversationApi.getMessages(conversationId, { limit: MESSAGE_PAGE_SIZE }) : null,
+    conversationId in useConversationStore.getState().messages
+      ? conversationApi.getMessages(conversationId, { limit: MESSAGE_PAGE_SIZE })
+      : null,
   ]);
   if (own !== generation || page === null) return;
   const state = useConversationStore.getState();
@@ -265,8 +310,20 @@ export async function catchUpConversation(conversationId: string): Promise<void>
   const messages = Array.isArray(page?.messages) ? page.messages : [];
   const merged = mergeNewestPage(stored, messages, page?.hasMore === true);
   if (merged.messages === stored) return;
-  if (merged.restart) state.setMessages(conversationId, merged.messages, page?.hasMore === true, page?.oldestId ?? messages[0]?.id ?? null);
-  else state.setMessages(conversationId, merged.messages, state.hasMore[conversationId] ?? false, state.oldestId[conversationId] ?? null);
+  if (merged.restart)
+    state.setMessages(
+      conversationId,
+      merged.messages,
+      page?.hasMore === true,
+      page?.oldestId ?? messages[0]?.id ?? null,
+    );
+  else
+    state.setMessages(
+      conversationId,
+      merged.messages,
+      state.hasMore[conversationId] ?? false,
+      state.oldestId[conversationId] ?? null,
+    );
 }
 
 registerSignOutReset('conversation', () => useConversationStore.getState().reset());

@@ -50,7 +50,11 @@ export function acceptFiles(existing: number, files: readonly File[]): { accepte
   const accepted: File[] = [];
   let rejected = 0;
   for (const file of files) {
-    const ok = file.name.trim() !== '' && file.size > 0 && file.size <= MAX_ATTACHMENT_BYTES && existing + accepted.length < MAX_ATTACHMENTS;
+    const ok =
+      file.name.trim() !== '' &&
+      file.size > 0 &&
+      file.size <= MAX_ATTACHMENT_BYTES &&
+      existing + accepted.length < MAX_ATTACHMENTS;
     if (ok) accepted.push(file);
     else rejected++;
   }
@@ -131,7 +135,9 @@ export const useDraftStore = create<DraftState>()((set, get) => ({
       const index = list?.findIndex((a) => a.id === id) ?? -1;
       if (!list || index === -1) return s;
       const current = list[index]!;
-      const changed = (Object.keys(patch) as (keyof AttachmentPatch)[]).some((field) => current[field] !== patch[field]);
+      const changed = (Object.keys(patch) as (keyof AttachmentPatch)[]).some(
+        (field) => current[field] !== patch[field],
+      );
       if (!changed) return s;
       const next = list.slice();
       next[index] = { ...current, ...patch };
@@ -147,7 +153,8 @@ export const useDraftStore = create<DraftState>()((set, get) => ({
       return { attachments: rest };
     }),
 
-  setSlowmodeUntil: (key, until) => set((s) => (s.slowmodeUntil[key] === until ? s : { slowmodeUntil: { ...s.slowmodeUntil, [key]: until } })),
+  setSlowmodeUntil: (key, until) =>
+    set((s) => (s.slowmodeUntil[key] === until ? s : { slowmodeUntil: { ...s.slowmodeUntil, [key]: until } })),
 
   reset: () => {
     for (const list of Object.values(get().attachments)) release(list);

@@ -2,7 +2,13 @@
 // user chose (a preference of this device, kept across sign-outs) and the recently used emoji of
 // the signed-in user, kept per user in local storage across reloads.
 import { create } from 'zustand';
-import { repairRecentEmoji, withRecentEmoji, isSkinTone, type EmojiCatalog, type SkinTone } from '../views/emoji/emojiModel';
+import {
+  repairRecentEmoji,
+  withRecentEmoji,
+  isSkinTone,
+  type EmojiCatalog,
+  type SkinTone,
+} from '../views/emoji/emojiModel';
 import { registerSignOutReset } from './authStore';
 
 export const RECENT_EMOJI_KEY = 'corvane.recentEmoji';
@@ -73,7 +79,8 @@ export const useEmojiStore = create<EmojiState>()((set, get) => ({
   skinTone: readSkinTone(),
   recentUserId: null,
   recent: [],
-  setCatalogStatus: (status) => set((state) => (state.catalogStatus === status || state.catalog ? state : { catalogStatus: status })),
+  setCatalogStatus: (status) =>
+    set((state) => (state.catalogStatus === status || state.catalog ? state : { catalogStatus: status })),
   setCatalog: (catalog) => set({ catalog, catalogStatus: 'ready' }),
   setSkinTone: (tone) => {
     if (!isSkinTone(tone) || get().skinTone === tone) return;

@@ -13,7 +13,9 @@ export interface ForumRevisionState {
 export const useForumRevisionStore = create<ForumRevisionState>()((set) => ({
   revisionByChannel: {},
   bumpChannel: (channelId) =>
-    set((state) => ({ revisionByChannel: { ...state.revisionByChannel, [channelId]: (state.revisionByChannel[channelId] ?? 0) + 1 } })),
+    set((state) => ({
+      revisionByChannel: { ...state.revisionByChannel, [channelId]: (state.revisionByChannel[channelId] ?? 0) + 1 },
+    })),
   reset: () => set({ revisionByChannel: {} }),
 }));
 

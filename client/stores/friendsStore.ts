@@ -62,10 +62,12 @@ function hasUserId(value: unknown): boolean {
  */
 export function asFriendsOverview(answer: unknown): FriendsOverview {
   const record = isRecord(answer) ? answer : {};
-  const people = <T,>(value: unknown): T[] => (Array.isArray(value) ? (value.filter(hasUserId) as T[]) : []);
+  const people = <T>(value: unknown): T[] => (Array.isArray(value) ? (value.filter(hasUserId) as T[]) : []);
   const requests = (value: unknown): FriendRequestEntry[] =>
     Array.isArray(value)
-      ? (value.filter((entry) => isRecord(entry) && typeof entry.friendshipId === 'string' && hasUserId(entry.user)) as FriendRequestEntry[])
+      ? (value.filter(
+          (entry) => isRecord(entry) && typeof entry.friendshipId === 'string' && hasUserId(entry.user),
+        ) as FriendRequestEntry[])
       : [];
   return {
     friends: people<FriendEntry>(record.friends),
@@ -76,7 +78,14 @@ export function asFriendsOverview(answer: unknown): FriendsOverview {
   };
 }
 
-const RELATIONSHIP_STATES: readonly RelationshipState[] = ['none', 'friends', 'incoming', 'outgoing', 'blocked', 'rejected'];
+const RELATIONSHIP_STATES: readonly RelationshipState[] = [
+  'none',
+  'friends',
+  'incoming',
+  'outgoing',
+  'blocked',
+  'rejected',
+];
 
 /** Search results as the store keeps them; entries without a user id are left out. */
 export function asSearchResults(answer: unknown): UserSearchEntry[] {
@@ -90,7 +99,9 @@ export function asSearchResults(answer: unknown): UserSearchEntry[] {
       displayName: typeof entry.displayName === 'string' ? entry.displayName : '',
       avatarUrl: typeof entry.avatarUrl === 'string' ? entry.avatarUrl : null,
       status: typeof entry.status === 'string' ? entry.status : 'offline',
-      relationshipState: RELATIONSHIP_STATES.includes(state as RelationshipState) ? (state as RelationshipState) : 'none',
+      relationshipState: RELATIONSHIP_STATES.includes(state as RelationshipState)
+        ? (state as RelationshipState)
+        : 'none',
       friendshipId: typeof entry.friendshipId === 'string' && entry.friendshipId !== '' ? entry.friendshipId : null,
     };
   });
@@ -108,9 +119,13 @@ function initialFriendsFields(): FriendsFields {
 }
 
 /** `fields` merged into `entry`, only where given and different; the same entry when nothing changes. */
-function merged<T extends { displayName: string; avatarUrl: string | null; username: string }>(entry: T, fields: FriendProfileFields): T {
+function merged<T extends { displayName: string; avatarUrl: string | null; username: string }>(
+  entry: T,
+  fields: FriendProfileFields,
+): T {
   const patch: Partial<T> = {};
-  if (fields.displayName !== undefined && fields.displayName !== entry.displayName) patch.displayName = fields.displayName;
+  if (fields.displayName !== undefined && fields.displayName !== entry.displayName)
+    patch.displayName = fields.displayName;
   if (fields.avatarUrl !== undefined && fields.avatarUrl !== entry.avatarUrl) patch.avatarUrl = fields.avatarUrl;
   if (fields.username !== undefined && fields.username !== entry.username) patch.username = fields.username;
   return Object.keys(patch).length > 0 ? { ...entry, ...patch } : entry;
@@ -136,11 +151,16 @@ export const useFriendsStore = create<FriendsState>()((set) => ({
 
   applyOverview: (overview) => set({ ...asFriendsOverview(overview), overviewLoaded: true, overviewLoading: false }),
 
-  setOverviewLoading: (loading) => set((state) => (state.overviewLoading === loading ? state : { overviewLoading: loading })),
+  setOverviewLoading: (loading) =>
+    set((state) => (state.overviewLoading === loading ? state : { overviewLoading: loading })),
 
   updateFriendStatus: (userId, status) =>
     set((state) => {
-      const friends = mapUser(state.friends, (entry) => entry.userId === userId, (entry) => (entry.status === status ? entry : { ...entry, status }));
+      const friends = mapUser(
+        state.friends,
+        (entry) => entry.userId === userId,
+        (entry) => (entry.status === status ? entry : { ...entry, status }),
+      );
       return friends === state.friends ? state : { friends };
     }),
 
@@ -165,7 +185,11 @@ export const useFriendsStore = create<FriendsState>()((set) => ({
     }),
 
   removeFriend: (userId) =>
-    set((state) => (state.friends.some((entry) => entry.userId === userId) ? { friends: state.friends.filter((entry) => entry.userId !== userId) } : state)),
+    set((state) =>
+      state.friends.some((entry) => entry.userId === userId)
+        ? { friends: state.friends.filter((entry) => entry.userId !== userId) }
+        : state,
+    ),
 
   setSearchQuery: (query) => set((state) => (state.searchQuery === query ? state : { searchQuery: query })),
   setSearchResults: (results) => set((state) => (state.searchResults === results ? state : { searchResults: results })),
@@ -173,7 +197,9 @@ export const useFriendsStore = create<FriendsState>()((set) => ({
   clearSearch: () => {
     cancelSearch();
     set((state) =>
-      state.searchQuery === '' && state.searchResults.length === 0 && !state.searchLoading ? state : { searchQuery: '', searchResults: [], searchLoading: false },
+      state.searchQuery === '' && state.searchResults.length === 0 && !state.searchLoading
+        ? state
+        : { searchQuery: '', searchResults: [], searchLoading: false },
     );
   },
 

@@ -44,7 +44,8 @@ function readStored(): Stored {
     const place = raw as { serverId?: unknown; channels?: unknown };
     const channels: Record<string, string> = {};
     if (typeof place.channels === 'object' && place.channels !== null) {
-      for (const [serverId, channelId] of Object.entries(place.channels as Record<string, unknown>)) if (isId(channelId)) channels[serverId] = channelId;
+      for (const [serverId, channelId] of Object.entries(place.channels as Record<string, unknown>))
+        if (isId(channelId)) channels[serverId] = channelId;
     }
     out[userId] = { serverId: isId(place.serverId) ? place.serverId : null, channels };
   }
@@ -60,7 +61,10 @@ function writeStored(stored: Stored): void {
 }
 
 /** The signed-in user's last server and its last channel, as stored (nulls when unknown). */
-export function readLastPlace(userId: string | null = getStoredUserId()): { serverId: string | null; channelId: string | null } {
+export function readLastPlace(userId: string | null = getStoredUserId()): {
+  serverId: string | null;
+  channelId: string | null;
+} {
   if (userId === null) return { serverId: null, channelId: null };
   const place = readStored()[userId];
   const serverId = place?.serverId ?? null;
@@ -102,7 +106,8 @@ let stop: (() => void) | null = null;
 export function keepLastPlace(): void {
   if (stop) return;
   stop = useServerStore.subscribe((state, previous) => {
-    if (state.activeServerId === previous.activeServerId && state.lastTextChannels === previous.lastTextChannels) return;
+    if (state.activeServerId === previous.activeServerId && state.lastTextChannels === previous.lastTextChannels)
+      return;
     if (state.activeServerId === null && Object.keys(state.lastTextChannels).length === 0) return;
     remember(state.activeServerId, state.lastTextChannels);
   });

@@ -2,7 +2,11 @@ import { describe, expect, it } from 'vitest';
 import { mergeNewestPage } from './messageLists';
 
 /** Messages named by letter, one minute apart in alphabetical order; `edited` marks a changed copy. */
-const at = (id: string, edited = false) => ({ id, createdAt: new Date(Date.UTC(2026, 0, 1, 12, id.charCodeAt(0) - 97)).toISOString(), edited });
+const at = (id: string, edited = false) => ({
+  id,
+  createdAt: new Date(Date.UTC(2026, 0, 1, 12, id.charCodeAt(0) - 97)).toISOString(),
+  edited,
+});
 const list = (ids: string) => [...ids].map((id) => at(id));
 
 describe('bringing a loaded list up to date with the newest page', () => {

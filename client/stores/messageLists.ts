@@ -33,7 +33,11 @@ export function withFlag(map: Record<string, boolean>, key: string, value: boole
   return map[key] === value ? map : { ...map, [key]: value };
 }
 
-export function withCursor(map: Record<string, string | null>, key: string, value: string | null): Record<string, string | null> {
+export function withCursor(
+  map: Record<string, string | null>,
+  key: string,
+  value: string | null,
+): Record<string, string | null> {
   return key in map && map[key] === value ? map : { ...map, [key]: value };
 }
 
@@ -45,7 +49,8 @@ export function replacePage<M>(
   hasMore: boolean,
   oldestId: string | null,
 ): PagedMessageLists<M> | null {
-  if (state.messages[key] === messages && state.hasMore[key] === hasMore && state.oldestId[key] === oldestId) return null;
+  if (state.messages[key] === messages && state.hasMore[key] === hasMore && state.oldestId[key] === oldestId)
+    return null;
   return {
     messages: { ...state.messages, [key]: messages },
     hasMore: withFlag(state.hasMore, key, hasMore),
@@ -58,7 +63,10 @@ export function replacePage<M>(
  * arrivals the page's answer predates. Storing the page alone would drop a message that arrived
  * on the hub while the page was on its way.
  */
-export function withLaterArrivals<M extends { id: string; createdAt: string }>(page: M[], stored: readonly M[] | undefined): M[] {
+export function withLaterArrivals<M extends { id: string; createdAt: string }>(
+  page: M[],
+  stored: readonly M[] | undefined,
+): M[] {
   if (!stored || stored.length === 0) return page;
   const newest = page.length > 0 ? Date.parse(page[page.length - 1].createdAt) : Number.NEGATIVE_INFINITY;
   const inPage = new Set(page.map((message) => message.id));
@@ -86,7 +94,11 @@ export function prependPage<M extends { id: string }>(
   const hasMoreMap = withFlag(state.hasMore, key, hasMore);
   const oldestMap = withCursor(state.oldestId, key, oldestId);
   if (list === current && hasMoreMap === state.hasMore && oldestMap === state.oldestId) return null;
-  return { messages: list === current ? state.messages : { ...state.messages, [key]: list }, hasMore: hasMoreMap, oldestId: oldestMap };
+  return {
+    messages: list === current ? state.messages : { ...state.messages, [key]: list },
+    hasMore: hasMoreMap,
+    oldestId: oldestMap,
+  };
 }
 
 /**
@@ -101,7 +113,11 @@ export function keepNewest<M>(list: M[], max: number): M[] {
 }
 
 /** The lists with the message added at the end of its container's, or null when its id is stored. */
-export function appendUnique<M extends { id: string }>(lists: Record<string, M[]>, key: string, message: M): Record<string, M[]> | null {
+export function appendUnique<M extends { id: string }>(
+  lists: Record<string, M[]>,
+  key: string,
+  message: M,
+): Record<string, M[]> | null {
   const list = lists[key];
   if (list?.some((stored) => stored.id === message.id)) return null;
   return { ...lists, [key]: [...(list ?? []), message] };
@@ -125,7 +141,11 @@ export function changeListedMessage<M extends { id: string }>(
 }
 
 /** The lists without one message; null when it is not stored. */
-export function removeListedMessage<M extends { id: string }>(lists: Record<string, M[]>, key: string, messageId: string): Record<string, M[]> | null {
+export function removeListedMessage<M extends { id: string }>(
+  lists: Record<string, M[]>,
+  key: string,
+  messageId: string,
+): Record<string, M[]> | null {
   const list = lists[key];
   if (!list || !list.some((message) => message.id === messageId)) return null;
   return { ...lists, [key]: list.filter((message) => message.id !== messageId) };
@@ -133,8 +153,13 @@ export function removeListedMessage<M extends { id: string }>(lists: Record<stri
 
 /** The given reactions, each keeping the user's own flag from the stored reaction of the same key. */
 export function withMergedReactions<M extends ListedMessage>(stored: M, reactions: readonly ReactionRecord[]): M {
-  const own = new Map((stored.reactions ?? []).map((reaction) => [reaction.key, reaction.reactedByCurrentUser === true]));
-  return { ...stored, reactions: reactions.map((reaction) => ({ ...reaction, reactedByCurrentUser: own.get(reaction.key) ?? false })) };
+  const own = new Map(
+    (stored.reactions ?? []).map((reaction) => [reaction.key, reaction.reactedByCurrentUser === true]),
+  );
+  return {
+    ...stored,
+    reactions: reactions.map((reaction) => ({ ...reaction, reactedByCurrentUser: own.get(reaction.key) ?? false })),
+  };
 }
 
 /** A message with the author's new profile merged in, also where it replies to that author. */
@@ -142,9 +167,12 @@ export function withAuthorProfile<M extends ListedMessage>(message: M, userId: s
   let next = message;
   if (message.authorId === userId) {
     const patch: Partial<ListedMessage> = {};
-    if (fields.authorDisplayName !== undefined && fields.authorDisplayName !== message.authorDisplayName) patch.authorDisplayName = fields.authorDisplayName;
-    if (fields.authorAvatarUrl !== undefined && fields.authorAvatarUrl !== message.authorAvatarUrl) patch.authorAvatarUrl = fields.authorAvatarUrl;
-    if (fields.authorUsername !== undefined && fields.authorUsername !== message.authorUsername) patch.authorUsername = fields.authorUsername;
+    if (fields.authorDisplayName !== undefined && fields.authorDisplayName !== message.authorDisplayName)
+      patch.authorDisplayName = fields.authorDisplayName;
+    if (fields.authorAvatarUrl !== undefined && fields.authorAvatarUrl !== message.authorAvatarUrl)
+      patch.authorAvatarUrl = fields.authorAvatarUrl;
+    if (fields.authorUsername !== undefined && fields.authorUsername !== message.authorUsername)
+      patch.authorUsername = fields.authorUsername;
     if (Object.keys(patch).length > 0) next = { ...next, ...patch };
   }
   const reply = message.replyTo;
@@ -159,7 +187,11 @@ export function withAuthorProfile<M extends ListedMessage>(message: M, userId: s
 }
 
 /** Every list with the author's new profile merged in; the same object when no message changes. */
-export function listsWithAuthorProfile<M extends ListedMessage>(lists: Record<string, M[]>, userId: string, fields: AuthorProfileFields): Record<string, M[]> {
+export function listsWithAuthorProfile<M extends ListedMessage>(
+  lists: Record<string, M[]>,
+  userId: string,
+  fields: AuthorProfileFields,
+): Record<string, M[]> {
   let changed = false;
   const result: Record<string, M[]> = {};
   for (const [key, list] of Object.entries(lists)) {

@@ -21,9 +21,21 @@ import { channelMessageRecord } from '../test/records';
 
 let clock = Date.parse('2026-03-01T10:00:00Z');
 const message = (id: string, extra: Partial<ChannelMessage> = {}): ChannelMessage =>
-  channelMessageRecord(id, { authorId: 'other', authorDisplayName: 'Other', authorUsername: 'other', createdAt: new Date((clock += 60_000)).toISOString(), ...extra });
+  channelMessageRecord(id, {
+    authorId: 'other',
+    authorDisplayName: 'Other',
+    authorUsername: 'other',
+    createdAt: new Date((clock += 60_000)).toISOString(),
+    ...extra,
+  });
 
-const reaction = (key: string, count: number, mine: boolean): ReactionRecord => ({ key, kind: 'unicode', unicodeEmoji: key, count, reactedByCurrentUser: mine });
+const reaction = (key: string, count: number, mine: boolean): ReactionRecord => ({
+  key,
+  kind: 'unicode',
+  unicodeEmoji: key,
+  count,
+  reactedByCurrentUser: mine,
+});
 
 const store = () => useMessageStore.getState();
 const ids = (channelId = 'c1') => (store().messages[channelId] ?? []).map((m) => m.id);
@@ -79,7 +91,12 @@ describe('message lists', () => {
   });
 
   it('mergeMessageReactions keeps the user\u2019s own flags by key; setMessageReactions takes the given flags', () => {
-    store().setMessages('c1', [message('m1', { reactions: [reaction('👍', 2, true), reaction('🎉', 1, false)] })], false, 'm1');
+    store().setMessages(
+      'c1',
+      [message('m1', { reactions: [reaction('👍', 2, true), reaction('🎉', 1, false)] })],
+      false,
+      'm1',
+    );
     store().mergeMessageReactions('c1', 'm1', [
       { ...reaction('👍', 3, false) },
       { ...reaction('🎉', 2, true) },
@@ -96,7 +113,9 @@ describe('message lists', () => {
 
   it('updateAuthorProfile updates the author\u2019s messages, replies to them and reply targets, leaving absent fields', () => {
     const own = message('m1', { authorId: 'u1', authorUsername: 'old-name' });
-    const reply = message('m2', { replyTo: { id: 'm1', authorId: 'u1', authorDisplayName: 'Old', authorAvatarUrl: 'a.png' } });
+    const reply = message('m2', {
+      replyTo: { id: 'm1', authorId: 'u1', authorDisplayName: 'Old', authorAvatarUrl: 'a.png' },
+    });
     const unrelated = message('m3');
     store().setMessages('c1', [own, reply, unrelated], false, 'm1');
     store().setReplyTarget('c2', own);
@@ -141,7 +160,9 @@ describe('jump targets', () => {
   });
 
   it('queuing the same target twice while it loads triggers one context load', async () => {
-    const context = vi.spyOn(messageApi, 'getMessageContext').mockResolvedValue({ messages: [message('m1')], hasOlder: false, messageId: 'm1' });
+    const context = vi
+      .spyOn(messageApi, 'getMessageContext')
+      .mockResolvedValue({ messages: [message('m1')], hasOlder: false, messageId: 'm1' });
     const target = { channelId: 'c1', messageId: 'm1', source: 'notification' as const };
     // The timeline reopens the channel whenever a new target for it is queued; the second queue is no new target.
     let opens = 0;
@@ -168,8 +189,17 @@ describe('jump targets', () => {
     ['an answer without the flag, full after the target', undefined, 25, true],
     ['an answer without the flag, short after the target', undefined, 24, false],
   ])('a jump whose context is read: %s', async (_name, hasNewer, after, flagged) => {
-    const around = [message('before'), message('target'), ...Array.from({ length: after }, (_, index) => message(`after${index}`))];
-    vi.spyOn(messageApi, 'getMessageContext').mockResolvedValue({ messages: around, hasOlder: true, hasNewer, messageId: 'target' });
+    const around = [
+      message('before'),
+      message('target'),
+      ...Array.from({ length: after }, (_, index) => message(`after${index}`)),
+    ];
+    vi.spyOn(messageApi, 'getMessageContext').mockResolvedValue({
+      messages: around,
+      hasOlder: true,
+      hasNewer,
+      messageId: 'target',
+    });
     store().queueJumpTarget({ channelId: 'c1', messageId: 'target', source: 'search' });
     await expect(openChannelTimeline('c1')).resolves.toEqual({ status: 'jumped', messageId: 'target' });
     expect(ids()).toEqual(around.map((m) => m.id));
@@ -181,7 +211,9 @@ describe('jump targets', () => {
   it('a jump within the timeline on screen highlights a loaded message in place, and reads the context of any other', async () => {
     const loaded = [message('m1'), message('m2'), message('m3')];
     store().setMessages('c1', loaded, true, 'm1');
-    const context = vi.spyOn(messageApi, 'getMessageContext').mockResolvedValue({ messages: [message('old')], hasOlder: true, hasNewer: true, messageId: 'old' });
+    const context = vi
+      .spyOn(messageApi, 'getMessageContext')
+      .mockResolvedValue({ messages: [message('old')], hasOlder: true, hasNewer: true, messageId: 'old' });
 
     store().queueJumpTarget({ channelId: 'c1', messageId: 'm2', source: 'reply' });
     await expect(openChannelTimeline('c1', { onScreen: true })).resolves.toEqual({ status: 'jumped', messageId: 'm2' });
@@ -190,7 +222,10 @@ describe('jump targets', () => {
     expect(store()).toMatchObject({ highlightedMessageId: 'm2', pendingJumpTarget: null });
 
     store().queueJumpTarget({ channelId: 'c1', messageId: 'old', source: 'reply' });
-    await expect(openChannelTimeline('c1', { onScreen: true })).resolves.toEqual({ status: 'jumped', messageId: 'old' });
+    await expect(openChannelTimeline('c1', { onScreen: true })).resolves.toEqual({
+      status: 'jumped',
+      messageId: 'old',
+    });
     expect(context).toHaveBeenCalledTimes(1);
     expect(ids()).toEqual(['old']);
   });
@@ -215,7 +250,11 @@ describe('jump targets', () => {
   });
 
   it('a newer opening of the same channel wins over a slower earlier one', async () => {
-    let answerFirst: (page: { messages: ChannelMessage[]; hasMore: boolean; oldestId: string | null }) => void = () => {};
+    let answerFirst: (page: {
+      messages: ChannelMessage[];
+      hasMore: boolean;
+      oldestId: string | null;
+    }) => void = () => {};
     vi.spyOn(messageApi, 'getMessages')
       .mockImplementationOnce(() => new Promise((resolve) => (answerFirst = resolve)))
       .mockResolvedValueOnce({ messages: [message('new')], hasMore: false, oldestId: 'new' });
@@ -305,7 +344,9 @@ describe('new messages and unread counts', () => {
     // The dropped messages are the next older page, fetched again before the oldest kept one.
     expect(store().hasMore.c1).toBe(true);
     expect(store().oldestId.c1).toBe(`m20`);
-    const older = vi.spyOn(messageApi, 'getMessages').mockResolvedValue({ messages: burst.slice(0, 20), hasMore: false, oldestId: 'm0' });
+    const older = vi
+      .spyOn(messageApi, 'getMessages')
+      .mockResolvedValue({ messages: burst.slice(0, 20), hasMore: false, oldestId: 'm0' });
     expect(await loadOlderMessages('c1')).toBe(true);
     expect(older).toHaveBeenCalledWith('c1', expect.objectContaining({ before: 'm20' }));
     // Paged back past the kept size, the newest make room.
@@ -318,7 +359,11 @@ describe('new messages and unread counts', () => {
     const tail = all.slice(60);
     store().setMessages('c1', tail, true, tail[0].id);
     readState().setViewportState('c1', false);
-    vi.spyOn(messageApi, 'getMessages').mockResolvedValue({ messages: all.slice(10, 60), hasMore: true, oldestId: 'h10' });
+    vi.spyOn(messageApi, 'getMessages').mockResolvedValue({
+      messages: all.slice(10, 60),
+      hasMore: true,
+      oldestId: 'h10',
+    });
     expect(await loadOlderMessages('c1')).toBe(true);
     expect(ids()).toEqual(all.slice(10, 10 + MAX_KEPT_MESSAGES).map((m) => m.id));
     expect(store().hasNewer.c1).toBe(true);
@@ -329,7 +374,12 @@ describe('new messages and unread counts', () => {
     expect(readState().counts.c1).toBe(1);
 
     const cursor = all[9 + MAX_KEPT_MESSAGES];
-    const context = vi.spyOn(messageApi, 'getMessageContext').mockResolvedValue({ messages: [cursor, ...all.slice(10 + MAX_KEPT_MESSAGES)], hasOlder: true, hasNewer: false, messageId: cursor.id });
+    const context = vi.spyOn(messageApi, 'getMessageContext').mockResolvedValue({
+      messages: [cursor, ...all.slice(10 + MAX_KEPT_MESSAGES)],
+      hasOlder: true,
+      hasNewer: false,
+      messageId: cursor.id,
+    });
     expect(await loadNewerMessages('c1')).toBe(true);
     expect(context).toHaveBeenCalledWith('c1', cursor.id, { before: 0, after: 50 });
     expect(ids()).toEqual(all.slice(60).map((m) => m.id));
@@ -358,7 +408,12 @@ describe('what the timeline shows', () => {
     const own = message('own', { authorId: 'me' });
     const later = message('later');
     const list = [beforeJoin, read, firstUnread, own, later];
-    const context = { currentUserId: 'me', joinedAt, firstUnreadMessageId: 'first-unread', firstUnreadAt: firstUnread.createdAt };
+    const context = {
+      currentUserId: 'me',
+      joinedAt,
+      firstUnreadMessageId: 'first-unread',
+      firstUnreadAt: firstUnread.createdAt,
+    };
     expect(list.map((m) => isRecentUnread(m, context))).toEqual([false, false, true, false, true]);
     // The user's own reply between unread messages does not start a second divider.
     expect(unreadDividerId(list, context)).toBe('first-unread');
@@ -367,7 +422,12 @@ describe('what the timeline shows', () => {
 
     // A message from before the user joined never shows the divider, even when named as first unread.
     expect(unreadDividerId(list, { ...context, firstUnreadMessageId: 'before-join', firstUnreadAt: null })).toBeNull();
-    expect(isRecentUnread(message('bad-time', { createdAt: 'not a time' }), { currentUserId: 'me', firstUnreadAt: '2000-01-01T00:00:00Z' })).toBe(false);
+    expect(
+      isRecentUnread(message('bad-time', { createdAt: 'not a time' }), {
+        currentUserId: 'me',
+        firstUnreadAt: '2000-01-01T00:00:00Z',
+      }),
+    ).toBe(false);
   });
 
   it('shows the author header for the first message, a new author, or after five minutes', () => {
@@ -382,14 +442,49 @@ describe('what the timeline shows', () => {
     expect(list.map((_, i) => showsAuthorHeader(list, i))).toEqual([true, false, true, true]);
   });
 
-  it.each<[string, ReactionRecord[], { unicodeEmoji: string } | { customEmojiId: string }, boolean, [string, number, boolean][]]>([
-    ['adding a new emoji appends it as the user\u2019s', [reaction('👍', 2, false)], { unicodeEmoji: '🎉' }, true, [['👍', 2, false], ['🎉', 1, true]]],
+  it.each<
+    [
+      string,
+      ReactionRecord[],
+      { unicodeEmoji: string } | { customEmojiId: string },
+      boolean,
+      [string, number, boolean][],
+    ]
+  >([
+    [
+      'adding a new emoji appends it as the user\u2019s',
+      [reaction('👍', 2, false)],
+      { unicodeEmoji: '🎉' },
+      true,
+      [
+        ['👍', 2, false],
+        ['🎉', 1, true],
+      ],
+    ],
     ['adding an existing one raises it', [reaction('👍', 2, false)], { unicodeEmoji: '👍' }, true, [['👍', 3, true]]],
-    ['adding one already reacted changes nothing', [reaction('👍', 2, true)], { unicodeEmoji: '👍' }, true, [['👍', 2, true]]],
+    [
+      'adding one already reacted changes nothing',
+      [reaction('👍', 2, true)],
+      { unicodeEmoji: '👍' },
+      true,
+      [['👍', 2, true]],
+    ],
     ['removing lowers the count', [reaction('👍', 2, true)], { unicodeEmoji: '👍' }, false, [['👍', 1, false]]],
     ['removing the last one drops it', [reaction('👍', 1, true)], { unicodeEmoji: '👍' }, false, []],
-    ['removing an unknown one changes nothing', [reaction('👍', 1, true)], { unicodeEmoji: '🎉' }, false, [['👍', 1, true]]],
-    ['a custom emoji is found by its id', [{ key: 'k', kind: 'custom', customEmoji: { id: 'e1' }, count: 1, reactedByCurrentUser: false }], { customEmojiId: 'e1' }, true, [['k', 2, true]]],
+    [
+      'removing an unknown one changes nothing',
+      [reaction('👍', 1, true)],
+      { unicodeEmoji: '🎉' },
+      false,
+      [['👍', 1, true]],
+    ],
+    [
+      'a custom emoji is found by its id',
+      [{ key: 'k', kind: 'custom', customEmoji: { id: 'e1' }, count: 1, reactedByCurrentUser: false }],
+      { customEmojiId: 'e1' },
+      true,
+      [['k', 2, true]],
+    ],
   ])('%s', (_name, reactions, target, adding, expected) => {
     const result = reactionsAfterOwnAction(reactions, target, adding);
     expect(result.map((r) => [r.key, r.count, r.reactedByCurrentUser])).toEqual(expected);

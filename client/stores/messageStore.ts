@@ -57,9 +57,21 @@ export interface MessageFields {
 
 export interface MessageActions {
   /** Replaces the loaded stretch; `hasNewer` when it ends before the newest messages (a jump's context). */
-  setMessages(channelId: string, messages: ChannelMessage[], hasMore: boolean, oldestId: string | null, hasNewer?: boolean): void;
+  setMessages(
+    channelId: string,
+    messages: ChannelMessage[],
+    hasMore: boolean,
+    oldestId: string | null,
+    hasNewer?: boolean,
+  ): void;
   /** Puts an older page in front; with `keepAtMost`, a longer list then drops its newest messages. */
-  prependMessages(channelId: string, messages: ChannelMessage[], hasMore: boolean, oldestId: string | null, keepAtMost?: number): void;
+  prependMessages(
+    channelId: string,
+    messages: ChannelMessage[],
+    hasMore: boolean,
+    oldestId: string | null,
+    keepAtMost?: number,
+  ): void;
   /** Puts a newer page at the end; a list longer than `keepAtMost` then drops its oldest messages. */
   appendNewerPage(channelId: string, messages: ChannelMessage[], hasNewer: boolean, keepAtMost: number): void;
   /**
@@ -103,7 +115,11 @@ let generation = 0;
 
 function sameTarget(a: JumpTarget | null, b: JumpTarget): boolean {
   return (
-    a !== null && (a.serverId ?? null) === (b.serverId ?? null) && a.channelId === b.channelId && a.messageId === b.messageId && a.source === b.source
+    a !== null &&
+    (a.serverId ?? null) === (b.serverId ?? null) &&
+    a.channelId === b.channelId &&
+    a.messageId === b.messageId &&
+    a.source === b.source
   );
 }
 
@@ -117,117 +133,146 @@ function changeMessage(
   const changed = changeListedMessage(state.messages, channelId, messageId, change);
   if (!changed) return state;
   const result: Partial<MessageState> = { messages: changed.lists };
-  if (state.replyTargets[channelId]?.id === messageId) result.replyTargets = { ...state.replyTargets, [channelId]: changed.updated };
+  if (state.replyTargets[channelId]?.id === messageId)
+    result.replyTargets = { ...state.replyTargets, [channelId]: changed.updated };
   return result;
 }
 
-export const useMessageStore = create<MessageState>()(heldUpdates((set, get) => ({
-  ...initialMessageFields(),
+export const useMessageStore = create<MessageState>()(
+  heldUpdates((set, get) => ({
+    ...initialMessageFields(),
 
-  setMessages: (channelId, messages, hasMore, oldestId, newer = false) =>
-    set((s) => {
-      const page = replacePage(s, channelId, messages, hasMore, oldestId);
-      const hasNewer = withFlag(s.hasNewer, channelId, newer);
-      if (!page) return hasNewer === s.hasNewer ? s : { hasNewer };
-      return { ...page, hasNewer };
-    }),
+    setMessages: (channelId, messages, hasMore, oldestId, newer = false) =>
+      set((s) => {
+        const page = replacePage(s, channelId, messages, hasMore, oldestId);
+        const hasNewer = withFlag(s.hasNewer, channelId, newer);
+        if (!page) return hasNewer === s.hasNewer ? s : { hasNewer };
+        return { ...page, hasNewer };
+      }),
 
-  prependMessages: (channelId, messages, hasMore, oldestId, keepAtMost) =>
-    set((s) => {
-      const page = prependPage(s, channelId, messages, hasMore, oldestId);
-      if (!page) return s;
-      const list = page.messages[channelId];
-      if (keepAtMost === undefined || list.length <= keepAtMost) return page;
-      return { ...page, messages: { ...page.messages, [channelId]: list.slice(0, keepAtMost) }, hasNewer: withFlag(s.hasNewer, channelId, true) };
-    }),
+    prependMessages: (channelId, messages, hasMore, oldestId, keepAtMost) =>
+      set((s) => {
+        const page = prependPage(s, channelId, messages, hasMore, oldestId);
+        if (!page) return s;
+        const list = page.messages[channelId];
+        if (keepAtMost === undefined || list.length <= keepAtMost) return page;
+        return {
+          ...page,
+          messages: { ...page.messages, [channelId]: list.slice(0, keepAtMost) },
+          hasNewer: withFlag(s.hasNewer, channelId, true),
+        };
+      }),
 
-  appendNewerPage: (channelId, messages, hasNewer, keepAtMost) =>
-    set((s) => {
-      const current = s.messages[channelId] ?? [];
-      const known = new Set(current.map((message) => message.id));
-      const added = messages.filter((message) => !known.has(message.id));
-      const list = keepNewest(added.length > 0 ? [...current, ...added] : current, keepAtMost);
-      const trimmed = list.length > 0 && list[0] !== current[0];
-      const kept = list === current && channelId in s.messages;
-      const hasNewerMap = withFlag(s.hasNewer, channelId, hasNewer);
-      // Nothing new and nothing dropped: the list stays the same object (no render).
-      if (kept && hasNewerMap === s.hasNewer) return s;
-      return {
-        messages: kept ? s.messages : { ...s.messages, [channelId]: list },
-        hasNewer: hasNewerMap,
-        hasMore: trimmed ? withFlag(s.hasMore, channelId, true) : s.hasMore,
-        oldestId: trimmed ? withCursor(s.oldestId, channelId, list[0].id) : s.oldestId,
-      };
-    }),
+    appendNewerPage: (channelId, messages, hasNewer, keepAtMost) =>
+      set((s) => {
+        const current = s.messages[channelId] ?? [];
+        const known = new Set(current.map((message) => message.id));
+        const added = messages.filter((message) => !known.has(message.id));
+        const list = keepNewest(added.length > 0 ? [...current, ...added] : current, keepAtMost);
+        const trimmed = list.length > 0 && list[0] !== current[0];
+        const kept = list === current && channelId in s.messages;
+        const hasNewerMap = withFlag(s.hasNewer, channelId, hasNewer);
+        // Nothing new and nothing dropped: the list stays the same object (no render).
+        if (kept && hasNewerMap === s.hasNewer) return s;
+        return {
+          messages: kept ? s.messages : { ...s.messages, [channelId]: list },
+          hasNewer: hasNewerMap,
+          hasMore: trimmed ? withFlag(s.hasMore, channelId, true) : s.hasMore,
+          oldestId: trimmed ? withCursor(s.oldestId, channelId, list[0].id) : s.oldestId,
+        };
+      }),
 
-  appendMessage: (message, keepAtMost) => {
-    const state = get();
-    const key = message.channelId;
-    const messages = appendUnique(state.messages, key, message);
-    if (!messages) return false;
-    const kept = keepAtMost === undefined ? messages[key] : keepNewest(messages[key], keepAtMost);
-    if (kept === messages[key]) set({ messages });
-    else set({ messages: { ...messages, [key]: kept }, hasMore: withFlag(state.hasMore, key, true), oldestId: withCursor(state.oldestId, key, kept[0].id) });
-    return true;
-  },
+    appendMessage: (message, keepAtMost) => {
+      const state = get();
+      const key = message.channelId;
+      const messages = appendUnique(state.messages, key, message);
+      if (!messages) return false;
+      const kept = keepAtMost === undefined ? messages[key] : keepNewest(messages[key], keepAtMost);
+      if (kept === messages[key]) set({ messages });
+      else
+        set({
+          messages: { ...messages, [key]: kept },
+          hasMore: withFlag(state.hasMore, key, true),
+          oldestId: withCursor(state.oldestId, key, kept[0].id),
+        });
+      return true;
+    },
 
-  updateMessage: (message) => set((s) => changeMessage(s, message.channelId, message.id, (stored) => (stored === message ? stored : message))),
+    updateMessage: (message) =>
+      set((s) => changeMessage(s, message.channelId, message.id, (stored) => (stored === message ? stored : message))),
 
-  setMessageReactions: (channelId, messageId, reactions) =>
-    set((s) => changeMessage(s, channelId, messageId, (stored) => (stored.reactions === reactions ? stored : { ...stored, reactions }))),
+    setMessageReactions: (channelId, messageId, reactions) =>
+      set((s) =>
+        changeMessage(s, channelId, messageId, (stored) =>
+          stored.reactions === reactions ? stored : { ...stored, reactions },
+        ),
+      ),
 
-  mergeMessageReactions: (channelId, messageId, reactions) =>
-    set((s) => changeMessage(s, channelId, messageId, (stored) => withMergedReactions(stored, reactions))),
+    mergeMessageReactions: (channelId, messageId, reactions) =>
+      set((s) => changeMessage(s, channelId, messageId, (stored) => withMergedReactions(stored, reactions))),
 
-  updateAuthorProfile: (userId, fields) =>
-    set((s) => {
-      const messages = listsWithAuthorProfile(s.messages, userId, fields);
-      const messagesChanged = messages !== s.messages;
-      let targetsChanged = false;
-      const replyTargets: Record<string, ChannelMessage | null> = {};
-      for (const [channelId, target] of Object.entries(s.replyTargets)) {
-        const updated = target ? withAuthorProfile(target, userId, fields) : target;
-        if (updated !== target) targetsChanged = true;
-        replyTargets[channelId] = updated;
-      }
-      if (!messagesChanged && !targetsChanged) return s;
-      return { messages, replyTargets: targetsChanged ? replyTargets : s.replyTargets };
-    }),
+    updateAuthorProfile: (userId, fields) =>
+      set((s) => {
+        const messages = listsWithAuthorProfile(s.messages, userId, fields);
+        const messagesChanged = messages !== s.messages;
+        let targetsChanged = false;
+        const replyTargets: Record<string, ChannelMessage | null> = {};
+        for (const [channelId, target] of Object.entries(s.replyTargets)) {
+          const updated = target ? withAuthorProfile(target, userId, fields) : target;
+          if (updated !== target) targetsChanged = true;
+          replyTargets[channelId] = updated;
+        }
+        if (!messagesChanged && !targetsChanged) return s;
+        return { messages, replyTargets: targetsChanged ? replyTargets : s.replyTargets };
+      }),
 
-  deleteMessage: (channelId, messageId) =>
-    set((s) => {
-      const messages = removeListedMessage(s.messages, channelId, messageId);
-      if (!messages) return s;
-      const result: Partial<MessageState> = { messages };
-      // A reply to a message that is gone cannot be sent.
-      if (s.replyTargets[channelId]?.id === messageId) result.replyTargets = { ...s.replyTargets, [channelId]: null };
-      return result;
-    }),
+    deleteMessage: (channelId, messageId) =>
+      set((s) => {
+        const messages = removeListedMessage(s.messages, channelId, messageId);
+        if (!messages) return s;
+        const result: Partial<MessageState> = { messages };
+        // A reply to a message that is gone cannot be sent.
+        if (s.replyTargets[channelId]?.id === messageId) result.replyTargets = { ...s.replyTargets, [channelId]: null };
+        return result;
+      }),
 
-  setLoading: (channelId, loading) => set((s) => (s.loading[channelId] === loading ? s : { loading: { ...s.loading, [channelId]: loading } })),
+    setLoading: (channelId, loading) =>
+      set((s) => (s.loading[channelId] === loading ? s : { loading: { ...s.loading, [channelId]: loading } })),
 
-  setReplyTarget: (channelId, message) =>
-    set((s) => (s.replyTargets[channelId] === message ? s : { replyTargets: { ...s.replyTargets, [channelId]: message } })),
+    setReplyTarget: (channelId, message) =>
+      set((s) =>
+        s.replyTargets[channelId] === message ? s : { replyTargets: { ...s.replyTargets, [channelId]: message } },
+      ),
 
-  clearReplyTarget: (channelId) =>
-    set((s) => (s.replyTargets[channelId] === null || !(channelId in s.replyTargets) ? s : { replyTargets: { ...s.replyTargets, [channelId]: null } })),
+    clearReplyTarget: (channelId) =>
+      set((s) =>
+        s.replyTargets[channelId] === null || !(channelId in s.replyTargets)
+          ? s
+          : { replyTargets: { ...s.replyTargets, [channelId]: null } },
+      ),
 
-  queueJumpTarget: (target) =>
-    set((s) => (s.jumpLoading && sameTarget(s.pendingJumpTarget, target) ? s : { pendingJumpTarget: { ...target }, jumpLoading: true })),
+    queueJumpTarget: (target) =>
+      set((s) =>
+        s.jumpLoading && sameTarget(s.pendingJumpTarget, target)
+          ? s
+          : { pendingJumpTarget: { ...target }, jumpLoading: true },
+      ),
 
-  clearPendingJumpTarget: () => set((s) => (s.pendingJumpTarget === null ? s : { pendingJumpTarget: null })),
+    clearPendingJumpTarget: () => set((s) => (s.pendingJumpTarget === null ? s : { pendingJumpTarget: null })),
 
-  setHighlightedMessageId: (messageId) => set((s) => (s.highlightedMessageId === messageId ? s : { highlightedMessageId: messageId })),
+    setHighlightedMessageId: (messageId) =>
+      set((s) => (s.highlightedMessageId === messageId ? s : { highlightedMessageId: messageId })),
 
-  setJumpLoading: (jumpLoading) => set((s) => (s.jumpLoading === jumpLoading ? s : { jumpLoading })),
+    setJumpLoading: (jumpLoading) => set((s) => (s.jumpLoading === jumpLoading ? s : { jumpLoading })),
 
-  reset: () => {
-    generation += 1;
-    openRequests.clear();
-    newestPages.clear();
-    set(initialMessageFields());
-  },
-})));
+    reset: () => {
+      generation += 1;
+      openRequests.clear();
+      newestPages.clear();
+      set(initialMessageFields());
+    },
+  })),
+);
 
 // ---- arrivals from the hub ----------------------------------------------------------------------
 
@@ -293,12 +338,20 @@ let openSequence = 0;
  * A failed newest page leaves the previous list in place. With `onScreen` (the timeline already
  * shows this channel), a target among the loaded messages is highlighted where it is.
  */
-export async function openChannelTimeline(channelId: string, options: { onScreen?: boolean } = {}): Promise<TimelineOpenResult> {
+export async function openChannelTimeline(
+  channelId: string,
+  options: { onScreen?: boolean } = {},
+): Promise<TimelineOpenResult> {
   const store = useMessageStore.getState();
   const target = store.pendingJumpTarget;
   // A jump within the timeline on screen to a message it holds is carried out in place: reading
   // the context instead would cut the live stretch off from the present.
-  if (options.onScreen && target && target.channelId === channelId && store.messages[channelId]?.some((message) => message.id === target.messageId)) {
+  if (
+    options.onScreen &&
+    target &&
+    target.channelId === channelId &&
+    store.messages[channelId]?.some((message) => message.id === target.messageId)
+  ) {
     store.clearPendingJumpTarget();
     store.setHighlightedMessageId(target.messageId);
     return { status: 'jumped', messageId: target.messageId };
@@ -316,12 +369,21 @@ export async function openChannelTimeline(channelId: string, options: { onScreen
     if (target && target.channelId === channelId) {
       store.setJumpLoading(true);
       try {
-        const context = await messageApi.getMessageContext(channelId, target.messageId, { before: MESSAGE_CONTEXT_SIZE, after: MESSAGE_CONTEXT_SIZE });
+        const context = await messageApi.getMessageContext(channelId, target.messageId, {
+          before: MESSAGE_CONTEXT_SIZE,
+          after: MESSAGE_CONTEXT_SIZE,
+        });
         if (!current()) return { status: 'superseded' };
         const state = useMessageStore.getState();
         // The context of a message further back ends before the newest messages: they are paged in
         // as the reader scrolls down, or come at once with the way back to the present.
-        state.setMessages(channelId, context.messages, context.hasOlder, context.messages[0]?.id ?? null, contextHasNewer(context, target.messageId));
+        state.setMessages(
+          channelId,
+          context.messages,
+          context.hasOlder,
+          context.messages[0]?.id ?? null,
+          contextHasNewer(context, target.messageId),
+        );
         if (sameTarget(state.pendingJumpTarget, target)) state.clearPendingJumpTarget();
         state.setHighlightedMessageId(context.messageId ?? target.messageId);
         jumped = true;
@@ -337,7 +399,12 @@ export async function openChannelTimeline(channelId: string, options: { onScreen
       const { value: page, prefetched } = await newestPages.take(channelId, fetchNewestPage(channelId));
       if (!current()) return { status: 'superseded' };
       const latest = useMessageStore.getState();
-      latest.setMessages(channelId, withLaterArrivals(page.messages, latest.messages[channelId]), page.hasMore, page.oldestId);
+      latest.setMessages(
+        channelId,
+        withLaterArrivals(page.messages, latest.messages[channelId]),
+        page.hasMore,
+        page.oldestId,
+      );
       // A page asked for ahead may predate the channel's hub group: what was said in between is
       // read now, as after a reconnection.
       if (prefetched) void catchUpChannelTimeline(channelId).catch(() => undefined);
@@ -378,7 +445,9 @@ export async function loadOlderMessages(channelId: string): Promise<boolean> {
     const page = await messageApi.getMessages(channelId, { before: cursor, limit: MESSAGE_PAGE_SIZE });
     // The channel was reopened meanwhile: its list starts elsewhere now, and this page would leave a gap.
     if (!current() || useMessageStore.getState().oldestId[channelId] !== cursor) return false;
-    useMessageStore.getState().prependMessages(channelId, page.messages, page.hasMore, page.oldestId, MAX_KEPT_MESSAGES);
+    useMessageStore
+      .getState()
+      .prependMessages(channelId, page.messages, page.hasMore, page.oldestId, MAX_KEPT_MESSAGES);
     return true;
   });
 }
@@ -395,7 +464,8 @@ async function loadPage(channelId: string, load: (current: () => boolean) => Pro
   } catch {
     return false;
   } finally {
-    if (generation === startGeneration && !openRequests.has(channelId)) useMessageStore.getState().setLoading(channelId, false);
+    if (generation === startGeneration && !openRequests.has(channelId))
+      useMessageStore.getState().setLoading(channelId, false);
   }
 }
 
@@ -431,7 +501,8 @@ export async function loadNewerMessages(channelId: string): Promise<boolean> {
  */
 export async function catchUpChannelTimeline(channelId: string): Promise<boolean> {
   // A stretch read further back is left alone: what is newer is paged in when the reader gets there.
-  if (!(channelId in useMessageStore.getState().messages) || useMessageStore.getState().hasNewer[channelId]) return false;
+  if (!(channelId in useMessageStore.getState().messages) || useMessageStore.getState().hasNewer[channelId])
+    return false;
   const startGeneration = generation;
   const page = await messageApi.getMessages(channelId, { limit: MESSAGE_PAGE_SIZE });
   if (generation !== startGeneration) return false;
@@ -515,7 +586,11 @@ export function showsAuthorHeader(messages: readonly ChannelMessage[], index: nu
  * A message's reactions after the user's own add or remove, for an answer that carried none:
  * the reaction is found by its unicode text or custom emoji id.
  */
-export function reactionsAfterOwnAction(reactions: readonly ReactionRecord[], target: ReactionTarget, adding: boolean): ReactionRecord[] {
+export function reactionsAfterOwnAction(
+  reactions: readonly ReactionRecord[],
+  target: ReactionTarget,
+  adding: boolean,
+): ReactionRecord[] {
   const index = reactions.findIndex((reaction) =>
     'unicodeEmoji' in target
       ? reaction.kind === 'unicode' && reaction.unicodeEmoji === target.unicodeEmoji
@@ -525,8 +600,20 @@ export function reactionsAfterOwnAction(reactions: readonly ReactionRecord[], ta
     if (!adding) return reactions as ReactionRecord[];
     const added: ReactionRecord =
       'unicodeEmoji' in target
-        ? { key: target.unicodeEmoji, kind: 'unicode', unicodeEmoji: target.unicodeEmoji, count: 1, reactedByCurrentUser: true }
-        : { key: target.customEmojiId, kind: 'custom', customEmoji: { id: target.customEmojiId }, count: 1, reactedByCurrentUser: true };
+        ? {
+            key: target.unicodeEmoji,
+            kind: 'unicode',
+            unicodeEmoji: target.unicodeEmoji,
+            count: 1,
+            reactedByCurrentUser: true,
+          }
+        : {
+            key: target.customEmojiId,
+            kind: 'custom',
+            customEmoji: { id: target.customEmojiId },
+            count: 1,
+            reactedByCurrentUser: true,
+          };
     return [...reactions, added];
   }
   const found = reactions[index];

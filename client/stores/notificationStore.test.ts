@@ -56,7 +56,11 @@ describe('upserting a notification', () => {
     ['a read item over a read one', true, true, 2],
   ])('%s adjusts the total', (_label, storedRead, incomingRead, total) => {
     const stored = storedRead === null ? [] : [item('x', { isRead: storedRead })];
-    store().applyCenterSnapshot({ notifications: [item('a', { createdAt: '2026-01-03T00:00:00.000Z' }), ...stored], channelTagCounts: {}, unreadCount: 2 });
+    store().applyCenterSnapshot({
+      notifications: [item('a', { createdAt: '2026-01-03T00:00:00.000Z' }), ...stored],
+      channelTagCounts: {},
+      unreadCount: 2,
+    });
     store().upsertNotification(item('x', { isRead: incomingRead, title: 'fresh' }));
     expect(store().unreadCount).toBe(total);
     expect(store().notifications.filter((entry) => entry.id === 'x')).toHaveLength(1);
@@ -74,7 +78,11 @@ describe('upserting a notification', () => {
   });
 
   it('removing an item leaves the counts alone', () => {
-    store().applyCenterSnapshot({ notifications: [item('a', { channelId: 'c1' })], channelTagCounts: { c1: 1 }, unreadCount: 1 });
+    store().applyCenterSnapshot({
+      notifications: [item('a', { channelId: 'c1' })],
+      channelTagCounts: { c1: 1 },
+      unreadCount: 1,
+    });
     store().removeNotification('a');
     expect(store()).toMatchObject({ notifications: [], channelTagCounts: { c1: 1 }, unreadCount: 1 });
     const before = store();
@@ -122,7 +130,12 @@ describe('marking read', () => {
         item('m2', { channelId: 'c1', createdAt: '2026-01-01T10:00:04.000Z' }),
         item('r1', { type: 'reply', channelId: 'c1', createdAt: '2026-01-01T10:00:03.000Z' }),
         item('m3', { channelId: 'c2', createdAt: '2026-01-01T10:00:02.000Z' }),
-        item('d1', { type: 'conversation', channelId: null, conversationId: 'd', createdAt: '2026-01-01T10:00:01.000Z' }),
+        item('d1', {
+          type: 'conversation',
+          channelId: null,
+          conversationId: 'd',
+          createdAt: '2026-01-01T10:00:01.000Z',
+        }),
         item('old', { channelId: 'c1', isRead: true, readAt: '2025-12-01T00:00:00.000Z' }),
       ],
       channelTagCounts: { c1: 2, c2: 1 },
@@ -159,7 +172,11 @@ describe('marking read', () => {
   it('a channel: its unread items read, its tag entry gone, the total down by their number', () => {
     seed();
     store().markChannelNotificationsAsRead('c1');
-    expect(store().notifications.filter((entry) => entry.channelId === 'c1').every((entry) => entry.isRead)).toBe(true);
+    expect(
+      store()
+        .notifications.filter((entry) => entry.channelId === 'c1')
+        .every((entry) => entry.isRead),
+    ).toBe(true);
     expect(store().notifications.find((entry) => entry.id === 'm3')?.isRead).toBe(false);
     expect(store().channelTagCounts).toEqual({ c2: 1 });
     expect(store().unreadCount).toBe(2);

@@ -101,7 +101,10 @@ function withTagCount(counts: ChannelTagCounts, channelId: string, count: number
 }
 
 /** Marks every unread item that `matches` read; null when there is none. */
-function markMatchingRead(items: NotificationItem[], matches: (item: NotificationItem) => boolean): { list: NotificationItem[]; marked: number } | null {
+function markMatchingRead(
+  items: NotificationItem[],
+  matches: (item: NotificationItem) => boolean,
+): { list: NotificationItem[]; marked: number } | null {
   let marked = 0;
   const list = items.map((item) => {
     if (item.isRead || !matches(item)) return item;
@@ -136,7 +139,11 @@ export const useNotificationStore = create<NotificationState>()((set) => ({
     }),
 
   applyCountsSnapshot: ({ unreadCount, channelTagCounts }) =>
-    set({ unreadCount: clampCount(unreadCount), channelTagCounts: positiveTagCounts(channelTagCounts), hydrated: true }),
+    set({
+      unreadCount: clampCount(unreadCount),
+      channelTagCounts: positiveTagCounts(channelTagCounts),
+      hydrated: true,
+    }),
 
   upsertNotification: (item) =>
     set((state) => {
@@ -225,7 +232,10 @@ export const useNotificationStore = create<NotificationState>()((set) => ({
 }));
 
 /** The number of unread notifications about one conversation (the inbox's badge). */
-export function conversationUnreadNotificationCount(state: Pick<NotificationFields, 'notifications'>, conversationId: string): number {
+export function conversationUnreadNotificationCount(
+  state: Pick<NotificationFields, 'notifications'>,
+  conversationId: string,
+): number {
   let count = 0;
   for (const item of state.notifications) if (!item.isRead && item.conversationId === conversationId) count += 1;
   return count;

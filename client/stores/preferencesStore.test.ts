@@ -150,7 +150,10 @@ describe('persistence', () => {
   });
 
   it('migrates a version 0 record: automatic gain forced on and the record rewritten as version 1', async () => {
-    const mod = await loadWith({ state: { autoGainControlEnabled: false, inputGain: 120, soundboardVolume: 30 }, version: 0 });
+    const mod = await loadWith({
+      state: { autoGainControlEnabled: false, inputGain: 120, soundboardVolume: 30 },
+      version: 0,
+    });
     const state = mod.usePreferencesStore.getState();
     expect(state.autoGainControlEnabled).toBe(true);
     expect(state.inputGain).toBe(120);
@@ -182,7 +185,11 @@ describe('persistence', () => {
     ['unknown theme and mode', { theme: 'neon', performanceMode: 42 }, { theme: 'amber', performanceMode: 'tam' }],
     ['wrong locale', { localePreference: 'de' }, { localePreference: 'system' }],
     ['device ids of wrong type', { micDeviceId: 7, outputDeviceId: '' }, { micDeviceId: null, outputDeviceId: null }],
-    ['booleans as text', { noiseSuppressionEnabled: 'no', echoCancellationEnabled: 0 }, { noiseSuppressionEnabled: true, echoCancellationEnabled: true }],
+    [
+      'booleans as text',
+      { noiseSuppressionEnabled: 'no', echoCancellationEnabled: 0 },
+      { noiseSuppressionEnabled: true, echoCancellationEnabled: true },
+    ],
     ['gain out of range', { inputGain: 900, outputVolume: -20 }, { inputGain: 200, outputVolume: 0 }],
     ['gain not a number', { inputGain: '150', outputVolume: null }, { inputGain: 100, outputVolume: 100 }],
     ['cue volume fraction and overflow', { roomSoundEffectsVolume: 1e9 }, { roomSoundEffectsVolume: 100 }],
@@ -199,7 +206,11 @@ describe('persistence', () => {
       { memberVolumesByServer: { a: { u1: 500, u2: 100, u3: 'x', u4: 49.6 }, b: 3, c: { u9: 100 } } },
       { memberVolumesByServer: { a: { u1: 200, u4: 50 } } },
     ],
-    ['maps of wrong type', { localMutedUsersByServer: [1], memberVolumesByServer: 'x' }, { localMutedUsersByServer: {}, memberVolumesByServer: {} }],
+    [
+      'maps of wrong type',
+      { localMutedUsersByServer: [1], memberVolumesByServer: 'x' },
+      { localMutedUsersByServer: {}, memberVolumesByServer: {} },
+    ],
   ])('repairs a record with %s field by field', async (_, state, expected) => {
     const mod = await loadWith({ state, version: 1 });
     expect(mod.usePreferencesStore.getState()).toMatchObject(expected);

@@ -154,7 +154,10 @@ export function localeTag(language: string | null | undefined): 'tr-TR' | 'en-US
 }
 
 /** The interface language for a preference and the system language tag. */
-export function resolveLocale(preference: LocalePreference | string | null | undefined, systemTag?: string | null): Language {
+export function resolveLocale(
+  preference: LocalePreference | string | null | undefined,
+  systemTag?: string | null,
+): Language {
   if (preference === 'en' || preference === 'tr') return preference;
   return resolveSystemLanguage(systemTag);
 }
@@ -247,20 +250,26 @@ export function repairStoredPreferences(stored: Record<string, unknown>): Partia
   const has = (key: string) => Object.prototype.hasOwnProperty.call(stored, key);
   if (has('theme')) out.theme = oneOf(THEMES, stored.theme, d.theme);
   if (has('performanceMode')) out.performanceMode = oneOf(PERFORMANCE_MODES, stored.performanceMode, d.performanceMode);
-  if (has('localePreference')) out.localePreference = oneOf(LOCALE_PREFERENCES, stored.localePreference, d.localePreference);
+  if (has('localePreference'))
+    out.localePreference = oneOf(LOCALE_PREFERENCES, stored.localePreference, d.localePreference);
   if (has('micDeviceId')) out.micDeviceId = deviceIdOr(stored.micDeviceId);
   if (has('outputDeviceId')) out.outputDeviceId = deviceIdOr(stored.outputDeviceId);
-  if (has('noiseSuppressionEnabled')) out.noiseSuppressionEnabled = boolOr(stored.noiseSuppressionEnabled, d.noiseSuppressionEnabled);
-  if (has('echoCancellationEnabled')) out.echoCancellationEnabled = boolOr(stored.echoCancellationEnabled, d.echoCancellationEnabled);
-  if (has('autoGainControlEnabled')) out.autoGainControlEnabled = boolOr(stored.autoGainControlEnabled, d.autoGainControlEnabled);
+  if (has('noiseSuppressionEnabled'))
+    out.noiseSuppressionEnabled = boolOr(stored.noiseSuppressionEnabled, d.noiseSuppressionEnabled);
+  if (has('echoCancellationEnabled'))
+    out.echoCancellationEnabled = boolOr(stored.echoCancellationEnabled, d.echoCancellationEnabled);
+  if (has('autoGainControlEnabled'))
+    out.autoGainControlEnabled = boolOr(stored.autoGainControlEnabled, d.autoGainControlEnabled);
   if (has('inputGain')) out.inputGain = percentOr(stored.inputGain, 200, d.inputGain);
   if (has('outputVolume')) out.outputVolume = percentOr(stored.outputVolume, 100, d.outputVolume);
-  if (has('roomSoundEffectsVolume')) out.roomSoundEffectsVolume = normalizeRoomSoundEffectsVolume(stored.roomSoundEffectsVolume);
+  if (has('roomSoundEffectsVolume'))
+    out.roomSoundEffectsVolume = normalizeRoomSoundEffectsVolume(stored.roomSoundEffectsVolume);
   if (has('soundboardVolume')) out.soundboardVolume = normalizeSoundboardVolume(stored.soundboardVolume);
   if (has('soundboardEnabled')) out.soundboardEnabled = boolOr(stored.soundboardEnabled, d.soundboardEnabled);
   if (has('localMutedUsersByServer')) out.localMutedUsersByServer = repairLocalMutes(stored.localMutedUsersByServer);
   if (has('memberVolumesByServer')) out.memberVolumesByServer = repairMemberVolumes(stored.memberVolumesByServer);
-  if (has('voiceActivationMode')) out.voiceActivationMode = oneOf(VOICE_ACTIVATION_MODES, stored.voiceActivationMode, d.voiceActivationMode);
+  if (has('voiceActivationMode'))
+    out.voiceActivationMode = oneOf(VOICE_ACTIVATION_MODES, stored.voiceActivationMode, d.voiceActivationMode);
   if (has('pushToTalkShortcut')) {
     const shortcut = stored.pushToTalkShortcut;
     out.pushToTalkShortcut = typeof shortcut === 'string' && shortcut.trim() !== '' ? shortcut : d.pushToTalkShortcut;
@@ -367,7 +376,8 @@ export function createPreferencesStore(initial: PreferencesFields) {
     setAutoGainControlEnabled: (enabled) => set(field('autoGainControlEnabled', enabled)),
     setInputGain: (gain) => set(field('inputGain', gain)),
     setOutputVolume: (volume) => set(field('outputVolume', volume)),
-    setRoomSoundEffectsVolume: (volume) => set(field('roomSoundEffectsVolume', normalizeRoomSoundEffectsVolume(volume))),
+    setRoomSoundEffectsVolume: (volume) =>
+      set(field('roomSoundEffectsVolume', normalizeRoomSoundEffectsVolume(volume))),
     setSoundboardVolume: (volume) => set(field('soundboardVolume', normalizeSoundboardVolume(volume))),
     setSoundboardEnabled: (enabled) => set(field('soundboardEnabled', enabled)),
     setVoiceActivationMode: (mode) => set(field('voiceActivationMode', mode)),

@@ -100,7 +100,11 @@ export const usePresenceStore = create<PresenceStoreState>()((set) => ({
       if (state.customStatusText === customStatusText && state.customStatusEmoji === customStatusEmoji) return state;
       // A cleared custom status has no expiry left.
       const cleared = customStatusText === null && customStatusEmoji === null;
-      return { customStatusText, customStatusEmoji, customStatusExpiresAt: cleared ? null : state.customStatusExpiresAt };
+      return {
+        customStatusText,
+        customStatusEmoji,
+        customStatusExpiresAt: cleared ? null : state.customStatusExpiresAt,
+      };
     }),
   setAutoIdleMinutes: (minutes) =>
     set((state) => {
@@ -108,7 +112,8 @@ export const usePresenceStore = create<PresenceStoreState>()((set) => ({
       return value === null || value === state.autoIdleMinutes ? state : { autoIdleMinutes: value };
     }),
   setIdle: (isIdle) => set((state) => (state.isIdle === isIdle ? state : { isIdle })),
-  setSavingStatus: (isSavingStatus) => set((state) => (state.isSavingStatus === isSavingStatus ? state : { isSavingStatus })),
+  setSavingStatus: (isSavingStatus) =>
+    set((state) => (state.isSavingStatus === isSavingStatus ? state : { isSavingStatus })),
   reset: () => {
     writeStoredPreference(null);
     set(initialPresenceFields(null));

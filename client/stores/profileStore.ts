@@ -17,7 +17,9 @@ export const useProfileStore = create<ProfileState>()((set) => ({
   profile: null,
   openProfile: (userId, serverId = null) =>
     set((state) =>
-      state.profile?.userId === userId && state.profile.serverId === serverId ? state : { profile: { userId, serverId } },
+      state.profile?.userId === userId && state.profile.serverId === serverId
+        ? state
+        : { profile: { userId, serverId } },
     ),
   closeProfile: () => set((state) => (state.profile === null ? state : { profile: null })),
 }));

@@ -2,7 +2,13 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { messageApi } from '../api/messages';
 import type { ReadStateSnapshot } from '../api/types';
 import { useToastStore } from './toastStore';
-import { createReadReporter, markMessageUnread, unreadTotal, useReadStateStore, type ReportableMessage } from './readStateStore';
+import {
+  createReadReporter,
+  markMessageUnread,
+  unreadTotal,
+  useReadStateStore,
+  type ReportableMessage,
+} from './readStateStore';
 
 const store = () => useReadStateStore.getState();
 
@@ -26,7 +32,15 @@ beforeEach(() => {
 
 describe('snapshots and counts', () => {
   it('applies a snapshot: the count never below 0, markers stored when present and removed when empty', () => {
-    store().applySnapshot(snapshot('c1', { unreadCount: 3, firstUnreadAt: at(1), firstUnreadMessageId: 'm1', lastReadAt: at(0), lastReadMessageId: 'm0' }));
+    store().applySnapshot(
+      snapshot('c1', {
+        unreadCount: 3,
+        firstUnreadAt: at(1),
+        firstUnreadMessageId: 'm1',
+        lastReadAt: at(0),
+        lastReadMessageId: 'm0',
+      }),
+    );
     expect(store().counts.c1).toBe(3);
     expect(store().firstUnreadMessageId.c1).toBe('m1');
     store().applySnapshot(snapshot('c1', { unreadCount: -4, lastReadMessageId: 'm5', firstUnreadMessageId: '' }));
@@ -42,7 +56,10 @@ describe('snapshots and counts', () => {
   it('setServerSnapshots applies each listed channel\u2019s snapshot and zeroes listed channels without one', () => {
     store().applySnapshot(snapshot('c2', { unreadCount: 5, firstUnreadMessageId: 'x', lastReadMessageId: 'y' }));
     store().applySnapshot(snapshot('elsewhere', { unreadCount: 1 }));
-    store().setServerSnapshots(['c1', 'c2'], [snapshot('c1', { unreadCount: 2 }), snapshot('not-listed', { unreadCount: 9 })]);
+    store().setServerSnapshots(
+      ['c1', 'c2'],
+      [snapshot('c1', { unreadCount: 2 }), snapshot('not-listed', { unreadCount: 9 })],
+    );
     expect(store().counts).toEqual({ c1: 2, c2: 0, elsewhere: 1 });
     expect(store().firstUnreadMessageId).toEqual({});
     expect(store().lastReadMessageId).toEqual({});

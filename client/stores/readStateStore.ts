@@ -75,7 +75,11 @@ function withValue(map: Record<string, string>, key: string, value: string | nul
 }
 
 /** The changes that put one snapshot into the (possibly already changed) fields. */
-function snapshotInto(fields: ReadStateFields, channelId: string, snapshot: ReadStateSnapshot | undefined): ReadStateFields {
+function snapshotInto(
+  fields: ReadStateFields,
+  channelId: string,
+  snapshot: ReadStateSnapshot | undefined,
+): ReadStateFields {
   const count = Math.max(0, Number.isFinite(snapshot?.unreadCount) ? Math.floor(snapshot!.unreadCount) : 0);
   let next = fields;
   if (next.counts[channelId] !== count) next = { ...next, counts: { ...next.counts, [channelId]: count } };
@@ -103,80 +107,83 @@ function fieldsOf(state: ReadState): ReadStateFields {
   return { counts, firstUnreadAt, firstUnreadMessageId, lastReadAt, lastReadMessageId, viewports };
 }
 
-export const useReadStateStore = create<ReadState>()(heldUpdates((set) => ({
-  ...initialReadStateFields(),
+export const useReadStateStore = create<ReadState>()(
+  heldUpdates((set) => ({
+    ...initialReadStateFields(),
 
-  setServerSnapshots: (channelIds, snapshots) =>
-    set((s) => {
-      const byChannel = new Map<string, ReadStateSnapshot>();
-      for (const snapshot of snapshots) if (snapshot && typeof snapshot.channelId === 'string') byChannel.set(snapshot.channelId, snapshot);
-      const before = fieldsOf(s);
-      let next = before;
-      for (const channelId of channelIds) next = snapshotInto(next, channelId, byChannel.get(channelId));
-      return changedFields(before, next) ?? s;
-    }),
+    setServerSnapshots: (channelIds, snapshots) =>
+      set((s) => {
+        const byChannel = new Map<string, ReadStateSnapshot>();
+        for (const snapshot of snapshots)
+          if (snapshot && typeof snapshot.channelId === 'string') byChannel.set(snapshot.channelId, snapshot);
+        const before = fieldsOf(s);
+        let next = before;
+        for (const channelId of channelIds) next = snapshotInto(next, channelId, byChannel.get(channelId));
+        return changedFields(before, next) ?? s;
+      }),
 
-  applySnapshot: (snapshot) =>
-    set((s) => {
-      const before = fieldsOf(s);
-      return changedFields(before, snapshotInto(before, snapshot.channelId, snapshot)) ?? s;
-    }),
+    applySnapshot: (snapshot) =>
+      set((s) => {
+        const before = fieldsOf(s);
+        return changedFields(before, snapshotInto(before, snapshot.channelId, snapshot)) ?? s;
+      }),
 
-  incrementFromMessage: (channelId, messageId, createdAt) =>
-    set((s) => {
-      const counted = countedMessages.get(channelId) ?? new Set<string>();
-      if (counted.has(messageId)) return s;
-      counted.add(messageId);
-      if (counted.size > COUNTED_MEMORY) counted.delete(counted.values().next().value as string);
-      countedMessages.set(channelId, counted);
-      const next: Partial<ReadStateFields> = { counts: { ...s.counts, [channelId]: (s.counts[channelId] ?? 0) + 1 } };
-      if (!s.firstUnreadAt[channelId] && !s.firstUnreadMessageId[channelId]) {
-        next.firstUnreadAt = withValue(s.firstUnreadAt, channelId, createdAt);
-        next.firstUnreadMessageId = withValue(s.firstUnreadMessageId, channelId, messageId);
-      }
-      return next;
-    }),
+    incrementFromMessage: (channelId, messageId, createdAt) =>
+      set((s) => {
+        const counted = countedMessages.get(channelId) ?? new Set<string>();
+        if (counted.has(messageId)) return s;
+        counted.add(messageId);
+        if (counted.size > COUNTED_MEMORY) counted.delete(counted.values().next().value as string);
+        countedMessages.set(channelId, counted);
+        const next: Partial<ReadStateFields> = { counts: { ...s.counts, [channelId]: (s.counts[channelId] ?? 0) + 1 } };
+        if (!s.firstUnreadAt[channelId] && !s.firstUnreadMessageId[channelId]) {
+          next.firstUnreadAt = withValue(s.firstUnreadAt, channelId, createdAt);
+          next.firstUnreadMessageId = withValue(s.firstUnreadMessageId, channelId, messageId);
+        }
+        return next;
+      }),
 
-  clearCount: (channelId) =>
-    set((s) => {
-      if ((s.counts[channelId] ?? 0) === 0 && channelId in s.counts) return s;
-      return { counts: { ...s.counts, [channelId]: 0 } };
-    }),
+    clearCount: (channelId) =>
+      set((s) => {
+        if ((s.counts[channelId] ?? 0) === 0 && channelId in s.counts) return s;
+        return { counts: { ...s.counts, [channelId]: 0 } };
+      }),
 
-  setViewportState: (channelId, atBottom) =>
-    set((s) => (s.viewports[channelId] === atBottom ? s : { viewports: { ...s.viewports, [channelId]: atBottom } })),
+    setViewportState: (channelId, atBottom) =>
+      set((s) => (s.viewports[channelId] === atBottom ? s : { viewports: { ...s.viewports, [channelId]: atBottom } })),
 
-  clearViewportState: (channelId) =>
-    set((s) => {
-      if (!(channelId in s.viewports)) return s;
-      const viewports = { ...s.viewports };
-      delete viewports[channelId];
-      return { viewports };
-    }),
+    clearViewportState: (channelId) =>
+      set((s) => {
+        if (!(channelId in s.viewports)) return s;
+        const viewports = { ...s.viewports };
+        delete viewports[channelId];
+        return { viewports };
+      }),
 
-  removeChannels: (channelIds) =>
-    set((s) => {
-      const before = fieldsOf(s);
-      let next = before;
-      for (const channelId of channelIds) {
-        countedMessages.delete(channelId);
-        for (const key of ['counts', ...MARKER_KEYS] as const) {
-          if (channelId in next[key]) {
-            const map = { ...next[key] } as Record<string, unknown>;
-            delete map[channelId];
-            next = { ...next, [key]: map };
+    removeChannels: (channelIds) =>
+      set((s) => {
+        const before = fieldsOf(s);
+        let next = before;
+        for (const channelId of channelIds) {
+          countedMessages.delete(channelId);
+          for (const key of ['counts', ...MARKER_KEYS] as const) {
+            if (channelId in next[key]) {
+              const map = { ...next[key] } as Record<string, unknown>;
+              delete map[channelId];
+              next = { ...next, [key]: map };
+            }
           }
         }
-      }
-      return changedFields(before, next) ?? s;
-    }),
+        return changedFields(before, next) ?? s;
+      }),
 
-  reset: () => {
-    countedMessages = new Map();
-    generation += 1;
-    set(initialReadStateFields());
-  },
-})));
+    reset: () => {
+      countedMessages = new Map();
+      generation += 1;
+      set(initialReadStateFields());
+    },
+  })),
+);
 
 /** Whether this channel's timeline is on screen and scrolled to its end. */
 export function isViewingEnd(state: Pick<ReadStateFields, 'viewports'>, channelId: string): boolean {
@@ -319,7 +326,8 @@ export async function markMessageUnread(channelId: string, messageId: string): P
   const startGeneration = generation;
   try {
     const snapshot = await messageApi.markUnread(channelId, messageId);
-    if (snapshot && generation === startGeneration) useReadStateStore.getState().applySnapshot({ ...snapshot, channelId });
+    if (snapshot && generation === startGeneration)
+      useReadStateStore.getState().applySnapshot({ ...snapshot, channelId });
     return true;
   } catch (failure) {
     errorToast(describeApiError(failure, 'notificationPrefs.error.markUnreadFailed'));

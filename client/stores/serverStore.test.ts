@@ -24,8 +24,18 @@ beforeEach(() => {
 
 describe('adds from the network are idempotent by id', () => {
   it.each([
-    ['addServer', () => store().addServer(serverRecord('s1', { name: 'Old' })), () => store().addServer(serverRecord('s1', { name: 'New' })), () => store().servers],
-    ['addCategory', () => store().addCategory(categoryRecord('c1', 's1', 'Old')), () => store().addCategory(categoryRecord('c1', 's1', 'New')), () => store().categories.s1],
+    [
+      'addServer',
+      () => store().addServer(serverRecord('s1', { name: 'Old' })),
+      () => store().addServer(serverRecord('s1', { name: 'New' })),
+      () => store().servers,
+    ],
+    [
+      'addCategory',
+      () => store().addCategory(categoryRecord('c1', 's1', 'Old')),
+      () => store().addCategory(categoryRecord('c1', 's1', 'New')),
+      () => store().categories.s1,
+    ],
     [
       'addChannel',
       () => store().addChannel({ ...channel('t1', 's1'), name: 'Old' }),
@@ -72,14 +82,20 @@ describe('operations that change nothing return the same state', () => {
     ['updateMemberStatus with the same status', (s) => s.updateMemberStatus('u1', 'online')],
     ['updateMemberProfile with the same values', (s) => s.updateMemberProfile('u1', { displayName: 'U1' })],
     ['setMemberDirectoryLoading with the same flag', (s) => s.setMemberDirectoryLoading('s1', false)],
-    ['appendMemberDirectoryPage with an empty page and the same cursor', (s) => s.appendMemberDirectoryPage('s1', { members: [], nextCursor: 'c' })],
+    [
+      'appendMemberDirectoryPage with an empty page and the same cursor',
+      (s) => s.appendMemberDirectoryPage('s1', { members: [], nextCursor: 'c' }),
+    ],
   ];
 
   it.each(cases)('%s', (_name, operation) => {
     store().setServers([serverRecord('s1')]);
     store().setChannels('s1', [channel('t1', 's1')]);
     store().setMembers('s1', [memberRecord('u1', { roleIds: ['r1'], displayName: 'U1' })]);
-    store().setMemberDirectoryPage('s1', { members: [memberRecord('u1', { roleIds: ['r1'], displayName: 'U1' })], nextCursor: 'c' });
+    store().setMemberDirectoryPage('s1', {
+      members: [memberRecord('u1', { roleIds: ['r1'], displayName: 'U1' })],
+      nextCursor: 'c',
+    });
     store().setActiveServer('s1');
     const before = store();
     operation(before);
@@ -98,10 +114,27 @@ describe('removeServer', () => {
       store().setRoles(id, []);
       store().setCommands(id, []);
     }
-    useReadStateStore.getState().setServerSnapshots(['s1-text', 's2-text'], [
-      { channelId: 's1-text', unreadCount: 4, firstUnreadAt: '2026-01-01T00:00:00Z', firstUnreadMessageId: 'm1', lastReadAt: null, lastReadMessageId: 'm0' },
-      { channelId: 's2-text', unreadCount: 2, firstUnreadAt: null, firstUnreadMessageId: null, lastReadAt: null, lastReadMessageId: null },
-    ]);
+    useReadStateStore.getState().setServerSnapshots(
+      ['s1-text', 's2-text'],
+      [
+        {
+          channelId: 's1-text',
+          unreadCount: 4,
+          firstUnreadAt: '2026-01-01T00:00:00Z',
+          firstUnreadMessageId: 'm1',
+          lastReadAt: null,
+          lastReadMessageId: 'm0',
+        },
+        {
+          channelId: 's2-text',
+          unreadCount: 2,
+          firstUnreadAt: null,
+          firstUnreadMessageId: null,
+          lastReadAt: null,
+          lastReadMessageId: null,
+        },
+      ],
+    );
   });
 
   it('drops every entry of the server and its unread counts; the active selection goes when it was the active server', () => {
@@ -109,7 +142,15 @@ describe('removeServer', () => {
     store().removeServer('s1');
     const state = store();
     expect(state.servers.map((s) => s.id)).toEqual(['s2']);
-    for (const map of [state.categories, state.channels, state.members, state.memberDirectory, state.memberDirectoryState, state.roles, state.commands]) {
+    for (const map of [
+      state.categories,
+      state.channels,
+      state.members,
+      state.memberDirectory,
+      state.memberDirectoryState,
+      state.roles,
+      state.commands,
+    ]) {
       expect('s1' in map).toBe(false);
       expect('s2' in map).toBe(true);
     }
@@ -124,13 +165,24 @@ describe('removeServer', () => {
     store().setActiveServer('s2');
     store().setActiveChannel('s2-voice');
     store().removeServer('s1');
-    expect([store().activeServerId, store().activeChannelId, store().activeTextChannelId]).toEqual(['s2', 's2-voice', 's2-text']);
+    expect([store().activeServerId, store().activeChannelId, store().activeTextChannelId]).toEqual([
+      's2',
+      's2-voice',
+      's2-text',
+    ]);
   });
 });
 
 describe('channel selection', () => {
   it('picks the first text-like channel (text or announcement) as the fallback', () => {
-    expect(firstTextLikeChannelId([channel('v', 's', 'voice'), channel('f', 's', 'forum'), channel('a', 's', 'announcement'), channel('t', 's')])).toBe('a');
+    expect(
+      firstTextLikeChannelId([
+        channel('v', 's', 'voice'),
+        channel('f', 's', 'forum'),
+        channel('a', 's', 'announcement'),
+        channel('t', 's'),
+      ]),
+    ).toBe('a');
     expect(firstTextLikeChannelId([channel('v', 's', 'voice'), channel('st', 's', 'stage')])).toBeNull();
     expect(firstTextLikeChannelId(undefined)).toBeNull();
   });
@@ -146,7 +198,11 @@ describe('channel selection', () => {
     expect([store().activeChannelId, store().activeTextChannelId]).toEqual(['v1', 't1']);
 
     store().setActiveServer('not-loaded');
-    expect([store().activeServerId, store().activeChannelId, store().activeTextChannelId]).toEqual(['not-loaded', null, null]);
+    expect([store().activeServerId, store().activeChannelId, store().activeTextChannelId]).toEqual([
+      'not-loaded',
+      null,
+      null,
+    ]);
 
     store().setActiveServer(null);
     expect([store().activeServerId, store().activeChannelId, store().activeTextChannelId]).toEqual([null, null, null]);
@@ -196,18 +252,29 @@ describe('members', () => {
     ['updateMemberRoles', (s: ServerState) => s.updateMemberRoles('s1', 'u1', ['r9']), { roleIds: ['r9'] }],
     ['updateMemberMute', (s: ServerState) => s.updateMemberMute('s1', 'u1', true), { isMuted: true }],
     ['updateMemberTextMute', (s: ServerState) => s.updateMemberTextMute('s1', 'u1', true), { isTextMuted: true }],
-    ['updateMemberTimeout', (s: ServerState) => s.updateMemberTimeout('s1', 'u1', '2027-01-01T00:00:00Z'), { timedOutUntil: '2027-01-01T00:00:00Z' }],
-    ['updateMemberMentionsEnabled', (s: ServerState) => s.updateMemberMentionsEnabled('s1', 'u1', false), { mentionsEnabled: false }],
-  ] as const)('%s changes the member in the list and the directory of that server only', (_name, operation, expected) => {
-    const before = store();
-    operation(before);
-    const after = store();
-    expect(after.members.s1[0]).toMatchObject(expected);
-    expect(after.memberDirectory.s1[0]).toMatchObject(expected);
-    expect(after.members.s1[1]).toBe(before.members.s1[1]);
-    expect(after.members.s2).toBe(before.members.s2);
-    expect(before.members.s1[0]).toEqual(memberRecord('u1'));
-  });
+    [
+      'updateMemberTimeout',
+      (s: ServerState) => s.updateMemberTimeout('s1', 'u1', '2027-01-01T00:00:00Z'),
+      { timedOutUntil: '2027-01-01T00:00:00Z' },
+    ],
+    [
+      'updateMemberMentionsEnabled',
+      (s: ServerState) => s.updateMemberMentionsEnabled('s1', 'u1', false),
+      { mentionsEnabled: false },
+    ],
+  ] as const)(
+    '%s changes the member in the list and the directory of that server only',
+    (_name, operation, expected) => {
+      const before = store();
+      operation(before);
+      const after = store();
+      expect(after.members.s1[0]).toMatchObject(expected);
+      expect(after.memberDirectory.s1[0]).toMatchObject(expected);
+      expect(after.members.s1[1]).toBe(before.members.s1[1]);
+      expect(after.members.s2).toBe(before.members.s2);
+      expect(before.members.s1[0]).toEqual(memberRecord('u1'));
+    },
+  );
 
   it('updateMemberStatus keeps the custom status without one, and replaces both fields with one', () => {
     store().updateMemberStatus('u1', 'idle', { text: 'Busy', emoji: '🔥' });
@@ -221,7 +288,11 @@ describe('members', () => {
 
   it('updateMemberProfile merges the fields in every server and leaves absent fields alone', () => {
     store().updateMemberProfile('u1', { displayName: 'Renamed', avatarUrl: 'https://cdn/a.png' });
-    expect(store().members.s1[0]).toMatchObject({ displayName: 'Renamed', avatarUrl: 'https://cdn/a.png', username: 'u1' });
+    expect(store().members.s1[0]).toMatchObject({
+      displayName: 'Renamed',
+      avatarUrl: 'https://cdn/a.png',
+      username: 'u1',
+    });
     expect(store().members.s2[0].displayName).toBe('Renamed');
     expect(store().memberDirectory.s1[0].displayName).toBe('Renamed');
   });
@@ -230,7 +301,12 @@ describe('members', () => {
 describe('member directory', () => {
   it('merges a page: known members are replaced in place, new ones appended in page order, a later duplicate wins', () => {
     const directory = [memberRecord('a'), memberRecord('b')];
-    const merged = mergeDirectoryPage(directory, [memberRecord('c'), memberRecord('b', { nickname: 'Bee' }), memberRecord('d'), memberRecord('c', { nickname: 'See' })]);
+    const merged = mergeDirectoryPage(directory, [
+      memberRecord('c'),
+      memberRecord('b', { nickname: 'Bee' }),
+      memberRecord('d'),
+      memberRecord('c', { nickname: 'See' }),
+    ]);
     expect(merged.map((m) => [m.userId, m.nickname])).toEqual([
       ['a', null],
       ['b', 'Bee'],
@@ -254,7 +330,9 @@ describe('member directory', () => {
     store().setActiveServer('s1');
     store().setMemberDirectoryPage('s1', { members: [memberRecord('a')], nextCursor: 'cursor-1' });
     let release: (page: { members: MemberRecord[]; nextCursor: string | null }) => void = () => {};
-    const getPage = vi.spyOn(serverApi, 'getMemberDirectoryPage').mockImplementation(() => new Promise((resolve) => (release = resolve)));
+    const getPage = vi
+      .spyOn(serverApi, 'getMemberDirectoryPage')
+      .mockImplementation(() => new Promise((resolve) => (release = resolve)));
     const first = loadMoreMemberDirectory();
     await loadMoreMemberDirectory();
     expect(getPage).toHaveBeenCalledTimes(1);

@@ -133,7 +133,11 @@ export function fitSelection(
 ): { activeChannelId: string | null; activeTextChannelId: string | null } {
   const list = channels ?? [];
   const usable = (id: string | null) => id !== null && list.some((c) => c.id === id && isTextLikeChannel(c));
-  const activeTextChannelId = usable(current.activeTextChannelId) ? current.activeTextChannelId : usable(remembered) ? remembered : firstTextLikeChannelId(list);
+  const activeTextChannelId = usable(current.activeTextChannelId)
+    ? current.activeTextChannelId
+    : usable(remembered)
+      ? remembered
+      : firstTextLikeChannelId(list);
   const keepActive = current.activeChannelId !== null && list.some((c) => c.id === current.activeChannelId);
   const activeChannelId = keepActive ? current.activeChannelId : activeTextChannelId;
   return { activeChannelId, activeTextChannelId };
@@ -163,14 +167,23 @@ function withEntry<T>(map: Record<string, T>, key: string, value: T): Record<str
   return { ...map, [key]: value };
 }
 
-function withPaging(map: Record<string, MemberDirectoryState>, serverId: string, nextCursor: string | null, loading: boolean) {
+function withPaging(
+  map: Record<string, MemberDirectoryState>,
+  serverId: string,
+  nextCursor: string | null,
+  loading: boolean,
+) {
   const current = map[serverId];
   if (current && current.nextCursor === nextCursor && current.loading === loading) return map;
   return { ...map, [serverId]: { nextCursor, loading } };
 }
 
 /** Applies `patch` to the member with that user id; the same list when nothing differs. */
-function patchMember(list: MemberRecord[] | undefined, userId: string, patch: Partial<MemberRecord>): MemberRecord[] | undefined {
+function patchMember(
+  list: MemberRecord[] | undefined,
+  userId: string,
+  patch: Partial<MemberRecord>,
+): MemberRecord[] | undefined {
   if (!list) return list;
   let changed = false;
   const next = list.map((member) => {
@@ -184,23 +197,34 @@ function patchMember(list: MemberRecord[] | undefined, userId: string, patch: Pa
 }
 
 function sameValue(a: unknown, b: unknown): boolean {
-  if (Array.isArray(a) && Array.isArray(b)) return a.length === b.length && a.every((value, i) => Object.is(value, b[i]));
+  if (Array.isArray(a) && Array.isArray(b))
+    return a.length === b.length && a.every((value, i) => Object.is(value, b[i]));
   return Object.is(a, b);
 }
 
 /** A member patch applied to one server's `members` and `memberDirectory`. */
-function patchServerMember(state: ServerFields, serverId: string, userId: string, patch: Partial<MemberRecord>): Partial<ServerFields> | null {
+function patchServerMember(
+  state: ServerFields,
+  serverId: string,
+  userId: string,
+  patch: Partial<MemberRecord>,
+): Partial<ServerFields> | null {
   const members = patchMember(state.members[serverId], userId, patch);
   const directory = patchMember(state.memberDirectory[serverId], userId, patch);
   if (members === state.members[serverId] && directory === state.memberDirectory[serverId]) return null;
   const result: Partial<ServerFields> = {};
   if (members !== state.members[serverId]) result.members = { ...state.members, [serverId]: members! };
-  if (directory !== state.memberDirectory[serverId]) result.memberDirectory = { ...state.memberDirectory, [serverId]: directory! };
+  if (directory !== state.memberDirectory[serverId])
+    result.memberDirectory = { ...state.memberDirectory, [serverId]: directory! };
   return result;
 }
 
 /** A member patch applied in every server's `members` and `memberDirectory`. */
-function patchMemberEverywhere(state: ServerFields, userId: string, patch: Partial<MemberRecord>): Partial<ServerFields> | null {
+function patchMemberEverywhere(
+  state: ServerFields,
+  userId: string,
+  patch: Partial<MemberRecord>,
+): Partial<ServerFields> | null {
   const patchMap = (map: Record<string, MemberRecord[]>) => {
     let changed = false;
     const next: Record<string, MemberRecord[]> = {};
@@ -276,7 +300,9 @@ export const useServerStore = create<ServerState>()((set) => ({
     removals.set(serverId, (removals.get(serverId) ?? 0) + 1);
     const channelIds = (useServerStore.getState().channels[serverId] ?? []).map((channel) => channel.id);
     set((s) => {
-      const servers = s.servers.some((server) => server.id === serverId) ? s.servers.filter((server) => server.id !== serverId) : s.servers;
+      const servers = s.servers.some((server) => server.id === serverId)
+        ? s.servers.filter((server) => server.id !== serverId)
+        : s.servers;
       const next: Partial<ServerFields> = {
         servers,
         categories: withoutKey(s.categories, serverId),
@@ -299,7 +325,10 @@ export const useServerStore = create<ServerState>()((set) => ({
 
   setActiveServer: (serverId) =>
     set((s) => {
-      const selection = serverId === null ? { activeChannelId: null, activeTextChannelId: null } : fitSelection(s.channels[serverId], s, s.lastTextChannels[serverId] ?? null);
+      const selection =
+        serverId === null
+          ? { activeChannelId: null, activeTextChannelId: null }
+          : fitSelection(s.channels[serverId], s, s.lastTextChannels[serverId] ?? null);
       const text = selection.activeTextChannelId;
       const remember = serverId !== null && text !== null && s.lastTextChannels[serverId] !== text;
       if (
@@ -310,7 +339,9 @@ export const useServerStore = create<ServerState>()((set) => ({
       ) {
         return s;
       }
-      return remember ? { activeServerId: serverId, ...selection, lastTextChannels: { ...s.lastTextChannels, [serverId]: text } } : { activeServerId: serverId, ...selection };
+      return remember
+        ? { activeServerId: serverId, ...selection, lastTextChannels: { ...s.lastTextChannels, [serverId]: text } }
+        : { activeServerId: serverId, ...selection };
     }),
 
   setCategories: (serverId, categories) => set(setList('categories')(serverId, categories)),
@@ -345,7 +376,10 @@ export const useServerStore = create<ServerState>()((set) => ({
     set((s) => {
       const current = s.memberDirectory[serverId] ?? [];
       const merged = mergeDirectoryPage(current, page.members);
-      const memberDirectory = merged === current && serverId in s.memberDirectory ? s.memberDirectory : { ...s.memberDirectory, [serverId]: merged };
+      const memberDirectory =
+        merged === current && serverId in s.memberDirectory
+          ? s.memberDirectory
+          : { ...s.memberDirectory, [serverId]: merged };
       const memberDirectoryState = withPaging(s.memberDirectoryState, serverId, page.nextCursor ?? null, false);
       if (memberDirectory === s.memberDirectory && memberDirectoryState === s.memberDirectoryState) return s;
       return { memberDirectory, memberDirectoryState };
@@ -353,7 +387,12 @@ export const useServerStore = create<ServerState>()((set) => ({
 
   setMemberDirectoryLoading: (serverId, loading) =>
     set((s) => {
-      const memberDirectoryState = withPaging(s.memberDirectoryState, serverId, s.memberDirectoryState[serverId]?.nextCursor ?? null, loading);
+      const memberDirectoryState = withPaging(
+        s.memberDirectoryState,
+        serverId,
+        s.memberDirectoryState[serverId]?.nextCursor ?? null,
+        loading,
+      );
       return memberDirectoryState === s.memberDirectoryState ? s : { memberDirectoryState };
     }),
 
@@ -361,13 +400,16 @@ export const useServerStore = create<ServerState>()((set) => ({
 
   setCommands: (serverId, commands) => set(setList('commands')(serverId, commands)),
 
-  updateMemberRoles: (serverId, userId, roleIds) => set((s) => patchServerMember(s, serverId, userId, { roleIds }) ?? s),
+  updateMemberRoles: (serverId, userId, roleIds) =>
+    set((s) => patchServerMember(s, serverId, userId, { roleIds }) ?? s),
 
   updateMemberMute: (serverId, userId, isMuted) => set((s) => patchServerMember(s, serverId, userId, { isMuted }) ?? s),
 
-  updateMemberTextMute: (serverId, userId, isTextMuted) => set((s) => patchServerMember(s, serverId, userId, { isTextMuted }) ?? s),
+  updateMemberTextMute: (serverId, userId, isTextMuted) =>
+    set((s) => patchServerMember(s, serverId, userId, { isTextMuted }) ?? s),
 
-  updateMemberTimeout: (serverId, userId, timedOutUntil) => set((s) => patchServerMember(s, serverId, userId, { timedOutUntil }) ?? s),
+  updateMemberTimeout: (serverId, userId, timedOutUntil) =>
+    set((s) => patchServerMember(s, serverId, userId, { timedOutUntil }) ?? s),
 
   updateMemberMentionsEnabled: (serverId, userId, mentionsEnabled) =>
     set((s) => patchServerMember(s, serverId, userId, { mentionsEnabled }) ?? s),
@@ -377,10 +419,15 @@ export const useServerStore = create<ServerState>()((set) => ({
   setActiveTextChannel: (channelId) =>
     set((s) => {
       const serverId = s.activeServerId;
-      const ofServer = channelId !== null && serverId !== null && (s.channels[serverId] ?? []).some((c) => c.id === channelId && isTextLikeChannel(c));
+      const ofServer =
+        channelId !== null &&
+        serverId !== null &&
+        (s.channels[serverId] ?? []).some((c) => c.id === channelId && isTextLikeChannel(c));
       const remember = ofServer && s.lastTextChannels[serverId] !== channelId;
       if (s.activeTextChannelId === channelId && !remember) return s;
-      return remember ? { activeTextChannelId: channelId, lastTextChannels: { ...s.lastTextChannels, [serverId]: channelId } } : { activeTextChannelId: channelId };
+      return remember
+        ? { activeTextChannelId: channelId, lastTextChannels: { ...s.lastTextChannels, [serverId]: channelId } }
+        : { activeTextChannelId: channelId };
     }),
 
   restoreLastTextChannels: (channels) => set({ lastTextChannels: { ...channels } }),
@@ -472,7 +519,9 @@ export async function loadServer(serverId: string): Promise<ChannelRecord[]> {
 export async function reloadServerReadStates(serverId: string): Promise<void> {
   const startGeneration = storeGeneration;
   const startRemovals = removals.get(serverId) ?? 0;
-  const textIds = (useServerStore.getState().channels[serverId] ?? []).filter(isTextLikeChannel).map((channel) => channel.id);
+  const textIds = (useServerStore.getState().channels[serverId] ?? [])
+    .filter(isTextLikeChannel)
+    .map((channel) => channel.id);
   if (textIds.length === 0) return;
   const snapshots = await serverApi.getChannelReadStates(serverId);
   if (storeGeneration !== startGeneration || (removals.get(serverId) ?? 0) !== startRemovals) return;
@@ -524,7 +573,8 @@ export async function reloadServerStructure(serverId: string): Promise<void> {
 export function channelAfterVoiceLeave(state: ServerFields = useServerStore.getState()): string | null {
   if (state.activeServerId === null) return null;
   const channels = state.channels[state.activeServerId] ?? [];
-  if (state.activeTextChannelId !== null && channels.some((c) => c.id === state.activeTextChannelId)) return state.activeTextChannelId;
+  if (state.activeTextChannelId !== null && channels.some((c) => c.id === state.activeTextChannelId))
+    return state.activeTextChannelId;
   return firstTextLikeChannelId(channels);
 }
 
@@ -540,12 +590,16 @@ export async function loadMoreMemberDirectory(): Promise<void> {
   if (!paging?.nextCursor || paging.loading) return;
   state.setMemberDirectoryLoading(serverId, true);
   try {
-    const page = await serverApi.getMemberDirectoryPage(serverId, { cursor: paging.nextCursor, limit: MEMBER_DIRECTORY_PAGE_SIZE });
+    const page = await serverApi.getMemberDirectoryPage(serverId, {
+      cursor: paging.nextCursor,
+      limit: MEMBER_DIRECTORY_PAGE_SIZE,
+    });
     // A server removed (or a store reset) while the page loaded keeps no leftovers.
     if (!useServerStore.getState().memberDirectoryState[serverId]) return;
     useServerStore.getState().appendMemberDirectoryPage(serverId, page);
   } catch (failure) {
-    if (useServerStore.getState().memberDirectoryState[serverId]) useServerStore.getState().setMemberDirectoryLoading(serverId, false);
+    if (useServerStore.getState().memberDirectoryState[serverId])
+      useServerStore.getState().setMemberDirectoryLoading(serverId, false);
     errorToast(describeApiError(failure, 'social.memberDirectoryLoadFailed'));
   }
 }
@@ -587,7 +641,9 @@ export function selectChannel(channel: Pick<ChannelRecord, 'id' | 'type'>, hooks
 export async function loadInviteMemberLists(): Promise<void> {
   const state = useServerStore.getState();
   const userId = getStoredUserId();
-  const missing = state.servers.filter((server) => !state.members[server.id] && hasServerPermission(server, 'CreateInvites', userId));
+  const missing = state.servers.filter(
+    (server) => !state.members[server.id] && hasServerPermission(server, 'CreateInvites', userId),
+  );
   await Promise.all(missing.map((server) => ensureServerMembers(server.id)));
 }
 
@@ -624,13 +680,21 @@ async function fetchServerMembers(serverId: string): Promise<MemberRecord[] | nu
  * Applies a new sidebar order at once and saves it. When the service refuses it, an error toast
  * is shown and the structure is read again, which restores the order the service keeps.
  */
-export async function reorderChannelLayout(serverId: string, categories: CategoryRecord[], channels: ChannelRecord[]): Promise<boolean> {
+export async function reorderChannelLayout(
+  serverId: string,
+  categories: CategoryRecord[],
+  channels: ChannelRecord[],
+): Promise<boolean> {
   const store = useServerStore.getState();
   store.setCategories(serverId, categories);
   store.setChannels(serverId, channels);
   const layout: ChannelLayout = {
     categories: categories.map((category) => ({ id: category.id, position: category.position })),
-    channels: channels.map((channel) => ({ id: channel.id, categoryId: channel.categoryId, position: channel.position })),
+    channels: channels.map((channel) => ({
+      id: channel.id,
+      categoryId: channel.categoryId,
+      position: channel.position,
+    })),
   };
   try {
     await serverApi.reorderChannelLayout(serverId, layout);

@@ -17,7 +17,10 @@ export interface SidePanelState {
 export const useSidePanelStore = create<SidePanelState>()((set) => ({
   sidePanel: null,
   openSidePanel: (panel) => set((state) => (state.sidePanel === panel ? state : { sidePanel: panel })),
-  closeSidePanel: (panel) => set((state) => (state.sidePanel === null || (panel !== undefined && state.sidePanel !== panel) ? state : { sidePanel: null })),
+  closeSidePanel: (panel) =>
+    set((state) =>
+      state.sidePanel === null || (panel !== undefined && state.sidePanel !== panel) ? state : { sidePanel: null },
+    ),
   toggleSidePanel: (panel) => set((state) => ({ sidePanel: state.sidePanel === panel ? null : panel })),
 }));
 

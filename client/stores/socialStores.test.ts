@@ -30,11 +30,33 @@ const summary = (id: string, extra: Partial<ConversationSummary> = {}): Conversa
   ...extra,
 });
 
-const reaction = (key: string, count: number, mine: boolean): ReactionRecord => ({ key, kind: 'unicode', unicodeEmoji: key, count, reactedByCurrentUser: mine });
+const reaction = (key: string, count: number, mine: boolean): ReactionRecord => ({
+  key,
+  kind: 'unicode',
+  unicodeEmoji: key,
+  count,
+  reactedByCurrentUser: mine,
+});
 
 const overview = (): FriendsOverview => ({
-  friends: [{ userId: 'u2', username: 'mert', displayName: 'Mert', avatarUrl: null, status: 'online', directConversationId: 'c1', friendsSince: '2026-01-01T00:00:00Z' }],
-  incomingRequests: [{ friendshipId: 'f1', createdAt: '2026-02-01T00:00:00Z', user: { userId: 'u3', username: 'ayse', displayName: 'Ayşe', avatarUrl: null, status: 'idle' } }],
+  friends: [
+    {
+      userId: 'u2',
+      username: 'mert',
+      displayName: 'Mert',
+      avatarUrl: null,
+      status: 'online',
+      directConversationId: 'c1',
+      friendsSince: '2026-01-01T00:00:00Z',
+    },
+  ],
+  incomingRequests: [
+    {
+      friendshipId: 'f1',
+      createdAt: '2026-02-01T00:00:00Z',
+      user: { userId: 'u3', username: 'ayse', displayName: 'Ayşe', avatarUrl: null, status: 'idle' },
+    },
+  ],
   outgoingRequests: [],
   blockedUsers: [{ userId: 'u4', username: 'john', displayName: 'John', avatarUrl: null }],
   blockedByUsers: [],
@@ -92,10 +114,23 @@ describe('conversation messages', () => {
 
   it('merges hub reactions keeping the user own flags by key, new keys unflagged', () => {
     const store = useConversationStore.getState();
-    store.setMessages('c1', [message('m1', { reactions: [reaction('👍', 1, true), reaction('🎉', 2, false)] })], false, null);
+    store.setMessages(
+      'c1',
+      [message('m1', { reactions: [reaction('👍', 1, true), reaction('🎉', 2, false)] })],
+      false,
+      null,
+    );
     // The service's broadcast has no notion of "me": every flag arrives false (or wrong).
-    store.mergeConversationMessageReactions('c1', 'm1', [reaction('👍', 2, false), reaction('🎉', 1, true), reaction('🔥', 1, true)]);
-    expect(useConversationStore.getState().messages.c1[0].reactions).toEqual([reaction('👍', 2, true), reaction('🎉', 1, false), reaction('🔥', 1, false)]);
+    store.mergeConversationMessageReactions('c1', 'm1', [
+      reaction('👍', 2, false),
+      reaction('🎉', 1, true),
+      reaction('🔥', 1, true),
+    ]);
+    expect(useConversationStore.getState().messages.c1[0].reactions).toEqual([
+      reaction('👍', 2, true),
+      reaction('🎉', 1, false),
+      reaction('🔥', 1, false),
+    ]);
   });
 
   it('updates, replaces reactions of and deletes one message; unknown ids change nothing', () => {
@@ -162,7 +197,13 @@ describe('profile propagation', () => {
     store.setConversationSummaries([summary('c1', { lastMessage: message('m0') })]);
     store.setMessages(
       'c1',
-      [message('m1'), message('m2', { authorId: 'u1', replyTo: { id: 'm1', authorId: 'u2', authorDisplayName: 'Mert', authorAvatarUrl: null } })],
+      [
+        message('m1'),
+        message('m2', {
+          authorId: 'u1',
+          replyTo: { id: 'm1', authorId: 'u2', authorDisplayName: 'Mert', authorAvatarUrl: null },
+        }),
+      ],
       false,
       null,
     );
@@ -173,12 +214,21 @@ describe('profile propagation', () => {
     expect(member).toMatchObject({ displayName: 'Mert K.', avatarUrl: 'https://cdn.test/a.png', username: 'mert' });
     expect(state.summaries.c1.members[0].displayName).toBe('Deniz');
     expect(state.summaries.c1.lastMessage).toMatchObject({ authorDisplayName: 'Mert K.', authorUsername: 'mert' });
-    expect(state.messages.c1[0]).toMatchObject({ authorDisplayName: 'Mert K.', authorAvatarUrl: 'https://cdn.test/a.png' });
+    expect(state.messages.c1[0]).toMatchObject({
+      authorDisplayName: 'Mert K.',
+      authorAvatarUrl: 'https://cdn.test/a.png',
+    });
     expect(state.messages.c1[1].authorDisplayName).toBe('Mert');
-    expect(state.messages.c1[1].replyTo).toMatchObject({ authorDisplayName: 'Mert K.', authorAvatarUrl: 'https://cdn.test/a.png' });
+    expect(state.messages.c1[1].replyTo).toMatchObject({
+      authorDisplayName: 'Mert K.',
+      authorAvatarUrl: 'https://cdn.test/a.png',
+    });
 
     store.updateUserProfile('u2', { authorUsername: 'mertk' });
-    expect(useConversationStore.getState().summaries.c1.members[1]).toMatchObject({ username: 'mertk', displayName: 'Mert K.' });
+    expect(useConversationStore.getState().summaries.c1.members[1]).toMatchObject({
+      username: 'mertk',
+      displayName: 'Mert K.',
+    });
     const unchanged = useConversationStore.getState();
     store.updateUserProfile('nobody', { authorDisplayName: 'X' });
     expect(useConversationStore.getState()).toBe(unchanged);
@@ -186,11 +236,28 @@ describe('profile propagation', () => {
 
   it('reaches friends, requests, blocked entries and search results in the friends store', () => {
     const store = useFriendsStore.getState();
-    store.applyOverview({ ...overview(), blockedByUsers: [{ userId: 'u3', username: 'ayse', displayName: 'Ayşe', avatarUrl: null }] });
-    store.setSearchResults([{ userId: 'u3', username: 'ayse', displayName: 'Ayşe', avatarUrl: null, status: 'idle', relationshipState: 'incoming', friendshipId: 'f1' }]);
+    store.applyOverview({
+      ...overview(),
+      blockedByUsers: [{ userId: 'u3', username: 'ayse', displayName: 'Ayşe', avatarUrl: null }],
+    });
+    store.setSearchResults([
+      {
+        userId: 'u3',
+        username: 'ayse',
+        displayName: 'Ayşe',
+        avatarUrl: null,
+        status: 'idle',
+        relationshipState: 'incoming',
+        friendshipId: 'f1',
+      },
+    ]);
     store.updateUserProfile('u3', { displayName: 'Ayşe Y.', avatarUrl: 'https://cdn.test/y.png' });
     const state = useFriendsStore.getState();
-    expect(state.incomingRequests[0].user).toMatchObject({ displayName: 'Ayşe Y.', avatarUrl: 'https://cdn.test/y.png', username: 'ayse' });
+    expect(state.incomingRequests[0].user).toMatchObject({
+      displayName: 'Ayşe Y.',
+      avatarUrl: 'https://cdn.test/y.png',
+      username: 'ayse',
+    });
     expect(state.blockedByUsers[0].displayName).toBe('Ayşe Y.');
     expect(state.searchResults[0].displayName).toBe('Ayşe Y.');
     store.updateUserProfile('u2', { username: 'mert2' });
@@ -214,7 +281,10 @@ describe('friends store', () => {
   });
 
   it('reads an overview answer with missing lists or malformed entries as empty', () => {
-    const read = asFriendsOverview({ friends: [{ userId: 'u2' }, null, { nope: 1 }], incomingRequests: [{ friendshipId: 'f', user: {} }] });
+    const read = asFriendsOverview({
+      friends: [{ userId: 'u2' }, null, { nope: 1 }],
+      incomingRequests: [{ friendshipId: 'f', user: {} }],
+    });
     expect(read.friends.map((f) => f.userId)).toEqual(['u2']);
     expect(read).toMatchObject({ incomingRequests: [], outgoingRequests: [], blockedUsers: [], blockedByUsers: [] });
   });
@@ -222,7 +292,11 @@ describe('friends store', () => {
   it('a failed first overview load leaves five empty lists, loaded; a failed reload keeps the loaded overview', async () => {
     const getOverview = vi.spyOn(friendsApi, 'getOverview').mockRejectedValue(new Error('offline'));
     await loadFriendsOverview();
-    expect(useFriendsStore.getState()).toMatchObject({ ...asFriendsOverview({}), overviewLoaded: true, overviewLoading: false });
+    expect(useFriendsStore.getState()).toMatchObject({
+      ...asFriendsOverview({}),
+      overviewLoaded: true,
+      overviewLoading: false,
+    });
 
     getOverview.mockResolvedValueOnce(overview());
     await loadFriendsOverview();
@@ -237,7 +311,14 @@ describe('user search', () => {
   it('sends nothing under two characters and searches 240 ms after the last change, dropping older answers', async () => {
     vi.useFakeTimers();
     const search = vi.spyOn(friendsApi, 'search').mockImplementation(async (q: string) => [
-      { userId: `id-${q}`, username: q, displayName: q, avatarUrl: null, status: 'online', relationshipState: 'none' },
+      {
+        userId: `id-${q}`,
+        username: q,
+        displayName: q,
+        avatarUrl: null,
+        status: 'online',
+        relationshipState: 'none',
+      },
     ]);
     changeUserSearch(' a ');
     await vi.advanceTimersByTimeAsync(1000);
@@ -252,12 +333,27 @@ describe('user search', () => {
     await vi.advanceTimersByTimeAsync(10);
     expect(search).toHaveBeenCalledExactlyOnceWith('ays');
     expect(useFriendsStore.getState().searchResults).toEqual([
-      { userId: 'id-ays', username: 'ays', displayName: 'ays', avatarUrl: null, status: 'online', relationshipState: 'none', friendshipId: null },
+      {
+        userId: 'id-ays',
+        username: 'ays',
+        displayName: 'ays',
+        avatarUrl: null,
+        status: 'online',
+        relationshipState: 'none',
+        friendshipId: null,
+      },
     ]);
 
     // An answer that arrives after a newer search began is dropped.
     let release!: () => void;
-    search.mockImplementationOnce(() => new Promise((resolve) => (release = () => resolve([{ userId: 'stale', username: 's', displayName: 's', avatarUrl: null, status: 'online' }]))));
+    search.mockImplementationOnce(
+      () =>
+        new Promise(
+          (resolve) =>
+            (release = () =>
+              resolve([{ userId: 'stale', username: 's', displayName: 's', avatarUrl: null, status: 'online' }])),
+        ),
+    );
     const stale = refreshUserSearch();
     changeUserSearch('x');
     release();

@@ -40,7 +40,11 @@ export const useStageStore = create<StageStoreState>()((set) => ({
   loadingChannelId: null,
 
   setState: (stage) =>
-    set((state) => (state.stateByChannel[stage.channelId] === stage ? state : { stateByChannel: { ...state.stateByChannel, [stage.channelId]: stage } })),
+    set((state) =>
+      state.stateByChannel[stage.channelId] === stage
+        ? state
+        : { stateByChannel: { ...state.stateByChannel, [stage.channelId]: stage } },
+    ),
 
   applyRealtime: (update, userId) =>
     set((state) => {
@@ -59,7 +63,8 @@ export const useStageStore = create<StageStoreState>()((set) => ({
       return { stateByChannel: { ...state.stateByChannel, [update.channelId]: next } };
     }),
 
-  setLoadingChannel: (channelId) => set((state) => (state.loadingChannelId === channelId ? state : { loadingChannelId: channelId })),
+  setLoadingChannel: (channelId) =>
+    set((state) => (state.loadingChannelId === channelId ? state : { loadingChannelId: channelId })),
 
   reset: () => set({ stateByChannel: {}, loadingChannelId: null }),
 }));

@@ -34,7 +34,11 @@ export const IDLE_UPDATE_STATE: StartupUpdateState = {
   totalBytes: null,
 };
 
-const key = (name: string, params?: Record<string, string>): StartupUpdateDetail => ({ kind: 'key', key: name, ...(params ? { params } : {}) });
+const key = (name: string, params?: Record<string, string>): StartupUpdateDetail => ({
+  kind: 'key',
+  key: name,
+  ...(params ? { params } : {}),
+});
 
 export function checkingState(): StartupUpdateState {
   return { ...IDLE_UPDATE_STATE, phase: 'checking', detail: key('app.updater.startupChecking') };
@@ -78,7 +82,10 @@ export function applyProgressEvent(state: StartupUpdateState, event: AppUpdatePr
         phase: 'downloading',
         version: event.version || state.version,
         detail: known
-          ? key('app.updater.downloadProgressWithTotal', { downloaded: formatByteSize(downloaded), total: formatByteSize(total) })
+          ? key('app.updater.downloadProgressWithTotal', {
+              downloaded: formatByteSize(downloaded),
+              total: formatByteSize(total),
+            })
           : key('app.updater.downloadProgress', { downloaded: formatByteSize(downloaded) }),
         progress: known ? Math.min(1, downloaded / total) : null,
         downloadedBytes: downloaded,

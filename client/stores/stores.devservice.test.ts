@@ -61,7 +61,9 @@ describe('loadServer', () => {
     const channels = await loadServer(lounge.id);
     const state = useServerStore.getState();
     expect(state.channels[lounge.id]).toBe(channels);
-    expect(channels.map((c) => c.name)).toEqual(expect.arrayContaining(['announcements', 'general', 'Lounge', 'Town Hall', 'ideas']));
+    expect(channels.map((c) => c.name)).toEqual(
+      expect.arrayContaining(['announcements', 'general', 'Lounge', 'Town Hall', 'ideas']),
+    );
     expect(state.categories[lounge.id].map((c) => c.name)).toEqual(['Information', 'Chat', 'Voice']);
     expect(state.members[lounge.id].length).toBeGreaterThan(1);
     expect(state.memberDirectory[lounge.id].length).toBeGreaterThan(1);
@@ -106,7 +108,8 @@ describe('loadServer', () => {
     useServerStore.getState().removeServer(club.id);
     await slow;
     const state = useServerStore.getState();
-    for (const map of [state.categories, state.channels, state.members, state.roles, state.memberDirectory]) expect(club.id in map).toBe(false);
+    for (const map of [state.categories, state.channels, state.members, state.roles, state.memberDirectory])
+      expect(club.id in map).toBe(false);
     expect(useReadStateStore.getState().counts).toEqual({});
   });
 
@@ -117,7 +120,13 @@ describe('loadServer', () => {
     await serverApi.deleteChannel(lounge.id, random.id);
     await loadServer(lounge.id);
     const readState = useReadStateStore.getState();
-    for (const map of [readState.counts, readState.firstUnreadAt, readState.firstUnreadMessageId, readState.lastReadAt, readState.lastReadMessageId]) {
+    for (const map of [
+      readState.counts,
+      readState.firstUnreadAt,
+      readState.firstUnreadMessageId,
+      readState.lastReadAt,
+      readState.lastReadMessageId,
+    ]) {
       expect(random.id in map).toBe(false);
     }
   });
@@ -204,15 +213,26 @@ describe('channel selection, invite member lists and sidebar order', () => {
     await control('DELETE', '/__test/requests');
     const marked: string[] = [];
     const joined: string[] = [];
-    selectChannel(general, { markChannelNotificationsAsRead: (id) => marked.push(id), joinVoiceChannel: (id) => joined.push(id) });
+    selectChannel(general, {
+      markChannelNotificationsAsRead: (id) => marked.push(id),
+      joinVoiceChannel: (id) => joined.push(id),
+    });
     expect(useReadStateStore.getState().counts[general.id]).toBe(0);
     expect(marked).toEqual([general.id]);
-    expect([useServerStore.getState().activeChannelId, useServerStore.getState().activeTextChannelId]).toEqual([general.id, general.id]);
-    await vi.waitFor(async () => expect((await requestLog()).some((entry) => entry.path === '/api/notifications/read')).toBe(true));
+    expect([useServerStore.getState().activeChannelId, useServerStore.getState().activeTextChannelId]).toEqual([
+      general.id,
+      general.id,
+    ]);
+    await vi.waitFor(async () =>
+      expect((await requestLog()).some((entry) => entry.path === '/api/notifications/read')).toBe(true),
+    );
 
     selectChannel(voice, { joinVoiceChannel: (id) => joined.push(id) });
     await vi.waitFor(() => expect(joined).toEqual([voice.id]));
-    expect([useServerStore.getState().activeChannelId, useServerStore.getState().activeTextChannelId]).toEqual([voice.id, general.id]);
+    expect([useServerStore.getState().activeChannelId, useServerStore.getState().activeTextChannelId]).toEqual([
+      voice.id,
+      general.id,
+    ]);
   });
 
   it('fetches the member lists of servers where the user may invite and none is stored', async () => {
@@ -223,8 +243,15 @@ describe('channel selection, invite member lists and sidebar order', () => {
     const state = useServerStore.getState();
     expect(state.members[lounge.id]).toBe(stored);
     for (const server of servers) expect(state.members[server.id]?.length ?? 0).toBeGreaterThan(0);
-    const fetched = (await requestLog()).filter((entry) => /^\/api\/servers\/[^/]+\/members$/.test(entry.path)).map((entry) => entry.path);
-    expect(fetched.sort()).toEqual(servers.filter((s) => s.id !== lounge.id).map((s) => `/api/servers/${s.id}/members`).sort());
+    const fetched = (await requestLog())
+      .filter((entry) => /^\/api\/servers\/[^/]+\/members$/.test(entry.path))
+      .map((entry) => entry.path);
+    expect(fetched.sort()).toEqual(
+      servers
+        .filter((s) => s.id !== lounge.id)
+        .map((s) => `/api/servers/${s.id}/members`)
+        .sort(),
+    );
   });
 
   it('a refused channel order shows an error and reads the structure again', async () => {
@@ -342,11 +369,16 @@ describe('read reporting', () => {
     expect(readState.lastReadMessageId[general.id]).toBe(list[list.length - 1].id);
     expect(readState.counts[general.id]).toBe(0);
     const snapshot = await serverApi.getChannelReadStates(lounge.id);
-    expect(snapshot.find((s) => s.channelId === general.id)).toMatchObject({ unreadCount: 0, lastReadMessageId: list[list.length - 1].id });
+    expect(snapshot.find((s) => s.channelId === general.id)).toMatchObject({
+      unreadCount: 0,
+      lastReadMessageId: list[list.length - 1].id,
+    });
 
     // Jump far back: the window's newest message is older than the read pointer.
     const page = await messageApi.getMessages(general.id, { before: list[0].id, limit: 50 });
-    useMessageStore.getState().queueJumpTarget({ channelId: general.id, messageId: page.messages[0].id, source: 'search' });
+    useMessageStore
+      .getState()
+      .queueJumpTarget({ channelId: general.id, messageId: page.messages[0].id, source: 'search' });
     await openChannelTimeline(general.id);
     const window = useMessageStore.getState().messages[general.id];
     expect(window[window.length - 1].id).not.toBe(list[list.length - 1].id);

@@ -47,7 +47,11 @@ export const useThreadStore = create<ThreadState>()((set, get) => ({
   ...initialThreadFields(),
 
   setThreads: (channelId, threads) =>
-    set((state) => (state.threadsByChannel[channelId] === threads ? state : { threadsByChannel: { ...state.threadsByChannel, [channelId]: [...threads] } })),
+    set((state) =>
+      state.threadsByChannel[channelId] === threads
+        ? state
+        : { threadsByChannel: { ...state.threadsByChannel, [channelId]: [...threads] } },
+    ),
 
   upsertThread: (thread) =>
     set((state) => {
@@ -72,14 +76,17 @@ export const useThreadStore = create<ThreadState>()((set, get) => ({
       const next = current.filter((candidate) => candidate.id !== threadId);
       if (next.length === current.length && !clearsActive) return state;
       return {
-        threadsByChannel: next.length === current.length ? state.threadsByChannel : { ...state.threadsByChannel, [channelId]: next },
+        threadsByChannel:
+          next.length === current.length ? state.threadsByChannel : { ...state.threadsByChannel, [channelId]: next },
         activeThreadId: clearsActive ? null : state.activeThreadId,
       };
     }),
 
-  setActiveThread: (threadId) => set((state) => (state.activeThreadId === threadId ? state : { activeThreadId: threadId })),
+  setActiveThread: (threadId) =>
+    set((state) => (state.activeThreadId === threadId ? state : { activeThreadId: threadId })),
 
-  setLoadingChannel: (channelId) => set((state) => (state.loadingChannelId === channelId ? state : { loadingChannelId: channelId })),
+  setLoadingChannel: (channelId) =>
+    set((state) => (state.loadingChannelId === channelId ? state : { loadingChannelId: channelId })),
 
   getThread: (threadId) => {
     for (const list of Object.values(get().threadsByChannel)) {

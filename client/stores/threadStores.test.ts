@@ -17,7 +17,8 @@ const thread = (id: string, extra: Partial<ThreadItem> = {}): ThreadItem => ({
   ...extra,
 });
 
-const ids = (channelId = 'ch1') => (useThreadStore.getState().threadsByChannel[channelId] ?? []).map((entry) => entry.id);
+const ids = (channelId = 'ch1') =>
+  (useThreadStore.getState().threadsByChannel[channelId] ?? []).map((entry) => entry.id);
 
 beforeEach(() => {
   useThreadStore.getState().reset();
@@ -28,7 +29,10 @@ beforeEach(() => {
 describe('thread store', () => {
   it('keeps a loaded list in the service order and re-sorts by activity on upsert', () => {
     const store = useThreadStore.getState();
-    store.setThreads('ch1', [thread('old', { lastActivityAt: '2026-03-01T08:00:00Z' }), thread('new', { lastActivityAt: '2026-03-01T09:00:00Z' })]);
+    store.setThreads('ch1', [
+      thread('old', { lastActivityAt: '2026-03-01T08:00:00Z' }),
+      thread('new', { lastActivityAt: '2026-03-01T09:00:00Z' }),
+    ]);
     expect(ids()).toEqual(['old', 'new']);
 
     store.upsertThread(thread('fresh', { lastActivityAt: '2026-03-01T11:00:00Z' }));
@@ -92,7 +96,11 @@ describe('thread store', () => {
     store.setActiveThread('a');
     store.setLoadingChannel('ch1');
     store.reset();
-    expect(useThreadStore.getState()).toMatchObject({ threadsByChannel: {}, activeThreadId: null, loadingChannelId: null });
+    expect(useThreadStore.getState()).toMatchObject({
+      threadsByChannel: {},
+      activeThreadId: null,
+      loadingChannelId: null,
+    });
   });
 });
 
@@ -125,9 +133,24 @@ describe('stage store', () => {
   });
 
   it.each([
-    ['promoted to speaker', 'me', { speakers: [person('host'), person('me')], raisedHands: [] }, { isSpeaker: true, hasRaisedHand: false }],
-    ['still in the audience', 'me', { speakers: [person('host')], raisedHands: [person('me')] }, { isSpeaker: false, hasRaisedHand: true }],
-    ['no user id keeps the stored flags', null, { speakers: [person('me')], raisedHands: [] }, { isSpeaker: false, hasRaisedHand: true }],
+    [
+      'promoted to speaker',
+      'me',
+      { speakers: [person('host'), person('me')], raisedHands: [] },
+      { isSpeaker: true, hasRaisedHand: false },
+    ],
+    [
+      'still in the audience',
+      'me',
+      { speakers: [person('host')], raisedHands: [person('me')] },
+      { isSpeaker: false, hasRaisedHand: true },
+    ],
+    [
+      'no user id keeps the stored flags',
+      null,
+      { speakers: [person('me')], raisedHands: [] },
+      { isSpeaker: false, hasRaisedHand: true },
+    ],
   ])('applies a push: %s', (_label, userId, lists, flags) => {
     useStageStore.getState().setState(stored);
     useStageStore.getState().applyRealtime({ channelId: 'st1', topic: 'New topic', ...lists }, userId);

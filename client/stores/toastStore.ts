@@ -46,7 +46,10 @@ export const useToastStore = create<ToastState>()((set, get) => ({
   toasts: [],
   add: (message, type = 'info', options = {}) => {
     const id = newToastId(get().toasts);
-    const toast: Toast = options.actions && options.actions.length > 0 ? { id, message, type, actions: options.actions } : { id, message, type };
+    const toast: Toast =
+      options.actions && options.actions.length > 0
+        ? { id, message, type, actions: options.actions }
+        : { id, message, type };
     set((state) => ({ toasts: [...state.toasts, toast] }));
     setTimeout(() => get().remove(id), options.lifetimeMs ?? TOAST_LIFETIME_MS);
     return id;

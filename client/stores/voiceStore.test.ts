@@ -33,7 +33,10 @@ describe('voice store', () => {
     v().setParticipants([p('a'), p('b')]);
     v().addParticipant(p('a', { isMuted: true }));
     expect(v().participants.map((x) => x.userId)).toEqual(['b', 'a']);
-    expect(v().channelParticipants.c1.map((x) => [x.userId, x.isMuted])).toEqual([['b', false], ['a', true]]);
+    expect(v().channelParticipants.c1.map((x) => [x.userId, x.isMuted])).toEqual([
+      ['b', false],
+      ['a', true],
+    ]);
     v().updateParticipant('b', { isSpeaking: true });
     expect(v().channelParticipants.c1[0].isSpeaking).toBe(true);
     expect(v().participants[0].isSpeaking).toBe(true);
@@ -105,7 +108,12 @@ describe('voice store', () => {
     v().setScreenSharePreferences({ resolution: '720p', frameRate: 60, includeAudio: true, contentHint: 'motion' });
     v().resetConnection();
     expect(v()).toMatchObject({ activeScope: null, participants: [], isDeafened: false });
-    expect(v().screenSharePreferences).toEqual({ resolution: '1080p', frameRate: 30, includeAudio: false, contentHint: 'text' });
+    expect(v().screenSharePreferences).toEqual({
+      resolution: '1080p',
+      frameRate: 30,
+      includeAudio: false,
+      contentHint: 'text',
+    });
     expect(v().channelParticipants.c1).toHaveLength(1);
     v().resetAll();
     expect(v().channelParticipants).toEqual({});

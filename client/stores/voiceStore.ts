@@ -190,19 +190,15 @@ type RoomMapKey = 'channelParticipants' | 'conversationParticipants';
 
 /** The per-room map and key of the room the user is in, if any. */
 function activeRoom(state: VoiceFields): { map: RoomMapKey; id: string } | null {
-  if (state.activeScope === 'channel' && state.activeChannelId) return { map: 'channelParticipants', id: state.activeChannelId };
+  if (state.activeScope === 'channel' && state.activeChannelId)
+    return { map: 'channelParticipants', id: state.activeChannelId };
   if (state.activeScope === 'conversation' && state.activeConversationId) {
     return { map: 'conversationParticipants', id: state.activeConversationId };
   }
   return null;
 }
 
-function setRoomList(
-  state: VoiceFields,
-  map: RoomMapKey,
-  id: string,
-  list: VoiceParticipant[],
-): Partial<VoiceFields> {
+function setRoomList(state: VoiceFields, map: RoomMapKey, id: string, list: VoiceParticipant[]): Partial<VoiceFields> {
   if (state[map][id] === list) return {};
   return { [map]: { ...state[map], [id]: list } } as Partial<VoiceFields>;
 }
@@ -270,7 +266,10 @@ export const useVoiceStore = create<VoiceState>()((set) => ({
       const participants = withoutUser(s.participants, userId);
       const screenShares = s.screenShares.filter((e) => e.userId !== userId);
       const room = activeRoom(s);
-      const roomPatch = room && s[room.map][room.id] ? setRoomList(s, room.map, room.id, withoutUser(s[room.map][room.id], userId)) : {};
+      const roomPatch =
+        room && s[room.map][room.id]
+          ? setRoomList(s, room.map, room.id, withoutUser(s[room.map][room.id], userId))
+          : {};
       return {
         participants,
         screenShares,
@@ -286,7 +285,9 @@ export const useVoiceStore = create<VoiceState>()((set) => ({
     set((s) => ({ conversationParticipants: snapshot(s.conversationParticipants, conversationIds, byConversation) })),
 
   upsertChannelParticipant: (channelId, participant) =>
-    set((s) => setRoomList(s, 'channelParticipants', channelId, upsert(s.channelParticipants[channelId] ?? [], participant))),
+    set((s) =>
+      setRoomList(s, 'channelParticipants', channelId, upsert(s.channelParticipants[channelId] ?? [], participant)),
+    ),
 
   removeChannelParticipant: (channelId, userId) =>
     set((s) => {
@@ -297,7 +298,12 @@ export const useVoiceStore = create<VoiceState>()((set) => ({
 
   upsertConversationParticipant: (conversationId, participant) =>
     set((s) =>
-      setRoomList(s, 'conversationParticipants', conversationId, upsert(s.conversationParticipants[conversationId] ?? [], participant)),
+      setRoomList(
+        s,
+        'conversationParticipants',
+        conversationId,
+        upsert(s.conversationParticipants[conversationId] ?? [], participant),
+      ),
     ),
 
   removeConversationParticipant: (conversationId, userId) =>

@@ -20,11 +20,23 @@ describe('useWorkspaceStore', () => {
     const store = useWorkspaceStore.getState();
     store.setSelectedFriendId('u1');
     store.setSelectedConversationId('c1');
-    expect(useWorkspaceStore.getState()).toMatchObject({ selectedFriendId: null, selectedConversationId: 'c1', selectedDirectContact: null });
+    expect(useWorkspaceStore.getState()).toMatchObject({
+      selectedFriendId: null,
+      selectedConversationId: 'c1',
+      selectedDirectContact: null,
+    });
     store.setSelectedDirectContact(contact);
-    expect(useWorkspaceStore.getState()).toMatchObject({ selectedFriendId: null, selectedConversationId: null, selectedDirectContact: contact });
+    expect(useWorkspaceStore.getState()).toMatchObject({
+      selectedFriendId: null,
+      selectedConversationId: null,
+      selectedDirectContact: contact,
+    });
     store.setSelectedFriendId('u3');
-    expect(useWorkspaceStore.getState()).toMatchObject({ selectedFriendId: 'u3', selectedConversationId: null, selectedDirectContact: null });
+    expect(useWorkspaceStore.getState()).toMatchObject({
+      selectedFriendId: 'u3',
+      selectedConversationId: null,
+      selectedDirectContact: null,
+    });
   });
 
   it('returns the same state when an operation changes nothing', () => {
@@ -53,7 +65,9 @@ describe('useWorkspaceStore', () => {
   it('is reset at sign-out together with the popout and the profile panel', async () => {
     useWorkspaceStore.getState().setActiveWorkspace('friends');
     useWorkspaceStore.getState().setSelectedConversationId('c1');
-    usePopoutStore.getState().openPopout({ serverId: 's1', userId: 'u1', anchorRect: { x: 1, y: 2, width: 3, height: 4 }, source: 'reply' });
+    usePopoutStore
+      .getState()
+      .openPopout({ serverId: 's1', userId: 'u1', anchorRect: { x: 1, y: 2, width: 3, height: 4 }, source: 'reply' });
     useProfileStore.getState().openProfile('u1', 's1');
     await useAuthStore.getState().logout();
     expect(useWorkspaceStore.getState()).toMatchObject({ activeWorkspace: 'server', selectedConversationId: null });

@@ -39,10 +39,18 @@ export interface WorkspaceActions {
 export type WorkspaceState = WorkspaceFields & WorkspaceActions;
 
 export function initialWorkspaceFields(): WorkspaceFields {
-  return { activeWorkspace: 'server', selectedFriendId: null, selectedConversationId: null, selectedDirectContact: null };
+  return {
+    activeWorkspace: 'server',
+    selectedFriendId: null,
+    selectedConversationId: null,
+    selectedDirectContact: null,
+  };
 }
 
-function sameSelection(state: WorkspaceFields, next: Pick<WorkspaceFields, 'selectedFriendId' | 'selectedConversationId' | 'selectedDirectContact'>): boolean {
+function sameSelection(
+  state: WorkspaceFields,
+  next: Pick<WorkspaceFields, 'selectedFriendId' | 'selectedConversationId' | 'selectedDirectContact'>,
+): boolean {
   return (
     state.selectedFriendId === next.selectedFriendId &&
     state.selectedConversationId === next.selectedConversationId &&
@@ -51,26 +59,34 @@ function sameSelection(state: WorkspaceFields, next: Pick<WorkspaceFields, 'sele
 }
 
 export const useWorkspaceStore = create<WorkspaceState>()((set) => {
-  const select = (next: Pick<WorkspaceFields, 'selectedFriendId' | 'selectedConversationId' | 'selectedDirectContact'>) =>
-    set((state) => (sameSelection(state, next) ? state : next));
+  const select = (
+    next: Pick<WorkspaceFields, 'selectedFriendId' | 'selectedConversationId' | 'selectedDirectContact'>,
+  ) => set((state) => (sameSelection(state, next) ? state : next));
   return {
     ...initialWorkspaceFields(),
 
-    setActiveWorkspace: (workspace) => set((state) => (state.activeWorkspace === workspace ? state : { activeWorkspace: workspace })),
+    setActiveWorkspace: (workspace) =>
+      set((state) => (state.activeWorkspace === workspace ? state : { activeWorkspace: workspace })),
 
-    setSelectedFriendId: (userId) => select({ selectedFriendId: userId, selectedConversationId: null, selectedDirectContact: null }),
+    setSelectedFriendId: (userId) =>
+      select({ selectedFriendId: userId, selectedConversationId: null, selectedDirectContact: null }),
 
     setSelectedConversationId: (conversationId) =>
       select({ selectedFriendId: null, selectedConversationId: conversationId, selectedDirectContact: null }),
 
-    setSelectedDirectContact: (contact) => select({ selectedFriendId: null, selectedConversationId: null, selectedDirectContact: contact }),
+    setSelectedDirectContact: (contact) =>
+      select({ selectedFriendId: null, selectedConversationId: null, selectedDirectContact: contact }),
 
     updateSelectedDirectConversationId: (userId, conversationId) =>
       set((state) => {
         const draft = state.selectedDirectContact;
         if (!draft || draft.userId !== userId) return state;
-        if (state.selectedConversationId === conversationId && draft.directConversationId === conversationId) return state;
-        return { selectedConversationId: conversationId, selectedDirectContact: { ...draft, directConversationId: conversationId } };
+        if (state.selectedConversationId === conversationId && draft.directConversationId === conversationId)
+          return state;
+        return {
+          selectedConversationId: conversationId,
+          selectedDirectContact: { ...draft, directConversationId: conversationId },
+        };
       }),
 
     reset: () => set(initialWorkspaceFields()),

@@ -9,7 +9,9 @@ let data: RawEmoji[] | null = null;
 let catalog: EmojiCatalog | null = null;
 
 export function realEmojiData(): RawEmoji[] {
-  data ??= JSON.parse(readFileSync(createRequire(import.meta.url).resolve('emojibase-data/en/data.json'), 'utf8')) as RawEmoji[];
+  data ??= JSON.parse(
+    readFileSync(createRequire(import.meta.url).resolve('emojibase-data/en/data.json'), 'utf8'),
+  ) as RawEmoji[];
   return data;
 }
 

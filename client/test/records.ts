@@ -1,6 +1,14 @@
 // Records shaped as the service sends them, with plain defaults, for tests that fill the stores
 // directly. Each builder takes the fields a test cares about as overrides.
-import type { CategoryRecord, ChannelMessage, ChannelRecord, ConversationMessage, MemberRecord, RoleRecord, ServerRecord } from '../api/types';
+import type {
+  CategoryRecord,
+  ChannelMessage,
+  ChannelRecord,
+  ConversationMessage,
+  MemberRecord,
+  RoleRecord,
+  ServerRecord,
+} from '../api/types';
 import type { UserRecord } from '../session/types';
 
 /** A server named after its id, owned by "owner", where the viewer holds no permissions. */

@@ -41,7 +41,12 @@ export class ScriptedTrack implements LocalAudioMediaTrack {
   kind = 'audio';
   source = 'microphone';
   stopped = false;
-  readonly mediaStreamTrack = { kind: 'audio', enabled: true, readyState: 'live', stop() {} } as unknown as MediaStreamTrack;
+  readonly mediaStreamTrack = {
+    kind: 'audio',
+    enabled: true,
+    readyState: 'live',
+    stop() {},
+  } as unknown as MediaStreamTrack;
   attach(element?: HTMLMediaElement): HTMLMediaElement {
     return element ?? ({} as HTMLMediaElement);
   }
@@ -113,10 +118,18 @@ export class ScriptedLocal extends ScriptedParticipant implements LocalMediaPart
   }
   isScreenShareEnabled = false;
   /** Every screen-share call with its options, in order. */
-  readonly screenShareCalls: { enabled: boolean; capture?: ScreenShareCaptureOptions; publish?: ScreenSharePublishOptions }[] = [];
+  readonly screenShareCalls: {
+    enabled: boolean;
+    capture?: ScreenShareCaptureOptions;
+    publish?: ScreenSharePublishOptions;
+  }[] = [];
   /** Set to make the next screen-share start fail. */
   screenShareFailure: Error | null = null;
-  async setScreenShareEnabled(enabled: boolean, capture?: ScreenShareCaptureOptions, publish?: ScreenSharePublishOptions): Promise<void> {
+  async setScreenShareEnabled(
+    enabled: boolean,
+    capture?: ScreenShareCaptureOptions,
+    publish?: ScreenSharePublishOptions,
+  ): Promise<void> {
     this.screenShareCalls.push({ enabled, capture, publish });
     if (enabled && this.screenShareFailure) throw this.screenShareFailure;
     this.isScreenShareEnabled = enabled;
@@ -135,8 +148,17 @@ export class ScriptedLocal extends ScriptedParticipant implements LocalMediaPart
 
 /** A video publication with a track whose settings name the shared surface. */
 export function scriptedVideo(source: string, displaySurface?: string): MediaPublication {
-  const mediaStreamTrack = { kind: 'video', getSettings: () => (displaySurface ? { displaySurface } : {}) } as unknown as MediaStreamTrack;
-  const track = { kind: 'video', source, mediaStreamTrack, attach: (element?: HTMLMediaElement) => element ?? ({} as HTMLMediaElement), detach: () => [] };
+  const mediaStreamTrack = {
+    kind: 'video',
+    getSettings: () => (displaySurface ? { displaySurface } : {}),
+  } as unknown as MediaStreamTrack;
+  const track = {
+    kind: 'video',
+    source,
+    mediaStreamTrack,
+    attach: (element?: HTMLMediaElement) => element ?? ({} as HTMLMediaElement),
+    detach: () => [],
+  };
   return { trackSid: `TR_${source}`, kind: 'video', source, isMuted: false, track };
 }
 

@@ -47,7 +47,11 @@ export async function startTestService(): Promise<TestService> {
     const headers: Record<string, string> = {};
     if (body !== undefined) headers['Content-Type'] = 'application/json';
     if (token) headers.Authorization = `Bearer ${token}`;
-    const response = await pageFetch(service.url + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+    const response = await pageFetch(service.url + path, {
+      method,
+      headers,
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
     const text = await response.text();
     return { status: response.status, data: text ? (JSON.parse(text) as unknown) : null };
   };
@@ -124,7 +128,8 @@ export function useTestService({ resetEachTest = true }: { resetEachTest?: boole
     signIn: (username) => svc().signIn(username),
     tokenOf: (username) => svc().tokenOf(username),
     call: (method, path, body, token) => svc().call(method, path, body, token),
-    control: <T,>(method: string, path: string, body?: unknown, token?: string) => svc().control<T>(method, path, body, token),
+    control: <T>(method: string, path: string, body?: unknown, token?: string) =>
+      svc().control<T>(method, path, body, token),
     requests: () => svc().requests(),
     serverNamed: (token, name) => svc().serverNamed(token, name),
     close: () => svc().close(),
@@ -142,7 +147,8 @@ export interface SignedInLounge {
 export async function signInToLounge(svc: TestService, username = 'deniz'): Promise<SignedInLounge> {
   const token = await svc.signIn(username);
   const lounge = await svc.serverNamed(token, 'Corvane Lounge');
-  const channels = (await svc.call('GET', `/api/servers/${lounge.id}/channels`, undefined, token)).data as ChannelRecord[];
+  const channels = (await svc.call('GET', `/api/servers/${lounge.id}/channels`, undefined, token))
+    .data as ChannelRecord[];
   return { token, lounge, channels };
 }
 

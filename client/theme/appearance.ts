@@ -2,7 +2,12 @@
 // `data-performance`, which the style sheet keys on. With the system asking for reduced motion,
 // the full mode is shown as balanced.
 import { useLayoutEffect } from 'react';
-import { PERFORMANCE_MODE_IDS, usePreferencesStore, type PerformanceMode, type Theme } from '../stores/preferencesStore';
+import {
+  PERFORMANCE_MODE_IDS,
+  usePreferencesStore,
+  type PerformanceMode,
+  type Theme,
+} from '../stores/preferencesStore';
 import './themes.css';
 
 export const REDUCED_MOTION_QUERY = '(prefers-reduced-motion: reduce)';

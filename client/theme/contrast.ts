@@ -7,7 +7,6 @@ import type { CSSProperties } from 'react';
 const SURFACE = { dark: [45, 49, 57], light: [226, 225, 222] } as const;
 const MIN_CONTRAST = 4.5;
 
-
 function luminance([r, g, b]: readonly number[]): number {
   const [lr, lg, lb] = [r, g, b].map((channel) => {
     const value = channel / 255;
@@ -49,5 +48,9 @@ export function readableTextColor(hex: string, scheme: 'dark' | 'light'): string
  * which the theme's style sheet picks from (`--role-text`).
  */
 export function roleTextStyle(hex: string): CSSProperties {
-  return { '--role-on-dark': readableTextColor(hex, 'dark'), '--role-on-light': readableTextColor(hex, 'light'), color: 'var(--role-text, var(--role-on-dark))' } as CSSProperties;
+  return {
+    '--role-on-dark': readableTextColor(hex, 'dark'),
+    '--role-on-light': readableTextColor(hex, 'light'),
+    color: 'var(--role-text, var(--role-on-dark))',
+  } as CSSProperties;
 }

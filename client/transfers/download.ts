@@ -14,7 +14,9 @@ export interface DownloadOutcome {
 export async function downloadFile(url: string, fileName: string): Promise<DownloadOutcome> {
   if (isDesktopHost()) {
     const path = await invokeHost('download_attachment_to_path', { url, fileName });
-    return path === null || path === undefined ? { saved: false, cancelled: true, path: null } : { saved: true, cancelled: false, path };
+    return path === null || path === undefined
+      ? { saved: false, cancelled: true, path: null }
+      : { saved: true, cancelled: false, path };
   }
   const link = document.createElement('a');
   link.href = url;
@@ -77,7 +79,8 @@ export async function saveWithToasts(
     successToast(outcome.path ? t('chat.fileSaved') : t('chat.downloadStarted'));
     return outcome;
   } catch (failure) {
-    const own = !options.genericFailure && failure instanceof Error && failure.message.trim() !== '' ? failure.message : null;
+    const own =
+      !options.genericFailure && failure instanceof Error && failure.message.trim() !== '' ? failure.message : null;
     errorToast(own ?? t('chat.fileSaveFailed'));
     return null;
   }

@@ -1,7 +1,14 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useToastStore } from '../stores/toastStore';
 import { downloadFile, mediaFileName, saveWithToasts } from './download';
-import { openExternalLink, pendingLinkFor, POPUP_BLOCKED, requestLinkOpen, usePendingLinkStore, ONLY_WEB_LINKS } from './links';
+import {
+  openExternalLink,
+  pendingLinkFor,
+  POPUP_BLOCKED,
+  requestLinkOpen,
+  usePendingLinkStore,
+  ONLY_WEB_LINKS,
+} from './links';
 import { describeUploadFailure, toBase64, UploadError, uploadPresigned, uploadWithSession } from './upload';
 import { clearToasts } from '../test/storeHelpers';
 
@@ -32,7 +39,10 @@ describe('upload', () => {
       sent = init?.body as FormData;
       return new Response(null, { status: 204 });
     });
-    await uploadPresigned({ uploadUrl: 'http://127.0.0.1:1/storage/upload', fields: { key: 'k1', 'Content-Type': 'text/plain' } }, file);
+    await uploadPresigned(
+      { uploadUrl: 'http://127.0.0.1:1/storage/upload', fields: { key: 'k1', 'Content-Type': 'text/plain' } },
+      file,
+    );
     expect([...sent!.keys()]).toEqual(['key', 'Content-Type', 'file']);
   });
 
@@ -49,7 +59,10 @@ describe('upload', () => {
     const bytes = new Uint8Array([0x00, 0xff, 0x80, 0x7f, 0x00, 0x0a, 0x0d, 0x22]);
     const calls = fakeHost(() => null);
     await uploadPresigned({ uploadUrl: 'http://127.0.0.1:1/u', fields: { a: 'b' } }, new File([bytes], 'raw.bin'));
-    expect(calls[0]).toEqual({ name: 'upload_presigned_post', args: { url: 'http://127.0.0.1:1/u', fields: { a: 'b' }, fileName: 'raw.bin', fileBytes: 'AP+AfwAKDSI=' } });
+    expect(calls[0]).toEqual({
+      name: 'upload_presigned_post',
+      args: { url: 'http://127.0.0.1:1/u', fields: { a: 'b' }, fileName: 'raw.bin', fileBytes: 'AP+AfwAKDSI=' },
+    });
     // Larger than one encoding chunk, with every byte value.
     const big = Uint8Array.from({ length: 100_000 }, (_, i) => (i * 7) % 256);
     expect(Buffer.from(toBase64(big), 'base64').equals(Buffer.from(big))).toBe(true);
@@ -61,36 +74,55 @@ describe('upload', () => {
     ['Dosya boyutu izin verilen sınırı aşıyor.', 'The file is larger than allowed.'],
     ['The file could not be uploaded (403).', 'The file could not be uploaded (403).'],
     ['Dosya yüklenemedi (502).', 'The file could not be uploaded (502).'],
-    ['Yalnızca http veya https yükleme bağlantıları desteklenir.', 'Only http or https upload addresses are supported.'],
+    [
+      'Yalnızca http veya https yükleme bağlantıları desteklenir.',
+      'Only http or https upload addresses are supported.',
+    ],
     // Not for the user: the storage connection text, with the host's words kept beside it.
-    ['invalid arguments for upload_presigned_post: fileBytes must be Base64 text', 'A secure connection to the file storage could not be made.'],
+    [
+      'invalid arguments for upload_presigned_post: fileBytes must be Base64 text',
+      'A secure connection to the file storage could not be made.',
+    ],
   ])('the host refusing with %j rejects with %j', async (reason, message) => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     fakeHost(() => {
       throw reason;
     });
-    const failure = await uploadPresigned({ uploadUrl: 'http://127.0.0.1:1/u', fields: {} }, file).catch((error: unknown) => error);
+    const failure = await uploadPresigned({ uploadUrl: 'http://127.0.0.1:1/u', fields: {} }, file).catch(
+      (error: unknown) => error,
+    );
     expect(failure).toBeInstanceOf(UploadError);
     expect((failure as UploadError).message).toBe(message);
     expect((failure as UploadError).hostReason).toBe(reason);
     expect(describeUploadFailure(failure, 'chat.uploadFailed')).toBe(message);
   });
 
-  it('a network failure reads as the storage connection text; other failures as the caller\'s fallback', async () => {
+  it("a network failure reads as the storage connection text; other failures as the caller's fallback", async () => {
     vi.spyOn(globalThis, 'fetch').mockRejectedValue(new TypeError('failed'));
-    const failure = await uploadPresigned({ uploadUrl: 'http://127.0.0.1:1/u', fields: {} }, file).catch((error: unknown) => error);
-    expect(describeUploadFailure(failure, 'chat.uploadFailed')).toBe('A secure connection to the file storage could not be made.');
-    expect(describeUploadFailure(new Error('x'), 'chat.uploadFailed')).toBe(describeUploadFailure(null, 'chat.uploadFailed'));
+    const failure = await uploadPresigned({ uploadUrl: 'http://127.0.0.1:1/u', fields: {} }, file).catch(
+      (error: unknown) => error,
+    );
+    expect(describeUploadFailure(failure, 'chat.uploadFailed')).toBe(
+      'A secure connection to the file storage could not be made.',
+    );
+    expect(describeUploadFailure(new Error('x'), 'chat.uploadFailed')).toBe(
+      describeUploadFailure(null, 'chat.uploadFailed'),
+    );
   });
 
   it('uploadWithSession hands back the object key only after the bytes are stored', async () => {
     fakeHost(() => null);
-    const result = await uploadWithSession(async () => ({ uploadUrl: 'http://127.0.0.1:1/u', fields: {}, objectKey: 'obj/1', publicUrl: 'http://x/obj/1' }), file);
+    const result = await uploadWithSession(
+      async () => ({ uploadUrl: 'http://127.0.0.1:1/u', fields: {}, objectKey: 'obj/1', publicUrl: 'http://x/obj/1' }),
+      file,
+    );
     expect(result).toEqual({ objectKey: 'obj/1', publicUrl: 'http://x/obj/1' });
     fakeHost(() => {
       throw 'Dosya depolama alanı hazır değil.';
     });
-    await expect(uploadWithSession(async () => ({ uploadUrl: 'http://127.0.0.1:1/u', fields: {}, objectKey: 'obj/2' }), file)).rejects.toThrow('The file storage is not ready.');
+    await expect(
+      uploadWithSession(async () => ({ uploadUrl: 'http://127.0.0.1:1/u', fields: {}, objectKey: 'obj/2' }), file),
+    ).rejects.toThrow('The file storage is not ready.');
   });
 });
 
@@ -107,14 +139,24 @@ describe('download', () => {
 
   it('inside the host a path is saved, null is a cancel that shows nothing, a rejection shows the generic text', async () => {
     fakeHost((_name, args) => (args.fileName === 'keep.pdf' ? '/home/u/keep.pdf' : null));
-    expect(await downloadFile('https://s.test/keep.pdf', 'keep.pdf')).toEqual({ saved: true, cancelled: false, path: '/home/u/keep.pdf' });
-    expect(await saveWithToasts(() => 'https://s.test/x', 'other.pdf')).toEqual({ saved: false, cancelled: true, path: null });
+    expect(await downloadFile('https://s.test/keep.pdf', 'keep.pdf')).toEqual({
+      saved: true,
+      cancelled: false,
+      path: '/home/u/keep.pdf',
+    });
+    expect(await saveWithToasts(() => 'https://s.test/x', 'other.pdf')).toEqual({
+      saved: false,
+      cancelled: true,
+      path: null,
+    });
     expect(useToastStore.getState().toasts).toEqual([]);
     fakeHost(() => {
       throw 'Dosya indirilemedi.';
     });
     expect(await saveWithToasts(() => 'https://s.test/x', 'x.pdf')).toBeNull();
-    expect(useToastStore.getState().toasts.map((toast) => [toast.type, toast.message])).toEqual([['error', 'The file could not be saved']]);
+    expect(useToastStore.getState().toasts.map((toast) => [toast.type, toast.message])).toEqual([
+      ['error', 'The file could not be saved'],
+    ]);
   });
 
   it('in a browser a link click starts the download and says so', async () => {
@@ -138,7 +180,11 @@ describe('download', () => {
 
 describe('external links', () => {
   it.each([
-    ['https://www.Example.com/a?b=1', ' Docs ', { title: 'Docs', url: 'https://www.Example.com/a?b=1', host: 'example.com' }],
+    [
+      'https://www.Example.com/a?b=1',
+      ' Docs ',
+      { title: 'Docs', url: 'https://www.Example.com/a?b=1', host: 'example.com' },
+    ],
     ['HTTP://corvane.test', null, { title: null, url: 'HTTP://corvane.test', host: 'corvane.test' }],
     ['mailto:a@b.c', 'mail', null],
     ['javascript:alert(1)', null, null],

@@ -121,7 +121,10 @@ export interface UploadedObject {
  * a description, stores the file there, and resolves with the object key to report back.
  * A refused session rejects with the service's error as it came (callers describe it).
  */
-export async function uploadWithSession(createSession: () => Promise<UploadSession>, file: UploadFile): Promise<UploadedObject> {
+export async function uploadWithSession(
+  createSession: () => Promise<UploadSession>,
+  file: UploadFile,
+): Promise<UploadedObject> {
   const session = await createSession();
   await uploadPresigned(session, file);
   return { objectKey: session.objectKey, publicUrl: session.publicUrl ?? null };

@@ -12,7 +12,12 @@ import {
 } from '../stores/startupUpdateStore';
 import { formatByteSize } from '../i18n';
 import { releaseSummary } from './releaseSummary';
-import { retryStartupUpdate, skipStartupUpdate, startStartupUpdateFlow, STARTUP_UPDATE_SAFETY_MS } from './startupUpdate';
+import {
+  retryStartupUpdate,
+  skipStartupUpdate,
+  startStartupUpdateFlow,
+  STARTUP_UPDATE_SAFETY_MS,
+} from './startupUpdate';
 import { isUsablePublicKey } from './updaterSettings';
 
 const EVENT = 'corvane://updater-progress';
@@ -38,22 +43,47 @@ describe('byte sizes', () => {
 describe('progress arithmetic', () => {
   it('follows a download with a known size to the finishing step', () => {
     let state = applyProgressEvent(checkingState(), progress('started', { contentLength: 2048, downloadedBytes: 0 }));
-    expect(state).toMatchObject({ phase: 'downloading', version: '0.2.0', progress: 0, downloadedBytes: 0, totalBytes: 2048 });
-    state = applyProgressEvent(state, progress('progress', { contentLength: 2048, chunkLength: 512, downloadedBytes: 512 }));
+    expect(state).toMatchObject({
+      phase: 'downloading',
+      version: '0.2.0',
+      progress: 0,
+      downloadedBytes: 0,
+      totalBytes: 2048,
+    });
+    state = applyProgressEvent(
+      state,
+      progress('progress', { contentLength: 2048, chunkLength: 512, downloadedBytes: 512 }),
+    );
     expect(state).toMatchObject({ progress: 0.25, downloadedBytes: 512 });
-    expect(state.detail).toEqual({ kind: 'key', key: 'app.updater.downloadProgressWithTotal', params: { downloaded: '512 B', total: '2.0 KB' } });
+    expect(state.detail).toEqual({
+      kind: 'key',
+      key: 'app.updater.downloadProgressWithTotal',
+      params: { downloaded: '512 B', total: '2.0 KB' },
+    });
     // More bytes than announced never fill past the end.
-    state = applyProgressEvent(state, progress('progress', { contentLength: null, chunkLength: 4096, downloadedBytes: 4608 }));
+    state = applyProgressEvent(
+      state,
+      progress('progress', { contentLength: null, chunkLength: 4096, downloadedBytes: 4608 }),
+    );
     expect(state).toMatchObject({ progress: 1, totalBytes: 2048 });
     state = applyProgressEvent(state, progress('finished'));
-    expect(state).toMatchObject({ phase: 'downloading', progress: 1, downloadedBytes: 4608, detail: { kind: 'key', key: 'app.updater.finishing' } });
+    expect(state).toMatchObject({
+      phase: 'downloading',
+      progress: 1,
+      downloadedBytes: 4608,
+      detail: { kind: 'key', key: 'app.updater.finishing' },
+    });
     expect(applyProgressEvent(state, progress('error'))).toBe(state);
   });
 
   it('keeps the bar indeterminate without a size and shows the downloaded amount', () => {
     let state = applyProgressEvent(checkingState(), progress('started', { downloadedBytes: 0 }));
     state = applyProgressEvent(state, progress('progress', { chunkLength: 1536, downloadedBytes: 1536 }));
-    expect(state).toMatchObject({ progress: null, totalBytes: null, detail: { key: 'app.updater.downloadProgress', params: { downloaded: '1.5 KB' } } });
+    expect(state).toMatchObject({
+      progress: null,
+      totalBytes: null,
+      detail: { key: 'app.updater.downloadProgress', params: { downloaded: '1.5 KB' } },
+    });
     // An event without a running total keeps the previous one.
     state = applyProgressEvent(state, progress('progress', { chunkLength: 10 }));
     expect(state.downloadedBytes).toBe(1536);
@@ -68,7 +98,12 @@ describe('start-up flow in the host', () => {
   beforeEach(() => {
     install = null;
     host = installTestHost({
-      check_for_app_update: () => ({ version: '0.2.0', currentVersion: '0.1.9', notes: '  Faster start \n', pubDate: null }),
+      check_for_app_update: () => ({
+        version: '0.2.0',
+        currentVersion: '0.1.9',
+        notes: '  Faster start \n',
+        pubDate: null,
+      }),
       install_app_update: () => new Promise((resolve, reject) => (install = { resolve: () => resolve(null), reject })),
     });
     useStartupUpdateStore.getState().replace(checkingState());
@@ -83,7 +118,11 @@ describe('start-up flow in the host', () => {
   it('installs a found release and follows its progress; a failed install offers retry', async () => {
     stop = startStartupUpdateFlow();
     await flush();
-    expect(startupUpdateState()).toMatchObject({ phase: 'downloading', version: '0.2.0', detail: { kind: 'text', text: 'Faster start' } });
+    expect(startupUpdateState()).toMatchObject({
+      phase: 'downloading',
+      version: '0.2.0',
+      detail: { kind: 'text', text: 'Faster start' },
+    });
     expect(host.callsOf('install_app_update')).toHaveLength(1);
     host.emit(EVENT, progress('started', { contentLength: 100, downloadedBytes: 0 }));
     host.emit(EVENT, progress('progress', { contentLength: 100, chunkLength: 40, downloadedBytes: 40 }));
@@ -167,7 +206,9 @@ describe('outside the host', () => {
 describe('release summary and key setting', () => {
   it('joins the publication date and the notes, or falls back', () => {
     usePreferencesStore.getState().setLocalePreference('en');
-    expect(releaseSummary({ pubDate: '2026-12-01 09:30:00 +00:00', notes: ' Faster start ' })).toBe('Published on December 01, 2026. Faster start');
+    expect(releaseSummary({ pubDate: '2026-12-01 09:30:00 +00:00', notes: ' Faster start ' })).toBe(
+      'Published on December 01, 2026. Faster start',
+    );
     expect(releaseSummary({ pubDate: 'sometime', notes: null })).toBe('Published on sometime.');
     expect(releaseSummary({ pubDate: null, notes: '  ' })).toBe('This release is ready to install.');
   });

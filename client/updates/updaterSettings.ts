@@ -11,7 +11,10 @@ export function isUsablePublicKey(base64: string): boolean {
   } catch {
     return false;
   }
-  const lines = text.split('\n').map((line) => line.replace(/\r$/, '')).filter((line, i, all) => line !== '' || i < all.length - 1);
+  const lines = text
+    .split('\n')
+    .map((line) => line.replace(/\r$/, ''))
+    .filter((line, i, all) => line !== '' || i < all.length - 1);
   if (lines.length !== 2 || !lines[0].startsWith('untrusted comment: ')) return false;
   try {
     const key = atob(lines[1]);
@@ -22,6 +25,8 @@ export function isUsablePublicKey(base64: string): boolean {
 }
 
 /** True inside the host when the build names an update endpoint and a usable key. */
-export function isUpdaterConfigured(settings: { updateEndpoint: string; updatePublicKey: string } = buildSettings): boolean {
+export function isUpdaterConfigured(
+  settings: { updateEndpoint: string; updatePublicKey: string } = buildSettings,
+): boolean {
   return isDesktopHost() && settings.updateEndpoint !== '' && isUsablePublicKey(settings.updatePublicKey);
 }

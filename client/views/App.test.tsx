@@ -49,7 +49,10 @@ describe('the root view in the desktop host', () => {
     await waitFor(() => expect(host.listenerCount('deep-link://new-url')).toBe(1));
     expect(host.callsOf('deepLink.getCurrent')).toHaveLength(1);
     // The shell opens the launch link's invite once its first load is done.
-    await waitFor(() => expect(requests.some((request) => request.path.startsWith('/invites/launch-code'))).toBe(true), { timeout: 10_000 });
+    await waitFor(
+      () => expect(requests.some((request) => request.path.startsWith('/invites/launch-code'))).toBe(true),
+      { timeout: 10_000 },
+    );
   });
 
   it('remembers an invite from a later link while signed out', async () => {
@@ -67,9 +70,7 @@ describe('the root view in the desktop host', () => {
     });
     render(<App />);
     await waitFor(() =>
-      expect(toastTexts()).toContain(
-        'Desktop links could not be initialized. Try reopening the app.',
-      ),
+      expect(toastTexts()).toContain('Desktop links could not be initialized. Try reopening the app.'),
     );
     expect(host.listenerCount('deep-link://new-url')).toBe(0);
   });

@@ -31,11 +31,19 @@ const api = vi.hoisted(() => ({
 
 vi.mock('../api', () => ({
   channelVoiceApi: { join: api.join, leave: api.leave },
-  conversationApi: { joinVoice: api.joinConversation, leaveVoice: api.leaveConversation, pingVoice: vi.fn(), getVoiceParticipants: vi.fn() },
+  conversationApi: {
+    joinVoice: api.joinConversation,
+    leaveVoice: api.leaveConversation,
+    pingVoice: vi.fn(),
+    getVoiceParticipants: vi.fn(),
+  },
 }));
 
 const authFetch = vi.hoisted(() => vi.fn());
-vi.mock('../session/tokens', async (importOriginal) => ({ ...(await importOriginal<typeof import('../session/tokens')>()), authFetch }));
+vi.mock('../session/tokens', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../session/tokens')>()),
+  authFetch,
+}));
 
 const {
   joinVoiceChannel,
@@ -59,7 +67,12 @@ function signIn(userId: string): void {
   useAuthStore.setState({ user: userRecord(userId), isAuthenticated: true });
 }
 
-const grant = (extra: Record<string, unknown> = {}) => ({ url: 'ws://media.test', token: 'media-token', participants: [], ...extra });
+const grant = (extra: Record<string, unknown> = {}) => ({
+  url: 'ws://media.test',
+  token: 'media-token',
+  participants: [],
+  ...extra,
+});
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
@@ -77,7 +90,12 @@ beforeEach(() => {
   useToastStore.setState({ toasts: [] });
   usePreferencesStore.setState({ noiseSuppressionEnabled: false, inputGain: 100, voiceActivationMode: 'open-mic' });
   useServerStore.setState({
-    channels: { [SERVER]: [{ id: 'v1', serverId: SERVER, name: 'Lounge', type: 'voice' }, { id: 'v2', serverId: SERVER, name: 'Den', type: 'voice' }] as never },
+    channels: {
+      [SERVER]: [
+        { id: 'v1', serverId: SERVER, name: 'Lounge', type: 'voice' },
+        { id: 'v2', serverId: SERVER, name: 'Den', type: 'voice' },
+      ] as never,
+    },
     members: { [SERVER]: [{ userId: ME, isMuted: false }] as never },
   });
   engine = new ScriptedEngine(ME);
@@ -114,7 +132,13 @@ describe('joining and leaving', () => {
     await joinVoiceChannel('v1');
     const voice = useVoiceStore.getState();
     expect(engine.room.connectedWith).toEqual({ url: 'ws://media.test', token: 'media-token' });
-    expect(voice).toMatchObject({ activeScope: 'channel', activeChannelId: 'v1', connecting: false, isMuted: false, canPublishMicrophone: true });
+    expect(voice).toMatchObject({
+      activeScope: 'channel',
+      activeChannelId: 'v1',
+      connecting: false,
+      isMuted: false,
+      canPublishMicrophone: true,
+    });
     expect(voice.participants.map((p) => p.userId)).toEqual([ME]);
     expect(controllerState.currentPublishedAudioTrack).not.toBeNull();
     expect(engine.room.localParticipant.microphoneCalls.at(-1)).toBe(true);
@@ -196,12 +220,14 @@ describe('joining and leaving', () => {
     expect(leaveCalls()).toEqual(['v1']);
   });
 
-  it('plays the cues for others coming and going, and leaves the channel\'s game with the room but not with a lost media server', async () => {
+  it("plays the cues for others coming and going, and leaves the channel's game with the room but not with a lost media server", async () => {
     const leaveGame = vi.spyOn(voiceParts, 'leaveChannelGame').mockImplementation(() => undefined);
     await joinVoiceChannel('v1');
     engine.room.join(new ScriptedRemote('u-other', 'Other'));
     engine.room.leave('u-other');
-    expect([vi.mocked(cues.playJoinCue).mock.calls.length, vi.mocked(cues.playLeaveCue).mock.calls.length]).toEqual([2, 1]);
+    expect([vi.mocked(cues.playJoinCue).mock.calls.length, vi.mocked(cues.playLeaveCue).mock.calls.length]).toEqual([
+      2, 1,
+    ]);
     await leaveActiveVoiceSession();
     expect(leaveGame).toHaveBeenCalledTimes(1);
     await joinVoiceChannel('v1');
@@ -225,11 +251,16 @@ describe('joining and leaving', () => {
     expect(useVoiceStore.getState().participants).toEqual([]);
   });
 
-  it('a media server that cannot be reached is named in the voice view\'s notice, and the next join clears it', async () => {
+  it("a media server that cannot be reached is named in the voice view's notice, and the next join clears it", async () => {
     engine.prepare = (room) => (room.connectFailure = new Error('could not establish signal connection'));
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     await joinVoiceChannel('v1');
-    expect(useJoinProblemStore.getState().problem).toEqual({ scope: 'channel', roomId: 'v1', kind: 'media-unreachable', url: 'ws://media.test' });
+    expect(useJoinProblemStore.getState().problem).toEqual({
+      scope: 'channel',
+      roomId: 'v1',
+      kind: 'media-unreachable',
+      url: 'ws://media.test',
+    });
     expect(leaveCalls()).toEqual(['v1']);
     engine.prepare = null;
     await joinVoiceChannel('v1');
@@ -240,7 +271,11 @@ describe('joining and leaving', () => {
   it('a grant that denies the microphone joins listening only, muted, with its toast', async () => {
     api.joinConversation.mockResolvedValueOnce(grant({ canPublishMicrophone: false }));
     await joinConversationVoice('c1');
-    expect(useVoiceStore.getState()).toMatchObject({ activeScope: 'conversation', isMuted: true, canShareScreen: false });
+    expect(useVoiceStore.getState()).toMatchObject({
+      activeScope: 'conversation',
+      isMuted: true,
+      canShareScreen: false,
+    });
     expect(controllerState.currentLocalAudioTrack).toBeNull();
     expect(toasts()).toContain('You joined the voice channel. You do not have permission to speak in this channel.');
   });
@@ -263,7 +298,9 @@ describe('the microphone state', () => {
     expect(controllerState.currentLocalAudioTrack).toBeNull();
     await toggleMute();
     expect(controllerState.manualMutePreference).toBe(false);
-    expect(toasts()).toContain('You are server-muted in this server. You can listen, but you cannot turn on the microphone.');
+    expect(toasts()).toContain(
+      'You are server-muted in this server. You can listen, but you cannot turn on the microphone.',
+    );
     useServerStore.getState().updateMemberMute(SERVER, ME, false);
     await syncServerVoiceMuteState(SERVER, false);
     expect(useVoiceStore.getState().isMuted).toBe(false);
@@ -316,7 +353,10 @@ describe('the microphone state', () => {
     const attach = vi.spyOn(voiceParts, 'attachMicrophoneAudio');
     await toggleDeafen();
     expect(useVoiceStore.getState().isDeafened).toBe(true);
-    expect(useVoiceStore.getState().participants.find((p) => p.userId === ME)).toMatchObject({ isSpeaking: false, isMuted: true });
+    expect(useVoiceStore.getState().participants.find((p) => p.userId === ME)).toMatchObject({
+      isSpeaking: false,
+      isMuted: true,
+    });
     expect(controllerState.currentLocalAudioTrack).toBeNull();
     expect(detach).toHaveBeenCalledWith(remote);
     await toggleDeafen();
@@ -350,7 +390,7 @@ describe('pending leaves', () => {
     expect(readPendingLeaves()).toEqual([{ scope: 'conversation', roomId: 'c1', userId: 'u-gone' }]);
   });
 
-  it('a flush drops taken and refused entries, stops at a server error, and leaves other users\' entries alone', async () => {
+  it("a flush drops taken and refused entries, stops at a server error, and leaves other users' entries alone", async () => {
     writePendingLeaves([
       { scope: 'channel', roomId: 'gone', userId: ME },
       { scope: 'channel', roomId: 'other-user', userId: 'u-else' },
@@ -359,7 +399,10 @@ describe('pending leaves', () => {
     ]);
     authFetch.mockImplementation(async (url: string) => response(url.includes('/gone/') ? 404 : 503));
     await flushPendingLeaves();
-    expect(authFetch.mock.calls.map((call) => call[0])).toEqual([expect.stringContaining('/channels/gone/voice/leave'), expect.stringContaining('/channels/busy/voice/leave')]);
+    expect(authFetch.mock.calls.map((call) => call[0])).toEqual([
+      expect.stringContaining('/channels/gone/voice/leave'),
+      expect.stringContaining('/channels/busy/voice/leave'),
+    ]);
     expect(readPendingLeaves().map((entry) => entry.roomId)).toEqual(['other-user', 'busy', 'after']);
 
     authFetch.mockResolvedValue(response(204));

@@ -11,14 +11,33 @@ import { getStoredUserId } from '../session/tokenStorage';
 import { useAuthStore } from '../stores/authStore';
 import { usePreferencesStore } from '../stores/preferencesStore';
 import { toast } from '../stores/toastStore';
-import { participantFromService, useVoiceStore, type ConnectionQuality, type VoiceParticipant, type VoiceScope } from '../stores/voiceStore';
+import {
+  participantFromService,
+  useVoiceStore,
+  type ConnectionQuality,
+  type VoiceParticipant,
+  type VoiceScope,
+} from '../stores/voiceStore';
 import { controllerState, resetInputState } from './controllerState';
 import { playJoinCue, playLeaveCue, preloadCues } from './cues';
 import { reportJoinProblem } from './joinProblem';
 import { preloadDenoiser } from './noiseSuppression/rnnoise';
-import { mediaEngine, type MediaParticipant, type MediaPublication, type MediaRoom, type RemoteMediaParticipant } from './media';
+import {
+  mediaEngine,
+  type MediaParticipant,
+  type MediaPublication,
+  type MediaRoom,
+  type RemoteMediaParticipant,
+} from './media';
 import { flushPendingLeaves, sendLeaveCall } from './pendingLeaves';
-import { desiredMicrophoneEnabled, isSelfServerMuted, microphoneStaysWarm, ownUserId, serverOfChannel, showLocalMuted } from './sessionRules';
+import {
+  desiredMicrophoneEnabled,
+  isSelfServerMuted,
+  microphoneStaysWarm,
+  ownUserId,
+  serverOfChannel,
+  showLocalMuted,
+} from './sessionRules';
 import { rebuildVideo, watchRoomVideo } from './screenShare';
 import { removeResumeRecord, writeResumeRecord } from './sessionRecords';
 import { voiceParts } from './voiceParts';
@@ -47,8 +66,10 @@ const sameTarget = (a: RoomTarget | null, b: RoomTarget) => a !== null && a.scop
 
 function activeTarget(): RoomTarget | null {
   const voice = useVoiceStore.getState();
-  if (voice.activeScope === 'channel' && voice.activeChannelId) return { scope: 'channel', roomId: voice.activeChannelId };
-  if (voice.activeScope === 'conversation' && voice.activeConversationId) return { scope: 'conversation', roomId: voice.activeConversationId };
+  if (voice.activeScope === 'channel' && voice.activeChannelId)
+    return { scope: 'channel', roomId: voice.activeChannelId };
+  if (voice.activeScope === 'conversation' && voice.activeConversationId)
+    return { scope: 'conversation', roomId: voice.activeConversationId };
   return null;
 }
 
@@ -57,7 +78,9 @@ function activeTarget(): RoomTarget | null {
 /** The mute flag: off when the microphone is enabled, else on unless a non-screen audio publication is live. */
 export function participantMuted(participant: MediaParticipant): boolean {
   if (participant.isMicrophoneEnabled) return false;
-  return !participant.audioPublications().some((publication) => publication.source !== 'screen_share_audio' && !publication.isMuted);
+  return !participant
+    .audioPublications()
+    .some((publication) => publication.source !== 'screen_share_audio' && !publication.isMuted);
 }
 
 function avatarFor(userId: string): string | null {
@@ -89,7 +112,9 @@ export function mapParticipant(participant: MediaParticipant): VoiceParticipant 
 }
 
 export function mapQuality(quality: string): ConnectionQuality {
-  return quality === 'excellent' || quality === 'good' || quality === 'poor' || quality === 'lost' ? quality : 'unknown';
+  return quality === 'excellent' || quality === 'good' || quality === 'poor' || quality === 'lost'
+    ? quality
+    : 'unknown';
 }
 
 function refreshFlags(participant: MediaParticipant): void {
@@ -99,7 +124,8 @@ function refreshFlags(participant: MediaParticipant): void {
   });
 }
 
-const isMicrophoneAudio = (publication: MediaPublication) => publication.kind === 'audio' && publication.source !== 'screen_share_audio';
+const isMicrophoneAudio = (publication: MediaPublication) =>
+  publication.kind === 'audio' && publication.source !== 'screen_share_audio';
 
 /** Listens to a participant's own speaking and microphone-mute events while the room lives. */
 function watchParticipant(participant: MediaParticipant): void {
@@ -186,9 +212,12 @@ function subscribeRoom(room: MediaRoom, scope: ListenerScope): void {
   });
   scope.add(room.on('trackMuted', onMute));
   scope.add(room.on('trackUnmuted', onMute));
-  const onAudioPublication = guard('a publication', (publication: MediaPublication, participant: RemoteMediaParticipant) => {
-    if (live() && publication.kind === 'audio') refreshFlags(participant);
-  });
+  const onAudioPublication = guard(
+    'a publication',
+    (publication: MediaPublication, participant: RemoteMediaParticipant) => {
+      if (live() && publication.kind === 'audio') refreshFlags(participant);
+    },
+  );
   scope.add(room.on('trackPublished', onAudioPublication));
   scope.add(room.on('trackUnpublished', onAudioPublication));
   scope.add(
@@ -226,7 +255,10 @@ function subscribeRoom(room: MediaRoom, scope: ListenerScope): void {
       'participantPermissionsChanged',
       guard('a change of publishing rights', (_previous, participant) => {
         // A lifted server mute lets the microphone in only once the media server allows it.
-        if (live() && participant.isLocal) void syncMicrophoneEnabled().catch((error: unknown) => console.warn('[voice] following publishing rights failed', error));
+        if (live() && participant.isLocal)
+          void syncMicrophoneEnabled().catch((error: unknown) =>
+            console.warn('[voice] following publishing rights failed', error),
+          );
       }),
     ),
   );
@@ -248,7 +280,9 @@ function loseMediaServer(room: MediaRoom): void {
   joining = null;
   voiceParts.stopLocalSpeakingMonitor();
   voiceParts.detachAllRemoteAudio(room);
-  void voiceParts.teardownMicrophone(room).catch((error: unknown) => console.warn('[voice] releasing the microphone failed', error));
+  void voiceParts
+    .teardownMicrophone(room)
+    .catch((error: unknown) => console.warn('[voice] releasing the microphone failed', error));
   voiceParts.teardownProcessingGraph();
   resetInputState();
   disposeRoomScope();
@@ -330,11 +364,16 @@ export function syncMicrophoneEnabled(): Promise<void> {
 // ---- join --------------------------------------------------------------------------------------
 
 function grantParticipants(grant: VoiceJoinGrant): VoiceParticipant[] {
-  return Array.isArray(grant.participants) ? grant.participants.filter((p) => p && typeof p.userId === 'string').map(participantFromService) : [];
+  return Array.isArray(grant.participants)
+    ? grant.participants.filter((p) => p && typeof p.userId === 'string').map(participantFromService)
+    : [];
 }
 
 /** The grant with its defaults: the microphone unless denied; a screen in channels unless denied. */
-export function grantCapabilities(grant: Pick<VoiceJoinGrant, 'canPublishMicrophone' | 'canShareScreen'>, scope: VoiceScope) {
+export function grantCapabilities(
+  grant: Pick<VoiceJoinGrant, 'canPublishMicrophone' | 'canShareScreen'>,
+  scope: VoiceScope,
+) {
   return {
     canPublishMicrophone: grant.canPublishMicrophone !== false,
     canShareScreen: typeof grant.canShareScreen === 'boolean' ? grant.canShareScreen : scope === 'channel',
@@ -388,7 +427,12 @@ async function join(request: JoinRequest): Promise<boolean> {
     }
     // The leave that superseded this join may have told the service already; a newer join of the
     // same room must not be undone.
-    if (admitted && !record.leaveSent && !sameTarget(activeTarget(), target) && !(joining && sameTarget(joining, target))) {
+    if (
+      admitted &&
+      !record.leaveSent &&
+      !sameTarget(activeTarget(), target) &&
+      !(joining && sameTarget(joining, target))
+    ) {
       await sendLeaveCall({ ...target, userId });
     }
     return false;
@@ -481,7 +525,8 @@ async function join(request: JoinRequest): Promise<boolean> {
         await syncMicrophoneEnabled();
         if (superseded()) return await abandon();
         refreshFlags(local);
-        if (controllerState.currentLocalAudioTrack) voiceParts.startLocalSpeakingMonitor(controllerState.currentLocalAudioTrack);
+        if (controllerState.currentLocalAudioTrack)
+          voiceParts.startLocalSpeakingMonitor(controllerState.currentLocalAudioTrack);
       } catch (error) {
         if (superseded()) return await abandon();
         console.warn('[voice] microphone publish skipped', error);
@@ -524,7 +569,10 @@ export async function joinVoiceChannel(channelId: string): Promise<void> {
   await joinVoiceChannelReporting(channelId);
 }
 
-function joinVoiceChannelReporting(channelId: string, failureKey = 'voice.service.channelJoinFailed'): Promise<boolean> {
+function joinVoiceChannelReporting(
+  channelId: string,
+  failureKey = 'voice.service.channelJoinFailed',
+): Promise<boolean> {
   return join({ scope: 'channel', roomId: channelId, call: () => channelVoiceApi.join(channelId), failureKey });
 }
 
@@ -657,7 +705,12 @@ export function setPushToTalkActive(pressed: boolean): Promise<void> {
 export function syncServerVoiceMuteState(serverId: string, muted: boolean): Promise<void> {
   return entry('applying a server mute', async () => {
     const voice = useVoiceStore.getState();
-    if (!controllerState.currentRoom || voice.activeScope !== 'channel' || serverOfChannel(voice.activeChannelId) !== serverId) return;
+    if (
+      !controllerState.currentRoom ||
+      voice.activeScope !== 'channel' ||
+      serverOfChannel(voice.activeChannelId) !== serverId
+    )
+      return;
     if (muted) {
       voice.setMuted(true);
       toast.info(t('voice.service.serverMutedStillListening'));
@@ -693,7 +746,8 @@ export async function refreshConversationVoiceParticipants(conversationId: strin
   let list: VoiceParticipant[] = [];
   try {
     const answer: unknown = await conversationApi.getVoiceParticipants(conversationId);
-    if (Array.isArray(answer)) list = answer.filter((p) => p && typeof p.userId === 'string').map(participantFromService);
+    if (Array.isArray(answer))
+      list = answer.filter((p) => p && typeof p.userId === 'string').map(participantFromService);
   } catch {
     list = [];
   }
@@ -703,6 +757,7 @@ export async function refreshConversationVoiceParticipants(conversationId: strin
 /** The preferences the controller follows (the microphone pipeline and remote audio follow theirs). */
 export function followPreferences(): () => void {
   return usePreferencesStore.subscribe((state, previous) => {
-    if (state.voiceActivationMode !== previous.voiceActivationMode) void applyVoiceActivationMode(state.voiceActivationMode);
+    if (state.voiceActivationMode !== previous.voiceActivationMode)
+      void applyVoiceActivationMode(state.voiceActivationMode);
   });
 }

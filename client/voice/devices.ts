@@ -15,11 +15,17 @@ export interface AudioDeviceListing {
 }
 
 /** A device by its label, or "Microphone 1a2b3c4d" / "Speaker 1a2b3c4d" without one. */
-export function deviceOption(device: Pick<MediaDeviceInfo, 'deviceId' | 'label'>, kind: 'input' | 'output'): AudioDeviceOption {
+export function deviceOption(
+  device: Pick<MediaDeviceInfo, 'deviceId' | 'label'>,
+  kind: 'input' | 'output',
+): AudioDeviceOption {
   const label = device.label.trim();
   if (label !== '') return { deviceId: device.deviceId, label };
   const id = device.deviceId.slice(0, 8);
-  return { deviceId: device.deviceId, label: t(kind === 'input' ? 'settings.audio.deviceLabelMic' : 'settings.audio.deviceLabelSpeaker', { id }) };
+  return {
+    deviceId: device.deviceId,
+    label: t(kind === 'input' ? 'settings.audio.deviceLabelMic' : 'settings.audio.deviceLabelSpeaker', { id }),
+  };
 }
 
 function mediaDevices(): MediaDevices {
@@ -57,7 +63,10 @@ export function inputsNeedAccess(inputs: readonly Pick<MediaDeviceInfo, 'label'>
  * entries with a non-blank id, and only once access has been granted (some entry has a label);
  * a platform that lists no devices of a kind (some engines list no outputs) says nothing either.
  */
-export function deviceStillListed(savedId: string, list: readonly Pick<MediaDeviceInfo, 'deviceId' | 'label'>[]): boolean {
+export function deviceStillListed(
+  savedId: string,
+  list: readonly Pick<MediaDeviceInfo, 'deviceId' | 'label'>[],
+): boolean {
   const ids = list.map((device) => device.deviceId).filter((id) => id.trim() !== '');
   if (ids.length === 0 || !list.some((device) => device.label.trim() !== '')) return true;
   return ids.includes(savedId);
@@ -75,7 +84,10 @@ export function pruneSavedDevices({ inputs, outputs }: AudioDeviceListing): void
  * asks for microphone access and lists again. Saved devices that vanished are pruned. Rejects when
  * the devices cannot be listed at all.
  */
-export async function discoverAudioDevices(askAccess: boolean, onAccessPending: () => void): Promise<AudioDeviceListing> {
+export async function discoverAudioDevices(
+  askAccess: boolean,
+  onAccessPending: () => void,
+): Promise<AudioDeviceListing> {
   let listing = await listDevices();
   if (askAccess && inputsNeedAccess(listing.inputs)) {
     onAccessPending();

@@ -53,7 +53,9 @@ function followSignIn(): void {
     } else if (!signedIn && stop) {
       const stopping = stop;
       stop = null;
-      void stopping.then((end) => end()).catch((error: unknown) => console.warn('[push-to-talk] stopping failed', error));
+      void stopping
+        .then((end) => end())
+        .catch((error: unknown) => console.warn('[push-to-talk] stopping failed', error));
     }
   };
   apply(useAuthStore.getState().isAuthenticated);

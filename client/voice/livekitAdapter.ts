@@ -132,14 +132,18 @@ class RemoteWrapper extends ParticipantWrapper<RemoteParticipant> implements Rem
 
 class LocalWrapper extends ParticipantWrapper<LocalParticipant> implements LocalMediaParticipant {
   readonly isLocal = true as const;
-  async publishAudioTrack(track: LocalAudioMediaTrack | MediaStreamTrack, options: { name: string; dtx: boolean }): Promise<LocalAudioMediaTrack> {
+  async publishAudioTrack(
+    track: LocalAudioMediaTrack | MediaStreamTrack,
+    options: { name: string; dtx: boolean },
+  ): Promise<LocalAudioMediaTrack> {
     const publication = await this.inner.publishTrack(track as LocalAudioTrack | MediaStreamTrack, {
       name: options.name,
       source: Track.Source.Microphone,
       dtx: options.dtx,
     });
     const published = publication.track;
-    if (!(published instanceof LocalAudioTrack)) throw new Error('[voice] the published microphone has no local audio track');
+    if (!(published instanceof LocalAudioTrack))
+      throw new Error('[voice] the published microphone has no local audio track');
     return published;
   }
   async unpublishTrack(track: LocalAudioMediaTrack, stop: boolean): Promise<void> {
@@ -156,7 +160,11 @@ class LocalWrapper extends ParticipantWrapper<LocalParticipant> implements Local
   get isScreenShareEnabled(): boolean {
     return this.inner.isScreenShareEnabled;
   }
-  async setScreenShareEnabled(enabled: boolean, capture?: ScreenShareCaptureOptions, publish?: ScreenSharePublishOptions): Promise<void> {
+  async setScreenShareEnabled(
+    enabled: boolean,
+    capture?: ScreenShareCaptureOptions,
+    publish?: ScreenSharePublishOptions,
+  ): Promise<void> {
     await this.inner.setScreenShareEnabled(enabled, capture, publish);
   }
   async setCameraEnabled(enabled: boolean): Promise<void> {
@@ -170,7 +178,10 @@ function wrap(participant: Participant): MediaParticipant;
 function wrap(participant: Participant): MediaParticipant {
   let wrapper = wrappers.get(participant);
   if (!wrapper) {
-    wrapper = participant instanceof LocalParticipant ? new LocalWrapper(participant) : new RemoteWrapper(participant as RemoteParticipant);
+    wrapper =
+      participant instanceof LocalParticipant
+        ? new LocalWrapper(participant)
+        : new RemoteWrapper(participant as RemoteParticipant);
     wrappers.set(participant, wrapper);
   }
   return wrapper;
@@ -188,7 +199,12 @@ const RECONNECT_POLICY = {
 class RoomWrapper implements MediaRoom {
   // Remote audio is mixed by the remote-audio module itself (one output element follows the output
   // device); the library's own Web Audio mixing would play every voice twice.
-  private readonly inner = new Room({ dynacast: true, webAudioMix: false, adaptiveStream: false, reconnectPolicy: RECONNECT_POLICY });
+  private readonly inner = new Room({
+    dynacast: true,
+    webAudioMix: false,
+    adaptiveStream: false,
+    reconnectPolicy: RECONNECT_POLICY,
+  });
 
   get localParticipant(): LocalMediaParticipant {
     return wrap(this.inner.localParticipant);
@@ -212,7 +228,9 @@ class RoomWrapper implements MediaRoom {
   on<E extends keyof RoomEventMap>(event: E, handler: RoomEventMap[E]): () => void {
     const forward = (...args: unknown[]) => {
       // Participants reach the controller wrapped; everything else passes as the library sends it.
-      const mapped = args.map((arg) => (arg instanceof LocalParticipant || arg instanceof RemoteParticipant ? wrap(arg) : arg));
+      const mapped = args.map((arg) =>
+        arg instanceof LocalParticipant || arg instanceof RemoteParticipant ? wrap(arg) : arg,
+      );
       if (event === 'activeSpeakersChanged') mapped[0] = (args[0] as Participant[]).map((p) => wrap(p));
       (handler as (...values: unknown[]) => void)(...mapped);
     };
@@ -222,5 +240,6 @@ class RoomWrapper implements MediaRoom {
 
 export const livekitEngine: MediaEngine = {
   createRoom: () => new RoomWrapper(),
-  createLocalAudioTrack: async (options: AudioCaptureOptions) => createLocalAudioTrack(options as Parameters<typeof createLocalAudioTrack>[0]),
+  createLocalAudioTrack: async (options: AudioCaptureOptions) =>
+    createLocalAudioTrack(options as Parameters<typeof createLocalAudioTrack>[0]),
 };

@@ -80,7 +80,10 @@ export interface PublishAudioOptions {
 export interface LocalMediaParticipant extends MediaParticipant {
   readonly isLocal: true;
   /** Publishes a local audio track (or a browser track, which the library wraps); answers the published local track. */
-  publishAudioTrack(track: LocalAudioMediaTrack | MediaStreamTrack, options: PublishAudioOptions): Promise<LocalAudioMediaTrack>;
+  publishAudioTrack(
+    track: LocalAudioMediaTrack | MediaStreamTrack,
+    options: PublishAudioOptions,
+  ): Promise<LocalAudioMediaTrack>;
   /** Unpublishes the track; `stop` also stops it. */
   unpublishTrack(track: LocalAudioMediaTrack, stop: boolean): Promise<void>;
   /** Enables or disables the published microphone (mutes its publication). */
@@ -88,7 +91,11 @@ export interface LocalMediaParticipant extends MediaParticipant {
   /** Whether the participant's screen share is on. */
   readonly isScreenShareEnabled: boolean;
   /** Starts the screen share (the platform's source picker) or stops it. */
-  setScreenShareEnabled(enabled: boolean, capture?: ScreenShareCaptureOptions, publish?: ScreenSharePublishOptions): Promise<void>;
+  setScreenShareEnabled(
+    enabled: boolean,
+    capture?: ScreenShareCaptureOptions,
+    publish?: ScreenSharePublishOptions,
+  ): Promise<void>;
   /** Turns the camera on or off with the media client's default capture options. */
   setCameraEnabled(enabled: boolean): Promise<void>;
 }

@@ -53,7 +53,9 @@ function localTrack(source: MediaStreamTrack): LocalAudioMediaTrack & { replaceT
 
 function scriptedRoom() {
   const local = {
-    publishAudioTrack: vi.fn(async (track: LocalAudioMediaTrack | MediaStreamTrack, _options: unknown) => localTrack(track as MediaStreamTrack)),
+    publishAudioTrack: vi.fn(async (track: LocalAudioMediaTrack | MediaStreamTrack, _options: unknown) =>
+      localTrack(track as MediaStreamTrack),
+    ),
     unpublishTrack: vi.fn(async () => {}),
     setMicrophoneEnabled: vi.fn(async () => {}),
   };
@@ -117,7 +119,13 @@ afterEach(() => {
 describe('choosing the track to publish', () => {
   it.each([
     ['noise suppression off, gain 100: the captured track, no graph', false, 100, false, null],
-    ['noise suppression off, gain 150: a graph with the gain stage only', false, 150, false, { noiseSuppression: false, gainFactor: 1.5 }],
+    [
+      'noise suppression off, gain 150: a graph with the gain stage only',
+      false,
+      150,
+      false,
+      { noiseSuppression: false, gainFactor: 1.5 },
+    ],
     ['noise suppression on: the graph with RNNoise', true, 100, false, { noiseSuppression: true, gainFactor: 1 }],
     ['the graph cannot be built: the captured track', true, 100, true, null],
   ])('%s', async (_name, noiseSuppression, gain, graphFails, graphOptions) => {
@@ -199,7 +207,10 @@ describe('noise suppression switched during a session', () => {
     usePreferencesStore.getState().setNoiseSuppressionEnabled(true);
     await controllerState.microphonePipelineRefreshPromise?.catch(() => {});
     await Promise.resolve();
-    expect(warn).toHaveBeenCalledWith('[voice] microphone pipeline refresh failed', expect.objectContaining({ message: 'sender closed' }));
+    expect(warn).toHaveBeenCalledWith(
+      '[voice] microphone pipeline refresh failed',
+      expect.objectContaining({ message: 'sender closed' }),
+    );
     expect(controllerState.currentPublishedAudioTrack).toBe(published);
     expect(controllerState.currentProcessedAudioTrack).toBeNull();
     expect(controllerState.currentPublishedNoiseSuppressionPreference).toBe(false);
@@ -258,7 +269,12 @@ describe('acquiring the microphone', () => {
       await vi.advanceTimersByTimeAsync(1);
       await expect(track).resolves.toBeTruthy();
       expect(calls[1].at - calls[0].at).toBe(150);
-      expect(calls[0].options).toMatchObject({ sampleRate: 48000, channelCount: 1, noiseSuppression: false, voiceIsolation: false });
+      expect(calls[0].options).toMatchObject({
+        sampleRate: 48000,
+        channelCount: 1,
+        noiseSuppression: false,
+        voiceIsolation: false,
+      });
     } finally {
       vi.useRealTimers();
     }

@@ -106,7 +106,11 @@ export async function publishMicrophone(room: MediaRoom): Promise<void> {
     } else {
       // A browser track of its own is published (never the captured track object), so a later swap
       // under the publication leaves the captured track, which feeds the graph, as it is.
-      published = await room.localParticipant.publishAudioTrack(chosen.track, { dtx: false, name: 'microphone', source: 'microphone' });
+      published = await room.localParticipant.publishAudioTrack(chosen.track, {
+        dtx: false,
+        name: 'microphone',
+        source: 'microphone',
+      });
       s.currentPublishedAudioTrack = published;
     }
     s.currentProcessedAudioTrack = chosen.processed;
@@ -122,7 +126,12 @@ export async function publishMicrophone(room: MediaRoom): Promise<void> {
     s.currentPublishedAudioTrack = previousPublished;
     s.currentProcessedAudioTrack = previousProcessed;
     s.currentPublishedNoiseSuppressionPreference = previousPreference;
-    if (chosen.processed && chosen.processed !== previousProcessed && chosen.processed !== capturedTrack && chosen.processed !== previousSource) {
+    if (
+      chosen.processed &&
+      chosen.processed !== previousProcessed &&
+      chosen.processed !== capturedTrack &&
+      chosen.processed !== previousSource
+    ) {
       stopQuietly(chosen.processed);
     }
     try {
@@ -140,7 +149,12 @@ export async function publishMicrophone(room: MediaRoom): Promise<void> {
   }
 
   const nowSource = s.currentPublishedAudioTrack?.mediaStreamTrack ?? null;
-  if (previousProcessed && previousProcessed !== chosen.processed && previousProcessed !== capturedTrack && previousProcessed !== nowSource) {
+  if (
+    previousProcessed &&
+    previousProcessed !== chosen.processed &&
+    previousProcessed !== capturedTrack &&
+    previousProcessed !== nowSource
+  ) {
     stopQuietly(previousProcessed);
   }
   if (!chosen.processed) teardownProcessingGraph();
@@ -159,7 +173,8 @@ export function refreshMicrophonePipeline(): Promise<void> {
     return Promise.resolve();
   }
   const wanted = () => usePreferencesStore.getState().noiseSuppressionEnabled;
-  if (!s.pendingMicrophonePipelineRefresh && s.currentPublishedNoiseSuppressionPreference === wanted()) return Promise.resolve();
+  if (!s.pendingMicrophonePipelineRefresh && s.currentPublishedNoiseSuppressionPreference === wanted())
+    return Promise.resolve();
   if (s.microphonePipelineRefreshPromise) {
     s.pendingMicrophonePipelineRefresh = true;
     return s.microphonePipelineRefreshPromise;
@@ -251,7 +266,9 @@ export function stopLocalSpeakingMonitor(): void {
 }
 
 function refreshQuietly(): void {
-  refreshMicrophonePipeline().catch((error: unknown) => console.warn('[voice] microphone pipeline refresh failed', error));
+  refreshMicrophonePipeline().catch((error: unknown) =>
+    console.warn('[voice] microphone pipeline refresh failed', error),
+  );
 }
 
 // Preference changes during a session: noise suppression swaps the published track's source; a

@@ -10,7 +10,11 @@ type CapturePreferences = Pick<PreferencesFields, 'autoGainControlEnabled' | 'ec
  * Constraints for `deviceId` (null: the system default). `exact` requires the device; otherwise it
  * is only preferred, so a device that has disappeared falls back to another one.
  */
-export function microphoneConstraints(prefs: CapturePreferences, deviceId: string | null, exact: boolean): AudioCaptureOptions {
+export function microphoneConstraints(
+  prefs: CapturePreferences,
+  deviceId: string | null,
+  exact: boolean,
+): AudioCaptureOptions {
   const constraints: AudioCaptureOptions = {
     autoGainControl: prefs.autoGainControlEnabled,
     echoCancellation: prefs.echoCancellationEnabled,

@@ -22,10 +22,13 @@ const online = () => typeof navigator === 'undefined' || navigator.onLine !== fa
  * The service refused a leave for good (the room is gone, the user is not in it): nothing to
  * retry. An expired session, a timeout and throttling are worth another try.
  */
-const refusedForGood = (status: number) => status >= 400 && status < 500 && status !== 401 && status !== 408 && status !== 429;
+const refusedForGood = (status: number) =>
+  status >= 400 && status < 500 && status !== 401 && status !== 408 && status !== 429;
 
 function leavePath(entry: Pick<PendingVoiceLeave, 'scope' | 'roomId'>): string {
-  return entry.scope === 'channel' ? apiPath`/channels/${entry.roomId}/voice/leave` : apiPath`/conversations/${entry.roomId}/voice/leave`;
+  return entry.scope === 'channel'
+    ? apiPath`/channels/${entry.roomId}/voice/leave`
+    : apiPath`/conversations/${entry.roomId}/voice/leave`;
 }
 
 /** Queues a failed leave and schedules a flush. */
@@ -46,7 +49,11 @@ export function schedulePendingLeaveFlush(): void {
  * Tells the service that the user left a room. A call for a user whose session is not the stored
  * one (signed out or switched meanwhile) is queued instead of sent; a failed call is queued.
  */
-export async function sendLeaveCall(entry: { scope: PendingVoiceLeave['scope']; roomId: string; userId: string | null }): Promise<void> {
+export async function sendLeaveCall(entry: {
+  scope: PendingVoiceLeave['scope'];
+  roomId: string;
+  userId: string | null;
+}): Promise<void> {
   if (entry.userId === null) return;
   const pending: PendingVoiceLeave = { scope: entry.scope, roomId: entry.roomId, userId: entry.userId };
   if (getStoredUserId() !== entry.userId) {
@@ -69,7 +76,11 @@ type EntryOutcome = 'done' | 'stop';
 async function flushEntry(entry: PendingVoiceLeave): Promise<EntryOutcome> {
   let response: Response | null;
   try {
-    response = await authFetch(`${apiBaseUrl}${leavePath(entry)}`, { method: 'POST' }, { restartRealtimeOnRefresh: false });
+    response = await authFetch(
+      `${apiBaseUrl}${leavePath(entry)}`,
+      { method: 'POST' },
+      { restartRealtimeOnRefresh: false },
+    );
   } catch {
     return 'stop';
   }

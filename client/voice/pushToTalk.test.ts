@@ -5,7 +5,12 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { GlobalShortcutEventPayload } from '../host';
 import { usePreferencesStore } from '../stores/preferencesStore';
-import { reconcilePushToTalk, setPushToTalkDependencies, startPushToTalkService, type ShortcutBridge } from './pushToTalk';
+import {
+  reconcilePushToTalk,
+  setPushToTalkDependencies,
+  startPushToTalkService,
+  type ShortcutBridge,
+} from './pushToTalk';
 
 type Handler = (event: GlobalShortcutEventPayload) => void;
 
@@ -129,7 +134,10 @@ describe('push-to-talk service', () => {
     const first = host.live.get('Alt+Shift+V');
     prefs().setPushToTalkShortcut('CommandOrControl+K');
     await reconcilePushToTalk();
-    expect(state()).toEqual({ status: 'error', error: 'The shortcut could not be registered. Another app may already be using it.' });
+    expect(state()).toEqual({
+      status: 'error',
+      error: 'The shortcut could not be registered. Another app may already be using it.',
+    });
     expect(host.live.size).toBe(0);
     // Neither the refused shortcut nor the previous one opens the microphone any more.
     host.press('CommandOrControl+K');

@@ -5,7 +5,13 @@
 // Every registration is numbered and its events are dropped once a newer one (or none) is in
 // place, so a late event of an old shortcut never opens the microphone. Whenever the shortcut is
 // not registered, the key counts as released.
-import { isDesktopHost, isGlobalShortcutRegistered, registerGlobalShortcut, unregisterGlobalShortcut, type GlobalShortcutEventPayload } from '../host';
+import {
+  isDesktopHost,
+  isGlobalShortcutRegistered,
+  registerGlobalShortcut,
+  unregisterGlobalShortcut,
+  type GlobalShortcutEventPayload,
+} from '../host';
 import { t } from '../i18n';
 import { DEFAULT_PUSH_TO_TALK_SHORTCUT, usePreferencesStore } from '../stores/preferencesStore';
 import { setPushToTalkActive } from './controller';
@@ -30,7 +36,10 @@ let bridge: ShortcutBridge = hostBridge;
 let setActive: (pressed: boolean) => Promise<void> | void = setPushToTalkActive;
 
 /** Replaces the host and the controller (tests); no arguments restores both. */
-export function setPushToTalkDependencies(next?: { bridge?: ShortcutBridge; setActive?: (pressed: boolean) => Promise<void> | void }): void {
+export function setPushToTalkDependencies(next?: {
+  bridge?: ShortcutBridge;
+  setActive?: (pressed: boolean) => Promise<void> | void;
+}): void {
   bridge = next?.bridge ?? hostBridge;
   setActive = next?.setActive ?? setPushToTalkActive;
 }
@@ -131,7 +140,11 @@ export async function startPushToTalkService(): Promise<() => Promise<void>> {
   serviceActive = true;
   const unsubscribe = usePreferencesStore.subscribe((state, previous) => {
     if (!running) return;
-    if (state.voiceActivationMode !== previous.voiceActivationMode || state.pushToTalkShortcut !== previous.pushToTalkShortcut) void reconcilePushToTalk();
+    if (
+      state.voiceActivationMode !== previous.voiceActivationMode ||
+      state.pushToTalkShortcut !== previous.pushToTalkShortcut
+    )
+      void reconcilePushToTalk();
   });
   await reconcilePushToTalk();
   return async () => {

@@ -68,7 +68,13 @@ function remoteTrack(): MediaTrack & { detach: ReturnType<typeof vi.fn> } {
 }
 
 function participant(identity: string, sources: string[] = ['microphone']): RemoteMediaParticipant {
-  const publications = sources.map((source) => ({ trackSid: `${identity}-${source}`, kind: 'audio', source, isMuted: false, track: remoteTrack() }));
+  const publications = sources.map((source) => ({
+    trackSid: `${identity}-${source}`,
+    kind: 'audio',
+    source,
+    isMuted: false,
+    track: remoteTrack(),
+  }));
   return { identity, audioPublications: () => publications } as unknown as RemoteMediaParticipant;
 }
 
@@ -148,7 +154,15 @@ describe('detaching', () => {
     const ada = participant('ada', ['microphone', 'screen_share_audio']);
     const bo = participant('bo');
     useVoiceStore.getState().setParticipants([
-      { userId: 'ada', displayName: 'Ada', avatarUrl: null, isMuted: false, isSpeaking: false, isScreenSharing: false, screenShareLabel: null },
+      {
+        userId: 'ada',
+        displayName: 'Ada',
+        avatarUrl: null,
+        isMuted: false,
+        isSpeaking: false,
+        isScreenSharing: false,
+        screenShareLabel: null,
+      },
     ]);
     attachMicrophoneAudio(ada);
     attachScreenShareAudio(ada);
@@ -163,7 +177,11 @@ describe('detaching', () => {
     const shareElement = controllerState.remoteScreenShareAudioElements.get('ada')!;
     document.body.append(shareElement);
     detachAllRemoteAudio({ remoteParticipants: () => [ada, bo] } as unknown as MediaRoom);
-    expect([controllerState.remoteAudioElements.size, controllerState.remoteScreenShareAudioElements.size, controllerState.remoteSpeakingMonitors.size]).toEqual([0, 0, 0]);
+    expect([
+      controllerState.remoteAudioElements.size,
+      controllerState.remoteScreenShareAudioElements.size,
+      controllerState.remoteSpeakingMonitors.size,
+    ]).toEqual([0, 0, 0]);
     expect(shareElement.isConnected).toBe(false);
     expect(contexts[0].closed).toBe(true);
     expect(document.querySelector('audio.voice-audio-output')).toBeNull();
@@ -186,7 +204,11 @@ describe('output device', () => {
     await vi.waitFor(() => expect(sinks).toEqual(['usb-headset']));
 
     usePreferencesStore.getState().setOutputDeviceId('gone');
-    await vi.waitFor(() => expect(toastTexts()).toEqual(['The selected audio output device could not be applied; using the default device.']));
+    await vi.waitFor(() =>
+      expect(toastTexts()).toEqual([
+        'The selected audio output device could not be applied; using the default device.',
+      ]),
+    );
     expect(warn.mock.calls[0][0]).toBe('[voice] output device switch failed');
 
     usePreferencesStore.getState().setOutputDeviceId(null);

@@ -203,7 +203,8 @@ export function detachAllRemoteAudio(room: MediaRoom | null): void {
     }
     map.clear();
   }
-  for (const kind of ['microphone', 'screenShare'] as const) for (const userId of [...chains[kind].keys()]) disconnectChain(kind, userId);
+  for (const kind of ['microphone', 'screenShare'] as const)
+    for (const userId of [...chains[kind].keys()]) disconnectChain(kind, userId);
   for (const userId of [...s.remoteSpeakingMonitors.keys()]) stopRemoteMonitor(userId);
   closeMix();
 }
@@ -219,7 +220,8 @@ export function applyRemoteVolume(userId: string): void {
 
 /** Re-applies every element's playback and every remote volume. */
 export function applyAllRemoteVolumes(): void {
-  for (const map of [s.remoteAudioElements, s.remoteScreenShareAudioElements]) for (const element of map.values()) silence(element);
+  for (const map of [s.remoteAudioElements, s.remoteScreenShareAudioElements])
+    for (const element of map.values()) silence(element);
   const users = new Set([...chains.microphone.keys(), ...chains.screenShare.keys()]);
   for (const userId of users) applyRemoteVolume(userId);
   if (mix && mix.context.state !== 'running') startAudioContext(mix.context, 'remote audio');
@@ -247,7 +249,8 @@ async function switchOutput(deviceId: string, logLine: string): Promise<void> {
   try {
     // Without a mix yet the choice is remembered and routed when the first voice arrives.
     if (mix) await routeOutput(mix.output, deviceId);
-    else if (deviceId !== '' && !outputDeviceSelectable()) throw new Error('this engine cannot choose an audio output device');
+    else if (deviceId !== '' && !outputDeviceSelectable())
+      throw new Error('this engine cannot choose an audio output device');
   } catch (error) {
     // The mix keeps playing where it played before.
     sinkId = mix ? previous : '';

@@ -6,7 +6,13 @@ import { ScriptedLocal, ScriptedRoom } from '../test/scriptedRoom';
 import { useToastStore } from '../stores/toastStore';
 import { useVoiceStore, type ScreenShareFrameRate, type ScreenShareResolution } from '../stores/voiceStore';
 import { controllerState, resetControllerState } from './controllerState';
-import { chooseScreenSharePreferences, setCameraActive, shareOptions, startScreenShare, stopScreenShare } from './screenShare';
+import {
+  chooseScreenSharePreferences,
+  setCameraActive,
+  shareOptions,
+  startScreenShare,
+  stopScreenShare,
+} from './screenShare';
 
 const toasts = () => useToastStore.getState().toasts.map((toast) => toast.message);
 let room: ScriptedRoom;
@@ -21,7 +27,10 @@ function enterRoom(scope: 'channel' | 'conversation', canShareScreen = true): vo
 }
 
 beforeEach(() => {
-  Object.defineProperty(navigator, 'mediaDevices', { configurable: true, value: { getDisplayMedia: () => Promise.reject(new Error('not used')) } });
+  Object.defineProperty(navigator, 'mediaDevices', {
+    configurable: true,
+    value: { getDisplayMedia: () => Promise.reject(new Error('not used')) },
+  });
 });
 
 afterEach(() => {
@@ -38,14 +47,28 @@ describe('share profiles', () => {
     ['900p', 60, [1600, 900], 'motion', 5_500_000],
     ['1080p', 30, [1920, 1080], 'detail', 5_000_000],
     ['1080p', 60, [1920, 1080], 'motion', 8_000_000],
-  ])('%s at %i fps captures %j with hint %s and at most %i bit/s', (resolution, frameRate, [width, height], contentHint, maxBitrate) => {
-    const { capture, publish } = shareOptions({ resolution, frameRate, includeAudio: false, contentHint: 'text' });
-    expect(capture).toMatchObject({ resolution: { width, height, frameRate }, contentHint, audio: false, systemAudio: 'exclude', selfBrowserSurface: 'exclude' });
-    expect(publish).toEqual({ screenShareEncoding: { maxBitrate, maxFramerate: frameRate } });
-  });
+  ])(
+    '%s at %i fps captures %j with hint %s and at most %i bit/s',
+    (resolution, frameRate, [width, height], contentHint, maxBitrate) => {
+      const { capture, publish } = shareOptions({ resolution, frameRate, includeAudio: false, contentHint: 'text' });
+      expect(capture).toMatchObject({
+        resolution: { width, height, frameRate },
+        contentHint,
+        audio: false,
+        systemAudio: 'exclude',
+        selfBrowserSurface: 'exclude',
+      });
+      expect(publish).toEqual({ screenShareEncoding: { maxBitrate, maxFramerate: frameRate } });
+    },
+  );
 
   it('treats an unknown resolution as 1080p and asks for system audio only when chosen', () => {
-    const { capture, publish } = shareOptions({ resolution: '4k' as ScreenShareResolution, frameRate: 30, includeAudio: true, contentHint: 'text' });
+    const { capture, publish } = shareOptions({
+      resolution: '4k' as ScreenShareResolution,
+      frameRate: 30,
+      includeAudio: true,
+      contentHint: 'text',
+    });
     expect(capture).toMatchObject({ resolution: { width: 1920, height: 1080 }, audio: true, systemAudio: 'include' });
     expect(publish.screenShareEncoding.maxBitrate).toBe(5_000_000);
   });
@@ -67,9 +90,15 @@ describe('starting and stopping a share', () => {
   it('goes live with the default profile, shows the own share, and ends it', async () => {
     enterRoom('channel');
     await startScreenShare();
-    expect(room.localParticipant.screenShareCalls[0]).toMatchObject({ enabled: true, capture: { contentHint: 'detail' }, publish: { screenShareEncoding: { maxBitrate: 5_000_000 } } });
+    expect(room.localParticipant.screenShareCalls[0]).toMatchObject({
+      enabled: true,
+      capture: { contentHint: 'detail' },
+      publish: { screenShareEncoding: { maxBitrate: 5_000_000 } },
+    });
     const voice = useVoiceStore.getState();
-    expect(voice.screenShares).toMatchObject([{ userId: 'u-me', isLocal: true, surfaceLabel: 'Screen', label: 'Screen share' }]);
+    expect(voice.screenShares).toMatchObject([
+      { userId: 'u-me', isLocal: true, surfaceLabel: 'Screen', label: 'Screen share' },
+    ]);
     expect(voice.activeScreenShareUserId).toBe('u-me');
     expect(voice.screenShareStarting).toBe(false);
     await stopScreenShare();
@@ -95,8 +124,16 @@ describe('starting and stopping a share', () => {
     await chooseScreenSharePreferences({ resolution: '720p', frameRate: 60 });
     const calls = room.localParticipant.screenShareCalls;
     expect(calls.map((call) => call.enabled)).toEqual([true, false, true]);
-    expect(calls[2]).toMatchObject({ capture: { resolution: { width: 1280, height: 720, frameRate: 60 }, contentHint: 'motion' }, publish: { screenShareEncoding: { maxBitrate: 4_000_000, maxFramerate: 60 } } });
-    expect(useVoiceStore.getState().screenSharePreferences).toEqual({ resolution: '720p', frameRate: 60, includeAudio: false, contentHint: 'motion' });
+    expect(calls[2]).toMatchObject({
+      capture: { resolution: { width: 1280, height: 720, frameRate: 60 }, contentHint: 'motion' },
+      publish: { screenShareEncoding: { maxBitrate: 4_000_000, maxFramerate: 60 } },
+    });
+    expect(useVoiceStore.getState().screenSharePreferences).toEqual({
+      resolution: '720p',
+      frameRate: 60,
+      includeAudio: false,
+      contentHint: 'motion',
+    });
     // The restart is silent.
     expect(toasts()).toEqual(['The stream started.']);
   });
@@ -108,7 +145,10 @@ describe('starting and stopping a share', () => {
     const second = chooseScreenSharePreferences({ frameRate: 60 });
     await Promise.all([first, second]);
     const calls = room.localParticipant.screenShareCalls;
-    expect(calls.at(-1)).toMatchObject({ enabled: true, capture: { resolution: { width: 1280, height: 720, frameRate: 60 } } });
+    expect(calls.at(-1)).toMatchObject({
+      enabled: true,
+      capture: { resolution: { width: 1280, height: 720, frameRate: 60 } },
+    });
     expect(room.localParticipant.isScreenShareEnabled).toBe(true);
   });
 
@@ -130,7 +170,11 @@ describe('camera', () => {
     open();
     await first;
     expect(room.localParticipant.cameraCalls).toEqual([true]);
-    expect(useVoiceStore.getState()).toMatchObject({ localCameraEnabled: true, cameraStarting: false, cameraTracks: [{ userId: 'u-me', isLocal: true }] });
+    expect(useVoiceStore.getState()).toMatchObject({
+      localCameraEnabled: true,
+      cameraStarting: false,
+      cameraTracks: [{ userId: 'u-me', isLocal: true }],
+    });
     await setCameraActive(false);
     expect(useVoiceStore.getState()).toMatchObject({ localCameraEnabled: false, cameraTracks: [] });
   });

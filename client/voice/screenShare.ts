@@ -17,7 +17,14 @@ import {
 } from '../stores/voiceStore';
 import { controllerState } from './controllerState';
 import { singleFlight } from './singleFlight';
-import type { MediaParticipant, MediaPublication, MediaRoom, MediaTrack, ScreenShareCaptureOptions, ScreenSharePublishOptions } from './media';
+import type {
+  MediaParticipant,
+  MediaPublication,
+  MediaRoom,
+  MediaTrack,
+  ScreenShareCaptureOptions,
+  ScreenSharePublishOptions,
+} from './media';
 
 // ---- profiles -----------------------------------------------------------------------------------
 
@@ -34,7 +41,8 @@ export const SHARE_PROFILES: Readonly<Record<ScreenShareResolution, ShareProfile
   '1080p': { width: 1920, height: 1080, bitrate30: 5_000_000, bitrate60: 8_000_000 },
 };
 
-const profileOf = (resolution: string): ShareProfile => (resolution === '720p' || resolution === '900p' ? SHARE_PROFILES[resolution] : SHARE_PROFILES['1080p']);
+const profileOf = (resolution: string): ShareProfile =>
+  resolution === '720p' || resolution === '900p' ? SHARE_PROFILES[resolution] : SHARE_PROFILES['1080p'];
 
 /** 60 fps or more moves; otherwise 1080p shows detail and the smaller sizes text. */
 export function contentHintFor(resolution: string, frameRate: number): ScreenShareContentHint {
@@ -43,7 +51,10 @@ export function contentHintFor(resolution: string, frameRate: number): ScreenSha
 }
 
 /** The capture and publish options of a share with these preferences. */
-export function shareOptions(preferences: ScreenSharePreferences): { capture: ScreenShareCaptureOptions; publish: ScreenSharePublishOptions } {
+export function shareOptions(preferences: ScreenSharePreferences): {
+  capture: ScreenShareCaptureOptions;
+  publish: ScreenSharePublishOptions;
+} {
   const profile = profileOf(preferences.resolution);
   const frameRate = preferences.frameRate === 60 ? 60 : 30;
   return {
@@ -56,7 +67,12 @@ export function shareOptions(preferences: ScreenSharePreferences): { capture: Sc
       selfBrowserSurface: 'exclude',
       video: true,
     },
-    publish: { screenShareEncoding: { maxBitrate: frameRate === 60 ? profile.bitrate60 : profile.bitrate30, maxFramerate: frameRate } },
+    publish: {
+      screenShareEncoding: {
+        maxBitrate: frameRate === 60 ? profile.bitrate60 : profile.bitrate30,
+        maxFramerate: frameRate,
+      },
+    },
   };
 }
 
@@ -90,7 +106,9 @@ export const systemAudioAvailable = (): boolean => !isDesktopHost();
 function displaySurfaceOf(publication: MediaPublication): unknown {
   const track = publication.track?.mediaStreamTrack;
   try {
-    return typeof track?.getSettings === 'function' ? (track.getSettings() as { displaySurface?: unknown }).displaySurface : undefined;
+    return typeof track?.getSettings === 'function'
+      ? (track.getSettings() as { displaySurface?: unknown }).displaySurface
+      : undefined;
   } catch {
     return undefined;
   }
@@ -122,7 +140,8 @@ export function rebuildScreenShares(room: MediaRoom): void {
   for (const record of useVoiceStore.getState().participants) {
     const entry = entries.find((e) => e.userId === record.userId);
     const patch = { isScreenSharing: entry !== undefined, screenShareLabel: entry?.surfaceLabel ?? null };
-    if (record.isScreenSharing !== patch.isScreenSharing || record.screenShareLabel !== patch.screenShareLabel) voice.updateParticipant(record.userId, patch);
+    if (record.isScreenSharing !== patch.isScreenSharing || record.screenShareLabel !== patch.screenShareLabel)
+      voice.updateParticipant(record.userId, patch);
   }
 }
 
@@ -144,7 +163,8 @@ export function rebuildVideo(room: MediaRoom): void {
   rebuildCameraTracks(room);
 }
 
-const isVideoPublication = (publication: MediaPublication) => publication.kind === 'video' || publication.source === 'screen_share_audio';
+const isVideoPublication = (publication: MediaPublication) =>
+  publication.kind === 'video' || publication.source === 'screen_share_audio';
 
 /** Keeps the share and camera lists in step with the room's publications while it is live. */
 export function watchRoomVideo(room: MediaRoom, scope: ListenerScope): void {
@@ -169,8 +189,12 @@ export function watchRoomVideo(room: MediaRoom, scope: ListenerScope): void {
   scope.add(room.on('trackUnpublished', onPublication('an unpublication')));
   scope.add(room.on('trackMuted', onPublication('a mute')));
   scope.add(room.on('trackUnmuted', onPublication('an unmute')));
-  scope.add(room.on('trackSubscribed', (_track: MediaTrack, publication) => onPublication('a subscription')(publication)));
-  scope.add(room.on('trackUnsubscribed', (_track: MediaTrack, publication) => onPublication('an unsubscription')(publication)));
+  scope.add(
+    room.on('trackSubscribed', (_track: MediaTrack, publication) => onPublication('a subscription')(publication)),
+  );
+  scope.add(
+    room.on('trackUnsubscribed', (_track: MediaTrack, publication) => onPublication('an unsubscription')(publication)),
+  );
   scope.add(room.on('participantDisconnected', rebuild('a participant leaving')));
   rebuildVideo(room);
 }
@@ -179,10 +203,13 @@ export function watchRoomVideo(room: MediaRoom, scope: ListenerScope): void {
 
 function liveChannelRoom(): MediaRoom | null {
   const voice = useVoiceStore.getState();
-  return controllerState.currentRoom && voice.activeScope === 'channel' && voice.activeChannelId ? controllerState.currentRoom : null;
+  return controllerState.currentRoom && voice.activeScope === 'channel' && voice.activeChannelId
+    ? controllerState.currentRoom
+    : null;
 }
 
-const errorName = (error: unknown) => (error && typeof error === 'object' && 'name' in error ? String((error as { name: unknown }).name) : '');
+const errorName = (error: unknown) =>
+  error && typeof error === 'object' && 'name' in error ? String((error as { name: unknown }).name) : '';
 
 /** Starts the user's share with the current preferences. Never fails. */
 export async function startScreenShare(silent = false): Promise<void> {
@@ -203,13 +230,18 @@ export async function startScreenShare(silent = false): Promise<void> {
   voice.setScreenShareStarting(true);
   try {
     const preferences = useVoiceStore.getState().screenSharePreferences;
-    const { capture, publish } = shareOptions({ ...preferences, includeAudio: preferences.includeAudio && systemAudioAvailable() });
+    const { capture, publish } = shareOptions({
+      ...preferences,
+      includeAudio: preferences.includeAudio && systemAudioAvailable(),
+    });
     await allowCapture('display');
     await room.localParticipant.setScreenShareEnabled(true, capture, publish);
     if (controllerState.currentRoom !== room) return;
     rebuildScreenShares(room);
     const me = room.localParticipant.identity;
-    useVoiceStore.getState().setActiveScreenShare(useVoiceStore.getState().screenShares.some((e) => e.userId === me) ? me : null);
+    useVoiceStore
+      .getState()
+      .setActiveScreenShare(useVoiceStore.getState().screenShares.some((e) => e.userId === me) ? me : null);
     if (!silent) toast.success(t('voice.screenShare.started'));
   } catch (error) {
     const name = errorName(error);
@@ -222,7 +254,10 @@ export async function startScreenShare(silent = false): Promise<void> {
 }
 
 /** Stops the user's share (in the live room unless one is given). Never fails. */
-export async function stopScreenShare(silent = false, room: MediaRoom | null = controllerState.currentRoom): Promise<void> {
+export async function stopScreenShare(
+  silent = false,
+  room: MediaRoom | null = controllerState.currentRoom,
+): Promise<void> {
   if (!room) return;
   const local = room.localParticipant;
   if (!local.isScreenShareEnabled && !local.publication('screen_share')) {
@@ -260,7 +295,9 @@ const profileRestart = singleFlight(async () => {
  * derives and, while the user is live, the share restarts with them. A choice made while such a
  * restart runs restarts once more after it, so the share always ends on the last choice.
  */
-export async function chooseScreenSharePreferences(patch: Partial<Pick<ScreenSharePreferences, 'resolution' | 'frameRate' | 'includeAudio'>>): Promise<void> {
+export async function chooseScreenSharePreferences(
+  patch: Partial<Pick<ScreenSharePreferences, 'resolution' | 'frameRate' | 'includeAudio'>>,
+): Promise<void> {
   const voice = useVoiceStore.getState();
   const next = { ...voice.screenSharePreferences, ...patch };
   next.contentHint = contentHintFor(next.resolution, next.frameRate);
@@ -291,8 +328,13 @@ export async function setCameraActive(on: boolean): Promise<void> {
     useVoiceStore.getState().setLocalCameraEnabled(on);
     rebuildCameraTracks(room);
   } catch (error) {
-    const detail = error && typeof error === 'object' ? (error as { name?: unknown; message?: unknown; constraint?: unknown }) : {};
-    console.warn('[camera] setCameraEnabled failed', { name: detail.name, message: detail.message, constraint: detail.constraint });
+    const detail =
+      error && typeof error === 'object' ? (error as { name?: unknown; message?: unknown; constraint?: unknown }) : {};
+    console.warn('[camera] setCameraEnabled failed', {
+      name: detail.name,
+      message: detail.message,
+      constraint: detail.constraint,
+    });
     toast.error(describeApiError(error, on ? 'voice.camera.enableFailed' : 'voice.camera.disableFailed'));
   } finally {
     useVoiceStore.getState().setCameraStarting(false);

@@ -100,7 +100,8 @@ export function writePendingLeaves(entries: readonly PendingVoiceLeave[]): void 
   }
 }
 
-const sameRoom = (a: PendingVoiceLeave, b: PendingVoiceLeave) => a.scope === b.scope && a.roomId === b.roomId && a.userId === b.userId;
+const sameRoom = (a: PendingVoiceLeave, b: PendingVoiceLeave) =>
+  a.scope === b.scope && a.roomId === b.roomId && a.userId === b.userId;
 
 /** Adds an entry at the end, dropping an earlier one for the same room and user. */
 export function addPendingLeave(entry: PendingVoiceLeave): void {

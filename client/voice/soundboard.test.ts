@@ -48,15 +48,16 @@ afterEach(() => {
 
 describe('soundboard clips', () => {
   it('play at the soundboard volume, clamped, and only when switched on and not deafened', () => {
-    const cases: [Partial<{ soundboardEnabled: boolean; soundboardVolume: number }>, boolean, string, number | null][] = [
-      [{}, false, 'u', 0.6],
-      [{ soundboardVolume: 150 }, false, 'u', 1],
-      [{ soundboardVolume: -5 }, false, 'u', 0],
-      [{ soundboardVolume: Number.NaN }, false, 'u', 0.6],
-      [{ soundboardEnabled: false }, false, 'u', null],
-      [{}, true, 'u', null],
-      [{}, false, '', null],
-    ];
+    const cases: [Partial<{ soundboardEnabled: boolean; soundboardVolume: number }>, boolean, string, number | null][] =
+      [
+        [{}, false, 'u', 0.6],
+        [{ soundboardVolume: 150 }, false, 'u', 1],
+        [{ soundboardVolume: -5 }, false, 'u', 0],
+        [{ soundboardVolume: Number.NaN }, false, 'u', 0.6],
+        [{ soundboardEnabled: false }, false, 'u', null],
+        [{}, true, 'u', null],
+        [{}, false, '', null],
+      ];
     for (const [prefs, deafened, url, volume] of cases) {
       FakeAudio.made = [];
       usePreferencesStore.setState({ soundboardEnabled: true, soundboardVolume: 60, ...prefs });
@@ -85,7 +86,11 @@ describe('soundboard clips', () => {
     soundboardEventHandlers.SoundboardPlayed({ channelId: 'v2', url: 'other', userId: 'u2' });
     soundboardEventHandlers.SoundboardPlayed({ channelId: 'v1', url: 'mine', userId: 'u2', soundId: 's1' });
     await vi.waitFor(() => expect(FakeAudio.made.map((a) => a.src)).toEqual(['mine']));
-    expect(useSoundboardActivityStore.getState().lastPlayed).toMatchObject({ channelId: 'v1', userId: 'u2', soundId: 's1' });
+    expect(useSoundboardActivityStore.getState().lastPlayed).toMatchObject({
+      channelId: 'v1',
+      userId: 'u2',
+      soundId: 's1',
+    });
 
     // Leaving forgets it; a push that arrives while the module loads after a leave plays nothing.
     soundboardEventHandlers.SoundboardPlayed({ channelId: 'v1', url: 'late', userId: 'u2' });
@@ -98,7 +103,16 @@ describe('soundboard clips', () => {
 
 describe('cues', () => {
   it('take the room-effects volume clamped to 0..1, and 0.5 for what is not a number', () => {
-    const cases: [unknown, number][] = [[0, 0], [50, 0.5], [100, 1], [250, 1], [-3, 0], ['x', 0.5], [null, 0.5], [Number.POSITIVE_INFINITY, 0.5]];
+    const cases: [unknown, number][] = [
+      [0, 0],
+      [50, 0.5],
+      [100, 1],
+      [250, 1],
+      [-3, 0],
+      ['x', 0.5],
+      [null, 0.5],
+      [Number.POSITIVE_INFINITY, 0.5],
+    ];
     for (const [setting, volume] of cases) expect(cueVolume(setting)).toBe(volume);
   });
 

@@ -62,7 +62,8 @@ export function playingSoundboardClips(): number {
 
 // Deafening, leaving the room or switching the soundboard off silences the clips under way.
 useVoiceStore.subscribe((state, previous) => {
-  if ((state.isDeafened && !previous.isDeafened) || state.activeChannelId !== previous.activeChannelId) stopSoundboardClips();
+  if ((state.isDeafened && !previous.isDeafened) || state.activeChannelId !== previous.activeChannelId)
+    stopSoundboardClips();
 });
 usePreferencesStore.subscribe((state, previous) => {
   if (!state.soundboardEnabled && previous.soundboardEnabled) stopSoundboardClips();

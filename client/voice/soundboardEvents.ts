@@ -38,7 +38,9 @@ export const soundboardEventHandlers: Record<string, HubEventHandler> = {
     const channelId = payloadId(payload, 'channelId');
     const url = typeof payload.url === 'string' ? payload.url : '';
     if (channelId === null || !liveIn(channelId)) return;
-    useSoundboardActivityStore.getState().recordPlay({ channelId, userId: payloadId(payload, 'userId'), soundId: payloadId(payload, 'soundId'), url });
+    useSoundboardActivityStore
+      .getState()
+      .recordPlay({ channelId, userId: payloadId(payload, 'userId'), soundId: payloadId(payload, 'soundId'), url });
     if (!url) return;
     import('./soundboard')
       .then(({ playSoundboardClip }) => {

@@ -35,7 +35,8 @@ function participantOf(userId: string) {
 /** Writes the flag into the user's record; a record that already shows it is left as it is. */
 function showSpeaking(userId: string, speaking: boolean): void {
   const record = participantOf(userId);
-  if (record && record.isSpeaking !== speaking) useVoiceStore.getState().updateParticipant(userId, { isSpeaking: speaking });
+  if (record && record.isSpeaking !== speaking)
+    useVoiceStore.getState().updateParticipant(userId, { isSpeaking: speaking });
 }
 
 /**
@@ -65,7 +66,12 @@ export function startSpeakingMonitor(stream: MediaStream, userId: string): () =>
   const tick = () => {
     if (stopped) return;
     analyser.getFloatTimeDomainData(samples);
-    const step = speakingStep(rootMeanSquare(samples), performance.now(), lastLoudAt, participantOf(userId)?.isMuted ?? false);
+    const step = speakingStep(
+      rootMeanSquare(samples),
+      performance.now(),
+      lastLoudAt,
+      participantOf(userId)?.isMuted ?? false,
+    );
     lastLoudAt = step.lastLoudAt;
     showSpeaking(userId, step.speaking);
     frame = requestAnimationFrame(tick);

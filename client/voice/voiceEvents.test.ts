@@ -9,9 +9,16 @@ const follow = vi.hoisted(() => vi.fn());
 const join = vi.hoisted(() => vi.fn(async () => true));
 const refresh = vi.hoisted(() => vi.fn(async () => undefined));
 const reloadSummary = vi.hoisted(() => vi.fn(async () => undefined));
-vi.mock('./controller', () => ({ followVoiceChannelMove: follow, refreshConversationVoiceParticipants: refresh, joinConversationVoice: join }));
+vi.mock('./controller', () => ({
+  followVoiceChannelMove: follow,
+  refreshConversationVoiceParticipants: refresh,
+  joinConversationVoice: join,
+}));
 vi.mock('../session/tokenStorage', () => ({ getStoredUserId: () => 'me' }));
-vi.mock('../stores/conversationStore', async (original) => ({ ...(await original<object>()), reloadConversationSummary: reloadSummary }));
+vi.mock('../stores/conversationStore', async (original) => ({
+  ...(await original<object>()),
+  reloadConversationSummary: reloadSummary,
+}));
 const { voiceEventHandlers } = await import('./voiceEvents');
 
 beforeEach(() => {
@@ -32,8 +39,14 @@ describe('voice events', () => {
     voice().setParticipants([{ ...participantFromService({ userId: 'me', displayName: 'Me' }), isMuted: true }]);
     voiceEventHandlers.VoiceStateChanged({ action: 'joined', channelId: 'v1', userId: 'me', displayName: 'Me again' });
     voiceEventHandlers.VoiceStateChanged({ action: 'joined', channelId: 'v1', userId: 'u2', displayName: 'Two' });
-    expect(voice().participants.map((p) => [p.displayName, p.isMuted])).toEqual([['Me again', true], ['Two', false]]);
-    expect(voice().channelParticipants.v1.map((p) => [p.displayName, p.isMuted])).toEqual([['Me again', true], ['Two', false]]);
+    expect(voice().participants.map((p) => [p.displayName, p.isMuted])).toEqual([
+      ['Me again', true],
+      ['Two', false],
+    ]);
+    expect(voice().channelParticipants.v1.map((p) => [p.displayName, p.isMuted])).toEqual([
+      ['Me again', true],
+      ['Two', false],
+    ]);
 
     voiceEventHandlers.VoiceStateChanged({ action: 'left', channelId: 'v1', userId: 'u2' });
     voiceEventHandlers.VoiceStateChanged({ action: 'left', channelId: 'v2', userId: 'u1' });
@@ -50,11 +63,20 @@ describe('voice events', () => {
   });
 
   it("a call from someone else rings with a join button that opens the conversation and joins it; the user's own ping changes nothing", async () => {
-    voiceEventHandlers.ConversationVoicePingReceived({ conversationId: 'c1', actorUserId: 'me', actorDisplayName: 'Me' });
+    voiceEventHandlers.ConversationVoicePingReceived({
+      conversationId: 'c1',
+      actorUserId: 'me',
+      actorDisplayName: 'Me',
+    });
     expect(useToastStore.getState().toasts).toEqual([]);
     expect(reloadSummary).not.toHaveBeenCalled();
 
-    voiceEventHandlers.ConversationVoicePingReceived({ conversationId: 'c1', actorUserId: 'u2', actorDisplayName: '  John  ', conversationName: ' ' });
+    voiceEventHandlers.ConversationVoicePingReceived({
+      conversationId: 'c1',
+      actorUserId: 'u2',
+      actorDisplayName: '  John  ',
+      conversationName: ' ',
+    });
     expect(reloadSummary).toHaveBeenCalledWith('c1');
     expect(refresh).toHaveBeenCalledWith('c1');
     const [ring] = useToastStore.getState().toasts;

@@ -40,7 +40,10 @@ function participantOf(payload: Payload, userId: string): VoiceParticipant {
 function upsertLive(participant: VoiceParticipant): void {
   const voice = useVoiceStore.getState();
   if (voice.participants.some((record) => record.userId === participant.userId)) {
-    voice.updateParticipant(participant.userId, { displayName: participant.displayName, avatarUrl: participant.avatarUrl });
+    voice.updateParticipant(participant.userId, {
+      displayName: participant.displayName,
+      avatarUrl: participant.avatarUrl,
+    });
   } else {
     voice.addParticipant(participant);
   }
@@ -55,7 +58,10 @@ function applyRosterChange(scope: 'channel' | 'conversation', payload: Payload):
   const userId = payloadId(payload, 'userId');
   if (roomId === null || userId === null) return;
   const voice = useVoiceStore.getState();
-  const live = scope === 'channel' ? voice.activeScope === 'channel' && voice.activeChannelId === roomId : voice.activeScope === 'conversation' && voice.activeConversationId === roomId;
+  const live =
+    scope === 'channel'
+      ? voice.activeScope === 'channel' && voice.activeChannelId === roomId
+      : voice.activeScope === 'conversation' && voice.activeConversationId === roomId;
   if (payload.action === 'joined') {
     const participant = participantOf(payload, userId);
     // The live room's roster is the live list, which keeps its flags.
@@ -89,7 +95,10 @@ export const voiceEventHandlers: Record<string, HubEventHandler> = {
     if (conversationId === null || actor === getStoredUserId()) return;
     void reloadConversationSummary(conversationId).catch(() => undefined);
     void refreshConversationVoiceParticipants(conversationId);
-    const name = typeof payload.actorDisplayName === 'string' && payload.actorDisplayName.trim() !== '' ? payload.actorDisplayName.trim() : t('common.unknown');
+    const name =
+      typeof payload.actorDisplayName === 'string' && payload.actorDisplayName.trim() !== ''
+        ? payload.actorDisplayName.trim()
+        : t('common.unknown');
     const label =
       typeof payload.conversationName === 'string' && payload.conversationName.trim() !== ''
         ? payload.conversationName.trim()

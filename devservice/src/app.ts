@@ -84,7 +84,10 @@ export function createApp(ctx: Context): FastifyInstance {
     // A request whose body never arrives in full (shorter than its Content-Length, or dripping in)
     // is answered 408 and its connection closed, so it cannot hold the server.
     requestTimeout: ctx.opts.requestTimeoutMs,
-    http: { headersTimeout: ctx.opts.requestTimeoutMs, connectionsCheckingInterval: Math.min(1000, ctx.opts.requestTimeoutMs) },
+    http: {
+      headersTimeout: ctx.opts.requestTimeoutMs,
+      connectionsCheckingInterval: Math.min(1000, ctx.opts.requestTimeoutMs),
+    },
     ajv: { customOptions: { coerceTypes: false, removeAdditional: true, useDefaults: false, allErrors: false } },
     // Malformed addresses (bad percent-encoding) answer in the service's error shape too.
     frameworkErrors: (error, _req, reply) => {
@@ -118,7 +121,9 @@ export function createApp(ctx: Context): FastifyInstance {
   app.options('*', { config: { public: true } }, async (req, reply) => {
     const origin = req.headers.origin;
     if (!origin || !originAllowed(origin)) {
-      return reply.code(403).send({ code: 'common.origin_forbidden', message: 'This origin may not call the service.' });
+      return reply
+        .code(403)
+        .send({ code: 'common.origin_forbidden', message: 'This origin may not call the service.' });
     }
     reply.header('Access-Control-Allow-Methods', ALLOWED_METHODS);
     reply.header('Access-Control-Allow-Headers', ALLOWED_HEADERS);
@@ -141,7 +146,9 @@ export function createApp(ctx: Context): FastifyInstance {
         return;
       }
       if (f.status !== null) {
-        return reply.code(f.status).send({ code: f.code ?? 'devservice.injected_failure', message: f.message ?? 'Injected failure.' });
+        return reply
+          .code(f.status)
+          .send({ code: f.code ?? 'devservice.injected_failure', message: f.message ?? 'Injected failure.' });
       }
     });
     app.addHook('onResponse', async (req, reply) => {
@@ -174,16 +181,32 @@ export function createApp(ctx: Context): FastifyInstance {
 
   app.setErrorHandler((error: unknown, req: FastifyRequest, reply: FastifyReply) => {
     if (error instanceof ApiError) return reply.code(error.status).send(error.toBody());
-    const e = error as { validation?: unknown; code?: string; statusCode?: number; message?: string; validationContext?: string };
+    const e = error as {
+      validation?: unknown;
+      code?: string;
+      statusCode?: number;
+      message?: string;
+      validationContext?: string;
+    };
     if (e.validation) {
       const code = req.routeOptions.config?.invalidCode ?? 'common.request_invalid';
-      return reply.code(400).send({ code, message: `Invalid ${e.validationContext ?? 'request'}: ${e.message}`, metadata: { part: e.validationContext ?? null } });
+      return reply.code(400).send({
+        code,
+        message: `Invalid ${e.validationContext ?? 'request'}: ${e.message}`,
+        metadata: { part: e.validationContext ?? null },
+      });
     }
     if (e.code === 'FST_ERR_CTP_BODY_TOO_LARGE') {
-      return reply.code(413).send({ code: 'common.payload_too_large', message: 'The request body is too large.', metadata: { limitBytes: ctx.opts.bodyLimit } });
+      return reply.code(413).send({
+        code: 'common.payload_too_large',
+        message: 'The request body is too large.',
+        metadata: { limitBytes: ctx.opts.bodyLimit },
+      });
     }
     if (e.code === 'FST_ERR_CTP_INVALID_MEDIA_TYPE') {
-      return reply.code(415).send({ code: 'common.unsupported_media_type', message: 'This content type is not accepted here.' });
+      return reply
+        .code(415)
+        .send({ code: 'common.unsupported_media_type', message: 'This content type is not accepted here.' });
     }
     if (typeof e.statusCode === 'number' && e.statusCode >= 400 && e.statusCode < 500) {
       return reply.code(e.statusCode).send({ code: 'common.request_invalid', message: e.message ?? 'Bad request.' });
@@ -195,7 +218,9 @@ export function createApp(ctx: Context): FastifyInstance {
   app.setNotFoundHandler((req, reply) => {
     const path = req.url.split('?')[0];
     if (path.startsWith('/api/')) {
-      return reply.code(404).send({ code: 'devservice.not_implemented', message: `devservice does not serve ${req.method} ${path}.` });
+      return reply
+        .code(404)
+        .send({ code: 'devservice.not_implemented', message: `devservice does not serve ${req.method} ${path}.` });
     }
     return reply.code(404).send({ code: 'common.not_found', message: 'Not found.' });
   });

@@ -8,7 +8,13 @@ import { mediaCredentials, mintMediaToken, updateMediaRights, type MediaCredenti
 export const platformBanned = () => forbidden('auth.platform_banned', 'This account is restricted platform-wide.');
 import type { Hub, HubConnection } from './hub.js';
 import type { GameControls } from './game.js';
-import { userRecord, notificationRecord, channelMessageRecord, conversationMessageRecord, type Presence } from './views.js';
+import {
+  userRecord,
+  notificationRecord,
+  channelMessageRecord,
+  conversationMessageRecord,
+  type Presence,
+} from './views.js';
 import type { Channel, Conversation, Message, Notification, Session } from './model.js';
 
 export interface DevServiceOptions {
@@ -177,7 +183,8 @@ export class Context implements Presence {
     if (!claims) return null;
     const user = this.world.users.get(claims.sub);
     const session = this.world.sessions.get(claims.sid);
-    if (!user || !session || session.revoked || session.userId !== user.id || claims.gen !== user.accessGeneration) return null;
+    if (!user || !session || session.revoked || session.userId !== user.id || claims.gen !== user.accessGeneration)
+      return null;
     return user.id;
   }
 
@@ -216,7 +223,10 @@ export class Context implements Presence {
     const u = this.world.users.get(userId);
     if (!u) return;
     const status = this.shownStatus(userId);
-    const custom = status === 'offline' ? { customStatusText: null, customStatusEmoji: null } : { customStatusText: u.customStatusText, customStatusEmoji: u.customStatusEmoji };
+    const custom =
+      status === 'offline'
+        ? { customStatusText: null, customStatusEmoji: null }
+        : { customStatusText: u.customStatusText, customStatusEmoji: u.customStatusEmoji };
     const serverConns = this.world.serversOf(userId).flatMap((s) => this.hub.groupMembers(`server:${s.id}`));
     this.hub.deliver(serverConns, 'PresenceChanged', { userId, status });
     const friendConns = this.world.friendIds(userId).flatMap((id) => this.hub.userConnections(id));
@@ -226,7 +236,12 @@ export class Context implements Presence {
     const own = new Set(this.hub.userConnections(userId));
     const others = [...new Set([...serverConns, ...friendConns])].filter((conn) => !own.has(conn));
     this.hub.deliver(others, 'PresenceStateChanged', { userId, status, ...custom });
-    this.hub.deliver([...own], 'PresenceStateChanged', { userId, status, customStatusText: u.customStatusText, customStatusEmoji: u.customStatusEmoji });
+    this.hub.deliver([...own], 'PresenceStateChanged', {
+      userId,
+      status,
+      customStatusText: u.customStatusText,
+      customStatusEmoji: u.customStatusEmoji,
+    });
   }
 
   // ---- delivery
@@ -244,7 +259,9 @@ export class Context implements Presence {
   audience(serverId: string, channel?: Channel): HubConnection[] {
     let conns = this.hub.groupMembers(`server:${serverId}`);
     if (channel) {
-      conns = [...conns, ...this.hub.groupMembers(`channel:${channel.id}`)].filter((c) => this.world.canView(channel, c.userId));
+      conns = [...conns, ...this.hub.groupMembers(`channel:${channel.id}`)].filter((c) =>
+        this.world.canView(channel, c.userId),
+      );
     } else {
       conns = conns.filter((c) => this.world.member(serverId, c.userId));
     }
@@ -266,7 +283,8 @@ export class Context implements Presence {
     const channel = this.world.channels.get(m.roomId);
     if (!channel) return;
     const byUser = new Map<string, HubConnection[]>();
-    for (const c of this.audience(channel.serverId, channel)) byUser.set(c.userId, [...(byUser.get(c.userId) ?? []), c]);
+    for (const c of this.audience(channel.serverId, channel))
+      byUser.set(c.userId, [...(byUser.get(c.userId) ?? []), c]);
     for (const [userId, conns] of byUser) this.hub.deliver(conns, method, channelMessageRecord(this.world, m, userId));
   }
 
@@ -276,7 +294,14 @@ export class Context implements Presence {
     this.toUsers(conv.memberIds, 'ConversationUpdated', { conversationId: conv.id });
     for (const id of conv.memberIds) {
       if (id === m.authorId) continue;
-      this.notify({ userId: id, type: 'conversation_message_received', actorId: m.authorId, conversationId: conv.id, conversationMessageId: m.id, body: m.content.slice(0, 200) });
+      this.notify({
+        userId: id,
+        type: 'conversation_message_received',
+        actorId: m.authorId,
+        conversationId: conv.id,
+        conversationMessageId: m.id,
+        body: m.content.slice(0, 200),
+      });
     }
   }
 
@@ -287,7 +312,13 @@ export class Context implements Presence {
     const [scope, id] = [roomKey.slice(0, roomKey.indexOf(':')), roomKey.slice(roomKey.indexOf(':') + 1)];
     if (scope === 'channel') {
       const channel = this.world.channels.get(id);
-      if (channel) this.toServer(channel.serverId, 'VoiceStateChanged', { action, channelId: id, serverId: channel.serverId, ...who }, channel);
+      if (channel)
+        this.toServer(
+          channel.serverId,
+          'VoiceStateChanged',
+          { action, channelId: id, serverId: channel.serverId, ...who },
+          channel,
+        );
     } else {
       const conv = this.world.conversations.get(id);
       if (conv) this.toUsers(conv.memberIds, 'ConversationVoiceStateChanged', { action, conversationId: id, ...who });
@@ -309,7 +340,11 @@ export class Context implements Presence {
    * user is told that they may speak (the client keeps the microphone closed while the mute lasts)
    * but the media token allows no microphone until the mute is lifted (`applyServerMute`).
    */
-  async joinVoice(roomKey: string, userId: string, caps: { canPublishMicrophone: boolean; canShareScreen?: boolean; serverMuted?: boolean }) {
+  async joinVoice(
+    roomKey: string,
+    userId: string,
+    caps: { canPublishMicrophone: boolean; canShareScreen?: boolean; serverMuted?: boolean },
+  ) {
     for (const [key, set] of this.world.voice) if (key !== roomKey && set.has(userId)) this.leaveVoice(key, userId);
     let set = this.world.voice.get(roomKey);
     if (!set) this.world.voice.set(roomKey, (set = new Set()));
@@ -326,7 +361,12 @@ export class Context implements Presence {
       canPublishMicrophone: rights.canPublishMicrophone && caps.serverMuted !== true,
       canShareScreen: rights.canShareScreen,
     });
-    const grant = { url: this.opts.mediaUrl, token, participants: this.voiceParticipants(roomKey), canPublishMicrophone: caps.canPublishMicrophone };
+    const grant = {
+      url: this.opts.mediaUrl,
+      token,
+      participants: this.voiceParticipants(roomKey),
+      canPublishMicrophone: caps.canPublishMicrophone,
+    };
     return caps.canShareScreen === undefined ? grant : { ...grant, canShareScreen: caps.canShareScreen };
   }
 
@@ -334,7 +374,12 @@ export class Context implements Presence {
   async applyServerMute(roomKey: string, userId: string, muted: boolean): Promise<void> {
     const rights = this.voiceRights.get(`${roomKey} ${userId}`);
     if (!rights) return;
-    await updateMediaRights(this.media, this.opts.mediaUrl, { userId, room: roomKey, canPublishMicrophone: rights.canPublishMicrophone && !muted, canShareScreen: rights.canShareScreen });
+    await updateMediaRights(this.media, this.opts.mediaUrl, {
+      userId,
+      room: roomKey,
+      canPublishMicrophone: rights.canPublishMicrophone && !muted,
+      canShareScreen: rights.canShareScreen,
+    });
   }
 
   leaveVoice(roomKey: string, userId: string) {
@@ -353,7 +398,8 @@ export class Context implements Presence {
     for (const n of this.world.notifications.values()) {
       if (n.userId !== userId || n.isRead) continue;
       unreadCount++;
-      if ((n.type === 'user_tagged' || n.type === 'role_tagged') && n.channelId) tags.set(n.channelId, (tags.get(n.channelId) ?? 0) + 1);
+      if ((n.type === 'user_tagged' || n.type === 'role_tagged') && n.channelId)
+        tags.set(n.channelId, (tags.get(n.channelId) ?? 0) + 1);
     }
     return { unreadCount, channelTagCounts: [...tags].map(([channelId, count]) => ({ channelId, count })) };
   }

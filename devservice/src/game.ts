@@ -30,9 +30,21 @@ const INPUT_LOG_SIZE = 500;
 
 export type GameControls = ReturnType<typeof createGame>['controls'];
 
-export interface InputLogEntry { userId: string; connectionId: string; seq: number; angle: number; boost: boolean; accepted: boolean }
+export interface InputLogEntry {
+  userId: string;
+  connectionId: string;
+  seq: number;
+  angle: number;
+  boost: boolean;
+  accepted: boolean;
+}
 
-interface Food { id: string; x: number; y: number; value: number }
+interface Food {
+  id: string;
+  x: number;
+  y: number;
+  value: number;
+}
 interface Snake {
   points: [number, number][];
   angle: number;
@@ -43,7 +55,15 @@ interface Snake {
   invulnerableUntil: number;
   respawnAt: number;
 }
-interface Player { userId: string; displayName: string; isSpectator: boolean; isBot: boolean; conns: Set<HubConnection>; score: number; snake: Snake | null }
+interface Player {
+  userId: string;
+  displayName: string;
+  isSpectator: boolean;
+  isBot: boolean;
+  conns: Set<HubConnection>;
+  score: number;
+  snake: Snake | null;
+}
 
 const seedOf = (text: string) => [...text].reduce((h, c) => (Math.imul(h, 31) + c.charCodeAt(0)) >>> 0, 7);
 
@@ -76,7 +96,8 @@ export function createGame(ctx: Context, opts: GameOptions) {
   const w = ctx.world;
 
   const now = () => Date.now();
-  const secondsLeft = (room: Room) => (room.phase === 'waiting' ? 0 : Math.max(0, Math.ceil((room.phaseEndsAt - now()) / 1000)));
+  const secondsLeft = (room: Room) =>
+    room.phase === 'waiting' ? 0 : Math.max(0, Math.ceil((room.phaseEndsAt - now()) / 1000));
   const snakeView = (p: Player) => ({
     id: p.userId,
     displayName: p.displayName,
@@ -87,8 +108,14 @@ export function createGame(ctx: Context, opts: GameOptions) {
     invulnerableSeconds: Math.max(0, (p.snake!.invulnerableUntil - now()) / 1000),
   });
   const players = (room: Room) => [...room.players.values()].filter((p) => !p.isSpectator && p.snake);
-  const leaderboard = (room: Room) => players(room).map((p) => ({ id: p.userId, displayName: p.displayName, score: p.score })).sort((a, b) => b.score - a.score);
-  const members = (room: Room) => [...room.players.values()].filter((p) => !p.isBot).map((p) => ({ userId: p.userId, displayName: p.displayName, isSpectator: p.isSpectator }));
+  const leaderboard = (room: Room) =>
+    players(room)
+      .map((p) => ({ id: p.userId, displayName: p.displayName, score: p.score }))
+      .sort((a, b) => b.score - a.score);
+  const members = (room: Room) =>
+    [...room.players.values()]
+      .filter((p) => !p.isBot)
+      .map((p) => ({ userId: p.userId, displayName: p.displayName, isSpectator: p.isSpectator }));
   const humans = (room: Room) => [...room.players.values()].filter((p) => !p.isBot);
   const conns = (room: Room) => [...room.players.values()].flatMap((p) => [...p.conns]);
 
@@ -99,18 +126,36 @@ export function createGame(ctx: Context, opts: GameOptions) {
     return f;
   };
   const spawnFood = (room: Room) => {
-    while (room.food.size < FOOD_TARGET) addFood(room, room.rnd(50, MAP - 50), room.rnd(50, MAP - 50), 1 + Math.floor(room.random() * 3));
+    while (room.food.size < FOOD_TARGET)
+      addFood(room, room.rnd(50, MAP - 50), room.rnd(50, MAP - 50), 1 + Math.floor(room.random() * 3));
   };
   const newSnake = (room: Room): Snake => {
     const x = room.rnd(400, MAP - 400);
     const y = room.rnd(400, MAP - 400);
     const angle = room.rnd(0, Math.PI * 2);
-    return { points: Array.from({ length: 10 }, (_, i) => [x - Math.cos(angle) * i * SEGMENT, y - Math.sin(angle) * i * SEGMENT] as [number, number]), angle, targetAngle: angle, boost: false, alive: true, length: 10, invulnerableUntil: now() + INVULNERABLE_SECONDS * 1000, respawnAt: 0 };
+    return {
+      points: Array.from(
+        { length: 10 },
+        (_, i) => [x - Math.cos(angle) * i * SEGMENT, y - Math.sin(angle) * i * SEGMENT] as [number, number],
+      ),
+      angle,
+      targetAngle: angle,
+      boost: false,
+      alive: true,
+      length: 10,
+      invulnerableUntil: now() + INVULNERABLE_SECONDS * 1000,
+      respawnAt: 0,
+    };
   };
 
   const fullState = (room: Room) => ({
-    channelId: room.channelId, mapSize: MAP, food: [...room.food.values()], snakes: players(room).map(snakeView),
-    phase: room.phase, phaseSecondsLeft: secondsLeft(room), leaderboard: leaderboard(room),
+    channelId: room.channelId,
+    mapSize: MAP,
+    food: [...room.food.values()],
+    snakes: players(room).map(snakeView),
+    phase: room.phase,
+    phaseSecondsLeft: secondsLeft(room),
+    leaderboard: leaderboard(room),
   });
 
   const startRound = (room: Room) => {
@@ -126,7 +171,12 @@ export function createGame(ctx: Context, opts: GameOptions) {
     const top = leaderboard(room)[0];
     room.phase = 'intermission';
     room.phaseEndsAt = now() + opts.intermissionSeconds * 1000;
-    hub.deliver(conns(room), 'GameEvent', { type: 'roundEnded', winnerId: top?.id ?? null, winnerName: top?.displayName ?? null, winnerScore: top?.score ?? null });
+    hub.deliver(conns(room), 'GameEvent', {
+      type: 'roundEnded',
+      winnerId: top?.id ?? null,
+      winnerName: top?.displayName ?? null,
+      winnerScore: top?.score ?? null,
+    });
   };
   /** The bot heads for the nearest food and away from the border. */
   const steerBot = (room: Room, p: Player) => {
@@ -152,7 +202,15 @@ export function createGame(ctx: Context, opts: GameOptions) {
     for (const p of [...room.players.values()]) if (p.isBot) room.players.delete(p.userId);
     for (let i = 1; i <= count; i++) {
       const userId = `bot-${i}`;
-      room.players.set(userId, { userId, displayName: count === 1 ? BOT_NAME : `${BOT_NAME} ${i}`, isSpectator: false, isBot: true, conns: new Set(), score: 0, snake: newSnake(room) });
+      room.players.set(userId, {
+        userId,
+        displayName: count === 1 ? BOT_NAME : `${BOT_NAME} ${i}`,
+        isSpectator: false,
+        isBot: true,
+        conns: new Set(),
+        score: 0,
+        snake: newSnake(room),
+      });
     }
   };
 
@@ -215,8 +273,13 @@ export function createGame(ctx: Context, opts: GameOptions) {
       spawnFood(room);
     }
     hub.deliver(conns(room), 'GameSnapshot', {
-      channelId: room.channelId, snakes: players(room).map(snakeView), spawnedFood: room.spawned, removedFoodIds: room.removed,
-      phase: room.phase, phaseSecondsLeft: secondsLeft(room), leaderboard: leaderboard(room),
+      channelId: room.channelId,
+      snakes: players(room).map(snakeView),
+      spawnedFood: room.spawned,
+      removedFoodIds: room.removed,
+      phase: room.phase,
+      phaseSecondsLeft: secondsLeft(room),
+      leaderboard: leaderboard(room),
     });
     room.spawned = [];
     room.removed = [];
@@ -266,10 +329,18 @@ export function createGame(ctx: Context, opts: GameOptions) {
       switch (target) {
         case 'JoinGameRoom': {
           const [channelId, spectator] = args;
-          if (args.length !== 2 || typeof channelId !== 'string' || typeof spectator !== 'boolean') throw new HubError('JoinGameRoom takes a channel id and a spectator flag.');
+          if (args.length !== 2 || typeof channelId !== 'string' || typeof spectator !== 'boolean')
+            throw new HubError('JoinGameRoom takes a channel id and a spectator flag.');
           const channel = w.channels.get(channelId);
-          if (!channel || channel.type !== 'voice' || !w.member(channel.serverId, conn.userId) || !w.canView(channel, conn.userId)) throw new HubError('Voice channel not found.');
-          if (!w.voice.get(`channel:${channelId}`)?.has(conn.userId)) throw new HubError('Join the voice channel first.');
+          if (
+            !channel ||
+            channel.type !== 'voice' ||
+            !w.member(channel.serverId, conn.userId) ||
+            !w.canView(channel, conn.userId)
+          )
+            throw new HubError('Voice channel not found.');
+          if (!w.voice.get(`channel:${channelId}`)?.has(conn.userId))
+            throw new HubError('Join the voice channel first.');
           const failing = failingJoins.get(conn.userId) ?? 0;
           if (failing > 0) {
             if (failing === 1) failingJoins.delete(conn.userId);
@@ -286,11 +357,19 @@ export function createGame(ctx: Context, opts: GameOptions) {
           }
           let p = room.players.get(conn.userId);
           if (!p) {
-            p = { userId: conn.userId, displayName: w.users.get(conn.userId)?.displayName ?? conn.userId, isSpectator: spectator, isBot: false, conns: new Set(), score: 0, snake: null };
+            p = {
+              userId: conn.userId,
+              displayName: w.users.get(conn.userId)?.displayName ?? conn.userId,
+              isSpectator: spectator,
+              isBot: false,
+              conns: new Set(),
+              score: 0,
+              snake: null,
+            };
             room.players.set(conn.userId, p);
           }
           p.isSpectator = spectator;
-          p.snake = spectator ? null : p.snake ?? newSnake(room);
+          p.snake = spectator ? null : (p.snake ?? newSnake(room));
           p.conns.add(conn);
           roomOfConn.set(conn.id, channelId);
           hub.deliver([conn], 'FullState', fullState(room));
@@ -302,12 +381,20 @@ export function createGame(ctx: Context, opts: GameOptions) {
           return undefined;
         case 'SendInput': {
           const [seq, angle, boost] = args;
-          if (args.length !== 3 || !Number.isFinite(seq) || !Number.isFinite(angle) || typeof boost !== 'boolean') throw new HubError('SendInput takes a sequence number, an angle and a boost flag.');
+          if (args.length !== 3 || !Number.isFinite(seq) || !Number.isFinite(angle) || typeof boost !== 'boolean')
+            throw new HubError('SendInput takes a sequence number, an angle and a boost flag.');
           const room = rooms.get(roomOfConn.get(conn.id) ?? '');
           const p = room?.players.get(conn.userId);
           if (!room || !p) return undefined;
           const accepted = !!p.snake && (seq as number) > (lastSeqOfConn.get(conn.id) ?? 0);
-          room.inputs.push({ userId: conn.userId, connectionId: conn.id, seq: seq as number, angle: angle as number, boost, accepted });
+          room.inputs.push({
+            userId: conn.userId,
+            connectionId: conn.id,
+            seq: seq as number,
+            angle: angle as number,
+            boost,
+            accepted,
+          });
           if (room.inputs.length > INPUT_LOG_SIZE) room.inputs.splice(0, room.inputs.length - INPUT_LOG_SIZE);
           if (!accepted) return undefined;
           lastSeqOfConn.set(conn.id, seq as number);
@@ -362,10 +449,19 @@ export function createGame(ctx: Context, opts: GameOptions) {
     room(channelId: string) {
       const room = roomOf(channelId);
       return {
-        channelId, phase: room.phase, phaseSecondsLeft: secondsLeft(room), paused,
+        channelId,
+        phase: room.phase,
+        phaseSecondsLeft: secondsLeft(room),
+        paused,
         players: [...room.players.values()].map((p) => ({
-          userId: p.userId, displayName: p.displayName, isBot: p.isBot, isSpectator: p.isSpectator, score: p.score, connections: p.conns.size,
-          alive: p.snake?.alive ?? false, head: p.snake ? p.snake.points[0].map(Math.round) : null,
+          userId: p.userId,
+          displayName: p.displayName,
+          isBot: p.isBot,
+          isSpectator: p.isSpectator,
+          score: p.score,
+          connections: p.conns.size,
+          alive: p.snake?.alive ?? false,
+          head: p.snake ? p.snake.points[0].map(Math.round) : null,
         })),
         inputs: room.inputs,
       };

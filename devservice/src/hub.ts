@@ -93,21 +93,31 @@ export class Hub {
       socket.write(`HTTP/1.1 ${status} ${text}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
       socket.destroy();
     };
-    if (!this.opts.originAllowed(req.headers.origin)) return refuse(403, 'Forbidden'), true;
+    if (!this.opts.originAllowed(req.headers.origin)) return (refuse(403, 'Forbidden'), true);
     const header = req.headers.authorization;
     const token = url.searchParams.get('access_token') ?? (header?.startsWith('Bearer ') ? header.slice(7) : null);
     const userId = this.opts.authenticate(token);
-    if (!userId) return refuse(401, 'Unauthorized'), true;
+    if (!userId) return (refuse(401, 'Unauthorized'), true);
     const connectionToken = url.searchParams.get('id');
     const pending = connectionToken ? this.pending.get(connectionToken) : undefined;
-    if (!pending || pending.userId !== userId || pending.expiresAt < Date.now()) return refuse(404, 'Not Found'), true;
+    if (!pending || pending.userId !== userId || pending.expiresAt < Date.now())
+      return (refuse(404, 'Not Found'), true);
     this.pending.delete(connectionToken!);
     this.wss.handleUpgrade(req, socket, head, (ws) => this.accept(ws, pending.connectionId, userId));
     return true;
   }
 
   private accept(socket: WebSocket, id: string, userId: string) {
-    const conn: HubConnection = { id, userId, socket, groups: new Set(), handshakeDone: false, silent: false, lastHeard: Date.now(), buffer: '' };
+    const conn: HubConnection = {
+      id,
+      userId,
+      socket,
+      groups: new Set(),
+      handshakeDone: false,
+      silent: false,
+      lastHeard: Date.now(),
+      buffer: '',
+    };
     this.connections.set(id, conn);
     const handshakeTimer = setTimeout(() => {
       if (!conn.handshakeDone) socket.terminate();
@@ -220,7 +230,10 @@ export class Hub {
     if (conn.socket.readyState !== WebSocket.OPEN) return;
     if (conn.socket.bufferedAmount > this.opts.maxSendBacklogBytes) {
       // The client stopped reading: drop it rather than hold an ever-growing queue for it.
-      if (!this.opts.quiet) console.error(`[devservice] hub connection ${conn.id} fell ${conn.socket.bufferedAmount} bytes behind; dropping it`);
+      if (!this.opts.quiet)
+        console.error(
+          `[devservice] hub connection ${conn.id} fell ${conn.socket.bufferedAmount} bytes behind; dropping it`,
+        );
       conn.socket.terminate();
       return;
     }

@@ -64,7 +64,9 @@ export function resolveOptions(o: DevServiceOptions = {}): ResolvedOptions {
 
 export async function startDevService(options: DevServiceOptions = {}): Promise<DevService> {
   const opts = resolveOptions(options);
-  const folder = opts.dataDir ? new DataFolder(opts.dataDir, { saveDelayMs: opts.saveDelayMs, log: (line) => console.error(line) }) : null;
+  const folder = opts.dataDir
+    ? new DataFolder(opts.dataDir, { saveDelayMs: opts.saveDelayMs, log: (line) => console.error(line) })
+    : null;
   const stored = folder?.open() ?? null;
   // A key from the setting wins; otherwise the data folder's, so tokens stay valid across restarts.
   const keyFromSetting = !!options.tokenKey;
@@ -77,18 +79,29 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
     });
   }
   ctx.hub = createChatHub(ctx);
-  const game = createGame(ctx, { tickMs: opts.gameTickMs, roundSeconds: opts.gameRoundSeconds, intermissionSeconds: opts.gameIntermissionSeconds, bots: opts.gameBots });
+  const game = createGame(ctx, {
+    tickMs: opts.gameTickMs,
+    roundSeconds: opts.gameRoundSeconds,
+    intermissionSeconds: opts.gameIntermissionSeconds,
+    bots: opts.gameBots,
+  });
   ctx.game = game;
   ctx.onVoiceLeft = (roomKey, userId) => {
     if (roomKey.startsWith('channel:')) game.leaveUser(roomKey.slice('channel:'.length), userId);
   };
 
-  for (const [path, hub] of [['/hubs/chat', ctx.hub], ['/hubs/game', game.hub]] as const) {
+  for (const [path, hub] of [
+    ['/hubs/chat', ctx.hub],
+    ['/hubs/game', game.hub],
+  ] as const) {
     app.post(`${path}/negotiate`, { config: { public: true } }, async (req, reply) => {
       const q = req.query as Record<string, string>;
       const userId = ctx.userFromToken(ctx.bearer(req) ?? q.access_token ?? null);
       if (!userId) return reply.code(401).send({ code: 'auth.authentication_required', message: 'Unauthorized' });
-      if (ctx.world.users.get(userId)?.platformBanned) return reply.code(403).send({ code: 'auth.platform_banned', message: 'This account is restricted platform-wide.' });
+      if (ctx.world.users.get(userId)?.platformBanned)
+        return reply
+          .code(403)
+          .send({ code: 'auth.platform_banned', message: 'This account is restricted platform-wide.' });
       if (hub === ctx.hub) ctx.counters.negotiates++;
       return hub.negotiate(userId);
     });
@@ -141,7 +154,11 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
   }
   if (!loaded && opts.seed === 'demo') seedDemo(ctx);
   if (folder) {
-    folder.attach(() => ({ world: ctx.world, tokenKey: keyFromSetting ? null : signer.keyBytes(), baseUrl: ctx.baseUrl }));
+    folder.attach(() => ({
+      world: ctx.world,
+      tokenKey: keyFromSetting ? null : signer.keyBytes(),
+      baseUrl: ctx.baseUrl,
+    }));
     // The first state (and the token key) is on disk from the start.
     if (!loaded) folder.save();
   }

@@ -51,7 +51,11 @@ export async function mintMediaToken(credentials: MediaCredentials, grant: Media
  * so the media server itself holds the line. Answers whether the media server took it; a
  * participant that is not connected (or no media server) changes nothing.
  */
-export async function updateMediaRights(credentials: MediaCredentials, mediaUrl: string, grant: Omit<MediaGrant, 'displayName'>): Promise<boolean> {
+export async function updateMediaRights(
+  credentials: MediaCredentials,
+  mediaUrl: string,
+  grant: Omit<MediaGrant, 'displayName'>,
+): Promise<boolean> {
   try {
     const service = new RoomServiceClient(mediaUrl.replace(/^ws/, 'http'), credentials.key, credentials.secret);
     await service.updateParticipant(grant.room, grant.userId, undefined, publishRights(grant));

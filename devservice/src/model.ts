@@ -1,10 +1,32 @@
 // In-memory records of the service. Ids are opaque strings.
 
 export const PERMISSIONS = [
-  'Administrator', 'ManageServerSettings', 'CreateInvites', 'ManageInvites', 'CreateChannels', 'EditChannels',
-  'DeleteChannels', 'ManageChannelOrder', 'ManageRoles', 'KickMembers', 'MuteMembers', 'MoveMembers',
-  'ManageNicknames', 'ManageMessages', 'AddReactions', 'ManageReactions', 'ManageCustomEmoji', 'UseExternalEmoji',
-  'BanMembers', 'TimeoutMembers', 'ViewChannel', 'SendMessages', 'ReadMessageHistory', 'Connect', 'Speak', 'Stream',
+  'Administrator',
+  'ManageServerSettings',
+  'CreateInvites',
+  'ManageInvites',
+  'CreateChannels',
+  'EditChannels',
+  'DeleteChannels',
+  'ManageChannelOrder',
+  'ManageRoles',
+  'KickMembers',
+  'MuteMembers',
+  'MoveMembers',
+  'ManageNicknames',
+  'ManageMessages',
+  'AddReactions',
+  'ManageReactions',
+  'ManageCustomEmoji',
+  'UseExternalEmoji',
+  'BanMembers',
+  'TimeoutMembers',
+  'ViewChannel',
+  'SendMessages',
+  'ReadMessageHistory',
+  'Connect',
+  'Speak',
+  'Stream',
 ] as const;
 export type Permission = (typeof PERMISSIONS)[number];
 
@@ -198,7 +220,13 @@ export interface Message {
   revisions: { content: string; editedAt: string }[];
   poll?: Poll | null;
   sticker?: { id: string; url: string; name: string; description: string | null } | null;
-  forwardedFrom?: { messageId: string; channelId: string; channelName: string; authorId: string; authorDisplayName: string } | null;
+  forwardedFrom?: {
+    messageId: string;
+    channelId: string;
+    channelName: string;
+    authorId: string;
+    authorDisplayName: string;
+  } | null;
 }
 
 export interface Poll {

@@ -53,13 +53,15 @@ function encodeWorld(world: World, fileOf: (bytes: Buffer) => string): Json {
     if (shared && ids.has(v)) return { $ref: ids.get(v)! };
     if (shared) ids.set(v, ids.size);
     let out: Json;
-    if (v instanceof Map) out = { $map: [...v].map(([k, x], i) => [encode(k, `${at}.key${i}`), encode(x, `${at}[${String(k)}]`)]) };
+    if (v instanceof Map)
+      out = { $map: [...v].map(([k, x], i) => [encode(k, `${at}.key${i}`), encode(x, `${at}[${String(k)}]`)]) };
     else if (v instanceof Set) out = { $set: [...v].map((x, i) => encode(x, `${at}[${i}]`)) };
     else if (v instanceof Date) out = { $date: v.toISOString() };
     else if (Array.isArray(v)) out = v.map((x, i) => encode(x, `${at}[${i}]`));
     else {
       const proto = Object.getPrototypeOf(v);
-      if (proto !== Object.prototype && proto !== null) throw new Error(`${at} is a ${proto?.constructor?.name ?? 'class'} instance, which cannot be stored`);
+      if (proto !== Object.prototype && proto !== null)
+        throw new Error(`${at} is a ${proto?.constructor?.name ?? 'class'} instance, which cannot be stored`);
       const o: { [k: string]: Json } = {};
       for (const [k, x] of Object.entries(v)) if (x !== undefined) o[k] = encode(x, `${at}.${k}`);
       out = Object.keys(o).some((k) => k.startsWith('$')) ? { $obj: o } : o;
@@ -225,7 +227,10 @@ export class DataFolder {
   private readonly hashes = new WeakMap<Buffer, string>();
   private snapshot: (() => { world: World; tokenKey: Buffer | null; baseUrl: string }) | null = null;
 
-  constructor(readonly dir: string, private readonly opts: DataFolderOptions) {
+  constructor(
+    readonly dir: string,
+    private readonly opts: DataFolderOptions,
+  ) {
     this.stateFile = path.join(dir, STATE_FILE);
     this.filesDir = path.join(dir, FILES_DIR);
   }
@@ -258,8 +263,10 @@ export class DataFolder {
       if (!doc || typeof doc !== 'object') throw new DataError('it is not a JSON object');
       if (doc.format !== FORMAT) throw new DataError('it is not a devservice state file');
       if (doc.version !== VERSION) throw new DataError(`its version ${String(doc.version)} is not ${VERSION}`);
-      if (!doc.world || typeof doc.world !== 'object' || Array.isArray(doc.world)) throw new DataError('it holds no state');
-      if (doc.tokenKey !== null && (typeof doc.tokenKey !== 'string' || doc.tokenKey === '')) throw new DataError('its token key is malformed');
+      if (!doc.world || typeof doc.world !== 'object' || Array.isArray(doc.world))
+        throw new DataError('it holds no state');
+      if (doc.tokenKey !== null && (typeof doc.tokenKey !== 'string' || doc.tokenKey === ''))
+        throw new DataError('its token key is malformed');
     } catch (e) {
       this.keepAside(e instanceof SyntaxError ? `it is not valid JSON (${e.message})` : describe(e));
       return null;
@@ -286,8 +293,10 @@ export class DataFolder {
       if (!(key in fresh) || TRANSIENT.has(key)) continue;
       const v = decodeValue(value, (hash) => this.readFile(hash));
       const expected = fresh[key];
-      const kind = (x: unknown) => (x instanceof Map ? 'map' : x instanceof Set ? 'set' : x === undefined || x === null ? 'none' : typeof x);
-      if (kind(expected) !== 'none' && kind(v) !== kind(expected)) throw new DataError(`${key} is a ${kind(v)}, not a ${kind(expected)}`);
+      const kind = (x: unknown) =>
+        x instanceof Map ? 'map' : x instanceof Set ? 'set' : x === undefined || x === null ? 'none' : typeof x;
+      if (kind(expected) !== 'none' && kind(v) !== kind(expected))
+        throw new DataError(`${key} is a ${kind(v)}, not a ${kind(expected)}`);
       loaded[key] = v;
     }
     const messages = (loaded.messages ?? new Map()) as World['messages'];
@@ -316,7 +325,9 @@ export class DataFolder {
     const aside = `${this.stateFile}.unreadable-${new Date().toISOString().replace(/[:.]/g, '-')}`;
     try {
       fs.renameSync(this.stateFile, aside);
-      this.opts.log(`[devservice] the data file ${this.stateFile} is unusable: ${reason}. It was kept as ${aside}; starting from the seed.`);
+      this.opts.log(
+        `[devservice] the data file ${this.stateFile} is unusable: ${reason}. It was kept as ${aside}; starting from the seed.`,
+      );
     } catch (e) {
       this.writable = false;
       this.opts.log(
@@ -370,15 +381,26 @@ export class DataFolder {
         used.add(hash);
         return hash;
       });
-      const doc = { format: FORMAT, version: VERSION, savedAt: new Date().toISOString(), baseUrl, tokenKey: tokenKey?.toString('base64') ?? null, world: encoded };
+      const doc = {
+        format: FORMAT,
+        version: VERSION,
+        savedAt: new Date().toISOString(),
+        baseUrl,
+        tokenKey: tokenKey?.toString('base64') ?? null,
+        world: encoded,
+      };
       writeFileAtomic(this.stateFile, JSON.stringify(doc));
       // Files no record names any more go.
-      for (const name of fs.readdirSync(this.filesDir)) if (!used.has(name) && !name.endsWith('.tmp')) fs.rmSync(path.join(this.filesDir, name), { force: true });
+      for (const name of fs.readdirSync(this.filesDir))
+        if (!used.has(name) && !name.endsWith('.tmp')) fs.rmSync(path.join(this.filesDir, name), { force: true });
       if (this.failing) this.opts.log(`[devservice] saved ${this.stateFile} again`);
       this.failing = false;
     } catch (e) {
       this.dirty = true;
-      if (!this.failing) this.opts.log(`[devservice] could not save ${this.stateFile}: ${describe(e)}; trying again with the next change`);
+      if (!this.failing)
+        this.opts.log(
+          `[devservice] could not save ${this.stateFile}: ${describe(e)}; trying again with the next change`,
+        );
       this.failing = true;
     }
   }

@@ -42,7 +42,8 @@ export function createChatHub(ctx: Context): Hub {
     JoinChannel(conn, args) {
       const channelId = oneId(args, 'JoinChannel');
       const channel = w.channels.get(channelId);
-      if (!channel || !w.member(channel.serverId, conn.userId) || !w.canView(channel, conn.userId)) throw new HubError('Channel not found.');
+      if (!channel || !w.member(channel.serverId, conn.userId) || !w.canView(channel, conn.userId))
+        throw new HubError('Channel not found.');
       ctx.hub.addToGroup(conn, `channel:${channelId}`);
     },
     LeaveChannel(conn, args) {
@@ -61,12 +62,23 @@ export function createChatHub(ctx: Context): Hub {
       const channelId = oneId(args, 'StartTyping');
       takeTypingToken(conn);
       const channel = w.channels.get(channelId);
-      if (!channel || !w.member(channel.serverId, conn.userId) || !w.channelPermissions(channel, conn.userId).has('SendMessages')) {
+      if (
+        !channel ||
+        !w.member(channel.serverId, conn.userId) ||
+        !w.channelPermissions(channel, conn.userId).has('SendMessages')
+      ) {
         throw new HubError('Channel not found.');
       }
       const u = w.user(conn.userId);
-      const others = ctx.hub.groupMembers(`channel:${channelId}`).filter((c) => c.userId !== conn.userId && w.canView(channel, c.userId));
-      ctx.hub.deliver(others, 'TypingStarted', { channelId, userId: u.id, username: u.username, displayName: u.displayName });
+      const others = ctx.hub
+        .groupMembers(`channel:${channelId}`)
+        .filter((c) => c.userId !== conn.userId && w.canView(channel, c.userId));
+      ctx.hub.deliver(others, 'TypingStarted', {
+        channelId,
+        userId: u.id,
+        username: u.username,
+        displayName: u.displayName,
+      });
     },
     StartConversationTyping(conn, args) {
       const conversationId = oneId(args, 'StartConversationTyping');
@@ -75,7 +87,12 @@ export function createChatHub(ctx: Context): Hub {
       if (!c || !c.memberIds.includes(conn.userId)) throw new HubError('Conversation not found.');
       const u = w.user(conn.userId);
       const others = c.memberIds.filter((id) => id !== conn.userId).flatMap((id) => ctx.hub.userConnections(id));
-      ctx.hub.deliver(others, 'ConversationTypingStarted', { conversationId, userId: u.id, username: u.username, displayName: u.displayName });
+      ctx.hub.deliver(others, 'ConversationTypingStarted', {
+        conversationId,
+        userId: u.id,
+        username: u.username,
+        displayName: u.displayName,
+      });
     },
     Ping(_conn, args) {
       if (args.length !== 0) throw new HubError('Ping takes no arguments.');

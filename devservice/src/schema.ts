@@ -22,4 +22,8 @@ export function params(...names: string[]) {
   return obj(Object.fromEntries(names.map((n) => [n, id])), names);
 }
 
-export const uploadBody = obj({ fileName: str(1, 255), contentType: str(1, 255), size: int(0, 2 ** 40) }, ['fileName', 'contentType', 'size']);
+export const uploadBody = obj({ fileName: str(1, 255), contentType: str(1, 255), size: int(0, 2 ** 40) }, [
+  'fileName',
+  'contentType',
+  'size',
+]);

@@ -11,8 +11,22 @@ export interface ClipRecipe {
 export const DEMO_CLIPS: ClipRecipe[] = [
   // One steady note long enough to be measured where it plays.
   { name: 'Chime', notes: [[660, 1.6]] },
-  { name: 'Fanfare', notes: [[523, 0.18], [659, 0.18], [784, 0.18], [1047, 0.5]] },
-  { name: 'Boop', notes: [[330, 0.12], [247, 0.2]] },
+  {
+    name: 'Fanfare',
+    notes: [
+      [523, 0.18],
+      [659, 0.18],
+      [784, 0.18],
+      [1047, 0.5],
+    ],
+  },
+  {
+    name: 'Boop',
+    notes: [
+      [330, 0.12],
+      [247, 0.2],
+    ],
+  },
 ];
 
 /** A WAV file of the recipe: each note a sine with short fades, at 40% of full scale. */

@@ -2,9 +2,25 @@
 import { randomUUID } from 'node:crypto';
 import { notFound, forbidden } from './errors.js';
 import {
-  PERMISSIONS, type Permission, type User, type Session, type Server, type Category, type Channel, type Role,
-  type Member, type Invite, type Ban, type Message, type ReadMarker, type Conversation, type Friendship,
-  type Notification, type Upload, type Override, type CustomEmoji,
+  PERMISSIONS,
+  type Permission,
+  type User,
+  type Session,
+  type Server,
+  type Category,
+  type Channel,
+  type Role,
+  type Member,
+  type Invite,
+  type Ban,
+  type Message,
+  type ReadMarker,
+  type Conversation,
+  type Friendship,
+  type Notification,
+  type Upload,
+  type Override,
+  type CustomEmoji,
 } from './model.js';
 
 export class World {
@@ -36,8 +52,32 @@ export class World {
   lastSend = new Map<string, number>();
   channelPrefs = new Map<string, { level: string; mutedUntil: string | null }>();
   emojis = new Map<string, CustomEmoji>();
-  reactionRoles = new Map<string, { id: string; serverId: string; channelId: string; messageId: string; emojiKey: string; roleId: string; createdAt: string }>();
-  directory = new Map<string, { serverId: string; category: string; description: string; tags: string[]; status: 'Pending' | 'Approved' | 'Rejected' | 'Delisted'; reviewNote: string | null; canResubmitAt: string | null; submittedAt: string; inviteCode: string }>();
+  reactionRoles = new Map<
+    string,
+    {
+      id: string;
+      serverId: string;
+      channelId: string;
+      messageId: string;
+      emojiKey: string;
+      roleId: string;
+      createdAt: string;
+    }
+  >();
+  directory = new Map<
+    string,
+    {
+      serverId: string;
+      category: string;
+      description: string;
+      tags: string[];
+      status: 'Pending' | 'Approved' | 'Rejected' | 'Delisted';
+      reviewNote: string | null;
+      canResubmitAt: string | null;
+      submittedAt: string;
+      inviteCode: string;
+    }
+  >();
   /** Stage, forum, media, event and preference state of the community routes (made on first use). */
   community: unknown = undefined;
   discovery: unknown = undefined;
@@ -90,7 +130,9 @@ export class World {
 
   /** The server's channels, without threads. */
   serverChannels(serverId: string): Channel[] {
-    return [...this.channels.values()].filter((c) => c.serverId === serverId && !c.parentChannelId).sort((a, b) => a.position - b.position);
+    return [...this.channels.values()]
+      .filter((c) => c.serverId === serverId && !c.parentChannelId)
+      .sort((a, b) => a.position - b.position);
   }
 
   threadsOf(parentChannelId: string): Channel[] {
@@ -102,7 +144,8 @@ export class World {
   /** A thread archives itself once it has been quiet for its auto-archive time. */
   settleArchive(t: Channel) {
     const info = t.thread;
-    if (info && !info.isArchived && Date.parse(info.lastActivityAt) + info.autoArchiveMinutes * 60_000 <= Date.now()) info.isArchived = true;
+    if (info && !info.isArchived && Date.parse(info.lastActivityAt) + info.autoArchiveMinutes * 60_000 <= Date.now())
+      info.isArchived = true;
   }
 
   serverCategories(serverId: string): Category[] {
@@ -131,7 +174,9 @@ export class World {
       everyone.denyPermissions.forEach((p) => perms.delete(p));
       everyone.allowPermissions.forEach((p) => perms.add(p));
     }
-    const roleRules = overrides.filter((o) => o.targetType === 'Role' && o.targetRoleId && member.roleIds.includes(o.targetRoleId));
+    const roleRules = overrides.filter(
+      (o) => o.targetType === 'Role' && o.targetRoleId && member.roleIds.includes(o.targetRoleId),
+    );
     const deny = new Set<Permission>();
     const allow = new Set<Permission>();
     for (const r of roleRules) {
@@ -187,13 +232,17 @@ export class World {
 
   requireServerPermission(serverId: string, userId: string, permission: Permission) {
     if (!this.serverPermissions(serverId, userId).has(permission)) {
-      throw forbidden('messages.operation_forbidden', `This action needs the ${permission} permission.`, { permission });
+      throw forbidden('messages.operation_forbidden', `This action needs the ${permission} permission.`, {
+        permission,
+      });
     }
   }
 
   requireChannelPermission(channel: Channel, userId: string, permission: Permission) {
     if (!this.channelPermissions(channel, userId).has(permission)) {
-      throw forbidden('messages.operation_forbidden', `This action needs the ${permission} permission.`, { permission });
+      throw forbidden('messages.operation_forbidden', `This action needs the ${permission} permission.`, {
+        permission,
+      });
     }
   }
 
@@ -246,7 +295,10 @@ export class World {
   // ---- social
   areFriends(a: string, b: string): boolean {
     for (const f of this.friendships.values()) {
-      if (f.status === 'accepted' && ((f.requesterId === a && f.addresseeId === b) || (f.requesterId === b && f.addresseeId === a))) {
+      if (
+        f.status === 'accepted' &&
+        ((f.requesterId === a && f.addresseeId === b) || (f.requesterId === b && f.addresseeId === a))
+      ) {
         return true;
       }
     }
@@ -280,13 +332,15 @@ export class World {
 
   conversationForMember(conversationId: string, userId: string): Conversation {
     const c = this.conversations.get(conversationId);
-    if (!c || !c.memberIds.includes(userId)) throw notFound('voice.conversation_not_found', 'This conversation does not exist.');
+    if (!c || !c.memberIds.includes(userId))
+      throw notFound('voice.conversation_not_found', 'This conversation does not exist.');
     return c;
   }
 
   directConversation(a: string, b: string): Conversation | undefined {
     for (const c of this.conversations.values()) {
-      if (c.type === 'direct' && c.memberIds.length === 2 && c.memberIds.includes(a) && c.memberIds.includes(b)) return c;
+      if (c.type === 'direct' && c.memberIds.length === 2 && c.memberIds.includes(a) && c.memberIds.includes(b))
+        return c;
     }
     return undefined;
   }

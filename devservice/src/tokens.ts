@@ -17,7 +17,12 @@ export class TokenSigner {
 
   constructor(key?: string | Buffer) {
     // A key from the setting or the data folder, or a fresh random key: never a constant.
-    this.key = typeof key === 'string' && key.length > 0 ? Buffer.from(key, 'utf8') : Buffer.isBuffer(key) && key.length > 0 ? Buffer.from(key) : randomBytes(32);
+    this.key =
+      typeof key === 'string' && key.length > 0
+        ? Buffer.from(key, 'utf8')
+        : Buffer.isBuffer(key) && key.length > 0
+          ? Buffer.from(key)
+          : randomBytes(32);
   }
 
   /** The key's bytes, for keeping it in the data folder. */
@@ -63,7 +68,12 @@ export class TokenSigner {
   verifyAccess(token: string): AccessClaims | null {
     const p = this.verify(token);
     if (!p) return null;
-    if (typeof p.sub !== 'string' || typeof p.sid !== 'string' || typeof p.exp !== 'number' || typeof p.gen !== 'number') {
+    if (
+      typeof p.sub !== 'string' ||
+      typeof p.sid !== 'string' ||
+      typeof p.exp !== 'number' ||
+      typeof p.gen !== 'number'
+    ) {
       return null;
     }
     if (p.exp <= Date.now() / 1000) return null;

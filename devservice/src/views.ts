@@ -1,6 +1,17 @@
 // Records as the client reads them, built for one viewer.
 import type { World } from './state.js';
-import { PERMISSIONS, type User, type Server, type Channel, type Category, type Role, type Member, type Message, type Conversation, type Notification } from './model.js';
+import {
+  PERMISSIONS,
+  type User,
+  type Server,
+  type Channel,
+  type Category,
+  type Role,
+  type Member,
+  type Message,
+  type Conversation,
+  type Notification,
+} from './model.js';
 
 export interface Presence {
   /** The status other users see. */
@@ -25,7 +36,13 @@ export function userRecord(u: User, presence: Presence) {
 }
 
 export function publicUser(u: User, presence: Presence) {
-  return { userId: u.id, username: u.username, displayName: u.displayName, avatarUrl: u.avatarUrl, status: presence.shownStatus(u.id) };
+  return {
+    userId: u.id,
+    username: u.username,
+    displayName: u.displayName,
+    avatarUrl: u.avatarUrl,
+    status: presence.shownStatus(u.id),
+  };
 }
 
 export function serverRecord(w: World, s: Server, viewerId: string) {
@@ -128,7 +145,15 @@ function author(w: World, id: string) {
 function replyRecord(w: World, m: Message) {
   if (!m.replyToId) return null;
   const target = w.messageIndex.get(m.replyToId);
-  if (!target) return { id: m.replyToId, authorId: null, authorDisplayName: null, authorAvatarUrl: null, content: null, isDeleted: true };
+  if (!target)
+    return {
+      id: m.replyToId,
+      authorId: null,
+      authorDisplayName: null,
+      authorAvatarUrl: null,
+      content: null,
+      isDeleted: true,
+    };
   const a = author(w, target.authorId);
   return {
     id: target.id,
@@ -144,7 +169,12 @@ export function pollRecord(p: NonNullable<Message['poll']>, viewerId: string | n
   const voters = new Set(p.options.flatMap((o) => o.voterIds));
   return {
     question: p.question,
-    options: p.options.map((o) => ({ id: o.id, label: o.label, voteCount: o.voterIds.length, votedByCurrentUser: viewerId !== null && o.voterIds.includes(viewerId) })),
+    options: p.options.map((o) => ({
+      id: o.id,
+      label: o.label,
+      voteCount: o.voterIds.length,
+      votedByCurrentUser: viewerId !== null && o.voterIds.includes(viewerId),
+    })),
     multipleChoice: p.multipleChoice,
     closesAt: p.closesAt,
     isClosed: p.closesAt !== null && Date.parse(p.closesAt) <= Date.now(),

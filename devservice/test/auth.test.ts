@@ -7,27 +7,140 @@ let svc: DevService;
 before(async () => (svc = await start()));
 after(async () => svc.close());
 
-const legal = [{ slug: 'terms-of-service', version: '2026-01' }, { slug: 'privacy-policy', version: '2026-01' }];
+const legal = [
+  { slug: 'terms-of-service', version: '2026-01' },
+  { slug: 'privacy-policy', version: '2026-01' },
+];
 
 test('sign-in, registration and bad input answer the documented codes', async () => {
   const cases: { name: string; path: string; body?: unknown; raw?: string; status: number; code?: string }[] = [
-    { name: 'login by username', path: '/api/auth/login', body: { identifier: 'deniz', password: PASSWORD }, status: 200 },
-    { name: 'login by e-mail, any case', path: '/api/auth/login', body: { identifier: 'Deniz@Corvane.test', password: PASSWORD }, status: 200 },
-    { name: 'wrong password', path: '/api/auth/login', body: { identifier: 'deniz', password: 'nope-nope' }, status: 401, code: 'auth.invalid_credentials' },
-    { name: 'unknown user looks the same', path: '/api/auth/login', body: { identifier: 'ghost', password: PASSWORD }, status: 401, code: 'auth.invalid_credentials' },
-    { name: 'missing password', path: '/api/auth/login', body: { identifier: 'deniz' }, status: 400, code: 'auth.credential_required' },
-    { name: 'password of the wrong type', path: '/api/auth/login', body: { identifier: 'deniz', password: 12345678 }, status: 400, code: 'auth.credential_required' },
-    { name: 'malformed JSON', path: '/api/auth/login', raw: '{"identifier":', status: 400, code: 'common.malformed_json' },
-    { name: 'body that is not an object', path: '/api/auth/login', raw: '[1,2]', status: 400, code: 'auth.credential_required' },
-    { name: 'oversized body', path: '/api/auth/login', raw: JSON.stringify({ identifier: 'x'.repeat(2 * 1024 * 1024), password: 'y' }), status: 413, code: 'common.payload_too_large' },
-    { name: 'register: bad username', path: '/api/auth/register', body: { username: 'a..b', email: 'ab@x.io', password: 'longenough', acceptedLegalDocuments: legal }, status: 400, code: 'auth.username_invalid' },
-    { name: 'register: two-letter username', path: '/api/auth/register', body: { username: 'ab', email: 'ab@x.io', password: 'longenough', acceptedLegalDocuments: legal }, status: 400, code: 'auth.username_invalid' },
-    { name: 'register: bad e-mail', path: '/api/auth/register', body: { username: 'newbie', email: 'not-an-email', password: 'longenough', acceptedLegalDocuments: legal }, status: 400, code: 'auth.email_invalid' },
-    { name: 'register: taken username', path: '/api/auth/register', body: { username: 'deniz', email: 'other@x.io', password: 'longenough', acceptedLegalDocuments: legal }, status: 409, code: 'auth.username_taken' },
-    { name: 'register: taken e-mail', path: '/api/auth/register', body: { username: 'other', email: 'deniz@corvane.test', password: 'longenough', acceptedLegalDocuments: legal }, status: 409, code: 'auth.email_taken' },
-    { name: 'register: old agreement version', path: '/api/auth/register', body: { username: 'other', email: 'o@x.io', password: 'longenough', acceptedLegalDocuments: [legal[0], { slug: 'privacy-policy', version: '2025-01' }] }, status: 400, code: 'auth.legal_documents_required' },
-    { name: 'register: short password', path: '/api/auth/register', body: { username: 'other', email: 'o@x.io', password: 'short', acceptedLegalDocuments: legal }, status: 400, code: 'auth.credential_required' },
-    { name: 'register: ok', path: '/api/auth/register', body: { username: 'alex.smith', displayName: '  Alex  ', email: 'alex@x.io', password: 'longenough', acceptedLegalDocuments: legal }, status: 201 },
+    {
+      name: 'login by username',
+      path: '/api/auth/login',
+      body: { identifier: 'deniz', password: PASSWORD },
+      status: 200,
+    },
+    {
+      name: 'login by e-mail, any case',
+      path: '/api/auth/login',
+      body: { identifier: 'Deniz@Corvane.test', password: PASSWORD },
+      status: 200,
+    },
+    {
+      name: 'wrong password',
+      path: '/api/auth/login',
+      body: { identifier: 'deniz', password: 'nope-nope' },
+      status: 401,
+      code: 'auth.invalid_credentials',
+    },
+    {
+      name: 'unknown user looks the same',
+      path: '/api/auth/login',
+      body: { identifier: 'ghost', password: PASSWORD },
+      status: 401,
+      code: 'auth.invalid_credentials',
+    },
+    {
+      name: 'missing password',
+      path: '/api/auth/login',
+      body: { identifier: 'deniz' },
+      status: 400,
+      code: 'auth.credential_required',
+    },
+    {
+      name: 'password of the wrong type',
+      path: '/api/auth/login',
+      body: { identifier: 'deniz', password: 12345678 },
+      status: 400,
+      code: 'auth.credential_required',
+    },
+    {
+      name: 'malformed JSON',
+      path: '/api/auth/login',
+      raw: '{"identifier":',
+      status: 400,
+      code: 'common.malformed_json',
+    },
+    {
+      name: 'body that is not an object',
+      path: '/api/auth/login',
+      raw: '[1,2]',
+      status: 400,
+      code: 'auth.credential_required',
+    },
+    {
+      name: 'oversized body',
+      path: '/api/auth/login',
+      raw: JSON.stringify({ identifier: 'x'.repeat(2 * 1024 * 1024), password: 'y' }),
+      status: 413,
+      code: 'common.payload_too_large',
+    },
+    {
+      name: 'register: bad username',
+      path: '/api/auth/register',
+      body: { username: 'a..b', email: 'ab@x.io', password: 'longenough', acceptedLegalDocuments: legal },
+      status: 400,
+      code: 'auth.username_invalid',
+    },
+    {
+      name: 'register: two-letter username',
+      path: '/api/auth/register',
+      body: { username: 'ab', email: 'ab@x.io', password: 'longenough', acceptedLegalDocuments: legal },
+      status: 400,
+      code: 'auth.username_invalid',
+    },
+    {
+      name: 'register: bad e-mail',
+      path: '/api/auth/register',
+      body: { username: 'newbie', email: 'not-an-email', password: 'longenough', acceptedLegalDocuments: legal },
+      status: 400,
+      code: 'auth.email_invalid',
+    },
+    {
+      name: 'register: taken username',
+      path: '/api/auth/register',
+      body: { username: 'deniz', email: 'other@x.io', password: 'longenough', acceptedLegalDocuments: legal },
+      status: 409,
+      code: 'auth.username_taken',
+    },
+    {
+      name: 'register: taken e-mail',
+      path: '/api/auth/register',
+      body: { username: 'other', email: 'deniz@corvane.test', password: 'longenough', acceptedLegalDocuments: legal },
+      status: 409,
+      code: 'auth.email_taken',
+    },
+    {
+      name: 'register: old agreement version',
+      path: '/api/auth/register',
+      body: {
+        username: 'other',
+        email: 'o@x.io',
+        password: 'longenough',
+        acceptedLegalDocuments: [legal[0], { slug: 'privacy-policy', version: '2025-01' }],
+      },
+      status: 400,
+      code: 'auth.legal_documents_required',
+    },
+    {
+      name: 'register: short password',
+      path: '/api/auth/register',
+      body: { username: 'other', email: 'o@x.io', password: 'short', acceptedLegalDocuments: legal },
+      status: 400,
+      code: 'auth.credential_required',
+    },
+    {
+      name: 'register: ok',
+      path: '/api/auth/register',
+      body: {
+        username: 'alex.smith',
+        displayName: '  Alex  ',
+        email: 'alex@x.io',
+        password: 'longenough',
+        acceptedLegalDocuments: legal,
+      },
+      status: 201,
+    },
   ];
   for (const c of cases) {
     const r = await call(svc.url, 'POST', c.path, { body: c.body, raw: c.raw });
@@ -42,17 +155,26 @@ test('sign-in, registration and bad input answer the documented codes', async ()
       assert.equal('passwordHash' in r.body.user, false, c.name);
     }
   }
-  const alex = await call(svc.url, 'POST', '/api/auth/login', { body: { identifier: 'alex.smith', password: 'longenough' } });
+  const alex = await call(svc.url, 'POST', '/api/auth/login', {
+    body: { identifier: 'alex.smith', password: 'longenough' },
+  });
   assert.equal(alex.body.user.displayName, 'Alex');
 });
 
 test('the access token is an HS256 JWT with sub and exp, and a forged one is refused', async () => {
   const s = await login(svc, 'deniz');
-  const [header, payload] = s.accessToken.split('.').slice(0, 2).map((p) => JSON.parse(Buffer.from(p, 'base64url').toString() || 'null'));
+  const [header, payload] = s.accessToken
+    .split('.')
+    .slice(0, 2)
+    .map((p) => JSON.parse(Buffer.from(p, 'base64url').toString() || 'null'));
   assert.equal(header.alg, 'HS256');
   assert.equal(payload.sub, s.user.id);
   assert.ok(payload.exp > Date.now() / 1000 + 800 && payload.exp <= Date.now() / 1000 + 901);
-  const forged = [s.accessToken.split('.')[0], Buffer.from(JSON.stringify({ ...payload, sub: 'someone-else' })).toString('base64url'), s.accessToken.split('.')[2]].join('.');
+  const forged = [
+    s.accessToken.split('.')[0],
+    Buffer.from(JSON.stringify({ ...payload, sub: 'someone-else' })).toString('base64url'),
+    s.accessToken.split('.')[2],
+  ].join('.');
   for (const token of [forged, 'garbage', '']) {
     const r = await call(svc.url, 'GET', '/api/users/me', { token });
     assert.equal(r.status, 401);
@@ -97,42 +219,73 @@ test('revoking access tokens, the next token lifetime, sign-out and sessions', a
   await new Promise((r) => setTimeout(r, 1100));
   assert.equal((await call(svc.url, 'GET', '/api/users/me', { token: short.accessToken })).status, 401);
   const normal = await login(svc, 'ayse');
-  assert.equal((await call(svc.url, 'GET', '/api/users/me', { token: normal.accessToken })).status, 200, 'the lifetime applies to one token only');
+  assert.equal(
+    (await call(svc.url, 'GET', '/api/users/me', { token: normal.accessToken })).status,
+    200,
+    'the lifetime applies to one token only',
+  );
 
-  const sessions = await call(svc.url, 'GET', '/api/auth/sessions', { token: normal.accessToken, headers: { 'x-refresh-token': normal.refreshToken } });
+  const sessions = await call(svc.url, 'GET', '/api/auth/sessions', {
+    token: normal.accessToken,
+    headers: { 'x-refresh-token': normal.refreshToken },
+  });
   assert.ok(sessions.body.length >= 3);
   assert.equal(sessions.body.filter((x: { isCurrent: boolean }) => x.isCurrent).length, 1);
   const other = sessions.body.find((x: { isCurrent: boolean }) => !x.isCurrent);
-  assert.equal((await call(svc.url, 'DELETE', `/api/auth/sessions/${other.id}`, { token: normal.accessToken })).status, 204);
+  assert.equal(
+    (await call(svc.url, 'DELETE', `/api/auth/sessions/${other.id}`, { token: normal.accessToken })).status,
+    204,
+  );
   const foreign = await login(svc, 'john');
   const foreignSessions = await call(svc.url, 'GET', '/api/auth/sessions', { token: foreign.accessToken });
-  assert.equal((await call(svc.url, 'DELETE', `/api/auth/sessions/${foreignSessions.body[0].id}`, { token: normal.accessToken })).status, 404, "another user's session cannot be revoked");
-  assert.equal((await call(svc.url, 'POST', '/api/auth/sessions/revoke-others', { token: normal.accessToken, body: {} })).status, 204);
+  assert.equal(
+    (await call(svc.url, 'DELETE', `/api/auth/sessions/${foreignSessions.body[0].id}`, { token: normal.accessToken }))
+      .status,
+    404,
+    "another user's session cannot be revoked",
+  );
+  assert.equal(
+    (await call(svc.url, 'POST', '/api/auth/sessions/revoke-others', { token: normal.accessToken, body: {} })).status,
+    204,
+  );
   const left = await call(svc.url, 'GET', '/api/auth/sessions', { token: normal.accessToken });
   assert.equal(left.body.length, 1);
 
   assert.equal((await call(svc.url, 'POST', '/api/auth/logout', { token: normal.accessToken })).status, 204);
   assert.equal((await call(svc.url, 'GET', '/api/users/me', { token: normal.accessToken })).status, 401);
-  assert.equal((await call(svc.url, 'POST', '/api/auth/refresh', { body: { token: normal.refreshToken } })).status, 401);
+  assert.equal(
+    (await call(svc.url, 'POST', '/api/auth/refresh', { body: { token: normal.refreshToken } })).status,
+    401,
+  );
 });
 
 test('sign-out ends its session by bearer or by refresh token, also after the access token ran out', async () => {
   const refused = async (session: { accessToken: string; refreshToken: string }) => {
     assert.equal((await call(svc.url, 'GET', '/api/users/me', { token: session.accessToken })).status, 401);
-    assert.equal((await call(svc.url, 'POST', '/api/auth/refresh', { body: { token: session.refreshToken } })).status, 401);
+    assert.equal(
+      (await call(svc.url, 'POST', '/api/auth/refresh', { body: { token: session.refreshToken } })).status,
+      401,
+    );
   };
   // Only the refresh token: the access token has run out (or was never sent).
   const expired = await login(svc, 'oliver');
-  assert.equal((await call(svc.url, 'POST', '/api/auth/logout', { body: { refreshToken: expired.refreshToken } })).status, 204);
+  assert.equal(
+    (await call(svc.url, 'POST', '/api/auth/logout', { body: { refreshToken: expired.refreshToken } })).status,
+    204,
+  );
   await refused(expired);
   // A refresh token rotated since still names its session.
   const rotated = await login(svc, 'oliver');
   const renewed = (await call(svc.url, 'POST', '/api/auth/refresh', { body: { token: rotated.refreshToken } })).body;
-  assert.equal((await call(svc.url, 'POST', '/api/auth/logout', { body: { refreshToken: rotated.refreshToken } })).status, 204);
+  assert.equal(
+    (await call(svc.url, 'POST', '/api/auth/logout', { body: { refreshToken: rotated.refreshToken } })).status,
+    204,
+  );
   await refused(renewed);
   // Another session of the same user stays; an unknown token or none reveals nothing.
   const other = await login(svc, 'oliver');
-  for (const body of [{ refreshToken: 'not-a-token' }, {}]) assert.equal((await call(svc.url, 'POST', '/api/auth/logout', { body })).status, 204);
+  for (const body of [{ refreshToken: 'not-a-token' }, {}])
+    assert.equal((await call(svc.url, 'POST', '/api/auth/logout', { body })).status, 204);
   assert.equal((await call(svc.url, 'GET', '/api/users/me', { token: other.accessToken })).status, 200);
 });
 
@@ -156,11 +309,19 @@ test('the request log never holds secrets', async () => {
   const log = await call(svc.url, 'GET', '/__test/requests');
   const text = JSON.stringify(log.body);
   assert.ok(!text.includes(PASSWORD) && !text.includes(s.refreshToken) && !text.includes(s.accessToken));
-  assert.deepEqual(log.body.map((e: { method: string; path: string; hasBearer: boolean }) => [e.method, e.path, e.hasBearer]), [
-    ['POST', '/api/auth/login', false], ['POST', '/api/auth/refresh', false], ['GET', '/api/users/me', true],
-  ]);
+  assert.deepEqual(
+    log.body.map((e: { method: string; path: string; hasBearer: boolean }) => [e.method, e.path, e.hasBearer]),
+    [
+      ['POST', '/api/auth/login', false],
+      ['POST', '/api/auth/refresh', false],
+      ['GET', '/api/users/me', true],
+    ],
+  );
   // An upload is logged by its size, not its bytes or its signed fields.
-  const session = await call(svc.url, 'POST', '/api/users/me/avatar/upload-session', { token: s.accessToken, body: { fileName: 'a.png', contentType: 'image/png', size: 3 } });
+  const session = await call(svc.url, 'POST', '/api/users/me/avatar/upload-session', {
+    token: s.accessToken,
+    body: { fileName: 'a.png', contentType: 'image/png', size: 3 },
+  });
   const form = new FormData();
   for (const [k, v] of Object.entries(session.body.fields as Record<string, string>)) form.append(k, v);
   form.append('file', new Blob([Buffer.from('abc')]), 'a.png');
@@ -189,8 +350,13 @@ test('a platform ban answers 403 with the platform-wide text everywhere until li
 test('an empty start has no users until someone registers', async () => {
   const empty = await start({ seed: false });
   try {
-    assert.equal((await call(empty.url, 'POST', '/api/auth/login', { body: { identifier: 'deniz', password: PASSWORD } })).status, 401);
-    const reg = await call(empty.url, 'POST', '/api/auth/register', { body: { username: 'first', email: 'first@x.io', password: 'longenough', acceptedLegalDocuments: legal } });
+    assert.equal(
+      (await call(empty.url, 'POST', '/api/auth/login', { body: { identifier: 'deniz', password: PASSWORD } })).status,
+      401,
+    );
+    const reg = await call(empty.url, 'POST', '/api/auth/register', {
+      body: { username: 'first', email: 'first@x.io', password: 'longenough', acceptedLegalDocuments: legal },
+    });
     assert.equal(reg.status, 201);
     assert.deepEqual((await call(empty.url, 'GET', '/api/servers', { token: reg.body.accessToken })).body, []);
   } finally {

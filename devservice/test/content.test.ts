@@ -27,7 +27,10 @@ async function uploadAs(s: Session, path: string, fileName: string, contentType:
 test('polls: validation, single and multiple choice votes, and per-user vote flags over the hub', async () => {
   const api = client(svc, member);
   const bad: [unknown, string][] = [
-    [{ question: 'Pizza?', options: ['Yes', 'yes'], multipleChoice: false, durationHours: 24 }, 'messages.poll_invalid'],
+    [
+      { question: 'Pizza?', options: ['Yes', 'yes'], multipleChoice: false, durationHours: 24 },
+      'messages.poll_invalid',
+    ],
     [{ question: '  ', options: ['a', 'b'] }, 'messages.poll_invalid'],
     [{ question: 'Q', options: ['only one'] }, 'messages.poll_invalid'],
     [{ question: 'Q', options: ['a', 'b'], durationHours: 5 }, 'messages.poll_invalid'],
@@ -36,42 +39,77 @@ test('polls: validation, single and multiple choice votes, and per-user vote fla
     const r = await api('POST', `/channels/${ids.general}/messages`, { content: '', attachments: [], poll });
     assert.equal(r.body.code, code, JSON.stringify(poll));
   }
-  const sent = await api('POST', `/channels/${ids.general}/messages`, { content: '', attachments: [], poll: { question: ' Pizza? ', options: ['Yes', 'No'], multipleChoice: false, durationHours: 24 } });
+  const sent = await api('POST', `/channels/${ids.general}/messages`, {
+    content: '',
+    attachments: [],
+    poll: { question: ' Pizza? ', options: ['Yes', 'No'], multipleChoice: false, durationHours: 24 },
+  });
   assert.equal(sent.status, 201);
   assert.equal(sent.body.poll.question, 'Pizza?');
   assert.equal(sent.body.poll.isClosed, false);
   const [yes, no] = sent.body.poll.options;
 
-  const hub = new HubConnectionBuilder().withUrl(`${svc.url}/hubs/chat`, { accessTokenFactory: () => member.accessToken }).configureLogging(LogLevel.None).build();
+  const hub = new HubConnectionBuilder()
+    .withUrl(`${svc.url}/hubs/chat`, { accessTokenFactory: () => member.accessToken })
+    .configureLogging(LogLevel.None)
+    .build();
   const updates: any[] = [];
   hub.on('MessageUpdated', (m) => updates.push(m));
   await hub.start();
   await hub.invoke('JoinServer', ids.lounge);
-  const vote = (s: Session, optionId: string) => client(svc, s)('POST', `/channels/${ids.general}/messages/${sent.body.id}/poll/votes`, { optionId });
+  const vote = (s: Session, optionId: string) =>
+    client(svc, s)('POST', `/channels/${ids.general}/messages/${sent.body.id}/poll/votes`, { optionId });
   assert.equal((await vote(member, yes.id)).status, 204);
   assert.equal((await vote(mod, yes.id)).status, 204);
   assert.equal((await vote(member, no.id)).status, 204, 'a new single choice replaces the old one');
   await waitFor(() => updates.length >= 3, 2000, 'poll updates');
   const last = updates.at(-1).poll;
-  assert.deepEqual(last.options.map((o: { voteCount: number; votedByCurrentUser: boolean }) => [o.voteCount, o.votedByCurrentUser]), [[1, false], [1, true]]);
+  assert.deepEqual(
+    last.options.map((o: { voteCount: number; votedByCurrentUser: boolean }) => [o.voteCount, o.votedByCurrentUser]),
+    [
+      [1, false],
+      [1, true],
+    ],
+  );
   assert.equal(last.totalVoters, 2);
   assert.equal((await vote(member, 'nope')).body.code, 'messages.poll_option_invalid');
-  assert.equal((await client(svc, member)('POST', `/channels/${ids.general}/messages/${ids.general}/poll/votes`, { optionId: yes.id })).status, 404);
+  assert.equal(
+    (
+      await client(svc, member)('POST', `/channels/${ids.general}/messages/${ids.general}/poll/votes`, {
+        optionId: yes.id,
+      })
+    ).status,
+    404,
+  );
   await hub.stop();
 
-  const multi = await api('POST', `/channels/${ids.general}/messages`, { content: '', poll: { question: 'Days?', options: ['Sat', 'Sun', 'Mon'], multipleChoice: true, durationHours: null } });
-  for (const o of multi.body.poll.options.slice(0, 2)) await client(svc, owner)('POST', `/channels/${ids.general}/messages/${multi.body.id}/poll/votes`, { optionId: o.id });
+  const multi = await api('POST', `/channels/${ids.general}/messages`, {
+    content: '',
+    poll: { question: 'Days?', options: ['Sat', 'Sun', 'Mon'], multipleChoice: true, durationHours: null },
+  });
+  for (const o of multi.body.poll.options.slice(0, 2))
+    await client(svc, owner)('POST', `/channels/${ids.general}/messages/${multi.body.id}/poll/votes`, {
+      optionId: o.id,
+    });
   const page = await client(svc, owner)('GET', `/channels/${ids.general}/messages?limit=1`);
-  assert.deepEqual(page.body.messages[0].poll.options.map((o: { votedByCurrentUser: boolean }) => o.votedByCurrentUser), [true, true, false]);
+  assert.deepEqual(
+    page.body.messages[0].poll.options.map((o: { votedByCurrentUser: boolean }) => o.votedByCurrentUser),
+    [true, true, false],
+  );
   assert.equal(page.body.messages[0].poll.closesAt, null);
-  const withFile = await api('POST', `/channels/${ids.general}/messages`, { content: '', attachments: [{ objectKey: 'x', fileName: 'x' }], poll: { question: 'Q', options: ['a', 'b'] } });
+  const withFile = await api('POST', `/channels/${ids.general}/messages`, {
+    content: '',
+    attachments: [{ objectKey: 'x', fileName: 'x' }],
+    poll: { question: 'Q', options: ['a', 'b'] },
+  });
   assert.equal(withFile.body.code, 'messages.poll_with_attachment_unsupported');
 });
 
 test('forwarding copies a message to up to five channels the user may post in', async () => {
   const api = client(svc, member);
   const src = await api('POST', `/channels/${ids.general}/messages`, { content: 'worth sharing' });
-  const fwd = (targets: string[]) => api('POST', `/channels/${ids.general}/messages/${src.body.id}/forward`, { targetChannelIds: targets });
+  const fwd = (targets: string[]) =>
+    api('POST', `/channels/${ids.general}/messages/${src.body.id}/forward`, { targetChannelIds: targets });
   assert.equal((await fwd([])).body.code, 'messages.forward_targets_required');
   assert.equal((await fwd(['a', 'b', 'c', 'd', 'e', 'f'])).body.code, 'messages.forward_target_limit');
   assert.equal((await fwd([ids.announcements])).body.code, 'messages.forward_target_forbidden');
@@ -85,32 +123,63 @@ test('forwarding copies a message to up to five channels the user may post in', 
 
 test('custom emoji: uploaded by managers, usable in reactions on their server, refused elsewhere', async () => {
   const objectKey = await uploadAs(owner, `/servers/${ids.lounge}/emojis/upload-session`, 'party.gif', 'image/gif');
-  assert.equal((await client(svc, member)('POST', `/servers/${ids.lounge}/emojis`, { name: 'party', objectKey })).status, 403);
-  assert.equal((await client(svc, owner)('POST', `/servers/${ids.lounge}/emojis`, { name: 'bad name!', objectKey })).status, 400);
-  const emoji = await client(svc, owner)('POST', `/servers/${ids.lounge}/emojis`, { name: 'party', objectKey, isAnimated: true });
+  assert.equal(
+    (await client(svc, member)('POST', `/servers/${ids.lounge}/emojis`, { name: 'party', objectKey })).status,
+    403,
+  );
+  assert.equal(
+    (await client(svc, owner)('POST', `/servers/${ids.lounge}/emojis`, { name: 'bad name!', objectKey })).status,
+    400,
+  );
+  const emoji = await client(svc, owner)('POST', `/servers/${ids.lounge}/emojis`, {
+    name: 'party',
+    objectKey,
+    isAnimated: true,
+  });
   assert.equal(emoji.status, 201);
-  assert.deepEqual((await client(svc, member)('GET', '/users/me/emojis')).body.map((e: { name: string }) => e.name), ['party']);
+  assert.deepEqual(
+    (await client(svc, member)('GET', '/users/me/emojis')).body.map((e: { name: string }) => e.name),
+    ['party'],
+  );
   const msg = (await client(svc, member)('GET', `/channels/${ids.general}/messages?limit=1`)).body.messages[0];
-  const reacted = await client(svc, member)('PUT', `/channels/${ids.general}/messages/${msg.id}/reactions/me`, { customEmojiId: emoji.body.id });
+  const reacted = await client(svc, member)('PUT', `/channels/${ids.general}/messages/${msg.id}/reactions/me`, {
+    customEmojiId: emoji.body.id,
+  });
   const r = reacted.body.reactions.find((x: { kind: string }) => x.kind === 'custom');
   assert.deepEqual([r.key, r.customEmoji.id, r.count, r.reactedByCurrentUser], [emoji.body.id, emoji.body.id, 1, true]);
   // A server the emoji does not belong to refuses it without UseExternalEmoji; john is a member of Kod Kulübü.
   const kulup = [...svc.context.world.servers.values()].find((s) => s.name === 'Kod Kulübü')!;
   const everyone = [...svc.context.world.roles.values()].find((x) => x.serverId === kulup.id && x.isSystemDefault)!;
   everyone.permissions = everyone.permissions.filter((p) => p !== 'UseExternalEmoji');
-  const kChannel = [...svc.context.world.channels.values()].find((c) => c.serverId === kulup.id && c.name === 'sohbet')!;
+  const kChannel = [...svc.context.world.channels.values()].find(
+    (c) => c.serverId === kulup.id && c.name === 'sohbet',
+  )!;
   const kMsg = (await client(svc, member)('GET', `/channels/${kChannel.id}/messages?limit=1`)).body.messages[0];
-  assert.equal((await client(svc, member)('PUT', `/channels/${kChannel.id}/messages/${kMsg.id}/reactions/me`, { customEmojiId: emoji.body.id })).status, 404);
+  assert.equal(
+    (
+      await client(svc, member)('PUT', `/channels/${kChannel.id}/messages/${kMsg.id}/reactions/me`, {
+        customEmojiId: emoji.body.id,
+      })
+    ).status,
+    404,
+  );
   assert.equal((await client(svc, owner)('DELETE', `/servers/${ids.lounge}/emojis/${emoji.body.id}`)).status, 204);
 });
 
 test('stickers can be sent; slowmode and the send rate answer 429 with retryAfterSeconds', async () => {
   const objectKey = await uploadAs(owner, `/servers/${ids.lounge}/stickers/upload-session`, 'hi.png', 'image/png');
   const sticker = await client(svc, owner)('POST', `/servers/${ids.lounge}/stickers`, { objectKey, name: 'hi' });
-  const sent = await client(svc, member)('POST', `/channels/${ids.general}/messages`, { content: '', attachments: [], stickerId: sticker.body.id });
+  const sent = await client(svc, member)('POST', `/channels/${ids.general}/messages`, {
+    content: '',
+    attachments: [],
+    stickerId: sticker.body.id,
+  });
   assert.equal(sent.status, 201);
   assert.equal(sent.body.sticker.name, 'hi');
-  assert.equal((await client(svc, member)('POST', `/channels/${ids.general}/messages`, { content: '', stickerId: 'nope' })).status, 404);
+  assert.equal(
+    (await client(svc, member)('POST', `/channels/${ids.general}/messages`, { content: '', stickerId: 'nope' })).status,
+    404,
+  );
 
   await client(svc, owner)('PATCH', `/servers/${ids.lounge}/channels/${ids.random}`, { slowmodeSeconds: 30 });
   assert.equal((await client(svc, member)('POST', `/channels/${ids.random}/messages`, { content: 'one' })).status, 201);
@@ -118,10 +187,18 @@ test('stickers can be sent; slowmode and the send rate answer 429 with retryAfte
   assert.equal(slow.status, 429);
   assert.equal(slow.body.code, 'messages.slowmode_rate_limited');
   assert.ok(slow.body.metadata.retryAfterSeconds > 25 && slow.body.metadata.retryAfterSeconds <= 30);
-  assert.equal((await client(svc, mod)('POST', `/channels/${ids.random}/messages`, { content: 'mods skip slowmode' })).status, 201);
-  assert.equal((await client(svc, owner)('PATCH', `/servers/${ids.lounge}/channels/${ids.lobbyVoice}`, { slowmodeSeconds: 5 })).body.code, 'messages.slowmode_invalid');
+  assert.equal(
+    (await client(svc, mod)('POST', `/channels/${ids.random}/messages`, { content: 'mods skip slowmode' })).status,
+    201,
+  );
+  assert.equal(
+    (await client(svc, owner)('PATCH', `/servers/${ids.lounge}/channels/${ids.lobbyVoice}`, { slowmodeSeconds: 5 }))
+      .body.code,
+    'messages.slowmode_invalid',
+  );
 
   let status = 201;
-  for (let i = 0; i < 40 && status === 201; i++) status = (await client(svc, owner)('POST', `/channels/${ids.general}/messages`, { content: `burst ${i}` })).status;
+  for (let i = 0; i < 40 && status === 201; i++)
+    status = (await client(svc, owner)('POST', `/channels/${ids.general}/messages`, { content: `burst ${i}` })).status;
   assert.equal(status, 429);
 });

@@ -16,15 +16,21 @@ const archive = Buffer.from(Array.from({ length: 200_000 }, (_, i) => i % 251));
 before(async () => {
   folder = mkdtempSync(path.join(os.tmpdir(), 'corvane-downloads-'));
   writeFileSync(path.join(folder, 'corvane-0.2.0-linux-x86_64.tar.gz'), archive);
-  writeFileSync(path.join(folder, 'latest.json'), JSON.stringify({
-    version: '0.2.0',
-    notes: 'Faster start',
-    pub_date: '2026-12-01T09:30:00Z',
-    platforms: {
-      'linux-x86_64': { url: 'http://127.0.0.1:8787/downloads/desktop/corvane-0.2.0-linux-x86_64.tar.gz', signature: 'c2ln' },
-      'darwin-aarch64': { url: 'https://example.invalid/x.tar.gz', signature: 'c2ln' },
-    },
-  }));
+  writeFileSync(
+    path.join(folder, 'latest.json'),
+    JSON.stringify({
+      version: '0.2.0',
+      notes: 'Faster start',
+      pub_date: '2026-12-01T09:30:00Z',
+      platforms: {
+        'linux-x86_64': {
+          url: 'http://127.0.0.1:8787/downloads/desktop/corvane-0.2.0-linux-x86_64.tar.gz',
+          signature: 'c2ln',
+        },
+        'darwin-aarch64': { url: 'https://example.invalid/x.tar.gz', signature: 'c2ln' },
+      },
+    }),
+  );
   svc = await start({ downloadsDir: folder });
 });
 after(async () => {
@@ -36,7 +42,9 @@ const controls = (body: Record<string, unknown>) => call(svc.url, 'PUT', '/__tes
 const manifest = () => call(svc.url, 'GET', '/downloads/desktop/latest.json');
 
 /** Reads an archive answer as raw bytes; with `idleMs`, stops once nothing arrives for that long. */
-function fetchArchive(idleMs?: number): Promise<{ status: number; headers: http.IncomingHttpHeaders; bytes: Buffer; ended: boolean }> {
+function fetchArchive(
+  idleMs?: number,
+): Promise<{ status: number; headers: http.IncomingHttpHeaders; bytes: Buffer; ended: boolean }> {
   return new Promise((resolve, reject) => {
     const req = http.get(`${svc.url}/downloads/desktop/corvane-0.2.0-linux-x86_64.tar.gz`, (res) => {
       const parts: Buffer[] = [];

@@ -5,17 +5,23 @@ import { start, login, client, demo, waitFor, call, sleep } from './helpers.js';
 import type { DevService } from '../src/index.js';
 
 let svc: DevService;
-before(async () => (svc = await start({ gameTickMs: 50, gameRoundSeconds: 1, gameIntermissionSeconds: 1, gameBots: 0 })));
+before(
+  async () => (svc = await start({ gameTickMs: 50, gameRoundSeconds: 1, gameIntermissionSeconds: 1, gameBots: 0 })),
+);
 after(async () => svc.close());
 
 const connections: HubConnection[] = [];
 after(async () => Promise.all(connections.map((c) => c.stop().catch(() => undefined))));
 
 async function gameConnection(token: string, service = svc) {
-  const c = new HubConnectionBuilder().withUrl(`${service.url}/hubs/game`, { accessTokenFactory: () => token }).configureLogging(LogLevel.None).build();
+  const c = new HubConnectionBuilder()
+    .withUrl(`${service.url}/hubs/game`, { accessTokenFactory: () => token })
+    .configureLogging(LogLevel.None)
+    .build();
   connections.push(c);
   const got: { method: string; payload: any }[] = [];
-  for (const m of ['FullState', 'GameSnapshot', 'GameEvent', 'RoomStateChanged']) c.on(m, (payload) => got.push({ method: m, payload }));
+  for (const m of ['FullState', 'GameSnapshot', 'GameEvent', 'RoomStateChanged'])
+    c.on(m, (payload) => got.push({ method: m, payload }));
   await c.start();
   return { c, got };
 }
@@ -36,31 +42,55 @@ test('the game hub runs a room per voice channel: join, steer, rounds, spectator
   const full = await waitFor(() => ga.got.find((e) => e.method === 'FullState'), 2000, 'full state');
   assert.equal(full.payload.mapSize, 4000);
   assert.ok(full.payload.food.length > 0);
-  assert.deepEqual(full.payload.snakes.map((s: { id: string }) => s.id), [a.user.id]);
+  assert.deepEqual(
+    full.payload.snakes.map((s: { id: string }) => s.id),
+    [a.user.id],
+  );
 
   const gb = await gameConnection(b.accessToken);
   await gb.c.invoke('JoinGameRoom', voice, true);
-  const room = await waitFor(() => ga.got.filter((e) => e.method === 'RoomStateChanged').at(-1)?.payload.members.length === 2 && ga.got.filter((e) => e.method === 'RoomStateChanged').at(-1), 2000, 'room state');
+  const room = await waitFor(
+    () =>
+      ga.got.filter((e) => e.method === 'RoomStateChanged').at(-1)?.payload.members.length === 2 &&
+      ga.got.filter((e) => e.method === 'RoomStateChanged').at(-1),
+    2000,
+    'room state',
+  );
   assert.deepEqual(room.payload.members.map((m: { isSpectator: boolean }) => m.isSpectator).sort(), [false, true]);
 
   // Steering changes where the head goes.
   await ga.c.send('SendInput', 1, Math.PI / 2, false);
   await assert.rejects(ga.c.invoke('SendInput', 'x', 0, false), /sequence number/);
-  const snaps = () => gb.got.filter((e) => e.method === 'GameSnapshot' && e.payload.snakes.length === 1 && e.payload.snakes[0].alive);
+  const snaps = () =>
+    gb.got.filter((e) => e.method === 'GameSnapshot' && e.payload.snakes.length === 1 && e.payload.snakes[0].alive);
   await waitFor(() => snaps().length >= 6, 3000, 'snapshots');
-  const heads = snaps().slice(-2).map((e) => e.payload.snakes[0].points[0] as [number, number]);
+  const heads = snaps()
+    .slice(-2)
+    .map((e) => e.payload.snakes[0].points[0] as [number, number]);
   assert.notDeepEqual(heads[0], heads[1], 'the snake moves');
   assert.equal(snaps().at(-1)!.payload.snakes.length, 1, 'a spectator has no snake');
 
   // One-second rounds: a round ends with its winner, and the next one starts.
-  await waitFor(() => ga.got.find((e) => e.method === 'GameEvent' && e.payload.type === 'roundEnded'), 3000, 'round end');
+  await waitFor(
+    () => ga.got.find((e) => e.method === 'GameEvent' && e.payload.type === 'roundEnded'),
+    3000,
+    'round end',
+  );
   const ended = ga.got.find((e) => e.method === 'GameEvent' && e.payload.type === 'roundEnded')!.payload;
   assert.equal(ended.winnerName, 'Deniz Yılmaz');
-  await waitFor(() => ga.got.some((e) => e.method === 'GameSnapshot' && e.payload.phase === 'intermission'), 3000, 'intermission');
+  await waitFor(
+    () => ga.got.some((e) => e.method === 'GameSnapshot' && e.payload.phase === 'intermission'),
+    3000,
+    'intermission',
+  );
 
   // Leaving the voice room leaves the game.
   await client(svc, a)('POST', `/channels/${voice}/voice/leave`);
-  await waitFor(() => gb.got.filter((e) => e.method === 'RoomStateChanged').at(-1)?.payload.members.length === 1, 2000, 'left the game');
+  await waitFor(
+    () => gb.got.filter((e) => e.method === 'RoomStateChanged').at(-1)?.payload.members.length === 1,
+    2000,
+    'left the game',
+  );
   await ga.c.stop();
   await gb.c.stop();
 });
@@ -81,7 +111,13 @@ test('the test controls: a seeded room with a bot that plays, a paused and stepp
     await assert.rejects(ga.c.invoke('JoinGameRoom', voice, false), /could not be joined/);
     await ga.c.invoke('JoinGameRoom', voice, false);
     const room = async () => (await control('GET', `/__test/game/rooms/${voice}`)).body;
-    assert.deepEqual((await room()).players.map((p: { userId: string; isBot: boolean }) => [p.userId, p.isBot]), [['bot-1', true], [a.user.id, false]]);
+    assert.deepEqual(
+      (await room()).players.map((p: { userId: string; isBot: boolean }) => [p.userId, p.isBot]),
+      [
+        ['bot-1', true],
+        [a.user.id, false],
+      ],
+    );
 
     // Paused, nothing moves; a step runs ticks: the round starts and the bot heads somewhere.
     const start0 = await room();
@@ -97,20 +133,39 @@ test('the test controls: a seeded room with a bot that plays, a paused and stepp
     const me = stepped.players.find((p: { userId: string }) => p.userId === a.user.id);
     const [x, y] = me.head;
     await ga.c.invoke('SendInput', 1, 0, false);
-    await control('POST', `/__test/game/rooms/${voice}`, { bots: 0, food: [{ x: x + 20, y, value: 50 }, { x: x + 40, y, value: 50 }] });
+    await control('POST', `/__test/game/rooms/${voice}`, {
+      bots: 0,
+      food: [
+        { x: x + 20, y, value: 50 },
+        { x: x + 40, y, value: 50 },
+      ],
+    });
     await control('POST', '/__test/game/tick', { step: 30 });
     assert.equal((await room()).players[0].score, 100);
     await control('POST', `/__test/game/rooms/${voice}`, { phase: 'intermission' });
-    const ended = await waitFor(() => ga.got.find((e) => e.method === 'GameEvent' && e.payload.type === 'roundEnded'), 2000, 'round end');
-    assert.deepEqual([ended.payload.winnerId, ended.payload.winnerName, ended.payload.winnerScore], [a.user.id, 'Deniz Yılmaz', 100]);
+    const ended = await waitFor(
+      () => ga.got.find((e) => e.method === 'GameEvent' && e.payload.type === 'roundEnded'),
+      2000,
+      'round end',
+    );
+    assert.deepEqual(
+      [ended.payload.winnerId, ended.payload.winnerName, ended.payload.winnerScore],
+      [a.user.id, 'Deniz Yılmaz', 100],
+    );
 
     // Sequence numbers count per connection: a new connection starts again at 1 and is heard.
     await ga.c.invoke('SendInput', 1, 1, false);
     const gb = await gameConnection(a.accessToken, paused);
     await gb.c.invoke('JoinGameRoom', voice, false);
     await gb.c.invoke('SendInput', 1, 2, true);
-    const inputs = (await room()).inputs.map((i: { seq: number; angle: number; accepted: boolean; connectionId: string }) => [i.seq, i.angle, i.accepted]);
-    assert.deepEqual(inputs, [[1, 0, true], [1, 1, false], [1, 2, true]]);
+    const inputs = (await room()).inputs.map(
+      (i: { seq: number; angle: number; accepted: boolean; connectionId: string }) => [i.seq, i.angle, i.accepted],
+    );
+    assert.deepEqual(inputs, [
+      [1, 0, true],
+      [1, 1, false],
+      [1, 2, true],
+    ]);
     assert.equal((await room()).players.length, 1, 'two connections of one user are one player');
 
     // A hub drop reaches the game hub.

@@ -13,7 +13,12 @@ export interface Answer<T = any> {
   headers: Headers;
 }
 
-export async function call<T = any>(base: string, method: string, path: string, opts: { token?: string; body?: unknown; raw?: string; headers?: Record<string, string> } = {}): Promise<Answer<T>> {
+export async function call<T = any>(
+  base: string,
+  method: string,
+  path: string,
+  opts: { token?: string; body?: unknown; raw?: string; headers?: Record<string, string> } = {},
+): Promise<Answer<T>> {
   const headers: Record<string, string> = { ...(opts.headers ?? {}) };
   if (opts.token) headers.authorization = `Bearer ${opts.token}`;
   let body: string | undefined;
@@ -42,21 +47,29 @@ export interface Session {
 }
 
 export async function login(svc: DevService, username: string): Promise<Session> {
-  const r = await call<Session>(svc.url, 'POST', '/api/auth/login', { body: { identifier: username, password: PASSWORD } });
+  const r = await call<Session>(svc.url, 'POST', '/api/auth/login', {
+    body: { identifier: username, password: PASSWORD },
+  });
   if (r.status !== 200) throw new Error(`login ${username}: ${r.status} ${JSON.stringify(r.body)}`);
   return r.body;
 }
 
 /** A small REST client bound to one signed-in user. */
 export function client(svc: DevService, s: Session) {
-  return (method: string, path: string, body?: unknown) => call(svc.url, method, `/api${path}`, { token: s.accessToken, body });
+  return (method: string, path: string, body?: unknown) =>
+    call(svc.url, method, `/api${path}`, { token: s.accessToken, body });
 }
 
 /**
  * Polls `check` (sync or async) until it gives something truthy, and returns that; fails naming
  * `what` after the time-out. The one polling helper of the devservice, client and end-to-end tests.
  */
-export async function until<T>(check: () => T | null | undefined | false | Promise<T | null | undefined | false>, what: string, timeoutMs = 10_000, intervalMs = 20): Promise<T> {
+export async function until<T>(
+  check: () => T | null | undefined | false | Promise<T | null | undefined | false>,
+  what: string,
+  timeoutMs = 10_000,
+  intervalMs = 20,
+): Promise<T> {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await check();
@@ -77,7 +90,11 @@ export async function demo(svc: DevService, s: Session) {
   const api = client(svc, s);
   const servers = (await api('GET', '/servers')).body as { id: string; name: string }[];
   const lounge = servers.find((x) => x.name === 'Corvane Lounge')!;
-  const channels = (await api('GET', `/servers/${lounge.id}/channels`)).body as { id: string; name: string; type: string }[];
+  const channels = (await api('GET', `/servers/${lounge.id}/channels`)).body as {
+    id: string;
+    name: string;
+    type: string;
+  }[];
   const byName = (n: string) => channels.find((c) => c.name === n)?.id ?? '';
   const users = new Map([...svc.context.world.users.values()].map((u) => [u.username, u.id]));
   const roles = (await api('GET', `/servers/${lounge.id}/roles`)).body as { id: string; name: string }[];
@@ -90,6 +107,7 @@ export async function demo(svc: DevService, s: Session) {
     channels,
     roles: Object.fromEntries(roles.map((r) => [r.name, r.id])) as Record<string, string>,
     user: (name: string) => users.get(name)!,
-    modRoomId: [...svc.context.world.channels.values()].find((c) => c.serverId === lounge.id && c.name === 'mod-room')!.id,
+    modRoomId: [...svc.context.world.channels.values()].find((c) => c.serverId === lounge.id && c.name === 'mod-room')!
+      .id,
   };
 }

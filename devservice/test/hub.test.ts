@@ -16,7 +16,9 @@ after(async () => {
 
 function connect(s: Session | (() => string), opts: { reconnect?: boolean; serverTimeoutMs?: number } = {}) {
   const tokenFactory = typeof s === 'function' ? s : () => s.accessToken;
-  let b = new HubConnectionBuilder().withUrl(`${svc.url}/hubs/chat`, { accessTokenFactory: tokenFactory }).configureLogging(LogLevel.None);
+  let b = new HubConnectionBuilder()
+    .withUrl(`${svc.url}/hubs/chat`, { accessTokenFactory: tokenFactory })
+    .configureLogging(LogLevel.None);
   if (opts.reconnect) b = b.withAutomaticReconnect([0, 100, 200, 500]);
   const c = b.build();
   if (opts.serverTimeoutMs) {
@@ -69,17 +71,21 @@ test('a refused token fails at negotiate with 401, and the upgrade checks the to
   const s = await login(svc, 'mert');
   const ok = await call(svc.url, 'POST', '/hubs/chat/negotiate?negotiateVersion=1', { token: s.accessToken });
   assert.equal(ok.body.negotiateVersion, 1);
-  assert.deepEqual(ok.body.availableTransports.map((t: { transport: string }) => t.transport), ['WebSockets']);
+  assert.deepEqual(
+    ok.body.availableTransports.map((t: { transport: string }) => t.transport),
+    ['WebSockets'],
+  );
   const wsUrl = `${svc.url.replace('http', 'ws')}/hubs/chat?id=${ok.body.connectionToken}`;
-  const status = (url: string, headers: Record<string, string>) => new Promise<number>((resolve) => {
-    const ws = new WebSocket(url, { headers });
-    ws.on('unexpected-response', (_req, res) => resolve(res.statusCode ?? 0));
-    ws.on('open', () => {
-      ws.close();
-      resolve(101);
+  const status = (url: string, headers: Record<string, string>) =>
+    new Promise<number>((resolve) => {
+      const ws = new WebSocket(url, { headers });
+      ws.on('unexpected-response', (_req, res) => resolve(res.statusCode ?? 0));
+      ws.on('open', () => {
+        ws.close();
+        resolve(101);
+      });
+      ws.on('error', () => undefined);
     });
-    ws.on('error', () => undefined);
-  });
   assert.equal(await status(wsUrl, { origin: 'https://evil.example' }), 403);
   assert.equal(await status(wsUrl, {}), 401);
   assert.equal(await status(`${wsUrl}&access_token=${s.accessToken}`, { origin: 'app://corvane' }), 101);
@@ -93,7 +99,13 @@ test('two users in a server see each other live; each event arrives once per con
   const ca = connect(a);
   const cb = connect(b);
   const gotA = record(ca, ['NewMessage', 'NotificationCreated', 'TypingStarted']);
-  const gotB = record(cb, ['NewMessage', 'NotificationCreated', 'NotificationCountsUpdated', 'TypingStarted', 'MessageReactionUpdated']);
+  const gotB = record(cb, [
+    'NewMessage',
+    'NotificationCreated',
+    'NotificationCountsUpdated',
+    'TypingStarted',
+    'MessageReactionUpdated',
+  ]);
   await Promise.all([ca.start(), cb.start()]);
   // Ayşe joins both the server group and the channel group: still one copy of each event.
   await ca.invoke('JoinServer', ids.lounge);
@@ -105,7 +117,11 @@ test('two users in a server see each other live; each event arrives once per con
   await waitFor(() => gotB.find((e) => e.method === 'TypingStarted'), 2000, 'typing');
   assert.equal(gotB.find((e) => e.method === 'TypingStarted')!.payload.userId, a.user.id);
 
-  const sent = await client(svc, a)('POST', `/channels/${ids.general}/messages`, { content: `hello <@${b.user.id}>`, replyToMessageId: null, attachments: [] });
+  const sent = await client(svc, a)('POST', `/channels/${ids.general}/messages`, {
+    content: `hello <@${b.user.id}>`,
+    replyToMessageId: null,
+    attachments: [],
+  });
   assert.equal(sent.status, 201);
   await waitFor(() => gotB.some((e) => e.method === 'NotificationCreated'), 2000, 'notification');
   await sleep(150);
@@ -122,15 +138,33 @@ test('two users in a server see each other live; each event arrives once per con
   assert.equal(gotA.filter((e) => e.method === 'NotificationCreated').length, 0, 'no notification for the author');
 
   // A reaction by Deniz on Ayşe's message: broadcast plus a notification for Ayşe.
-  const hers = await client(svc, b)('POST', `/channels/${ids.general}/messages`, { content: 'reply to me', attachments: [] });
+  const hers = await client(svc, b)('POST', `/channels/${ids.general}/messages`, {
+    content: 'reply to me',
+    attachments: [],
+  });
   await client(svc, a)('PUT', `/channels/${ids.general}/messages/${hers.body.id}/reactions/me`, { unicodeEmoji: '🔥' });
   await waitFor(() => gotB.find((e) => e.method === 'MessageReactionUpdated'), 2000, 'reaction');
-  await waitFor(() => gotB.find((e) => e.method === 'NotificationCreated' && e.payload.type === 'message_reacted'), 2000, 'reaction notification');
+  await waitFor(
+    () => gotB.find((e) => e.method === 'NotificationCreated' && e.payload.type === 'message_reacted'),
+    2000,
+    'reaction notification',
+  );
   const reacted = gotB.find((e) => e.method === 'MessageReactionUpdated')!.payload;
-  assert.deepEqual(reacted.reactions.map((r: { key: string; count: number }) => [r.key, r.count]), [['🔥', 1]]);
+  assert.deepEqual(
+    reacted.reactions.map((r: { key: string; count: number }) => [r.key, r.count]),
+    [['🔥', 1]],
+  );
   // A reply to Deniz notifies Deniz.
-  await client(svc, b)('POST', `/channels/${ids.general}/messages`, { content: 'answering', replyToMessageId: sent.body.id, attachments: [] });
-  await waitFor(() => gotA.find((e) => e.method === 'NotificationCreated' && e.payload.type === 'reply_received'), 2000, 'reply notification');
+  await client(svc, b)('POST', `/channels/${ids.general}/messages`, {
+    content: 'answering',
+    replyToMessageId: sent.body.id,
+    attachments: [],
+  });
+  await waitFor(
+    () => gotA.find((e) => e.method === 'NotificationCreated' && e.payload.type === 'reply_received'),
+    2000,
+    'reply notification',
+  );
   await ca.stop();
   await cb.stop();
 });
@@ -143,10 +177,19 @@ test('a hidden channel never leaks: members without view rights get no events fr
   const got = record(cj, ['NewMessage']);
   await cj.start();
   await cj.invoke('JoinServer', ids.lounge);
-  const secret = await client(svc, owner)('POST', `/channels/${ids.modRoomId}/messages`, { content: 'mods only', attachments: [] });
-  const open = await client(svc, owner)('POST', `/channels/${ids.random}/messages`, { content: 'for everyone', attachments: [] });
+  const secret = await client(svc, owner)('POST', `/channels/${ids.modRoomId}/messages`, {
+    content: 'mods only',
+    attachments: [],
+  });
+  const open = await client(svc, owner)('POST', `/channels/${ids.random}/messages`, {
+    content: 'for everyone',
+    attachments: [],
+  });
   await waitFor(() => got.find((e) => e.payload.id === open.body.id), 2000, 'public message');
-  assert.equal(got.some((e) => e.payload.id === secret.body.id), false);
+  assert.equal(
+    got.some((e) => e.payload.id === secret.body.id),
+    false,
+  );
   await cj.stop();
 });
 
@@ -163,7 +206,10 @@ test('a conversation message is followed by ConversationUpdated and notifies the
   assert.equal(sent.status, 201);
   await waitFor(() => got.length >= 3, 2000, 'conversation events');
   await sleep(100);
-  assert.deepEqual(got.map((e) => e.method), ['ConversationMessageCreated', 'ConversationUpdated', 'NotificationCreated']);
+  assert.deepEqual(
+    got.map((e) => e.method),
+    ['ConversationMessageCreated', 'ConversationUpdated', 'NotificationCreated'],
+  );
   assert.equal(got[0].payload.id, sent.body.id);
   assert.equal(got[1].payload.conversationId, direct.id);
   assert.equal(got[2].payload.type, 'conversation_message_received');
@@ -216,20 +262,50 @@ test('test controls emit any event to a user or a group, and presence follows co
   const got = record(ca, ['Custom', 'PresenceChanged', 'FriendPresenceChanged']);
   await ca.start();
   await ca.invoke('JoinServer', ids.lounge);
-  const one = await call(svc.url, 'POST', '/__test/hub/emit', { body: { userId: a.user.id, method: 'Custom', payload: { n: 1 } } });
+  const one = await call(svc.url, 'POST', '/__test/hub/emit', {
+    body: { userId: a.user.id, method: 'Custom', payload: { n: 1 } },
+  });
   assert.equal(one.body.delivered, 1);
-  await call(svc.url, 'POST', '/__test/hub/emit', { body: { group: `server:${ids.lounge}`, method: 'Custom', payload: { n: 2 } } });
+  await call(svc.url, 'POST', '/__test/hub/emit', {
+    body: { group: `server:${ids.lounge}`, method: 'Custom', payload: { n: 2 } },
+  });
   await waitFor(() => got.filter((e) => e.method === 'Custom').length === 2, 2000, 'custom events');
-  assert.deepEqual(got.filter((e) => e.method === 'Custom').map((e) => e.payload.n), [1, 2]);
+  assert.deepEqual(
+    got.filter((e) => e.method === 'Custom').map((e) => e.payload.n),
+    [1, 2],
+  );
 
   const cb = connect(b);
   await cb.start();
-  await waitFor(() => got.find((e) => e.method === 'PresenceChanged' && e.payload.userId === b.user.id && e.payload.status === 'online'), 2000, 'online');
-  await waitFor(() => got.find((e) => e.method === 'FriendPresenceChanged' && e.payload.userId === b.user.id), 2000, 'friend presence');
+  await waitFor(
+    () =>
+      got.find(
+        (e) => e.method === 'PresenceChanged' && e.payload.userId === b.user.id && e.payload.status === 'online',
+      ),
+    2000,
+    'online',
+  );
+  await waitFor(
+    () => got.find((e) => e.method === 'FriendPresenceChanged' && e.payload.userId === b.user.id),
+    2000,
+    'friend presence',
+  );
   await client(svc, b)('PATCH', '/users/me', { status: 'dnd' });
-  await waitFor(() => got.find((e) => e.method === 'PresenceChanged' && e.payload.userId === b.user.id && e.payload.status === 'dnd'), 2000, 'dnd');
+  await waitFor(
+    () =>
+      got.find((e) => e.method === 'PresenceChanged' && e.payload.userId === b.user.id && e.payload.status === 'dnd'),
+    2000,
+    'dnd',
+  );
   await cb.stop();
-  await waitFor(() => got.find((e) => e.method === 'PresenceChanged' && e.payload.userId === b.user.id && e.payload.status === 'offline'), 2000, 'offline');
+  await waitFor(
+    () =>
+      got.find(
+        (e) => e.method === 'PresenceChanged' && e.payload.userId === b.user.id && e.payload.status === 'offline',
+      ),
+    2000,
+    'offline',
+  );
   await ca.stop();
 });
 
@@ -248,8 +324,18 @@ test('an invisible user keeps seeing their own custom status while others get no
   await client(svc, a)('PUT', '/presence/me/status', { manualStatus: 'invisible' });
   const last = (got: { payload: any }[]) => got.filter((e) => e.payload.userId === a.user.id).at(-1)?.payload;
   await waitFor(() => last(own)?.status === 'offline' && last(seen)?.status === 'offline', 2000, 'invisible reported');
-  assert.deepEqual(last(own), { userId: a.user.id, status: 'offline', customStatusText: 'Deep work', customStatusEmoji: '🎧' });
-  assert.deepEqual(last(seen), { userId: a.user.id, status: 'offline', customStatusText: null, customStatusEmoji: null });
+  assert.deepEqual(last(own), {
+    userId: a.user.id,
+    status: 'offline',
+    customStatusText: 'Deep work',
+    customStatusEmoji: '🎧',
+  });
+  assert.deepEqual(last(seen), {
+    userId: a.user.id,
+    status: 'offline',
+    customStatusText: null,
+    customStatusEmoji: null,
+  });
   await client(svc, a)('PUT', '/presence/me/status', { manualStatus: null });
   await ca.stop();
   await cb.stop();

@@ -7,7 +7,7 @@ let svc: DevService;
 before(async () => (svc = await start()));
 after(async () => svc.close());
 
-test('a shared invite link opens a page in the link\'s language that hands the code to the app; unknown codes and languages get a page saying so', async () => {
+test("a shared invite link opens a page in the link's language that hands the code to the app; unknown codes and languages get a page saying so", async () => {
   const owner = await login(svc, 'deniz');
   const ids = await demo(svc, owner);
   const invite = (await client(svc, owner)('POST', `/servers/${ids.lounge}/invites`, {})).body as { code: string };
@@ -21,7 +21,8 @@ test('a shared invite link opens a page in the link\'s language that hands the c
     assert.match(answer.headers.get('content-type') ?? '', /^text\/html/);
     const html = await answer.text();
     assert.match(html, new RegExp(`<html lang="${lang}">`));
-    for (const part of [invited, 'Corvane Lounge', members, `href="corvane://invite/${invite.code}"`]) assert.ok(html.includes(part), `${lang} page shows ${part}`);
+    for (const part of [invited, 'Corvane Lounge', members, `href="corvane://invite/${invite.code}"`])
+      assert.ok(html.includes(part), `${lang} page shows ${part}`);
   }
 
   for (const path of ['/en/invite/no-such-code', '/tr/invite/%3Cscript%3E', '/de/invite/' + invite.code]) {

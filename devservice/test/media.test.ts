@@ -40,7 +40,10 @@ test('a join grant holds a media token for the user and the room, limited to wha
   const other = await start({ mediaKey: KEY, mediaSecret: 'another-secret-that-is-long-enough-987654321' });
   try {
     const stranger = await login(other, 'john');
-    const foreign = await client(other, stranger)('POST', `/channels/${(await demo(other, await login(other, 'deniz'))).lobbyVoice}/voice/join`);
+    const foreign = await client(other, stranger)(
+      'POST',
+      `/channels/${(await demo(other, await login(other, 'deniz'))).lobbyVoice}/voice/join`,
+    );
     await assert.rejects(verifier.verify(foreign.body.token));
   } finally {
     await other.close();

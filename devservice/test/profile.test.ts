@@ -24,7 +24,9 @@ test('a profile lists the mutual servers with their ids and member counts', asyn
 test('a private note holds up to 512 characters, trimmed, and no more', async () => {
   const api = client(svc, deniz);
   const long = 'n'.repeat(512);
-  assert.deepEqual((await api('PUT', `/users/${mert.user.id}/note`, { content: `  ${long.slice(12)}  ` })).body, { content: long.slice(12) });
+  assert.deepEqual((await api('PUT', `/users/${mert.user.id}/note`, { content: `  ${long.slice(12)}  ` })).body, {
+    content: long.slice(12),
+  });
   assert.equal((await api('PUT', `/users/${mert.user.id}/note`, { content: long })).status, 200);
   assert.equal((await api('PUT', `/users/${mert.user.id}/note`, { content: long + 'x' })).status, 400);
   assert.deepEqual((await api('GET', `/users/${mert.user.id}/note`)).body, { content: long });

@@ -28,7 +28,8 @@ interface Hit {
   excerpt: string;
 }
 
-const search = (s: Session, query: Record<string, string>) => client(svc, s)('GET', `/search?${new URLSearchParams(query)}`);
+const search = (s: Session, query: Record<string, string>) =>
+  client(svc, s)('GET', `/search?${new URLSearchParams(query)}`);
 const hits = async (s: Session, query: Record<string, string>) => {
   const r = await search(s, query);
   assert.equal(r.status, 200, JSON.stringify(r.body));
@@ -52,8 +53,14 @@ test('global search: what each user may read, by scope, with every field of a hi
   assert.ok(random.messageId && !Number.isNaN(Date.parse(random.createdAt)));
 
   // A member without access to the moderators' room does not find it there.
-  assert.deepEqual((await hits(member, { q: 'quasar' })).results.map((h) => h.channelName), ['random']);
-  assert.deepEqual((await hits(owner, { q: 'quasar', scope: 'channel', channelId: ids.random })).results.map((h) => h.channelName), ['random']);
+  assert.deepEqual(
+    (await hits(member, { q: 'quasar' })).results.map((h) => h.channelName),
+    ['random'],
+  );
+  assert.deepEqual(
+    (await hits(owner, { q: 'quasar', scope: 'channel', channelId: ids.random })).results.map((h) => h.channelName),
+    ['random'],
+  );
   assert.equal((await hits(owner, { q: 'quasar', scope: 'server', serverId: ids.lounge })).results.length, 2);
   assert.equal((await hits(owner, { q: 'quasar', scope: 'dm' })).results.length, 0);
 
@@ -72,9 +79,15 @@ test('global search: pages by cursor, newest first, and refuses short queries an
   assert.ok(first.nextCursor);
   const second = await hits(owner, { q: 'the', limit: '10', cursor: first.nextCursor! });
   const ids1 = new Set(first.results.map((h) => h.messageId));
-  assert.ok(second.results.every((h) => !ids1.has(h.messageId)), 'pages do not overlap');
+  assert.ok(
+    second.results.every((h) => !ids1.has(h.messageId)),
+    'pages do not overlap',
+  );
   const times = [...first.results, ...second.results].map((h) => Date.parse(h.createdAt));
-  assert.deepEqual(times, [...times].sort((a, b) => b - a));
+  assert.deepEqual(
+    times,
+    [...times].sort((a, b) => b - a),
+  );
 
   const short = await search(owner, { q: ' ab ' });
   assert.equal(short.status, 400);

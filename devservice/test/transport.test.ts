@@ -29,10 +29,19 @@ async function patchMe(body: Buffer) {
 
 test('bodies that are not UTF-8 or hold lone surrogates answer 400 and change nothing', async () => {
   const cases: [string, Buffer][] = [
-    ['a byte that is never UTF-8', Buffer.concat([Buffer.from('{"displayName":"a'), Buffer.from([0xff]), Buffer.from('"}')])],
+    [
+      'a byte that is never UTF-8',
+      Buffer.concat([Buffer.from('{"displayName":"a'), Buffer.from([0xff]), Buffer.from('"}')]),
+    ],
     ['a sequence cut short', Buffer.concat([Buffer.from('{"displayName":"a'), Buffer.from([0xc3]), Buffer.from('"}')])],
-    ['an overlong encoding', Buffer.concat([Buffer.from('{"displayName":"a'), Buffer.from([0xc0, 0xaf]), Buffer.from('"}')])],
-    ['an encoded surrogate', Buffer.concat([Buffer.from('{"displayName":"a'), Buffer.from([0xed, 0xa0, 0x80]), Buffer.from('"}')])],
+    [
+      'an overlong encoding',
+      Buffer.concat([Buffer.from('{"displayName":"a'), Buffer.from([0xc0, 0xaf]), Buffer.from('"}')]),
+    ],
+    [
+      'an encoded surrogate',
+      Buffer.concat([Buffer.from('{"displayName":"a'), Buffer.from([0xed, 0xa0, 0x80]), Buffer.from('"}')]),
+    ],
     ['a lone high surrogate escape', Buffer.from('{"displayName":"a\\ud800"}')],
     ['a lone low surrogate escape', Buffer.from('{"displayName":"\\udc00a"}')],
     ['swapped halves', Buffer.from('{"displayName":"\\ude00\\ud83d"}')],
@@ -44,7 +53,10 @@ test('bodies that are not UTF-8 or hold lone surrogates answer 400 and change no
     assert.equal(res.body.code, 'common.malformed_json', what);
     assert.equal(typeof res.body.message, 'string', what);
   }
-  assert.equal((await call(svc.url, 'GET', '/api/users/me', { token: s.accessToken })).body.displayName, 'Deniz Yılmaz');
+  assert.equal(
+    (await call(svc.url, 'GET', '/api/users/me', { token: s.accessToken })).body.displayName,
+    'Deniz Yılmaz',
+  );
   // A proper pair, written raw or escaped, is text like any other.
   for (const body of ['{"displayName":"Deniz 😀"}', '{"displayName":"Deniz \\ud83d\\ude00"}']) {
     const res = await patchMe(Buffer.from(body));
@@ -83,22 +95,32 @@ test('a body shorter than its Content-Length, or one that drips in, is answered 
 test('the request log keeps requests with deeply nested bodies', async () => {
   await call(svc.url, 'DELETE', '/__test/requests');
   const nest = (depth: number) => '{"a":'.repeat(depth) + '1' + '}'.repeat(depth);
-  const deep = await call(svc.url, 'POST', '/api/nothing-here', { token: s.accessToken, raw: '['.repeat(200_000) + ']'.repeat(200_000) });
+  const deep = await call(svc.url, 'POST', '/api/nothing-here', {
+    token: s.accessToken,
+    raw: '['.repeat(200_000) + ']'.repeat(200_000),
+  });
   assert.equal(deep.status, 400);
   assert.equal(deep.body.code, 'common.malformed_json');
   const nested = await call(svc.url, 'POST', '/api/nothing-here', { token: s.accessToken, raw: nest(60) });
   assert.equal(nested.status, 404);
   const log = await call(svc.url, 'GET', '/__test/requests');
   assert.equal(log.status, 200);
-  const entries = (log.body as { path: string; status: number; body: unknown }[]).filter((e) => e.path === '/api/nothing-here');
-  assert.deepEqual(entries.map((e) => e.status), [400, 404]);
+  const entries = (log.body as { path: string; status: number; body: unknown }[]).filter(
+    (e) => e.path === '/api/nothing-here',
+  );
+  assert.deepEqual(
+    entries.map((e) => e.status),
+    [400, 404],
+  );
   // The kept body is cut at a fixed depth, so the log itself stays small and serialisable.
   assert.match(JSON.stringify(entries[1].body), /^(\{"a":){16}"\[nested\]"\}+$/);
 });
 
 async function rawHub(session: Session) {
   const neg = await call(svc.url, 'POST', '/hubs/chat/negotiate?negotiateVersion=1', { token: session.accessToken });
-  const ws = new WebSocket(`${svc.url.replace('http', 'ws')}/hubs/chat?id=${neg.body.connectionToken}&access_token=${session.accessToken}`);
+  const ws = new WebSocket(
+    `${svc.url.replace('http', 'ws')}/hubs/chat?id=${neg.body.connectionToken}&access_token=${session.accessToken}`,
+  );
   const closed = new Promise<void>((r) => ws.once('close', () => r()));
   await new Promise((r) => ws.once('open', r));
   ws.send('{"protocol":"json","version":1}\u001e');
@@ -130,7 +152,10 @@ test('typing calls are limited per connection; the extra ones fail and reach nob
   const mert = await login(svc, 'mert');
   const ids = await demo(svc, s);
   const connect = async (session: Session) => {
-    const c = new HubConnectionBuilder().withUrl(`${svc.url}/hubs/chat`, { accessTokenFactory: () => session.accessToken }).configureLogging(LogLevel.None).build();
+    const c = new HubConnectionBuilder()
+      .withUrl(`${svc.url}/hubs/chat`, { accessTokenFactory: () => session.accessToken })
+      .configureLogging(LogLevel.None)
+      .build();
     await c.start();
     await c.invoke('JoinChannel', ids.general);
     return c;

@@ -25,8 +25,7 @@ class PageHandler final : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
 
-    void requestStarted(QWebEngineUrlRequestJob *job) override
-    {
+    void requestStarted(QWebEngineUrlRequestJob *job) override {
         const QString path = job->requestUrl().path();
         if (path != QLatin1String("/") && path != QLatin1String("/index.html")) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
@@ -38,14 +37,13 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QWebEngineUrlScheme scheme(kScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled
-                    | QWebEngineUrlScheme::LocalAccessAllowed);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                    QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
 
     QApplication app(argc, argv);

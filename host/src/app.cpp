@@ -18,16 +18,16 @@
 #include "core/args.h"
 #include "core/host_texts.h"
 #include "core/static_context.h"
-#include "platform/linux/services_linux.h"
 #include "main_window.h"
+#include "platform/app_installer.h"
 #include "platform/linux/browser_launcher.h"
 #include "platform/linux/save_dialog.h"
+#include "platform/linux/services_linux.h"
 #include "platform/services.h"
-#include "platform/app_installer.h"
-#include "transfers/transfer_commands.h"
-#include "updates/update_commands.h"
 #include "trace.h"
+#include "transfers/transfer_commands.h"
 #include "tray.h"
+#include "updates/update_commands.h"
 #include "web_page.h"
 #include "window_operations.h"
 
@@ -75,12 +75,12 @@ public:
             m_tray->applyTexts();
             return nlohmann::json(nullptr);
         });
-        router.onSync<MediaAllowCapture>([page = m_page.get()](const MediaAllowCapture &cmd) -> Expected<nlohmann::json> {
-            page->allowCapture(cmd.kind == "display" ? AppPage::Capture::Display : AppPage::Capture::Camera);
-            return nlohmann::json(nullptr);
-        });
-        registerTransferCommands(router, m_bridge.get(),
-                                 std::make_shared<platform::QtSaveDialog>(m_window.get()),
+        router.onSync<MediaAllowCapture>(
+            [page = m_page.get()](const MediaAllowCapture &cmd) -> Expected<nlohmann::json> {
+                page->allowCapture(cmd.kind == "display" ? AppPage::Capture::Display : AppPage::Capture::Camera);
+                return nlohmann::json(nullptr);
+            });
+        registerTransferCommands(router, m_bridge.get(), std::make_shared<platform::QtSaveDialog>(m_window.get()),
                                  std::make_shared<platform::XdgBrowserLauncher>());
         registerUpdateCommands(
             router, m_bridge.get(),
@@ -99,8 +99,8 @@ public:
         });
 
         QObject::connect(m_window.get(), &MainWindow::focusChanged, m_bridge.get(), [this](bool focused) {
-            m_bridge->emitEvent(QStringLiteral("window://focus-changed"), focused ? QStringLiteral("true")
-                                                                                   : QStringLiteral("false"));
+            m_bridge->emitEvent(QStringLiteral("window://focus-changed"),
+                                focused ? QStringLiteral("true") : QStringLiteral("false"));
         });
 
         m_page->load(QUrl(qs(kAppOrigin) + QStringLiteral("/")));
@@ -134,7 +134,7 @@ private:
 void keepHiddenPageTimersOnTime() {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     for (const QByteArray &flag : {QByteArrayLiteral("--disable-background-timer-throttling"),
-                                  QByteArrayLiteral("--disable-renderer-backgrounding")}) {
+                                   QByteArrayLiteral("--disable-renderer-backgrounding")}) {
         if (flags.split(' ').contains(flag)) continue;
         if (!flags.isEmpty()) flags += ' ';
         flags += flag;
@@ -149,8 +149,8 @@ int run(int argc, char **argv, const HostBuildSettings &settings) {
     const std::vector<std::string> args(argv, argv + argc);
 
     // The static application context: identity, settings, asset table, policy.
-    auto context = buildStaticContext(settings.identity, settings.profiles, settings.activeProfile,
-                                      generated::bundledAssets());
+    auto context =
+        buildStaticContext(settings.identity, settings.profiles, settings.activeProfile, generated::bundledAssets());
     if (!context) {
         std::fprintf(stderr, "corvane: cannot build the application context: %s\n", context.error().message.c_str());
         return 101;

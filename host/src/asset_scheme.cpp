@@ -2,9 +2,9 @@
 
 #include <QBuffer>
 #include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 
@@ -55,21 +55,19 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job) {
         const double started = trace::now();
         reply(job, AssetTable::decode(*entry));
         trace::line("asset %.*s: %zu bytes, answered in %.1f ms", int(entry->path.size()), entry->path.data(),
-                    entry->originalSize,
-                    trace::now() - started);
+                    entry->originalSize, trace::now() - started);
         return;
     }
     // The entries' bytes are static data of the binary: the worker may outlive
     // the job (a cancelled request) or the handler without harm. The watcher
     // belongs to the job, so a cancelled request gets no reply.
     auto *watcher = new QFutureWatcher<Expected<Asset>>(job);
-    connect(watcher, &QFutureWatcherBase::finished, watcher,
-            [this, job, watcher, entry, started = trace::now()] {
-                reply(job, watcher->result());
-                trace::line("asset %.*s: %zu bytes, decoded on a worker, answered in %.1f ms",
-                            int(entry->path.size()), entry->path.data(), entry->originalSize, trace::now() - started);
-                watcher->deleteLater();
-            });
+    connect(watcher, &QFutureWatcherBase::finished, watcher, [this, job, watcher, entry, started = trace::now()] {
+        reply(job, watcher->result());
+        trace::line("asset %.*s: %zu bytes, decoded on a worker, answered in %.1f ms", int(entry->path.size()),
+                    entry->path.data(), entry->originalSize, trace::now() - started);
+        watcher->deleteLater();
+    });
     watcher->setFuture(QtConcurrent::run([entry] { return AssetTable::decode(*entry); }));
 }
 

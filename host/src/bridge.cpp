@@ -50,8 +50,8 @@ void HostBridge::install() {
 
 void HostBridge::emitEvent(const QString &name, const QString &payloadJson) {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, name, payloadJson] { emit hostEvent(name, payloadJson); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, name, payloadJson] { emit hostEvent(name, payloadJson); }, Qt::QueuedConnection);
         return;
     }
     emit hostEvent(name, payloadJson);
@@ -77,8 +77,10 @@ void HostBridge::invoke(const QString &id, const QString &name, const QString &a
                                                  : QString::fromStdString(result.error().message)] {
                           if (self) emit self->reply(id, ok, text);
                       };
-                      if (QThread::currentThread() == self->thread()) send();
-                      else QMetaObject::invokeMethod(self.data(), send, Qt::QueuedConnection);
+                      if (QThread::currentThread() == self->thread())
+                          send();
+                      else
+                          QMetaObject::invokeMethod(self.data(), send, Qt::QueuedConnection);
                   });
 }
 

@@ -105,8 +105,10 @@ void MainWindow::retryActivation() {
 }
 
 void MainWindow::toggleMaximize() {
-    if (isMaximized()) showNormal();
-    else showMaximized();
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
 }
 
 void MainWindow::startDragging() {

@@ -150,8 +150,10 @@ void Tray::onMenuTriggered(const QString &id) {
 void Tray::onActivated(QSystemTrayIcon::ActivationReason reason) {
     // Only a plain (left) click counts; the context menu opens on a right click.
     if (reason != QSystemTrayIcon::Trigger || !m_window) return;
-    if (m_window->isVisible() && !m_window->isMinimized()) m_window->hide();
-    else m_window->showMainWindow();
+    if (m_window->isVisible() && !m_window->isMinimized())
+        m_window->hide();
+    else
+        m_window->showMainWindow();
 }
 
 }  // namespace corvane

@@ -58,19 +58,19 @@ void AppPage::onFeaturePermissionRequested(const QUrl &origin, Feature feature) 
     bool grant = false;
     if (isAppOrigin(origin)) {
         switch (feature) {
-        case MediaAudioCapture:
-            grant = true;  // voice rooms
-            break;
-        case MediaVideoCapture:
-        case MediaAudioVideoCapture:
-            grant = takeAllowance(m_cameraAllowance);
-            break;
-        case DesktopVideoCapture:
-        case DesktopAudioVideoCapture:
-            grant = takeAllowance(m_displayAllowance);
-            break;
-        default:
-            break;
+            case MediaAudioCapture:
+                grant = true;  // voice rooms
+                break;
+            case MediaVideoCapture:
+            case MediaAudioVideoCapture:
+                grant = takeAllowance(m_cameraAllowance);
+                break;
+            case DesktopVideoCapture:
+            case DesktopAudioVideoCapture:
+                grant = takeAllowance(m_displayAllowance);
+                break;
+            default:
+                break;
         }
     }
     setFeaturePermission(origin, feature, grant ? PermissionGrantedByUser : PermissionDeniedByUser);

@@ -135,8 +135,10 @@ void registerShellOperations(HostBridge &bridge, MainWindow &windowRef, const Ap
     router.onSync<WindowRequestUserAttention>(
         withWindow([](MainWindow &w, const WindowRequestUserAttention &args) -> R {
             // No kind: nothing to cancel, alerts end when the window is focused.
-            if (args.kind == "critical") QApplication::alert(&w, 0);
-            else if (args.kind == "informational") QApplication::alert(&w, 3000);
+            if (args.kind == "critical")
+                QApplication::alert(&w, 0);
+            else if (args.kind == "informational")
+                QApplication::alert(&w, 3000);
             return json(nullptr);
         }));
 

@@ -88,8 +88,8 @@ TEST(AssetTable, UnknownPathsAreNotFound) {
     t.add("/index.html", "<html></html>");
     t.add("/assets/app.js", "1");
     AssetTable table(t.entries());
-    for (const char *path : {"/missing.js", "/assets", "/assets/", "/ASSETS/app.js", "/index.htm", "assets/app.js",
-                             "/../index.html"}) {
+    for (const char *path :
+         {"/missing.js", "/assets", "/assets/", "/ASSETS/app.js", "/index.htm", "assets/app.js", "/../index.html"}) {
         auto r = table.lookup(path);
         ASSERT_FALSE(r) << path;
         EXPECT_EQ(r.error().kind, ErrorKind::NotFound) << path;

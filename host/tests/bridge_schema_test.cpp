@@ -58,27 +58,37 @@ TEST(BridgeArguments, BadArgumentsAreErrorValuesNamingTheArgument) {
     const auto upload = with(std::type_identity<UploadPresignedPost>{});
     const Case cases[] = {
         {R"({})", sync, "sync_tray_menu_state: isAuthenticated must be a boolean, got nothing"},
-        {R"({"isAuthenticated":1,"presencePreference":"online"})", sync, "isAuthenticated must be a boolean, got an integer"},
-        {R"({"isAuthenticated":false,"presencePreference":null})", sync, "presencePreference must be a string, got null"},
+        {R"({"isAuthenticated":1,"presencePreference":"online"})", sync,
+         "isAuthenticated must be a boolean, got an integer"},
+        {R"({"isAuthenticated":false,"presencePreference":null})", sync,
+         "presencePreference must be a string, got null"},
         {R"([true,"online"])", sync, "expected one object of named arguments, got an array"},
-        {R"({"url":"u","fields":{"a":1},"fileName":"f","fileBytes":""})", upload, "fields.a must be a string, got an integer"},
+        {R"({"url":"u","fields":{"a":1},"fileName":"f","fileBytes":""})", upload,
+         "fields.a must be a string, got an integer"},
         {R"({"url":"u","fields":[],"fileName":"f","fileBytes":""})", upload, "fields must be an object, got an array"},
-        {R"({"url":"u","fields":{},"fileName":"f","fileBytes":[1,2]})", upload, "fileBytes must be Base64 text, got an array"},
-        {R"({"url":"u","fields":{},"fileName":"f","fileBytes":"AAE"})", upload, "fileBytes must be Base64 text, got a string"},
+        {R"({"url":"u","fields":{},"fileName":"f","fileBytes":[1,2]})", upload,
+         "fileBytes must be Base64 text, got an array"},
+        {R"({"url":"u","fields":{},"fileName":"f","fileBytes":"AAE"})", upload,
+         "fileBytes must be Base64 text, got a string"},
         {R"({"url":"u","fields":{},"fileName":"f","fileBytes":"A=AA"})", upload, "fileBytes must be Base64 text"},
-        {R"({"url":{"href":"x"}})", with(std::type_identity<OpenExternalUrl>{}), "open_external_url: url must be a string, got an object"},
+        {R"({"url":{"href":"x"}})", with(std::type_identity<OpenExternalUrl>{}),
+         "open_external_url: url must be a string, got an object"},
         {R"({"kind":"urgent"})", with(std::type_identity<WindowRequestUserAttention>{}),
          "kind must be one of \"critical\", \"informational\", got a string"},
         {R"({"key":"password"})", with(std::type_identity<CredentialsGet>{}), "key must be one of \"accessToken\""},
-        {R"({"shortcuts":["A",3]})", with(std::type_identity<GlobalShortcutRegister>{}), "shortcuts[1] must be a string, got an integer"},
+        {R"({"shortcuts":["A",3]})", with(std::type_identity<GlobalShortcutRegister>{}),
+         "shortcuts[1] must be a string, got an integer"},
         {R"({"notifications":[1,{"id":"x"}]})", with(std::type_identity<NotificationCancel>{}),
          "notifications[1] must be an integer or an object, got an object"},
         {R"({"title":""})", with(std::type_identity<NotificationNotify>{}), "title must be a non-empty string"},
-        {R"({"types":[{"id":"t","actions":[{"title":"x"}]}]})", with(std::type_identity<NotificationRegisterActionTypes>{}),
+        {R"({"types":[{"id":"t","actions":[{"title":"x"}]}]})",
+         with(std::type_identity<NotificationRegisterActionTypes>{}),
          "types[0].actions[0].id must be a non-empty string, got nothing"},
         {R"({"event":""})", with(std::type_identity<EventEmit>{}), "event must be a non-empty string, got a string"},
-        {R"({"target":"other","event":"e"})", with(std::type_identity<EventEmitTo>{}), "target must be one of \"main\""},
-        {R"({"language":"de","texts":{}})", with(std::type_identity<SetHostTexts>{}), "language must be one of \"en\", \"tr\""},
+        {R"({"target":"other","event":"e"})", with(std::type_identity<EventEmitTo>{}),
+         "target must be one of \"main\""},
+        {R"({"language":"de","texts":{}})", with(std::type_identity<SetHostTexts>{}),
+         "language must be one of \"en\", \"tr\""},
     };
     for (const auto &c : cases) {
         auto r = c.parse(json::parse(c.args));
@@ -94,9 +104,12 @@ TEST(Base64, DecodesEveryByteAndRefusesWhatIsNotBase64) {
     for (int i = 0; i < 256; ++i) all[i] = std::uint8_t(i);
     // Encoded by Node's Buffer.from(all).toString('base64').
     const std::string encoded =
-        "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0+P0BBQkNERUZHSElKS0xNTk9QUVJTV"
-        "FVWV1hZWltcXV5fYGFiY2RlZmdoaWprbG1ub3BxcnN0dXZ3eHl6e3x9fn+AgYKDhIWGh4iJiouMjY6PkJGSk5SVlpeYmZqbnJ2en6ChoqOkpaanqK"
-        "mqq6ytrq+wsbKztLW2t7i5uru8vb6/wMHCw8TFxsfIycrLzM3Oz9DR0tPU1dbX2Nna29zd3t/g4eLj5OXm5+jp6uvs7e7v8PHy8/T19vf4+fr7/P3+/w==";
+        "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0+"
+        "P0BBQkNERUZHSElKS0xNTk9QUVJTV"
+        "FVWV1hZWltcXV5fYGFiY2RlZmdoaWprbG1ub3BxcnN0dXZ3eHl6e3x9fn+"
+        "AgYKDhIWGh4iJiouMjY6PkJGSk5SVlpeYmZqbnJ2en6ChoqOkpaanqK"
+        "mqq6ytrq+wsbKztLW2t7i5uru8vb6/wMHCw8TFxsfIycrLzM3Oz9DR0tPU1dbX2Nna29zd3t/g4eLj5OXm5+jp6uvs7e7v8PHy8/"
+        "T19vf4+fr7/P3+/w==";
     auto decoded = decodeBase64(encoded);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, all);
@@ -113,7 +126,7 @@ TEST(HostTexts, TheClientsTextsReplaceTheWorkingOnesUntilTheNextHandOver) {
     EXPECT_EQ(texts.text("tray.show"), "Corvane'i Göster");
     EXPECT_EQ(texts.language(), "");
     const auto taken = texts.apply("en", {{"tray.show", "Show Corvane"},
-                                          {"tray.quit", ""},                       // empty: not taken
+                                          {"tray.quit", ""},                          // empty: not taken
                                           {"upload.failedStatus", "Upload failed."},  // lost its placeholder
                                           {"no.such.key", "x"}});
     EXPECT_EQ(taken, 1u);

@@ -13,11 +13,14 @@ TEST(SanitizeFileName, CleansSuggestedNames) {
     };
     const Case cases[] = {
         {"report.pdf", "report.pdf"},
-        {"  ..-hidden.txt. . ", "hidden.txt"},          // leading dots/hyphens, trailing dots/spaces
+        {"  ..-hidden.txt. . ", "hidden.txt"},  // leading dots/hyphens, trailing dots/spaces
         {"what?.png", "what_.png"},
         {"a\"b*c/d:e<f>g?h\\i|j.txt", "a_b_c_d_e_f_g_h_i_j.txt"},
-        {"tab\tnew\nline\x7f.txt", "tabnewline.txt"},   // control characters dropped
-        {"\xc2\x85" "c1\xc2\x9f" "x.txt", "c1x.txt"},   // U+0085 trimmed, U+009F dropped
+        {"tab\tnew\nline\x7f.txt", "tabnewline.txt"},  // control characters dropped
+        {"\xc2\x85"
+         "c1\xc2\x9f"
+         "x.txt",
+         "c1x.txt"},                                                    // U+0085 trimmed, U+009F dropped
         {"\xe3\x80\x80 wide space.txt\xe2\x80\xa8", "wide space.txt"},  // U+3000 and U+2028 trimmed
         {"file.", "file"},
         {"-.- -x", "x"},
@@ -45,8 +48,11 @@ TEST(SanitizeFileName, CleansSuggestedNames) {
 }
 
 TEST(SanitizeFileName, InvalidUtf8BecomesReplacementCharacters) {
-    EXPECT_EQ(sanitize_file_name("a\xff" "b.txt"), "a\xef\xbf\xbd" "b.txt");
-    EXPECT_EQ(sanitize_file_name("\xe2\x82"), "\xef\xbf\xbd");         // truncated sequence
+    EXPECT_EQ(sanitize_file_name("a\xff"
+                                 "b.txt"),
+              "a\xef\xbf\xbd"
+              "b.txt");
+    EXPECT_EQ(sanitize_file_name("\xe2\x82"), "\xef\xbf\xbd");  // truncated sequence
     EXPECT_EQ(sanitize_file_name("\xed\xa0\x80.txt"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd.txt");  // surrogate
 }
 

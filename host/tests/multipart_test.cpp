@@ -26,9 +26,10 @@ TEST(Multipart, FieldsThenTheFilePartLastWithItsContentType) {
     const std::string expected = part("Content-Disposition: form-data; name=\"Content-Type\"", "image/png") +
                                  part("Content-Disposition: form-data; name=\"key\"", "a/b.png") +
                                  part("Content-Disposition: form-data; name=\"policy\"", "p") +
-                                 part("Content-Disposition: form-data; name=\"file\"; filename=\"b.png\"\r\n"
-                                      "Content-Type: image/png",
-                                      std::string("\x89P\0\xff", 4)) +
+                                 part(
+                                     "Content-Disposition: form-data; name=\"file\"; filename=\"b.png\"\r\n"
+                                     "Content-Type: image/png",
+                                     std::string("\x89P\0\xff", 4)) +
                                  "--" + kBoundary + "--\r\n";
     EXPECT_EQ(form->body, expected);
 }
@@ -52,8 +53,10 @@ TEST(Multipart, ContentTypeComesFromTheTwoExactKeysOnly) {
         const auto at = form->body.find(fileHeader);
         ASSERT_NE(at, std::string::npos);
         const std::string after = form->body.substr(at + fileHeader.size());
-        if (c.type) EXPECT_EQ(after.rfind("Content-Type: " + *c.type + "\r\n\r\nx", 0), 0u) << after;
-        else EXPECT_EQ(after.rfind("\r\nx\r\n", 0), 0u) << after;
+        if (c.type)
+            EXPECT_EQ(after.rfind("Content-Type: " + *c.type + "\r\n\r\nx", 0), 0u) << after;
+        else
+            EXPECT_EQ(after.rfind("\r\nx\r\n", 0), 0u) << after;
     }
 }
 
@@ -72,8 +75,8 @@ TEST(Multipart, MediaTypeValidation) {
 }
 
 TEST(Multipart, NamesCannotBreakOutOfTheirHeader) {
-    auto form = buildMultipartForm({{"a\"\r\nX: y", "v\r\nstays data"}}, "evil\".png\r\nContent-Type: text/html",
-                                   {}, kBoundary);
+    auto form = buildMultipartForm({{"a\"\r\nX: y", "v\r\nstays data"}}, "evil\".png\r\nContent-Type: text/html", {},
+                                   kBoundary);
     ASSERT_TRUE(form);
     EXPECT_NE(form->body.find("name=\"a%22%0D%0AX: y\"\r\n\r\nv\r\nstays data\r\n"), std::string::npos);
     EXPECT_NE(form->body.find("filename=\"evil%22.png%0D%0AContent-Type: text/html\"\r\n\r\n"), std::string::npos);
@@ -87,7 +90,8 @@ TEST(Multipart, RandomBoundaryNeverOccursInTheData) {
     ASSERT_TRUE(form);
     EXPECT_EQ(form->body.rfind("--" + form->boundary + "\r\n", 0), 0u);
     std::size_t count = 0;
-    for (auto at = form->body.find(form->boundary); at != std::string::npos; at = form->body.find(form->boundary, at + 1)) {
+    for (auto at = form->body.find(form->boundary); at != std::string::npos;
+         at = form->body.find(form->boundary, at + 1)) {
         ++count;
     }
     EXPECT_EQ(count, 3u);  // two part delimiters and the closing one
@@ -99,10 +103,8 @@ TEST(Multipart, RandomBoundaryNeverOccursInTheData) {
 TEST(Multipart, StatusMapping) {
     for (int ok : {200, 201, 204, 299}) EXPECT_TRUE(uploadStatusOutcome(ok)) << ok;
     const std::pair<int, std::string> failures[] = {
-        {404, "Dosya depolama alanı hazır değil."},
-        {413, "Dosya boyutu izin verilen sınırı aşıyor."},
-        {403, "Dosya yüklenemedi (403)."},
-        {500, "Dosya yüklenemedi (500)."},
+        {404, "Dosya depolama alanı hazır değil."}, {413, "Dosya boyutu izin verilen sınırı aşıyor."},
+        {403, "Dosya yüklenemedi (403)."},          {500, "Dosya yüklenemedi (500)."},
         {302, "Dosya yüklenemedi (302)."},
     };
     for (const auto &[status, message] : failures) {

@@ -10,12 +10,30 @@
 using namespace corvane;
 
 TEST(Permissions, KnownNamesAndUnknownOnes) {
-    for (const char *name : {"sync_tray_menu_state", "upload_presigned_post", "install_app_update", "set_host_texts",
-                             "window.minimize", "window.toggleMaximize", "window.isMaximized", "window.startDragging",
-                             "window.close", "window.show", "window.unminimize", "window.setFocus",
-                             "window.requestUserAttention", "window.innerSize", "window.title", "app.getVersion",
-                             "event.emit", "webview.toggleDevtools", "notification.notify", "autostart.isEnabled",
-                             "deepLink.getCurrent", "globalShortcut.register", "credentials.get", "media.allowCapture"}) {
+    for (const char *name : {"sync_tray_menu_state",
+                             "upload_presigned_post",
+                             "install_app_update",
+                             "set_host_texts",
+                             "window.minimize",
+                             "window.toggleMaximize",
+                             "window.isMaximized",
+                             "window.startDragging",
+                             "window.close",
+                             "window.show",
+                             "window.unminimize",
+                             "window.setFocus",
+                             "window.requestUserAttention",
+                             "window.innerSize",
+                             "window.title",
+                             "app.getVersion",
+                             "event.emit",
+                             "webview.toggleDevtools",
+                             "notification.notify",
+                             "autostart.isEnabled",
+                             "deepLink.getCurrent",
+                             "globalShortcut.register",
+                             "credentials.get",
+                             "media.allowCapture"}) {
         auto r = checkOperation("main", name);
         ASSERT_TRUE(r) << name << ": " << r.error().message;
         EXPECT_EQ((*r)->name, name);
@@ -45,7 +63,8 @@ namespace {
 struct Replies {
     std::vector<std::pair<bool, std::string>> list;
     CommandReply collect() {
-        return [this](Expected<nlohmann::json> r) { list.emplace_back(r.has_value(), r ? r->dump() : r.error().message); };
+        return
+            [this](Expected<nlohmann::json> r) { list.emplace_back(r.has_value(), r ? r->dump() : r.error().message); };
     }
 };
 
@@ -66,8 +85,10 @@ TEST(BridgeRouter, RejectsBeforeDispatch) {
     });
 
     Replies replies;
-    router.call("main", "sync_tray_menu_state", R"({"isAuthenticated":true,"presencePreference":"dnd"})", replies.collect());
-    router.call("main", "sync_tray_menu_state", R"({"isAuthenticated":"yes","presencePreference":"dnd"})", replies.collect());
+    router.call("main", "sync_tray_menu_state", R"({"isAuthenticated":true,"presencePreference":"dnd"})",
+                replies.collect());
+    router.call("main", "sync_tray_menu_state", R"({"isAuthenticated":"yes","presencePreference":"dnd"})",
+                replies.collect());
     router.call("main", "sync_tray_menu_state", "{not json", replies.collect());
     router.call("main", "open_external_url", R"({"url":"https://x"})", replies.collect());
     router.call("main", "window.minimize", "{}", replies.collect());
@@ -97,7 +118,8 @@ TEST(BridgeRouter, RejectsBeforeDispatch) {
 // A handler that throws is answered with an error value instead of ending the host.
 TEST(BridgeRouter, AThrowingHandlerIsAnErrorValue) {
     BridgeRouter router;
-    router.onSync<AppGetName>([](const AppGetName &) -> Expected<nlohmann::json> { return nlohmann::json::array().at(3); });
+    router.onSync<AppGetName>(
+        [](const AppGetName &) -> Expected<nlohmann::json> { return nlohmann::json::array().at(3); });
     Replies replies;
     router.call("main", "app.getName", "", replies.collect());
     ASSERT_EQ(replies.list.size(), 1u);
@@ -110,12 +132,13 @@ TEST(BridgeRouter, AThrowingHandlerIsAnErrorValue) {
 TEST(BridgeRouter, HostMessagesFollowTheHandedOverTexts) {
     BridgeRouter router;
     std::string failure = "Dosya yüklenemedi (403).";
-    router.onSync<OpenExternalUrl>([&](const OpenExternalUrl &) -> Expected<nlohmann::json> { return corvane::failure(failure); });
+    router.onSync<OpenExternalUrl>(
+        [&](const OpenExternalUrl &) -> Expected<nlohmann::json> { return corvane::failure(failure); });
     Replies replies;
     HostTexts::shared().apply("", {});
     router.call("main", "open_external_url", R"({"url":"x"})", replies.collect());
-    HostTexts::shared().apply("en", {{"upload.failedStatus", "The file could not be uploaded ({status})."},
-                                     {"tray.quit", ""}});
+    HostTexts::shared().apply(
+        "en", {{"upload.failedStatus", "The file could not be uploaded ({status})."}, {"tray.quit", ""}});
     router.call("main", "open_external_url", R"({"url":"x"})", replies.collect());
     failure = "Tray menüsü güncellenemedi.";
     router.call("main", "open_external_url", R"({"url":"x"})", replies.collect());

@@ -44,7 +44,7 @@ bool validUtf8(const std::string &s) {
 }
 
 const std::string kEllipsis = "\xE2\x80\xA6";
-const std::string kFace = "\xF0\x9F\x98\x80";  // U+1F600, four bytes
+const std::string kFace = "\xF0\x9F\x98\x80";                                // U+1F600, four bytes
 const std::string kFamily = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";  // man ZWJ woman
 
 }  // namespace
@@ -61,7 +61,12 @@ TEST(NotificationText, CutsOnWholeCodePoints) {
         {"emoji at the cut stay whole", repeat(kFace, 10), repeat(kFace, 4) + kEllipsis, 5},
         {"emoji within the limit count once", repeat(kFace, 5), repeat(kFace, 5), 5},
         {"two-byte letters", repeat("\xC3\xBC", 8), repeat("\xC3\xBC", 3) + kEllipsis, 4},
-        {"invalid bytes become U+FFFD", std::string("a\xFF" "b"), "a\xEF\xBF\xBD" "b", 5},
+        {"invalid bytes become U+FFFD",
+         std::string("a\xFF"
+                     "b"),
+         "a\xEF\xBF\xBD"
+         "b",
+         5},
         {"a truncated sequence at the end", std::string("ab\xF0\x9F"), "ab\xEF\xBF\xBD\xEF\xBF\xBD", 5},
         {"an empty text", "", "", 5},
     };
@@ -104,8 +109,11 @@ Expected<NotificationRequest> parseNotificationRequest(const nlohmann::json &arg
 }
 
 TEST(NotificationRequests, ParseAndRejectBadArguments) {
-    auto ok = parseNotificationRequest(
-        {{"title", "Ada · Crew"}, {"body", "hi"}, {"extra", {{"kind", "notification"}}}, {"actionTypeId", "x"}, {"id", 7}});
+    auto ok = parseNotificationRequest({{"title", "Ada · Crew"},
+                                        {"body", "hi"},
+                                        {"extra", {{"kind", "notification"}}},
+                                        {"actionTypeId", "x"},
+                                        {"id", 7}});
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->title, "Ada · Crew");
     EXPECT_EQ(ok->id, 7);
@@ -127,7 +135,8 @@ TEST(NotificationRequests, ParseAndRejectBadArguments) {
     for (const auto &args : bad) EXPECT_FALSE(parseNotificationRequest(args)) << args.dump();
 
     auto types = parseNotificationActionTypes(
-        {{"types", {{{"id", "corvane-notification-actions"}, {"actions", {{{"id", "open-notification"}, {"title", "Aç"}}}}}}}});
+        {{"types",
+          {{{"id", "corvane-notification-actions"}, {"actions", {{{"id", "open-notification"}, {"title", "Aç"}}}}}}}});
     ASSERT_TRUE(types);
     ASSERT_EQ(types->size(), 1u);
     EXPECT_EQ((*types)[0].actions[0].title, "Aç");

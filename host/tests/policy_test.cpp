@@ -8,10 +8,17 @@ using namespace corvane;
 
 namespace {
 
-const ProfileSettings kRelease{"release", "https://api.corvane.app", "https://corvane.app", "https://api.klipy.com",
-                               "https://static.klipy.com", "", "", PolicyKind::Production};
-const ProfileSettings kLocal{"local", "http://127.0.0.1:8787", "http://127.0.0.1:8787", "http://127.0.0.1:8787",
-                             "http://127.0.0.1:8787", "", "", PolicyKind::Development};
+const ProfileSettings kRelease{"release",
+                               "https://api.corvane.app",
+                               "https://corvane.app",
+                               "https://api.klipy.com",
+                               "https://static.klipy.com",
+                               "",
+                               "",
+                               PolicyKind::Production};
+const ProfileSettings kLocal{
+    "local", "http://127.0.0.1:8787", "http://127.0.0.1:8787", "http://127.0.0.1:8787", "http://127.0.0.1:8787", "",
+    "",      PolicyKind::Development};
 
 const char *kProductionPolicy =
     "default-src 'self' app: data: blob:; base-uri 'self'; form-action 'self'; object-src 'none'; "
@@ -23,16 +30,19 @@ const char *kProductionPolicy =
     "connect-src 'self' https://corvane.app https://*.corvane.app wss://corvane.app wss://*.corvane.app "
     "https://api.klipy.com";
 
-#define LOOPBACK                                                                                            \
-    "http://127.0.0.1:* http://localhost:* https://127.0.0.1:* https://localhost:* ws://127.0.0.1:* "      \
+#define LOOPBACK                                                                                      \
+    "http://127.0.0.1:* http://localhost:* https://127.0.0.1:* https://localhost:* ws://127.0.0.1:* " \
     "ws://localhost:* wss://127.0.0.1:* wss://localhost:*"
 
 const char *kDevelopmentPolicy =
     "default-src 'self' app: data: blob:; base-uri 'self'; form-action 'self'; object-src 'none'; "
     "frame-ancestors 'none'; "
-    "img-src 'self' app: data: blob: https://127.0.0.1:8787 https://*.127.0.0.1:8787 http://127.0.0.1:8787 " LOOPBACK "; "
-    "media-src 'self' app: data: blob: https://127.0.0.1:8787 https://*.127.0.0.1:8787 http://127.0.0.1:8787 " LOOPBACK "; "
-    "font-src 'self' data: https://127.0.0.1:8787 https://*.127.0.0.1:8787 " LOOPBACK "; "
+    "img-src 'self' app: data: blob: https://127.0.0.1:8787 https://*.127.0.0.1:8787 http://127.0.0.1:8787 " LOOPBACK
+    "; "
+    "media-src 'self' app: data: blob: https://127.0.0.1:8787 https://*.127.0.0.1:8787 http://127.0.0.1:8787 " LOOPBACK
+    "; "
+    "font-src 'self' data: https://127.0.0.1:8787 https://*.127.0.0.1:8787 " LOOPBACK
+    "; "
     "style-src 'self' 'unsafe-inline'; script-src 'self' 'wasm-unsafe-eval' 'unsafe-eval'; worker-src 'self' blob:; "
     "connect-src 'self' https://127.0.0.1:8787 https://*.127.0.0.1:8787 wss://127.0.0.1:8787 wss://*.127.0.0.1:8787 "
     "http://127.0.0.1:8787 " LOOPBACK;

@@ -35,14 +35,16 @@ TEST(TransferUrl, RejectsWithEachCommandsMessages) {
         std::string invalid, scheme;
     };
     const Messages uses[] = {
-        {TransferUrlUse::Upload, "Geçersiz yükleme bağlantısı.", "Yalnızca http veya https yükleme bağlantıları desteklenir."},
+        {TransferUrlUse::Upload, "Geçersiz yükleme bağlantısı.",
+         "Yalnızca http veya https yükleme bağlantıları desteklenir."},
         {TransferUrlUse::Download, "Geçersiz dosya bağlantısı.", "Yalnızca http veya https dosyaları indirilebilir."},
         {TransferUrlUse::ExternalLink, "Geçersiz bağlantı.", "Yalnızca http veya https bağlantıları açılabilir."},
     };
-    const char *notUrls[] = {"", "   ", "not a url", "/relative/path", "example.com/x", "http://", "https:///x",
-                             "http:example.com", "https://exa mple.com/", "https://a\xff.com/"};
-    const char *otherSchemes[] = {"file:///etc/passwd", "ftp://example.com/a", "javascript:alert(1)",
-                                  "mailto:a@example.com", "data:text/html,x", "FILE:///tmp/x"};
+    const char *notUrls[] = {
+        "",        "   ",        "not a url",        "/relative/path",        "example.com/x",
+        "http://", "https:///x", "http:example.com", "https://exa mple.com/", "https://a\xff.com/"};
+    const char *otherSchemes[] = {"file:///etc/passwd",   "ftp://example.com/a", "javascript:alert(1)",
+                                  "mailto:a@example.com", "data:text/html,x",    "FILE:///tmp/x"};
     for (const auto &u : uses) {
         for (const char *text : notUrls) {
             auto url = checkTransferUrl(text, u.use);

@@ -93,7 +93,9 @@ std::string makeTarGz(const std::vector<Entry> &entries) {
                 archive_entry_set_filetype(entry, AE_IFREG);
                 archive_entry_set_size(entry, la_int64_t(e.data.size()));
                 break;
-            case Entry::Dir: archive_entry_set_filetype(entry, AE_IFDIR); break;
+            case Entry::Dir:
+                archive_entry_set_filetype(entry, AE_IFDIR);
+                break;
             case Entry::Symlink:
                 archive_entry_set_filetype(entry, AE_IFLNK);
                 archive_entry_set_symlink(entry, e.data.c_str());
@@ -102,7 +104,9 @@ std::string makeTarGz(const std::vector<Entry> &entries) {
                 archive_entry_set_filetype(entry, AE_IFREG);
                 archive_entry_set_hardlink(entry, e.data.c_str());
                 break;
-            case Entry::Fifo: archive_entry_set_filetype(entry, AE_IFIFO); break;
+            case Entry::Fifo:
+                archive_entry_set_filetype(entry, AE_IFIFO);
+                break;
         }
         archive_write_header(a, entry);
         if (e.kind == Entry::File) archive_write_data(a, e.data.data(), e.data.size());
@@ -135,22 +139,22 @@ TEST(Versions, PrecedenceFollowsSemanticVersioning) {
     } cases[] = {
         {"0.2.0", "0.1.9", 1},
         {"0.1.9", "0.1.9", 0},
-        {"0.1.10", "0.1.9", 1},           // numeric, not text, order
+        {"0.1.10", "0.1.9", 1},  // numeric, not text, order
         {"1.0.0", "0.99.99", 1},
         {"0.2.0-beta.1", "0.1.9", 1},
-        {"0.2.0-beta.1", "0.2.0", -1},    // a pre-release sorts below its release
+        {"0.2.0-beta.1", "0.2.0", -1},  // a pre-release sorts below its release
         {"0.2.0-alpha", "0.2.0-alpha.1", -1},
         {"0.2.0-alpha.1", "0.2.0-alpha.beta", -1},  // numeric identifiers first
         {"0.2.0-beta.2", "0.2.0-beta.11", -1},
         {"0.2.0-rc.1", "0.2.0-beta.11", 1},
-        {"0.2.0+build.5", "0.2.0", 0},    // build metadata is ignored
+        {"0.2.0+build.5", "0.2.0", 0},  // build metadata is ignored
     };
     for (const auto &c : cases) EXPECT_EQ(cmp(c.a, c.b), c.expected) << c.a << " vs " << c.b;
 }
 
 TEST(Versions, MalformedVersionsAreRefused) {
-    for (const char *bad : {"", "1", "1.2", "v1.2.3", "1.2.3.4", "01.2.3", "1.2.3-", "1.2.3-01", "1.2.3-a..b",
-                            "1.2.3+", "1.2.x", "1.2.3 ", "99999999999999999999.0.0"})
+    for (const char *bad : {"", "1", "1.2", "v1.2.3", "1.2.3.4", "01.2.3", "1.2.3-", "1.2.3-01", "1.2.3-a..b", "1.2.3+",
+                            "1.2.x", "1.2.3 ", "99999999999999999999.0.0"})
         EXPECT_FALSE(parseSemanticVersion(bad)) << bad;
 }
 
@@ -208,10 +212,12 @@ class Minisign : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir = new TempDir;
-        ASSERT_EQ(std::system("command -v minisign >/dev/null"), 0) << "the minisign command is needed (Debian: minisign)";
+        ASSERT_EQ(std::system("command -v minisign >/dev/null"), 0)
+            << "the minisign command is needed (Debian: minisign)";
         for (const char *name : {"a", "b"}) {
             const auto base = dir->path / name;
-            const std::string cmd = "minisign -G -W -p " + base.string() + ".pub -s " + base.string() + ".key >/dev/null";
+            const std::string cmd =
+                "minisign -G -W -p " + base.string() + ".pub -s " + base.string() + ".key >/dev/null";
             ASSERT_EQ(std::system(cmd.c_str()), 0);
         }
         writeFile(dir->path / "release.tar.gz", "release bytes\n");
@@ -222,9 +228,9 @@ protected:
     static void TearDownTestSuite() { delete dir; }
 
     static void sign(const char *key, const char *out, const char *flags) {
-        const std::string cmd = "minisign -S " + std::string(flags) + " -s " + (dir->path / key).string() +
-                                ".key -m " + (dir->path / "release.tar.gz").string() + " -x " +
-                                (dir->path / out).string() + " -t 'corvane 0.2.0' >/dev/null";
+        const std::string cmd = "minisign -S " + std::string(flags) + " -s " + (dir->path / key).string() + ".key -m " +
+                                (dir->path / "release.tar.gz").string() + " -x " + (dir->path / out).string() +
+                                " -t 'corvane 0.2.0' >/dev/null";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     static MinisignPublicKey key(const char *name) {
@@ -284,8 +290,8 @@ TEST_F(Minisign, UpdateKeySettingMustBeABase64PublicKeyFile) {
     EXPECT_EQ(encoded.size(), 152u);
     EXPECT_TRUE(parseUpdatePublicKey(encoded));
     const std::string keyLine = file.substr(file.find('\n') + 1);
-    for (const std::string &bad : {std::string(), std::string("!!!"), base64(keyLine), base64("untrusted comment: x\nAAAA\n"),
-                                   encoded.substr(0, 100)})
+    for (const std::string &bad : {std::string(), std::string("!!!"), base64(keyLine),
+                                   base64("untrusted comment: x\nAAAA\n"), encoded.substr(0, 100)})
         EXPECT_FALSE(parseUpdatePublicKey(bad)) << bad;
 }
 
@@ -308,7 +314,8 @@ TEST(Unpack, RefusesEntriesThatLeaveTheFolder) {
         {"link climbing out", {{"app/link", Entry::Symlink, "../../escape"}}},
         {"link climbing after a step", {{"app/link", Entry::Symlink, "sub/../../x"}}},
         {"hard link out", {{"app/hard", Entry::Hardlink, "../escape"}}},
-        {"write through a link", {{"app/", Entry::Dir, ""}, {"app/up", Entry::Symlink, "."}, {"app/up/f", Entry::File, "x"}}},
+        {"write through a link",
+         {{"app/", Entry::Dir, ""}, {"app/up", Entry::Symlink, "."}, {"app/up/f", Entry::File, "x"}}},
         {"special file", {{"app/fifo", Entry::Fifo, ""}}},
     };
     for (const auto &c : cases) {

@@ -28,8 +28,13 @@ interface Finding {
 /** Waits until the page's finite animations (fades, slides) are over, so colours are final. */
 async function settle(page: Page): Promise<void> {
   await page.evaluate(async () => {
-    const finite = document.getAnimations().filter((animation) => Number.isFinite(animation.effect?.getComputedTiming().endTime ?? Infinity));
-    await Promise.race([Promise.all(finite.map((animation) => animation.finished.catch(() => undefined))), new Promise((resolve) => setTimeout(resolve, 2000))]);
+    const finite = document
+      .getAnimations()
+      .filter((animation) => Number.isFinite(animation.effect?.getComputedTiming().endTime ?? Infinity));
+    await Promise.race([
+      Promise.all(finite.map((animation) => animation.finished.catch(() => undefined))),
+      new Promise((resolve) => setTimeout(resolve, 2000)),
+    ]);
   });
 }
 
@@ -38,8 +43,12 @@ async function audit(page: Page, rules?: string[]): Promise<Finding[]> {
   await settle(page);
   if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(await axeSource);
   return page.evaluate(async (only) => {
-    const axe = (window as unknown as { axe: { run: (context: Document, options: object) => Promise<{ violations: Finding[] }> } }).axe;
-    const options = only ? { runOnly: { type: 'rule', values: only }, resultTypes: ['violations'] } : { resultTypes: ['violations'] };
+    const axe = (
+      window as unknown as { axe: { run: (context: Document, options: object) => Promise<{ violations: Finding[] }> } }
+    ).axe;
+    const options = only
+      ? { runOnly: { type: 'rule', values: only }, resultTypes: ['violations'] }
+      : { resultTypes: ['violations'] };
     const result = await axe.run(document, options);
     return result.violations.map((violation) => ({
       id: violation.id,
@@ -47,7 +56,10 @@ async function audit(page: Page, rules?: string[]): Promise<Finding[]> {
       help: violation.help,
       nodes: violation.nodes.map((node) => {
         const raw = node as unknown as { target: string[]; failureSummary?: string };
-        return { target: raw.target.join(' '), summary: (raw.failureSummary ?? '').split('\n').slice(1, 2).join(' ').trim() };
+        return {
+          target: raw.target.join(' '),
+          summary: (raw.failureSummary ?? '').split('\n').slice(1, 2).join(' ').trim(),
+        };
       }),
     }));
   }, rules ?? null);
@@ -55,11 +67,19 @@ async function audit(page: Page, rules?: string[]): Promise<Finding[]> {
 
 function report(view: string, findings: Finding[]): string {
   return findings
-    .map((finding) => `${view}: [${finding.impact}] ${finding.id} (${finding.help}), ${finding.nodes.length} element(s)\n` + finding.nodes.slice(0, 8).map((node) => `    ${node.target}  ${node.summary}`).join('\n'))
+    .map(
+      (finding) =>
+        `${view}: [${finding.impact}] ${finding.id} (${finding.help}), ${finding.nodes.length} element(s)\n` +
+        finding.nodes
+          .slice(0, 8)
+          .map((node) => `    ${node.target}  ${node.summary}`)
+          .join('\n'),
+    )
     .join('\n');
 }
 
-const serious = (findings: Finding[]) => findings.filter((finding) => finding.impact === 'serious' || finding.impact === 'critical');
+const serious = (findings: Finding[]) =>
+  findings.filter((finding) => finding.impact === 'serious' || finding.impact === 'critical');
 
 /** Audits what the page shows: all rules in the current theme, colour contrast in every theme. */
 async function auditView(page: Page, view: string, failures: string[], everyTheme = false): Promise<void> {
@@ -161,10 +181,16 @@ for (const { locale, tag } of LANGUAGES) {
       await page.keyboard.press('Escape');
       await page.locator('.server-settings').waitFor({ state: 'detached' });
 
-      await page.locator('.user-panel').getByRole('button', { name: /^(Profile|Profil)$/ }).click();
+      await page
+        .locator('.user-panel')
+        .getByRole('button', { name: /^(Profile|Profil)$/ })
+        .click();
       await page.locator('.user-settings').waitFor();
       await auditView(page, 'user settings', failures, everyTheme);
-      await page.locator('.user-settings').getByRole('button', { name: /^(Close|Kapat)$/ }).click();
+      await page
+        .locator('.user-settings')
+        .getByRole('button', { name: /^(Close|Kapat)$/ })
+        .click();
       await page.locator('.user-settings').waitFor({ state: 'detached' });
 
       await page.locator('.server-rail__home').click();
@@ -191,16 +217,29 @@ test("a message from someone else in the open channel reaches the live region on
   const mert = await signInDemo('mert');
   const channels = await channelIdsOf(mert, 'Corvane Lounge');
   const post = async (session: DemoSession, channel: string, content: string) =>
-    (await serviceCall(session, 'POST', `/channels/${channels[channel]}/messages`, { content, replyToMessageId: null, attachments: [] })).json() as Promise<{ id: string }>;
+    (
+      await serviceCall(session, 'POST', `/channels/${channels[channel]}/messages`, {
+        content,
+        replyToMessageId: null,
+        attachments: [],
+      })
+    ).json() as Promise<{ id: string }>;
 
   await e2e.withSignedInPage('deniz', {}, async ({ page, session: deniz }) => {
     await page.locator('.channel-sidebar [data-channel-name="general"]').click();
-    await page.locator(`.channel-centre.is-channel[data-channel-id="${channels.general}"] .message-row`).first().waitFor({ timeout: 20_000 });
+    await page
+      .locator(`.channel-centre.is-channel[data-channel-id="${channels.general}"] .message-row`)
+      .first()
+      .waitFor({ timeout: 20_000 });
     // Every text the region is given, in order (a screen reader reads each change once).
     await page.evaluate(() => {
       const region = document.querySelector('.live-announcer[aria-live="polite"]')!;
       const said: string[] = ((window as unknown as { said: string[] }).said = []);
-      new MutationObserver(() => said.push(region.textContent ?? '')).observe(region, { childList: true, characterData: true, subtree: true });
+      new MutationObserver(() => said.push(region.textContent ?? '')).observe(region, {
+        childList: true,
+        characterData: true,
+        subtree: true,
+      });
     });
     // The timeline itself is silent: its backlog is never read out.
     assert.equal(await page.locator('.timeline-list[role="log"][aria-live="off"]').count(), 1);
@@ -231,23 +270,36 @@ test("a message from someone else in the open channel reaches the live region on
     assert.deepEqual(typed.slice(1), ['Mert Kaya is typing...']);
 
     // The same for the conversation on screen in the home workspace.
-    const conversations = (await (await serviceCall(deniz, 'GET', '/conversations')).json()) as { id: string; type: string; members: { username: string }[] }[];
+    const conversations = (await (await serviceCall(deniz, 'GET', '/conversations')).json()) as {
+      id: string;
+      type: string;
+      members: { username: string }[];
+    }[];
     const direct = conversations.find((c) => c.type === 'direct' && c.members.some((m) => m.username === 'mert'))!.id;
     await page.locator('.server-rail__home').click();
     await page.locator('.conversation-list .conversation-row', { hasText: 'Mert Kaya' }).first().click();
     await page.locator('.conversation-view .message-row').first().waitFor({ timeout: 15_000 });
     await serviceCall(mert, 'POST', `/conversations/${direct}/messages`, { content: `Direct from Mert ${stamp}` });
-    await page.locator(`.conversation-view .message-row:has-text("Direct from Mert ${stamp}")`).waitFor({ timeout: 10_000 });
+    await page
+      .locator(`.conversation-view .message-row:has-text("Direct from Mert ${stamp}")`)
+      .waitFor({ timeout: 10_000 });
     await page.waitForTimeout(500);
     const later = await page.evaluate(() => (window as unknown as { said: string[] }).said.filter(Boolean));
-    assert.deepEqual(later, [`Mert Kaya: Fresh from Mert ${stamp}`, 'Mert Kaya is typing...', `Mert Kaya: Direct from Mert ${stamp}`]);
+    assert.deepEqual(later, [
+      `Mert Kaya: Fresh from Mert ${stamp}`,
+      'Mert Kaya is typing...',
+      `Mert Kaya: Direct from Mert ${stamp}`,
+    ]);
 
     // With the system asking for reduced motion, rows change state without transitions or animations.
     await page.emulateMedia({ reducedMotion: 'reduce' });
-    const motion = await page.locator('.message-row').first().evaluate((row) => {
-      const style = getComputedStyle(row);
-      return [style.transitionDuration, style.animationDuration, document.documentElement.dataset.performance];
-    });
+    const motion = await page
+      .locator('.message-row')
+      .first()
+      .evaluate((row) => {
+        const style = getComputedStyle(row);
+        return [style.transitionDuration, style.animationDuration, document.documentElement.dataset.performance];
+      });
     assert.deepEqual(motion, ['0s', '0s', 'dengeli']);
   });
   assert.deepEqual(e2e.pageErrors, []);

@@ -58,7 +58,11 @@ test('a correct sign-in shows the signed-in user, a reload keeps it, sign-out re
 
   await page.getByRole('button', { name: 'Sign out' }).click();
   await page.locator('.auth-card').waitFor();
-  const stored = await page.evaluate(() => [localStorage.getItem('accessToken'), localStorage.getItem('refreshToken'), localStorage.getItem('user')]);
+  const stored = await page.evaluate(() => [
+    localStorage.getItem('accessToken'),
+    localStorage.getItem('refreshToken'),
+    localStorage.getItem('user'),
+  ]);
   assert.deepEqual(stored, [null, null, null]);
 
   await page.setViewportSize({ width: 900, height: 600 });
@@ -109,9 +113,17 @@ test('before sign-in the page comes in the browser’s language and fetches only
       await window.page.locator('.auth-card').waitFor();
       assert.equal(await window.page.getByRole('button', { name: submit, exact: true }).count(), 1);
       // No text of the page is a bare key.
-      assert.doesNotMatch(await window.page.locator('body').innerText(), /\b(login|common|app|errors)\.[a-z]+\.[A-Za-z.]+/);
-      const scripts = await window.page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
-      assert.ok(scripts.some((name) => name.includes(`/${own}-`)), `${own} was fetched`);
+      assert.doesNotMatch(
+        await window.page.locator('body').innerText(),
+        /\b(login|common|app|errors)\.[a-z]+\.[A-Za-z.]+/,
+      );
+      const scripts = await window.page.evaluate(() =>
+        performance.getEntriesByType('resource').map((entry) => entry.name),
+      );
+      assert.ok(
+        scripts.some((name) => name.includes(`/${own}-`)),
+        `${own} was fetched`,
+      );
       assert.ok(!scripts.some((name) => name.includes(`/${other}-`)), `${other} was not fetched`);
       if (locale === 'tr-TR') await e2e.screenshot(window.page, 'sign-in-tr-900x600');
     } finally {

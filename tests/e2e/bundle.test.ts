@@ -20,7 +20,11 @@ test('the page renders its root without script errors', async () => {
 test('Inter and Manrope load in the weights the interface uses, including Turkish letters', async () => {
   const loaded = await page.evaluate(async () => {
     const faces: Array<[string, string]> = [
-      ['Inter', '400'], ['Inter', '600'], ['Inter', '800'], ['Manrope', '700'], ['Manrope', '800'],
+      ['Inter', '400'],
+      ['Inter', '600'],
+      ['Inter', '800'],
+      ['Manrope', '700'],
+      ['Manrope', '800'],
     ];
     const results: Record<string, boolean> = {};
     for (const [family, weight] of faces) {

@@ -6,7 +6,15 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import type { Locator, Page } from 'playwright-core';
 import { setUpE2E } from './support/fixture.ts';
-import { channelIdsOf, json, SERVICE_ORIGIN, serverIdOf, serviceCall, testControl, type DemoSession } from './support/session.ts';
+import {
+  channelIdsOf,
+  json,
+  SERVICE_ORIGIN,
+  serverIdOf,
+  serviceCall,
+  testControl,
+  type DemoSession,
+} from './support/session.ts';
 
 // A 4x4 red PNG.
 const PNG_BYTES = Buffer.from(
@@ -29,7 +37,9 @@ interface Message {
 }
 
 async function newest(channel: string): Promise<Message> {
-  const page = await json<{ messages: Message[] }>(await serviceCall(deniz, 'GET', `/channels/${channelIds[channel]}/messages?limit=1`));
+  const page = await json<{ messages: Message[] }>(
+    await serviceCall(deniz, 'GET', `/channels/${channelIds[channel]}/messages?limit=1`),
+  );
   return page.messages.at(-1)!;
 }
 
@@ -89,7 +99,9 @@ test('a mention picked from the suggestions is sent as a token and shown with th
 
 test('a picked file is uploaded through the service storage and shown in the message', async () => {
   await testControl('DELETE', '/requests');
-  await page.locator('[data-testid="composer-file-input"]').setInputFiles({ name: 'red-square.png', mimeType: 'image/png', buffer: PNG_BYTES });
+  await page
+    .locator('[data-testid="composer-file-input"]')
+    .setInputFiles({ name: 'red-square.png', mimeType: 'image/png', buffer: PNG_BYTES });
   await page.locator('.composer-attachment').waitFor();
   assert.match((await page.locator('.composer-attachment__meta').textContent()) ?? '', /B$/);
   await e2e.screenshot(page, 'composer-attachment-1280x800');
@@ -98,8 +110,13 @@ test('a picked file is uploaded through the service storage and shown in the mes
   const sent = await waitForNewest('general', (m) => m.attachments.length === 1);
   assert.equal(sent.attachments[0]!.fileName, 'red-square.png');
   const log = await json<{ method: string; path: string; status: number }[]>(await testControl('GET', '/requests'));
-  assert.ok(log.some((entry) => entry.method === 'POST' && entry.path.startsWith('/storage/upload') && entry.status < 300), 'the bytes went to the storage service');
-  const stored = await fetch(sent.attachments[0]!.url.startsWith('http') ? sent.attachments[0]!.url : SERVICE_ORIGIN + sent.attachments[0]!.url);
+  assert.ok(
+    log.some((entry) => entry.method === 'POST' && entry.path.startsWith('/storage/upload') && entry.status < 300),
+    'the bytes went to the storage service',
+  );
+  const stored = await fetch(
+    sent.attachments[0]!.url.startsWith('http') ? sent.attachments[0]!.url : SERVICE_ORIGIN + sent.attachments[0]!.url,
+  );
   assert.deepEqual(Buffer.from(await stored.arrayBuffer()), PNG_BYTES);
   const row = messageRow(page, sent.id);
   await row.waitFor({ timeout: 10_000 });
@@ -114,7 +131,9 @@ test('a GIF picked from the provider is sent as its address with a provider prev
   await picker.getByRole('searchbox').fill('cats');
   await picker.getByRole('button', { name: 'cats happy dance' }).waitFor({ timeout: 10_000 });
   await e2e.screenshot(page, 'composer-gif-1280x800');
-  const log = await json<{ method: string; path: string; query: Record<string, string> }[]>(await testControl('GET', '/requests'));
+  const log = await json<{ method: string; path: string; query: Record<string, string> }[]>(
+    await testControl('GET', '/requests'),
+  );
   const search = log.find((entry) => entry.method === 'GET' && entry.path.endsWith('/gifs/search'));
   assert.equal(search?.query.q, 'cats');
   assert.equal(search?.query.locale, 'en_US');
@@ -141,30 +160,46 @@ test('a poll is created from the add menu with its trimmed options', async () =>
   await dialog.waitFor({ state: 'detached' });
   const sent = await waitForNewest('general', (m) => m.poll !== null);
   assert.equal(sent.poll!.question, 'Where do we meet?');
-  assert.deepEqual(sent.poll!.options.map((o) => o.label), ['Online', 'Office']);
+  assert.deepEqual(
+    sent.poll!.options.map((o) => o.label),
+    ['Online', 'Office'],
+  );
   await messageRow(page, sent.id).waitFor({ timeout: 10_000 });
 });
 
 test('in slow mode a member sees the wait after sending and cannot send again', async () => {
-  await json(await serviceCall(deniz, 'PATCH', `/servers/${loungeId}/channels/${channelIds.random}`, { name: 'random', topic: null, slowmodeSeconds: 60 }));
-  await e2e.withSignedInPage('john', { viewport: { width: 900, height: 600 }, locale: 'tr-TR' }, async ({ page: johnPage }) => {
-    await channelRow(johnPage, 'random').waitFor({ timeout: 20_000 });
-    await openChannel(johnPage, 'random');
-    await johnPage.locator('.composer__slowmode').waitFor();
-    await textBox(johnPage).fill('Bir mesaj');
-    await textBox(johnPage).press('Enter');
-    await waitForNewest('random', (m) => m.content === 'Bir mesaj');
-    const waiting = johnPage.locator('.composer__slowmode.is-waiting');
-    await waiting.waitFor({ timeout: 10_000 });
-    assert.match((await waiting.textContent()) ?? '', /^Yavaş mod açık\. (60|59) saniye sonra yeniden gönderebilirsin\.$/);
-    await e2e.screenshot(johnPage, 'composer-slowmode-900x600-tr');
-    await textBox(johnPage).fill('İkinci mesaj');
-    await textBox(johnPage).press('Enter');
-    assert.equal(await johnPage.locator('.composer__send').isDisabled(), true);
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    assert.equal((await newest('random')).content, 'Bir mesaj');
-    assert.equal(await textBox(johnPage).inputValue(), 'İkinci mesaj');
-  });
+  await json(
+    await serviceCall(deniz, 'PATCH', `/servers/${loungeId}/channels/${channelIds.random}`, {
+      name: 'random',
+      topic: null,
+      slowmodeSeconds: 60,
+    }),
+  );
+  await e2e.withSignedInPage(
+    'john',
+    { viewport: { width: 900, height: 600 }, locale: 'tr-TR' },
+    async ({ page: johnPage }) => {
+      await channelRow(johnPage, 'random').waitFor({ timeout: 20_000 });
+      await openChannel(johnPage, 'random');
+      await johnPage.locator('.composer__slowmode').waitFor();
+      await textBox(johnPage).fill('Bir mesaj');
+      await textBox(johnPage).press('Enter');
+      await waitForNewest('random', (m) => m.content === 'Bir mesaj');
+      const waiting = johnPage.locator('.composer__slowmode.is-waiting');
+      await waiting.waitFor({ timeout: 10_000 });
+      assert.match(
+        (await waiting.textContent()) ?? '',
+        /^Yavaş mod açık\. (60|59) saniye sonra yeniden gönderebilirsin\.$/,
+      );
+      await e2e.screenshot(johnPage, 'composer-slowmode-900x600-tr');
+      await textBox(johnPage).fill('İkinci mesaj');
+      await textBox(johnPage).press('Enter');
+      assert.equal(await johnPage.locator('.composer__send').isDisabled(), true);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      assert.equal((await newest('random')).content, 'Bir mesaj');
+      assert.equal(await textBox(johnPage).inputValue(), 'İkinci mesaj');
+    },
+  );
 });
 
 test('the page raised no script errors', () => {

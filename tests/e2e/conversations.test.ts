@@ -28,10 +28,13 @@ async function openConversation(page: Page, name: string): Promise<void> {
 }
 
 const composer = (page: Page): Locator => page.locator('.conversation-composer textarea');
-const rowWithText = (page: Page, text: string): Locator => page.locator('.conversation-view .message-row', { hasText: text });
+const rowWithText = (page: Page, text: string): Locator =>
+  page.locator('.conversation-view .message-row', { hasText: text });
 
 async function newestMessage(session: DemoSession, conversationId: string): Promise<{ id: string; content: string }> {
-  const page = await json<{ messages: { id: string; content: string }[] }>(await serviceCall(session, 'GET', `/conversations/${conversationId}/messages?limit=5`));
+  const page = await json<{ messages: { id: string; content: string }[] }>(
+    await serviceCall(session, 'GET', `/conversations/${conversationId}/messages?limit=5`),
+  );
   return page.messages[page.messages.length - 1];
 }
 
@@ -56,7 +59,11 @@ test('a direct message, its edit and a reaction reach the other person live', as
   await composer(denizPage).press('Enter');
   assert.equal(await composer(denizPage).inputValue(), '');
   await rowWithText(mertPage, 'See you at nine').waitFor({ timeout: 10_000 });
-  assert.equal(await rowWithText(denizPage, 'See you at nine').count(), 1, 'the sender sees it once (the send answer and the hub event)');
+  assert.equal(
+    await rowWithText(denizPage, 'See you at nine').count(),
+    1,
+    'the sender sees it once (the send answer and the hub event)',
+  );
   const sent = await newestMessage(deniz, directId);
   assert.equal(sent.content, 'See you at nine');
   const ownRow = denizPage.locator(`.message-row[data-message-id="${sent.id}"]`);
@@ -91,15 +98,21 @@ test("a friend's first message creates the direct conversation and selects it", 
   await denizPage.getByRole('button', { name: 'Home' }).click();
   const ayse = denizPage.locator('.friends-list .person-row', { hasText: 'Ayşe Demir' });
   await ayse.getByRole('button', { name: 'Message' }).click();
-  await denizPage.locator('.conversation-list .conversation-row.is-draft', { hasText: 'Ayşe Demir' }).waitFor({ timeout: 10_000 });
+  await denizPage
+    .locator('.conversation-list .conversation-row.is-draft', { hasText: 'Ayşe Demir' })
+    .waitFor({ timeout: 10_000 });
   assert.equal(await composer(denizPage).getAttribute('placeholder'), 'Start a chat with @ayse');
   await e2e.screenshot(denizPage, 'conversation-draft-1280x800-en');
 
   await composer(denizPage).fill('Hi Ayşe, want to join the raid?');
   await composer(denizPage).press('Enter');
   await rowWithText(denizPage, 'Hi Ayşe, want to join the raid?').waitFor({ timeout: 10_000 });
-  await denizPage.locator('.conversation-list .conversation-row.is-draft').waitFor({ state: 'detached', timeout: 10_000 });
-  await denizPage.locator('.conversation-list .conversation-row.is-active', { hasText: 'Ayşe Demir' }).waitFor({ timeout: 10_000 });
+  await denizPage
+    .locator('.conversation-list .conversation-row.is-draft')
+    .waitFor({ state: 'detached', timeout: 10_000 });
+  await denizPage
+    .locator('.conversation-list .conversation-row.is-active', { hasText: 'Ayşe Demir' })
+    .waitFor({ timeout: 10_000 });
   assert.equal(await composer(denizPage).getAttribute('placeholder'), 'Send a message to @ayse');
 
   const conversations = await json<ConversationInfo[]>(await serviceCall(deniz, 'GET', '/conversations'));
@@ -112,7 +125,9 @@ test("a friend's first message creates the direct conversation and selects it", 
 test('a reader further up keeps their place when a message comes, and the bar leads back to it', async () => {
   await openConversation(denizPage, 'Mert Kaya');
   for (let index = 1; index <= 25; index += 1) {
-    await json(await serviceCall(mert, 'POST', `/conversations/${directId}/messages`, { content: `Filler line ${index}` }));
+    await json(
+      await serviceCall(mert, 'POST', `/conversations/${directId}/messages`, { content: `Filler line ${index}` }),
+    );
   }
   await rowWithText(denizPage, 'Filler line 25').waitFor({ timeout: 10_000 });
   const scroller = denizPage.locator('.conversation-view .timeline-scroller');
@@ -121,7 +136,9 @@ test('a reader further up keeps their place when a message comes, and the bar le
 
   await scroller.evaluate((element) => element.scrollTo({ top: 0 }));
   await until(async () => (await scroller.evaluate((element) => element.scrollTop)) < 1, 'the reader at the top');
-  await json(await serviceCall(mert, 'POST', `/conversations/${directId}/messages`, { content: 'Arrived while reading back' }));
+  await json(
+    await serviceCall(mert, 'POST', `/conversations/${directId}/messages`, { content: 'Arrived while reading back' }),
+  );
   const bar = denizPage.locator('.conversation-view .timeline-new-bar');
   await bar.waitFor({ timeout: 10_000 });
   assert.ok((await scroller.evaluate((element) => element.scrollTop)) < 1, 'the reader stays where they were');
@@ -138,7 +155,9 @@ test('the conversation view in Turkish fits a small window', async () => {
   await e2e.withSignedInPage('mert', { viewport: { width: 900, height: 600 }, locale: 'tr-TR' }, async ({ page }) => {
     await page.getByRole('button', { name: 'Ana sayfa' }).click();
     await page.locator('.conversation-list .conversation-row', { hasText: 'Hafta sonu planı' }).first().click();
-    await page.locator('.conversation-view .conversation-header__title', { hasText: 'Hafta sonu planı' }).waitFor({ timeout: 15_000 });
+    await page
+      .locator('.conversation-view .conversation-header__title', { hasText: 'Hafta sonu planı' })
+      .waitFor({ timeout: 15_000 });
     assert.equal(await composer(page).getAttribute('placeholder'), 'Hafta sonu planı grubuna mesaj gönder');
     const header = await page.locator('.conversation-header').boundingBox();
     const view = await page.locator('.conversation-view').boundingBox();
@@ -148,7 +167,9 @@ test('the conversation view in Turkish fits a small window', async () => {
     // The direct conversation adds the people actions to the header, which must still fit.
     await page.locator('.conversation-list .conversation-row', { hasText: 'Deniz Yılmaz' }).first().click();
     await page.getByRole('button', { name: 'Kişi ekle' }).waitFor({ timeout: 15_000 });
-    const overflow = await page.locator('.conversation-header').evaluate((element) => element.scrollWidth - element.clientWidth);
+    const overflow = await page
+      .locator('.conversation-header')
+      .evaluate((element) => element.scrollWidth - element.clientWidth);
     assert.ok(overflow <= 1, `the header does not overflow (${overflow}px)`);
     await e2e.screenshot(page, 'conversation-direct-900x600-tr');
   });

@@ -28,7 +28,7 @@ async function typingEndsWithMessage(composer: Locator, typing: Locator, row: Lo
   assert.equal(await typing.count(), 0, 'the typing line ended with the message');
 }
 
-test('a message ends its author\'s typing line at once, in a channel and in a direct conversation', async () => {
+test("a message ends its author's typing line at once, in a channel and in a direct conversation", async () => {
   await openChannel(pair.denizPage, 'general');
   await openChannel(pair.mertPage, 'general');
   await typingEndsWithMessage(
@@ -41,7 +41,9 @@ test('a message ends its author\'s typing line at once, in a channel and in a di
   const openDirect = async (page: Page, name: string) => {
     await page.getByRole('button', { name: 'Home' }).click();
     await page.locator('.conversation-list .conversation-row', { hasText: name }).first().click();
-    await page.locator('.conversation-view .conversation-header__title', { hasText: name }).waitFor({ timeout: 15_000 });
+    await page
+      .locator('.conversation-view .conversation-header__title', { hasText: name })
+      .waitFor({ timeout: 15_000 });
   };
   await openDirect(pair.denizPage, 'Mert Kaya');
   await openDirect(pair.mertPage, 'Deniz Yılmaz');
@@ -54,7 +56,7 @@ test('a message ends its author\'s typing line at once, in a channel and in a di
   await e2e.screenshot(pair.denizPage, 'daily-direct-after-message-1280x800-en');
 });
 
-test('in Turkish, category and role names keep their letters while the interface\'s own labels take Turkish capitals', async () => {
+test("in Turkish, category and role names keep their letters while the interface's own labels take Turkish capitals", async () => {
   const shown = async (page: Page) => {
     await sidebarRow(page, 'general').waitFor({ timeout: 20_000 });
     const category = page.locator('.channel-sidebar .category-row__name', { hasText: /^information$/i });
@@ -78,7 +80,11 @@ test('in Turkish, category and role names keep their letters while the interface
 });
 
 test('the quick switcher and message search find words typed without accents or Turkish letters, and mark them', async () => {
-  await serviceCall(pair.deniz, 'POST', `/channels/${pair.lounge.random}/messages`, { content: 'Toplantıdan sonra döneceğim, kulübe uğrarım.', replyToMessageId: null, attachments: [] });
+  await serviceCall(pair.deniz, 'POST', `/channels/${pair.lounge.random}/messages`, {
+    content: 'Toplantıdan sonra döneceğim, kulübe uğrarım.',
+    replyToMessageId: null,
+    attachments: [],
+  });
 
   // The switcher lists the channels of servers opened in this run.
   await pair.denizPage.locator('.server-rail').getByRole('button', { name: 'Kod Kulübü' }).first().click();
@@ -90,7 +96,13 @@ test('the quick switcher and message search find words typed without accents or 
   await row.waitFor({ timeout: 5000 });
   assert.equal(await row.locator('mark.search-match').innerText(), 'Çalışma');
   await switcher.fill('kulub');
-  assert.equal(await pair.denizPage.locator('.quick-switcher__row', { hasText: 'Kod Kulübü' }).locator('mark.search-match').innerText(), 'Kulüb');
+  assert.equal(
+    await pair.denizPage
+      .locator('.quick-switcher__row', { hasText: 'Kod Kulübü' })
+      .locator('mark.search-match')
+      .innerText(),
+    'Kulüb',
+  );
   await e2e.screenshot(pair.denizPage, 'daily-switcher-diacritics-1280x800-en');
   await pair.denizPage.keyboard.press('Escape');
 

@@ -27,10 +27,14 @@ async function layoutFaults(page: Page): Promise<string[]> {
     const root = document.querySelector<HTMLElement>('.emoji-picker')!;
     const grid = root.querySelector<HTMLElement>('.emoji-picker__grid')!;
     const box = root.getBoundingClientRect();
-    if (box.left < 0 || box.top < 0 || box.right > innerWidth || box.bottom > innerHeight) faults.push(`outside the window: ${JSON.stringify(box)}`);
-    if (grid.scrollWidth > grid.clientWidth) faults.push(`horizontal overflow ${grid.scrollWidth} > ${grid.clientWidth}`);
+    if (box.left < 0 || box.top < 0 || box.right > innerWidth || box.bottom > innerHeight)
+      faults.push(`outside the window: ${JSON.stringify(box)}`);
+    if (grid.scrollWidth > grid.clientWidth)
+      faults.push(`horizontal overflow ${grid.scrollWidth} > ${grid.clientWidth}`);
     const edge = grid.getBoundingClientRect().left + grid.clientWidth;
-    const cut = [...grid.querySelectorAll<HTMLElement>('.emoji-picker__item')].filter((item) => item.getBoundingClientRect().right > edge + 0.5);
+    const cut = [...grid.querySelectorAll<HTMLElement>('.emoji-picker__item')].filter(
+      (item) => item.getBoundingClientRect().right > edge + 0.5,
+    );
     if (cut.length > 0) faults.push(`${cut.length} emoji cut off at the right edge`);
     if (root.querySelectorAll('.emoji-picker__item').length > 400) faults.push('more emoji drawn than the view shows');
     return faults;
@@ -50,7 +54,11 @@ async function checkAtBothSizes(page: Page, name: string): Promise<void> {
 }
 
 async function postAsDeniz(content: string): Promise<string> {
-  const answer = await serviceCall(pair.deniz, 'POST', `/channels/${pair.lounge[CHANNEL]}/messages`, { content, replyToMessageId: null, attachments: [] });
+  const answer = await serviceCall(pair.deniz, 'POST', `/channels/${pair.lounge[CHANNEL]}/messages`, {
+    content,
+    replyToMessageId: null,
+    attachments: [],
+  });
   return (await json<{ id: string }>(answer)).id;
 }
 
@@ -77,7 +85,10 @@ test('Deniz searches "thumbs", reacts from the keyboard, and Mert sees the react
 
   await denizPage.keyboard.type('thumbs');
   const results = picker(denizPage).locator('.emoji-picker__item');
-  await results.first().and(denizPage.getByRole('button', { name: 'React with thumbs up' })).waitFor();
+  await results
+    .first()
+    .and(denizPage.getByRole('button', { name: 'React with thumbs up' }))
+    .waitFor();
   assert.equal(await results.nth(1).getAttribute('aria-label'), 'React with thumbs down');
   await e2e.screenshot(denizPage, 'emoji-picker-en-search');
 
@@ -85,14 +96,19 @@ test('Deniz searches "thumbs", reacts from the keyboard, and Mert sees the react
   await denizPage.keyboard.press('ArrowDown');
   await denizPage.keyboard.press('ArrowRight');
   await denizPage.keyboard.press('ArrowLeft');
-  assert.equal(await denizPage.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'React with thumbs up');
+  assert.equal(
+    await denizPage.evaluate(() => document.activeElement?.getAttribute('aria-label')),
+    'React with thumbs up',
+  );
   await denizPage.keyboard.press('Enter');
   await picker(denizPage).waitFor({ state: 'detached' });
 
   const mertPill = mertPage.locator(`.message-row[data-message-id="${messageId}"] .reaction-pill`, { hasText: '👍' });
   await mertPill.waitFor({ timeout: 10_000 });
   assert.match(await mertPill.innerText(), /1/);
-  const ownPill = denizPage.locator(`.message-row[data-message-id="${messageId}"] .reaction-pill.is-current-user`, { hasText: '👍' });
+  const ownPill = denizPage.locator(`.message-row[data-message-id="${messageId}"] .reaction-pill.is-current-user`, {
+    hasText: '👍',
+  });
   await ownPill.waitFor();
 
   // Escape closes the picker and gives the focus back.
@@ -117,7 +133,9 @@ test('the recently used emoji comes first after a reload, in the skin tone chose
   await picker(denizPage).getByRole('radio', { name: 'Medium-dark' }).click();
   assert.equal(await first.innerText(), '👍🏾');
   await first.click();
-  await denizPage.locator(`.message-row[data-message-id="${messageId}"] .reaction-pill`, { hasText: '👍🏾' }).waitFor({ timeout: 10_000 });
+  await denizPage
+    .locator(`.message-row[data-message-id="${messageId}"] .reaction-pill`, { hasText: '👍🏾' })
+    .waitFor({ timeout: 10_000 });
 
   await denizPage.reload({ waitUntil: 'load' });
   await waitForWorkspace(denizPage);
@@ -133,7 +151,10 @@ test('in Turkish: a failed load says so and retries, and a category pick goes in
   await mertPage.evaluate(() => {
     const raw = localStorage.getItem('corvane-settings');
     const stored = raw ? JSON.parse(raw) : { version: 1, state: {} };
-    localStorage.setItem('corvane-settings', JSON.stringify({ ...stored, state: { ...stored.state, localePreference: 'tr' } }));
+    localStorage.setItem(
+      'corvane-settings',
+      JSON.stringify({ ...stored, state: { ...stored.state, localePreference: 'tr' } }),
+    );
   });
   await mertPage.route('**/assets/emojiDataSet-*.js', (route) => route.abort());
   await mertPage.reload({ waitUntil: 'load' });

@@ -51,7 +51,10 @@ async function sendIsReachable(page: Page): Promise<void> {
   await send.waitFor();
   const box = await send.boundingBox();
   const viewport = page.viewportSize()!;
-  assert.ok(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width && box.y + box.height <= viewport.height, 'Send lies inside the window');
+  assert.ok(
+    box && box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width && box.y + box.height <= viewport.height,
+    'Send lies inside the window',
+  );
   const onTop = await send.evaluate((button) => {
     const rect = button.getBoundingClientRect();
     const hit = document.elementFromPoint(rect.x + rect.width / 2, rect.y + rect.height / 2);
@@ -62,8 +65,14 @@ async function sendIsReachable(page: Page): Promise<void> {
 
 test('one right-hand panel at a time: pins replace a thread, search replaces pins, Escape closes each, and Send stays reachable', async () => {
   const general = pair.lounge.general;
-  const latest = (await (await serviceCall(pair.deniz, 'GET', `/channels/${general}/messages?limit=1`)).json()) as { messages: { id: string }[] };
-  await serviceCall(pair.deniz, 'POST', `/channels/${general}/threads`, { name: 'Panel check', rootMessageId: latest.messages[0].id, autoArchiveMinutes: 4320 });
+  const latest = (await (await serviceCall(pair.deniz, 'GET', `/channels/${general}/messages?limit=1`)).json()) as {
+    messages: { id: string }[];
+  };
+  await serviceCall(pair.deniz, 'POST', `/channels/${general}/threads`, {
+    name: 'Panel check',
+    rootMessageId: latest.messages[0].id,
+    autoArchiveMinutes: 4320,
+  });
 
   for (const page of [pair.denizPage, pair.mertPage]) {
     await openChannel(page, 'random');
@@ -77,14 +86,14 @@ test('one right-hand panel at a time: pins replace a thread, search replaces pin
 
     await view.getByRole('button', { name: 'Pinned messages' }).click();
     await view.locator('.pins-panel').waitFor();
-    assert.equal(await panels.count(), 1, 'the pins took the thread\'s place');
+    assert.equal(await panels.count(), 1, "the pins took the thread's place");
     await sendIsReachable(page);
     const size = page.viewportSize()!;
     await e2e.screenshot(page, `daily-panels-pins-${size.width}x${size.height}-en`);
 
     await view.locator('.channel-search__input').fill('stage');
     await view.locator('.search-panel').waitFor();
-    assert.equal(await panels.count(), 1, 'the search took the pins\' place');
+    assert.equal(await panels.count(), 1, "the search took the pins' place");
     await page.keyboard.press('Escape');
     await view.locator('.search-panel').waitFor({ state: 'detached' });
     assert.equal(await view.locator('.channel-search__input').inputValue(), '');
@@ -101,7 +110,7 @@ test('one right-hand panel at a time: pins replace a thread, search replaces pin
   await pair.mertPage.locator('.channel-view').getByRole('button', { name: 'Pinned messages' }).click();
   await drawerToggle.click();
   await pair.mertPage.locator('.workspace-page__right.is-drawer-open').waitFor();
-  assert.equal(await pair.mertPage.locator('.channel-view .chat-panel').count(), 0, 'the drawer took the pins\' place');
+  assert.equal(await pair.mertPage.locator('.channel-view .chat-panel').count(), 0, "the drawer took the pins' place");
   await sendIsReachable(pair.mertPage);
   await e2e.screenshot(pair.mertPage, 'daily-panels-drawer-900x600-en');
   await pair.mertPage.keyboard.press('Escape');
@@ -121,9 +130,14 @@ test('an invite in the start address shows the server, the inviter and the membe
   const mert = await e2e.withSignedInPage('mert', {}, async ({ session }) => session);
   const gameNight = (await (await serviceCall(mert, 'GET', '/servers')).json()) as { id: string; name: string }[];
   const server = gameNight.find((entry) => entry.name === 'Game Night')!;
-  const invite = (await (await serviceCall(mert, 'POST', `/servers/${server.id}/invites`, { expiresInHours: 24, isUnlimited: false })).json()) as { code: string };
+  const invite = (await (
+    await serviceCall(mert, 'POST', `/servers/${server.id}/invites`, { expiresInHours: 24, isUnlimited: false })
+  ).json()) as { code: string };
   await serviceCall(pair.deniz, 'DELETE', `/servers/${server.id}/membership`);
-  const isMember = async () => ((await (await serviceCall(pair.deniz, 'GET', '/servers')).json()) as { id: string }[]).some((entry) => entry.id === server.id);
+  const isMember = async () =>
+    ((await (await serviceCall(pair.deniz, 'GET', '/servers')).json()) as { id: string }[]).some(
+      (entry) => entry.id === server.id,
+    );
 
   for (const [locale, viewport, name, join] of [
     ['tr-TR', { width: 900, height: 600 }, 'Bir sunucuya davet edildin', 'Sunucuya katıl'],
@@ -185,8 +199,13 @@ test('offline member names and the disabled Send button read at 4.5:1 in every t
     await pair.denizPage.evaluate((name) => (document.documentElement.dataset.theme = name), theme);
     // Colours change with a short transition: measure once they have settled.
     await pair.denizPage.waitForTimeout(500);
-    const ratios = (await pair.denizPage.evaluate(`(${MEASURE_CONTRAST})(${JSON.stringify(theme)})`)) as { send: number; sendOpacity: string; offline: number[] };
-    if (ratios.send < 4.5 || ratios.sendOpacity !== '1') found.push(`${theme}: disabled Send ${ratios.send}:1 at opacity ${ratios.sendOpacity}`);
+    const ratios = (await pair.denizPage.evaluate(`(${MEASURE_CONTRAST})(${JSON.stringify(theme)})`)) as {
+      send: number;
+      sendOpacity: string;
+      offline: number[];
+    };
+    if (ratios.send < 4.5 || ratios.sendOpacity !== '1')
+      found.push(`${theme}: disabled Send ${ratios.send}:1 at opacity ${ratios.sendOpacity}`);
     for (const value of ratios.offline) if (value < 4.5) found.push(`${theme}: offline name ${value}:1`);
     if (theme === 'gunisigi') await e2e.screenshot(pair.denizPage, 'daily-contrast-gunisigi-1280x800-en');
   }

@@ -9,18 +9,37 @@ import type { Page } from 'playwright-core';
 import { setUpE2E, waitForWorkspace } from './support/fixture.ts';
 import { channelIdsOf, json, testControl, until, type DemoSession } from './support/session.ts';
 
-const e2e = setUpE2E({ media: true, browserArgs: ['--allow-loopback-in-peer-connection', '--disable-features=WebRtcHideLocalIpsWithMdns'] });
+const e2e = setUpE2E({
+  media: true,
+  browserArgs: ['--allow-loopback-in-peer-connection', '--disable-features=WebRtcHideLocalIpsWithMdns'],
+});
 
-interface Player { userId: string; isBot: boolean; score: number; connections: number; alive: boolean; head: [number, number] | null }
-interface Room { phase: string; players: Player[]; inputs: { userId: string; connectionId: string; seq: number; angle: number; accepted: boolean }[] }
+interface Player {
+  userId: string;
+  isBot: boolean;
+  score: number;
+  connections: number;
+  alive: boolean;
+  head: [number, number] | null;
+}
+interface Room {
+  phase: string;
+  players: Player[];
+  inputs: { userId: string; connectionId: string; seq: number; angle: number; accepted: boolean }[];
+}
 
 let deniz: { page: Page; session: DemoSession };
 let john: { page: Page; session: DemoSession };
 let lounge: string;
 
-async function player(username: string, options: { locale?: string; viewport?: { width: number; height: number } } = {}) {
+async function player(
+  username: string,
+  options: { locale?: string; viewport?: { width: number; height: number } } = {},
+) {
   const { page, session } = await e2e.signedInPage(username, options);
-  await page.evaluate(() => localStorage.setItem('corvane-settings', JSON.stringify({ state: { roomSoundEffectsVolume: 0 }, version: 1 })));
+  await page.evaluate(() =>
+    localStorage.setItem('corvane-settings', JSON.stringify({ state: { roomSoundEffectsVolume: 0 }, version: 1 })),
+  );
   await page.reload();
   await waitForWorkspace(page);
   await page.locator('.channel-sidebar .channel-row[data-channel-name="Lounge"]').click();
@@ -30,7 +49,8 @@ async function player(username: string, options: { locale?: string; viewport?: {
 
 const room = async () => json<Room>(await testControl('GET', `/game/rooms/${lounge}`));
 const roomControl = async (body: unknown) => json<Room>(await testControl('POST', `/game/rooms/${lounge}`, body));
-const step = async (count: number) => assert.equal((await testControl('POST', '/game/tick', { step: count })).status, 204);
+const step = async (count: number) =>
+  assert.equal((await testControl('POST', '/game/tick', { step: count })).status, 204);
 const of = (r: Room, userId: string) => r.players.filter((p) => p.userId === userId);
 
 /** Holds the pointer on the game canvas, `dx`/`dy` pixels from its centre. */
@@ -43,7 +63,9 @@ async function pointAt(page: Page, dx: number, dy: number): Promise<void> {
 /** Whether the canvas shows `rgb` within a few pixels of its centre (the name label may cover the very centre). */
 const centreShows = (page: Page, rgb: [number, number, number]) =>
   page.locator('.game-view__canvas').evaluate((canvas: HTMLCanvasElement, [r, g, b]) => {
-    const data = canvas.getContext('2d')!.getImageData(Math.floor(canvas.width / 2) - 4, Math.floor(canvas.height / 2) - 4, 9, 9).data;
+    const data = canvas
+      .getContext('2d')!
+      .getImageData(Math.floor(canvas.width / 2) - 4, Math.floor(canvas.height / 2) - 4, 9, 9).data;
     for (let i = 0; i < data.length; i += 4) if (data[i] === r && data[i + 1] === g && data[i + 2] === b) return true;
     return false;
   }, rgb);
@@ -94,14 +116,31 @@ test('two users play a round: each steers their own snake for both, and the roun
   // Both pages draw from the same snapshots: each follows its own snake, drawn in the own colour
   // once the spawn protection is over, and both list both players.
   const own: [number, number, number] = [88, 166, 255];
-  await until(async () => (await centreShows(deniz.page, own)) && (await centreShows(john.page, own)), 'own snakes at the centres', 10_000);
+  await until(
+    async () => (await centreShows(deniz.page, own)) && (await centreShows(john.page, own)),
+    'own snakes at the centres',
+    10_000,
+  );
   for (const page of [deniz.page, john.page]) {
-    await until(async () => (await page.locator('.game-view__leaderboard li').evaluateAll((rows) => rows.map((row) => row.getAttribute('data-player-id')))).filter((id) => id === d || id === j).length === 2, 'both players listed');
+    await until(
+      async () =>
+        (
+          await page
+            .locator('.game-view__leaderboard li')
+            .evaluateAll((rows) => rows.map((row) => row.getAttribute('data-player-id')))
+        ).filter((id) => id === d || id === j).length === 2,
+      'both players listed',
+    );
   }
 
   // Food right ahead of Deniz: eaten; the round ends and both see Deniz as the winner.
   const [x, y] = of(after, d)[0].head!;
-  await roomControl({ food: [{ x: x + 20, y, value: 40 }, { x: x + 40, y, value: 40 }] });
+  await roomControl({
+    food: [
+      { x: x + 20, y, value: 40 },
+      { x: x + 40, y, value: 40 },
+    ],
+  });
   await step(5);
   assert.equal(of(await room(), d)[0].score, 80);
   await roomControl({ phase: 'intermission' });
@@ -119,15 +158,21 @@ test('a dropped game connection rejoins as the same one player, with its input c
   await roomControl({ phase: 'playing' });
   const oldConnection = (await room()).inputs.filter((i) => i.userId === j).at(-1)!.connectionId;
   await testControl('POST', '/hub/drop', { userId: j });
-  const rejoined = await until(async () => {
-    const r = await room();
-    const fresh = r.inputs.filter((i) => i.userId === j && i.connectionId !== oldConnection);
-    return of(r, j).length === 1 && of(r, j)[0].connections === 1 && fresh.length > 3 ? { r, fresh } : null;
-  }, 'the rejoin', 15_000);
+  const rejoined = await until(
+    async () => {
+      const r = await room();
+      const fresh = r.inputs.filter((i) => i.userId === j && i.connectionId !== oldConnection);
+      return of(r, j).length === 1 && of(r, j)[0].connections === 1 && fresh.length > 3 ? { r, fresh } : null;
+    },
+    'the rejoin',
+    15_000,
+  );
   assert.equal(rejoined.fresh[0].seq, 1);
   assert.ok(rejoined.fresh.every((i) => i.accepted));
   await john.page.locator('.game-view').waitFor();
-  const ids = await john.page.locator('.game-view__leaderboard li').evaluateAll((rows) => rows.map((row) => row.getAttribute('data-player-id')));
+  const ids = await john.page
+    .locator('.game-view__leaderboard li')
+    .evaluateAll((rows) => rows.map((row) => row.getAttribute('data-player-id')));
   assert.equal(ids.filter((id) => id === j).length, 1);
   assert.equal(await john.page.locator('.toast-card').count(), 0);
 

@@ -26,13 +26,20 @@ const newestFirst = (list: Summary[]) =>
     .map((entry) => entry.id);
 
 async function rowIds(target: Page = page): Promise<string[]> {
-  return target.locator('.conversation-list .conversation-row[data-conversation-id]').evaluateAll((rows) => rows.map((row) => (row as HTMLElement).dataset.conversationId ?? ''));
+  return target
+    .locator('.conversation-list .conversation-row[data-conversation-id]')
+    .evaluateAll((rows) => rows.map((row) => (row as HTMLElement).dataset.conversationId ?? ''));
 }
 
 async function waitForRows(expected: string[]): Promise<void> {
   await page
     .waitForFunction(
-      (ids) => JSON.stringify(Array.from(document.querySelectorAll<HTMLElement>('.conversation-list .conversation-row[data-conversation-id]')).map((row) => row.dataset.conversationId)) === JSON.stringify(ids),
+      (ids) =>
+        JSON.stringify(
+          Array.from(
+            document.querySelectorAll<HTMLElement>('.conversation-list .conversation-row[data-conversation-id]'),
+          ).map((row) => row.dataset.conversationId),
+        ) === JSON.stringify(ids),
       expected,
       { timeout: 10_000 },
     )
@@ -40,7 +47,10 @@ async function waitForRows(expected: string[]): Promise<void> {
 }
 
 async function goHome(target: Page): Promise<void> {
-  await target.locator('.server-rail').getByRole('button', { name: /(Home|Ana sayfa)$/ }).click();
+  await target
+    .locator('.server-rail')
+    .getByRole('button', { name: /(Home|Ana sayfa)$/ })
+    .click();
   await target.locator('.conversation-list').waitFor({ timeout: 20_000 });
   await target.locator('.friends-panel').waitFor();
 }
@@ -63,11 +73,22 @@ test('the seeded conversations show newest first, and a new message moves its co
   const older = summaries.find((entry) => entry.id === order[order.length - 1])!;
   const ayse = await signInDemo('ayse');
   const mert = await signInDemo('mert');
-  const members = await json<{ members: { username: string }[] }>(await serviceCall(deniz, 'GET', `/conversations/${older.id}`));
+  const members = await json<{ members: { username: string }[] }>(
+    await serviceCall(deniz, 'GET', `/conversations/${older.id}`),
+  );
   const author = members.members.some((member) => member.username === 'ayse') ? ayse : mert;
-  await json(await serviceCall(author, 'POST', `/conversations/${older.id}/messages`, { content: 'Fresh   news\nfor the inbox' }));
+  await json(
+    await serviceCall(author, 'POST', `/conversations/${older.id}/messages`, {
+      content: 'Fresh   news\nfor the inbox',
+    }),
+  );
   await waitForRows([older.id, ...order.slice(0, -1)]);
-  assert.match((await page.locator(`.conversation-row[data-conversation-id="${older.id}"] .conversation-row__preview`).textContent()) ?? '', /Fresh news for the inbox$/);
+  assert.match(
+    (await page
+      .locator(`.conversation-row[data-conversation-id="${older.id}"] .conversation-row__preview`)
+      .textContent()) ?? '',
+    /Fresh news for the inbox$/,
+  );
 });
 
 test('a friend request sent from the panel is shown accepted as soon as the other user accepts it', async () => {
@@ -79,7 +100,9 @@ test('a friend request sent from the panel is shown accepted as soon as the othe
   await result.getByRole('button', { name: 'Withdraw' }).waitFor();
 
   const oliver = await signInDemo('oliver');
-  const overview = await json<{ incomingRequests: { friendshipId: string; user: { username: string } }[] }>(await serviceCall(oliver, 'GET', '/friends'));
+  const overview = await json<{ incomingRequests: { friendshipId: string; user: { username: string } }[] }>(
+    await serviceCall(oliver, 'GET', '/friends'),
+  );
   const request = overview.incomingRequests.find((entry) => entry.user.username === 'deniz');
   assert.ok(request, 'oliver received the request');
   const accepted = await serviceCall(oliver, 'POST', `/friends/requests/${request.friendshipId}/accept`);
@@ -109,7 +132,9 @@ test('creating a group from the dialog lists it, selects it and the service hold
   const active = page.locator('.conversation-row.is-active');
   await active.filter({ hasText: 'Film gecesi' }).waitFor({ timeout: 10_000 });
   const id = await active.getAttribute('data-conversation-id');
-  const stored = await json<{ type: string; name: string; members: { username: string }[] }>(await serviceCall(deniz, 'GET', `/conversations/${id}`));
+  const stored = await json<{ type: string; name: string; members: { username: string }[] }>(
+    await serviceCall(deniz, 'GET', `/conversations/${id}`),
+  );
   assert.equal(stored.type, 'group');
   assert.equal(stored.name, 'Film gecesi');
   assert.deepEqual(stored.members.map((member) => member.username).sort(), ['deniz', 'mert', 'oliver']);

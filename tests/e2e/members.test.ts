@@ -23,7 +23,8 @@ async function serviceMembers(): Promise<Member[]> {
   return json<Member[]>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/members`));
 }
 
-const memberRow = (name: string): Locator => page.locator('.member-column .member-card', { has: page.locator('.member-card__name', { hasText: name }) });
+const memberRow = (name: string): Locator =>
+  page.locator('.member-column .member-card', { has: page.locator('.member-card__name', { hasText: name }) });
 const toast = (text: string): Locator => page.locator('.toast-stack', { hasText: text });
 
 async function menuOn(name: string): Promise<Locator> {
@@ -41,12 +42,20 @@ before(async () => {
 
 test('the member list shows the seeded members grouped, with their presence', async () => {
   const members = await serviceMembers();
-  await page.waitForFunction((count) => document.querySelectorAll('.member-column .member-card').length === count, members.length, { timeout: 10_000 });
+  await page.waitForFunction(
+    (count) => document.querySelectorAll('.member-column .member-card').length === count,
+    members.length,
+    { timeout: 10_000 },
+  );
   for (const member of members) assert.equal(await memberRow(member.displayName).count(), 1, member.displayName);
 
   const dot = async (name: string) => memberRow(name).locator('.ui-avatar__status').getAttribute('aria-label');
   // The user sees themselves online once the hub is connected; mert is online and emma away in the seed.
-  await page.waitForFunction((id) => document.querySelector(`.member-card[data-user-id="${id}"] .ui-avatar__status.is-online`) !== null, deniz.user.id, { timeout: 15_000 });
+  await page.waitForFunction(
+    (id) => document.querySelector(`.member-card[data-user-id="${id}"] .ui-avatar__status.is-online`) !== null,
+    deniz.user.id,
+    { timeout: 15_000 },
+  );
   assert.equal(await dot('Deniz Yılmaz'), 'Online');
   assert.equal(await dot('Mert Kaya'), 'Online');
   assert.equal(await dot('Emma Stone'), 'Away');
@@ -54,10 +63,21 @@ test('the member list shows the seeded members grouped, with their presence', as
   assert.match((await memberRow('John Carter').getAttribute('class'))!, /is-offline/);
 
   const titles = await page.locator('.member-group__title').allTextContents();
-  assert.ok(titles.some((title) => title.startsWith('Moderator')), `groups: ${titles.join(', ')}`);
-  assert.ok(titles.some((title) => title.startsWith('Offline')), `groups: ${titles.join(', ')}`);
+  assert.ok(
+    titles.some((title) => title.startsWith('Moderator')),
+    `groups: ${titles.join(', ')}`,
+  );
+  assert.ok(
+    titles.some((title) => title.startsWith('Offline')),
+    `groups: ${titles.join(', ')}`,
+  );
   // The moderator role's colour names its holder.
-  assert.equal(await memberRow('Mert Kaya').locator('.member-card__name').evaluate((node) => getComputedStyle(node).color), 'rgb(230, 126, 34)');
+  assert.equal(
+    await memberRow('Mert Kaya')
+      .locator('.member-card__name')
+      .evaluate((node) => getComputedStyle(node).color),
+    'rgb(230, 126, 34)',
+  );
   await e2e.screenshot(page, 'members-1280x800');
 });
 
@@ -71,7 +91,10 @@ test('clicking a message author opens the member popout, Escape closes it', asyn
   assert.equal((await popout.locator('.member-popout__name').textContent())!.trim().length > 0, true);
   assert.match((await popout.textContent())!, new RegExp(name.split(' ')[0]));
   const box = (await popout.boundingBox())!;
-  assert.ok(box.x >= 16 && box.y >= 16 && box.x + box.width <= 1280 - 16 && box.y + box.height <= 800 - 16, 'the popout stays inside the window');
+  assert.ok(
+    box.x >= 16 && box.y >= 16 && box.x + box.width <= 1280 - 16 && box.y + box.height <= 800 - 16,
+    'the popout stays inside the window',
+  );
   await e2e.screenshot(page, 'members-popout-1280x800');
   await page.keyboard.press('Escape');
   await popout.waitFor({ state: 'detached' });
@@ -102,6 +125,9 @@ test('the owner times a member out and removes another; the list follows the ser
   await confirm.getByRole('button', { name: 'Remove from server' }).click();
   await toast('Oliver Smith was removed from the server').waitFor();
   await memberRow('Oliver Smith').waitFor({ state: 'detached', timeout: 10_000 });
-  assert.equal((await serviceMembers()).some((member) => member.username === 'oliver'), false);
+  assert.equal(
+    (await serviceMembers()).some((member) => member.username === 'oliver'),
+    false,
+  );
   assert.deepEqual(e2e.pageErrors, []);
 });

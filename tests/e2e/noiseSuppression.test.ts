@@ -38,11 +38,21 @@ before(async () => {
   ({ page } = await e2e.signedInPage('deniz'));
   page.on('request', (request) => requested.push(request.url()));
   // The platform's own processing off, so the meter hears the input as the file holds it.
-  await page.evaluate((inputGain) =>
-    localStorage.setItem(
-      'corvane-settings',
-      JSON.stringify({ state: { localePreference: 'en', noiseSuppressionEnabled: false, echoCancellationEnabled: false, autoGainControlEnabled: false, inputGain }, version: 1 }),
-    ),
+  await page.evaluate(
+    (inputGain) =>
+      localStorage.setItem(
+        'corvane-settings',
+        JSON.stringify({
+          state: {
+            localePreference: 'en',
+            noiseSuppressionEnabled: false,
+            echoCancellationEnabled: false,
+            autoGainControlEnabled: false,
+            inputGain,
+          },
+          version: 1,
+        }),
+      ),
     INPUT_GAIN,
   );
   await page.reload();
@@ -70,7 +80,13 @@ test('the microphone test hears a noisy voice with the noise removed once RNNois
   assert.ok(at(raw, 0.5) >= 15, `the noisy voice shows on the meter: ${shown}`);
   assert.ok(at(denoised, 0.25) < at(raw, 0.5) * 0.5, `RNNoise lowers the meter: ${shown}`);
   assert.ok(at(denoised, 0.9) > 0, `the voice passes the processing graph: ${shown}`);
-  assert.ok(requested.some((url) => /\/assets\/rnnoise-[\w-]+\.js$/.test(url)), 'RNNoise came in its own script chunk');
-  assert.deepEqual(requested.filter((url) => /\.wasm(\?|$)/.test(url)), []);
+  assert.ok(
+    requested.some((url) => /\/assets\/rnnoise-[\w-]+\.js$/.test(url)),
+    'RNNoise came in its own script chunk',
+  );
+  assert.deepEqual(
+    requested.filter((url) => /\.wasm(\?|$)/.test(url)),
+    [],
+  );
   assert.deepEqual(e2e.pageErrors, []);
 });

@@ -34,11 +34,16 @@ async function eventually<T>(read: () => Promise<T>, expected: T, what: string):
 }
 
 async function serviceUnread(): Promise<number> {
-  return (await json<{ unreadCount: number }>(await serviceCall(deniz, 'GET', '/notifications/unread-count'))).unreadCount;
+  return (await json<{ unreadCount: number }>(await serviceCall(deniz, 'GET', '/notifications/unread-count')))
+    .unreadCount;
 }
 
 async function mentionDeniz(channel: string, text: string): Promise<{ id: string }> {
-  return json(await serviceCall(mert, 'POST', `/channels/${channelIds[channel]}/messages`, { content: `${text} <@${deniz.user.id}>` }));
+  return json(
+    await serviceCall(mert, 'POST', `/channels/${channelIds[channel]}/messages`, {
+      content: `${text} <@${deniz.user.id}>`,
+    }),
+  );
 }
 
 before(async () => {
@@ -50,7 +55,9 @@ before(async () => {
 
 test("another user's mention raises the channel's mention badge and the bell live", async () => {
   await row('random').click();
-  await page.waitForFunction(() => document.querySelector('[data-channel-name="random"]')?.classList.contains('is-active'));
+  await page.waitForFunction(() =>
+    document.querySelector('[data-channel-name="random"]')?.classList.contains('is-active'),
+  );
   // The seed leaves one mention in #general and a friend request unread.
   assert.equal(await mentionBadge('general').textContent(), '1');
   assert.equal(await bellCount(), '2');
@@ -63,7 +70,9 @@ test("another user's mention raises the channel's mention badge and the bell liv
 
 test('opening the channel clears its mention badge and its part of the bell', async () => {
   await row('general').click();
-  await page.waitForFunction(() => document.querySelector('[data-channel-name="general"]')?.classList.contains('is-active'));
+  await page.waitForFunction(() =>
+    document.querySelector('[data-channel-name="general"]')?.classList.contains('is-active'),
+  );
   await eventually(() => mentionBadge('general').count(), 0, 'the mention badge of #general');
   await eventually(bellCount, '1', 'the bell keeps the friend request');
   await eventually(serviceUnread, 1, 'the service read the mentions too');
@@ -92,7 +101,11 @@ test('an item opened from the notification center lands on its channel and messa
 
   await item.locator('.notification-item__open').click();
   await center.waitFor({ state: 'detached' });
-  await page.waitForFunction(() => document.querySelector('[data-channel-name="random"]')?.classList.contains('is-active'), null, { timeout: 10_000 });
+  await page.waitForFunction(
+    () => document.querySelector('[data-channel-name="random"]')?.classList.contains('is-active'),
+    null,
+    { timeout: 10_000 },
+  );
   await page.locator(`.message-row.is-highlighted[data-message-id="${message.id}"]`).waitFor({ timeout: 10_000 });
   await eventually(bellCount, '1', 'the opened item is read');
   await eventually(serviceUnread, 1, 'and read on the service');
@@ -100,13 +113,17 @@ test('an item opened from the notification center lands on its channel and messa
 });
 
 test('the center in Turkish on a small window', async () => {
-  await e2e.withSignedInPage('deniz', { viewport: { width: 900, height: 600 }, locale: 'tr-TR' }, async ({ page: turkish }) => {
-    await turkish.getByRole('button', { name: 'Bildirimleri aç' }).click();
-    const center = turkish.getByRole('dialog', { name: /Bildirimler/ });
-    await center.waitFor();
-    assert.ok(await center.getByRole('button', { name: 'Okundu olarak işaretle', exact: true }).isEnabled());
-    const box = (await center.boundingBox())!;
-    assert.ok(box.y >= 0 && box.y + box.height <= 600 && box.x + box.width <= 900, 'the panel fits the window');
-    await e2e.screenshot(turkish, 'notifications-tr-900x600');
-  });
+  await e2e.withSignedInPage(
+    'deniz',
+    { viewport: { width: 900, height: 600 }, locale: 'tr-TR' },
+    async ({ page: turkish }) => {
+      await turkish.getByRole('button', { name: 'Bildirimleri aç' }).click();
+      const center = turkish.getByRole('dialog', { name: /Bildirimler/ });
+      await center.waitFor();
+      assert.ok(await center.getByRole('button', { name: 'Okundu olarak işaretle', exact: true }).isEnabled());
+      const box = (await center.boundingBox())!;
+      assert.ok(box.y >= 0 && box.y + box.height <= 600 && box.x + box.width <= 900, 'the panel fits the window');
+      await e2e.screenshot(turkish, 'notifications-tr-900x600');
+    },
+  );
 });

@@ -23,8 +23,14 @@ const denizDot = () => `.member-card[data-user-id="${deniz.user.id}"] .ui-avatar
 /** Waits until the element the selector finds carries the class (re-rendered elements included). */
 async function waitForClass(page: Page, selector: string, className: string): Promise<void> {
   await page
-    .waitForFunction(([sel, name]) => document.querySelector(sel)?.classList.contains(name) === true, [selector, className] as const, { timeout: 10_000 })
-    .catch(async () => assert.fail(`${selector}: ${await page.locator(selector).first().getAttribute('class')}, not ${className}`));
+    .waitForFunction(
+      ([sel, name]) => document.querySelector(sel)?.classList.contains(name) === true,
+      [selector, className] as const,
+      { timeout: 10_000 },
+    )
+    .catch(async () =>
+      assert.fail(`${selector}: ${await page.locator(selector).first().getAttribute('class')}, not ${className}`),
+    );
 }
 
 async function choose(page: Page, name: RegExp | string): Promise<void> {
@@ -32,7 +38,12 @@ async function choose(page: Page, name: RegExp | string): Promise<void> {
   await page.getByRole('menu', { name: 'Change status' }).getByRole('menuitemradio', { name }).click();
 }
 
-async function serviceState(): Promise<{ manualStatus: string | null; customStatusText: string | null; customStatusEmoji: string | null; customStatusExpiresAt: string | null }> {
+async function serviceState(): Promise<{
+  manualStatus: string | null;
+  customStatusText: string | null;
+  customStatusEmoji: string | null;
+  customStatusExpiresAt: string | null;
+}> {
   const response = await serviceCall(deniz, 'GET', '/presence/me');
   assert.ok(response.ok);
   return response.json();
@@ -77,7 +88,10 @@ test('do not disturb and a custom status chosen by one user reach the other live
   assert.equal(state.customStatusText, 'Deep work');
   assert.equal(state.customStatusEmoji, '🎧');
   const expires = Date.parse(state.customStatusExpiresAt ?? '');
-  assert.ok(Math.abs(expires - (before + 4 * 3_600_000)) < 60_000, `expires four hours ahead: ${state.customStatusExpiresAt}`);
+  assert.ok(
+    Math.abs(expires - (before + 4 * 3_600_000)) < 60_000,
+    `expires four hours ahead: ${state.customStatusExpiresAt}`,
+  );
   // The other window still shows do not disturb after the custom status event.
   assert.ok((await denizCard().locator('.ui-avatar__status').getAttribute('class'))!.includes('is-dnd'));
 
@@ -107,7 +121,12 @@ test('an invisible user sees themselves as invisible while the other sees them o
 });
 
 test('a refused choice is put back with a toast, and the custom status can be cleared', async () => {
-  const failure = await testControl('POST', '/failures', { path: '/api/presence/me/status', method: 'PUT', status: 500, count: 1 });
+  const failure = await testControl('POST', '/failures', {
+    path: '/api/presence/me/status',
+    method: 'PUT',
+    status: 500,
+    count: 1,
+  });
   assert.ok(failure.ok);
   await choose(pageA, 'Away');
   await pageA.getByText('Status could not be updated.').waitFor();
@@ -127,7 +146,10 @@ test('a refused choice is put back with a toast, and the custom status can be cl
   await pageA.evaluate(() => {
     const raw = localStorage.getItem('corvane-settings');
     const stored = raw ? JSON.parse(raw) : { version: 1, state: {} };
-    localStorage.setItem('corvane-settings', JSON.stringify({ ...stored, state: { ...stored.state, localePreference: 'tr' } }));
+    localStorage.setItem(
+      'corvane-settings',
+      JSON.stringify({ ...stored, state: { ...stored.state, localePreference: 'tr' } }),
+    );
   });
   await pageA.reload({ waitUntil: 'load' });
   await waitForWorkspace(pageA);

@@ -21,7 +21,8 @@ let channelIds: Record<string, string> = {};
 let directId: string;
 let threadId: string;
 
-const channelRow = (page: Page, name: string): Locator => page.locator(`.channel-sidebar [data-channel-name="${name}"]`);
+const channelRow = (page: Page, name: string): Locator =>
+  page.locator(`.channel-sidebar [data-channel-name="${name}"]`);
 const banner = (page: Page): Locator => page.locator('.connection-banner');
 
 async function openChannel(page: Page, name: string): Promise<void> {
@@ -39,41 +40,72 @@ const inConversation = (content: string) => send(`/conversations/${directId}/mes
 
 /** Waits until every id shows as a message row in `scope`, then checks each shows once and in this order. */
 async function showsOnceInOrder(scope: Locator, ids: string[], where: string): Promise<void> {
-  for (const id of ids) await scope.locator(`.message-row[data-message-id="${id}"]`).first().waitFor({ timeout: 20_000 });
-  const shown = await scope.locator('.message-row').evaluateAll((rows) => rows.map((row) => row.getAttribute('data-message-id')));
-  for (const id of ids) assert.equal(shown.filter((entry) => entry === id).length, 1, `${where}: message ${id} shows once`);
+  for (const id of ids)
+    await scope.locator(`.message-row[data-message-id="${id}"]`).first().waitFor({ timeout: 20_000 });
+  const shown = await scope
+    .locator('.message-row')
+    .evaluateAll((rows) => rows.map((row) => row.getAttribute('data-message-id')));
+  for (const id of ids)
+    assert.equal(shown.filter((entry) => entry === id).length, 1, `${where}: message ${id} shows once`);
   const positions = ids.map((id) => shown.indexOf(id));
-  assert.deepEqual([...positions].sort((a, b) => a - b), positions, `${where}: in the order they were sent`);
+  assert.deepEqual(
+    [...positions].sort((a, b) => a - b),
+    positions,
+    `${where}: in the order they were sent`,
+  );
 }
 
 /** Waits until the badges agree with the service (they catch up asynchronously), or fails with both sides. */
 async function badgesMatchService(): Promise<void> {
   const read = async () => {
     const service = {
-      randomUnread: (await json<{ unreadCount: number }>(await serviceCall(deniz, 'GET', `/channels/${channelIds.random}/read-state`))).unreadCount > 0,
+      randomUnread:
+        (
+          await json<{ unreadCount: number }>(
+            await serviceCall(deniz, 'GET', `/channels/${channelIds.random}/read-state`),
+          )
+        ).unreadCount > 0,
       randomMentions:
-        (await json<{ channelId: string; count: number }[]>(await serviceCall(deniz, 'GET', '/notifications/channel-tag-counts'))).find(
-          (entry) => entry.channelId === channelIds.random,
-        )?.count ?? 0,
-      notifications: String((await json<{ unreadCount: number }>(await serviceCall(deniz, 'GET', '/notifications/unread-count'))).unreadCount),
+        (
+          await json<{ channelId: string; count: number }[]>(
+            await serviceCall(deniz, 'GET', '/notifications/channel-tag-counts'),
+          )
+        ).find((entry) => entry.channelId === channelIds.random)?.count ?? 0,
+      notifications: String(
+        (await json<{ unreadCount: number }>(await serviceCall(deniz, 'GET', '/notifications/unread-count')))
+          .unreadCount,
+      ),
     };
     const row = channelRow(channelPage, 'random');
     const shown = {
       randomUnread: /\bis-unread\b/.test((await row.getAttribute('class')) ?? ''),
-      randomMentions: Number((await row.locator('.channel-row__mentions').textContent({ timeout: 200 }).catch(() => '0')) || 0),
-      launcher: (await channelPage.locator('.notification-launcher__badge').textContent({ timeout: 200 }).catch(() => '0')) || '0',
+      randomMentions: Number(
+        (await row
+          .locator('.channel-row__mentions')
+          .textContent({ timeout: 200 })
+          .catch(() => '0')) || 0,
+      ),
+      launcher:
+        (await channelPage
+          .locator('.notification-launcher__badge')
+          .textContent({ timeout: 200 })
+          .catch(() => '0')) || '0',
     };
     return { service, shown };
   };
   const deadline = Date.now() + 15_000;
   for (;;) {
     const { service, shown } = await read();
-    const agree = service.randomUnread === shown.randomUnread && service.randomMentions === shown.randomMentions && service.notifications === shown.launcher;
+    const agree =
+      service.randomUnread === shown.randomUnread &&
+      service.randomMentions === shown.randomMentions &&
+      service.notifications === shown.launcher;
     if (agree) {
       assert.ok(service.randomUnread && service.randomMentions > 0, 'the mention sent during the outage counts');
       return;
     }
-    if (Date.now() > deadline) assert.fail(`the badges ${JSON.stringify(shown)} do not match the service ${JSON.stringify(service)}`);
+    if (Date.now() > deadline)
+      assert.fail(`the badges ${JSON.stringify(shown)} do not match the service ${JSON.stringify(service)}`);
     await new Promise((resolve) => setTimeout(resolve, 250));
   }
 }
@@ -84,12 +116,18 @@ before(async () => {
   channelIds = await channelIdsOf(mert, 'Corvane Lounge');
   threadId = (
     await json<{ id: string }>(
-      await serviceCall(mert, 'POST', `/channels/${channelIds.general}/threads`, { name: 'Outage drill', rootMessageId: null, autoArchiveMinutes: 1440 }),
+      await serviceCall(mert, 'POST', `/channels/${channelIds.general}/threads`, {
+        name: 'Outage drill',
+        rootMessageId: null,
+        autoArchiveMinutes: 1440,
+      }),
     )
   ).id;
 
   ({ page: channelPage, session: deniz } = await e2e.signedInPage('deniz'));
-  const conversations = await json<{ id: string; type: string; members: { username: string }[] }[]>(await serviceCall(deniz, 'GET', '/conversations'));
+  const conversations = await json<{ id: string; type: string; members: { username: string }[] }[]>(
+    await serviceCall(deniz, 'GET', '/conversations'),
+  );
   directId = conversations.find((c) => c.type === 'direct' && c.members.some((m) => m.username === 'mert'))!.id;
   await openChannel(channelPage, 'general');
   await channelPage.getByRole('button', { name: 'Threads' }).click();
@@ -99,21 +137,27 @@ before(async () => {
   ({ page: conversationPage } = await e2e.signedInPage('deniz'));
   await conversationPage.getByRole('button', { name: 'Home' }).click();
   await conversationPage.locator('.conversation-list .conversation-row', { hasText: 'Mert Kaya' }).first().click();
-  await conversationPage.locator('.conversation-view .conversation-header__title', { hasText: 'Mert Kaya' }).waitFor({ timeout: 15_000 });
+  await conversationPage
+    .locator('.conversation-view .conversation-header__title', { hasText: 'Mert Kaya' })
+    .waitFor({ timeout: 15_000 });
 
   ({ page: mertPage } = await e2e.signedInPage('mert'));
   await openChannel(mertPage, 'general');
 });
 
 test('messages from before, during and after a service outage each show once, and the badges match the service', async () => {
-  const channel = channelPage.locator(`.channel-view[data-channel-id="${channelIds.general}"] .channel-view__body > :not(.thread-panel)`);
+  const channel = channelPage.locator(
+    `.channel-view[data-channel-id="${channelIds.general}"] .channel-view__body > :not(.thread-panel)`,
+  );
   const thread = channelPage.locator(`.thread-panel[data-thread-id="${threadId}"]`);
   const conversation = conversationPage.locator('.conversation-view');
 
   // Before: Mert writes in the channel from his window; the thread and the conversation get news too.
   await mertPage.locator('.channel-view .composer__input').first().fill('Before the outage');
   await mertPage.locator('.channel-view .composer__input').first().press('Enter');
-  const channelSent = [await until(async () => newestIn(channelIds.general, 'Before the outage'), 'the first channel message')];
+  const channelSent = [
+    await until(async () => newestIn(channelIds.general, 'Before the outage'), 'the first channel message'),
+  ];
   const threadSent = [await inThread('Thread: before the outage')];
   const conversationSent = [await inConversation('Conversation: before the outage')];
   await showsOnceInOrder(channel, channelSent, 'channel before');
@@ -137,7 +181,9 @@ test('messages from before, during and after a service outage each show once, an
   // After: live again.
   await mertPage.locator('.channel-view .composer__input').first().fill('After the outage');
   await mertPage.locator('.channel-view .composer__input').first().press('Enter');
-  channelSent.push(await until(async () => newestIn(channelIds.general, 'After the outage'), 'the last channel message'));
+  channelSent.push(
+    await until(async () => newestIn(channelIds.general, 'After the outage'), 'the last channel message'),
+  );
   threadSent.push(await inThread('Thread: after the outage'));
   conversationSent.push(await inConversation('Conversation: after the outage'));
 
@@ -151,17 +197,24 @@ test('messages from before, during and after a service outage each show once, an
 });
 
 test('closing the thread panel keeps the channel on screen live: typing and messages from Mert still arrive', async () => {
-  await channelPage.locator(`.thread-panel[data-thread-id="${threadId}"]`).getByRole('button', { name: 'Close' }).click();
+  await channelPage
+    .locator(`.thread-panel[data-thread-id="${threadId}"]`)
+    .getByRole('button', { name: 'Close' })
+    .click();
   await channelPage.locator('.thread-panel').waitFor({ state: 'detached' });
   const composer = mertPage.locator('.channel-view .composer__input').first();
   await composer.click();
   // A typing entry lives 3 s after its call, and calls go at most every 2 s: Mert keeps typing
   // until Deniz's window shows the line, so a slow moment on a loaded machine cannot hide it.
   const typingLine = channelPage.locator('.channel-view .typing-line', { hasText: 'Mert Kaya' });
-  await until(async () => {
-    await composer.pressSequentially(' still here', { delay: 30 });
-    return typingLine.isVisible();
-  }, 'the typing line of Mert in the channel', 20_000);
+  await until(
+    async () => {
+      await composer.pressSequentially(' still here', { delay: 30 });
+      return typingLine.isVisible();
+    },
+    'the typing line of Mert in the channel',
+    20_000,
+  );
   const content = (await composer.inputValue()).trim();
   await composer.press('Enter');
   const id = await until(async () => newestIn(channelIds.general, content), 'the message');
@@ -170,6 +223,8 @@ test('closing the thread panel keeps the channel on screen live: typing and mess
 });
 
 async function newestIn(channelId: string, content: string): Promise<string | null> {
-  const page = await json<{ messages: { id: string; content: string }[] }>(await serviceCall(mert, 'GET', `/channels/${channelId}/messages?limit=5`));
+  const page = await json<{ messages: { id: string; content: string }[] }>(
+    await serviceCall(mert, 'GET', `/channels/${channelId}/messages?limit=5`),
+  );
   return page.messages.find((message) => message.content === content)?.id ?? null;
 }

@@ -11,7 +11,11 @@ import { setUpE2E, waitForWorkspace } from './support/fixture.ts';
 import { openSignedIn, type DemoSession } from './support/session.ts';
 import { installVoiceProbes } from './support/voiceProbe.ts';
 
-const MEDIA_ARGS = ['--allow-loopback-in-peer-connection', '--disable-features=WebRtcHideLocalIpsWithMdns', '--auto-select-desktop-capture-source=Entire screen'];
+const MEDIA_ARGS = [
+  '--allow-loopback-in-peer-connection',
+  '--disable-features=WebRtcHideLocalIpsWithMdns',
+  '--auto-select-desktop-capture-source=Entire screen',
+];
 const e2e = setUpE2E({ media: true, browserArgs: MEDIA_ARGS });
 let browserB: Browser;
 const contexts: BrowserContext[] = [];
@@ -22,7 +26,12 @@ interface Side {
 }
 
 /** A signed-in window that records every display capture it asks for. */
-async function side(browser: Browser, username: string, locale: string, viewport: { width: number; height: number }): Promise<Side> {
+async function side(
+  browser: Browser,
+  username: string,
+  locale: string,
+  viewport: { width: number; height: number },
+): Promise<Side> {
   const context = await browser.newContext({ viewport, locale });
   contexts.push(context);
   await installVoiceProbes(context);
@@ -53,7 +62,8 @@ async function videoEncoding(page: Page): Promise<{ maxBitrate?: number; maxFram
       if (pc.connectionState === 'closed') continue;
       for (const sender of pc.getSenders()) {
         if (sender.track?.kind !== 'video' || sender.track.readyState !== 'live') continue;
-        for (const encoding of sender.getParameters().encodings ?? []) out.push({ maxBitrate: encoding.maxBitrate, maxFramerate: encoding.maxFramerate });
+        for (const encoding of sender.getParameters().encodings ?? [])
+          out.push({ maxBitrate: encoding.maxBitrate, maxFramerate: encoding.maxFramerate });
       }
     }
     return out;
@@ -62,10 +72,14 @@ async function videoEncoding(page: Page): Promise<{ maxBitrate?: number; maxFram
 
 /** The stream view's video really plays frames. */
 async function playing(page: Page): Promise<void> {
-  await page.waitForFunction(() => {
-    const video = document.querySelector<HTMLVideoElement>('.stream-view__video video');
-    return video !== null && video.videoWidth > 0 && video.currentTime > 0;
-  }, null, { timeout: 20_000 });
+  await page.waitForFunction(
+    () => {
+      const video = document.querySelector<HTMLVideoElement>('.stream-view__video video');
+      return video !== null && video.videoWidth > 0 && video.currentTime > 0;
+    },
+    null,
+    { timeout: 20_000 },
+  );
 }
 
 let a: Side;
@@ -84,7 +98,9 @@ after(async () => {
 test('a screen share is seen live by the other user with its labels, restarts with a new profile, and ends for both', async () => {
   a = await side(e2e.browser, 'deniz', 'en-US', { width: 1280, height: 800 });
   b = await side(browserB, 'john', 'tr-TR', { width: 900, height: 600 });
-  await b.page.waitForFunction(() => document.querySelectorAll('.voice-view.is-live .voice-card').length === 2, null, { timeout: 20_000 });
+  await b.page.waitForFunction(() => document.querySelectorAll('.voice-view.is-live .voice-card').length === 2, null, {
+    timeout: 20_000,
+  });
 
   // deniz opens the dialog from the user panel and starts with the default profile.
   await a.page.locator('.user-voice__button.is-share').click();
@@ -97,7 +113,9 @@ test('a screen share is seen live by the other user with its labels, restarts wi
   await dialog.waitFor({ state: 'detached', timeout: 20_000 });
   await a.page.locator('.stream-view[data-local="true"]').waitFor({ timeout: 20_000 });
   assert.equal(await a.page.locator('.stream-view h1').innerText(), 'You are live');
-  const [first] = await a.page.evaluate(() => (window as unknown as { __displayCaptures: unknown[] }).__displayCaptures);
+  const [first] = await a.page.evaluate(
+    () => (window as unknown as { __displayCaptures: unknown[] }).__displayCaptures,
+  );
   assert.deepEqual((first as { video: Record<string, unknown> }).video.width, { ideal: 1920 });
   assert.deepEqual((first as { video: Record<string, unknown> }).video.height, { ideal: 1080 });
   assert.equal((first as { audio: unknown }).audio, false);
@@ -122,30 +140,58 @@ test('a screen share is seen live by the other user with its labels, restarts wi
 
   // The sender's encoder follows the 1080p/30 profile.
   const before720 = await videoEncoding(a.page);
-  assert.ok(before720.some((e) => e.maxBitrate === 5_000_000 && e.maxFramerate === 30), JSON.stringify(before720));
+  assert.ok(
+    before720.some((e) => e.maxBitrate === 5_000_000 && e.maxFramerate === 30),
+    JSON.stringify(before720),
+  );
 
   // 720p at 60 fps while live: the capture restarts with the new size and the encoder with its limits.
   await a.page.locator('.stream-view__settings').click();
   await dialog.waitFor();
   await dialog.locator('[data-resolution="720p"]').click();
-  await a.page.waitForFunction(() => (window as unknown as { __displayCaptures: unknown[] }).__displayCaptures.length === 2, null, { timeout: 20_000 });
+  await a.page.waitForFunction(
+    () => (window as unknown as { __displayCaptures: unknown[] }).__displayCaptures.length === 2,
+    null,
+    { timeout: 20_000 },
+  );
   await dialog.locator('[data-frame-rate="60"]').click();
-  await a.page.waitForFunction(() => (window as unknown as { __displayCaptures: unknown[] }).__displayCaptures.length === 3, null, { timeout: 20_000 });
+  await a.page.waitForFunction(
+    () => (window as unknown as { __displayCaptures: unknown[] }).__displayCaptures.length === 3,
+    null,
+    { timeout: 20_000 },
+  );
   await dialog.locator('.share-dialog__chip.is-live').waitFor({ timeout: 20_000 });
   assert.match(await dialog.innerText(), /720p • 60 FPS/);
-  const captures = await a.page.evaluate(() => (window as unknown as { __displayCaptures: { video: Record<string, unknown> }[] }).__displayCaptures);
-  assert.deepEqual([captures[2].video.width, captures[2].video.height, captures[2].video.frameRate], [{ ideal: 1280 }, { ideal: 720 }, 60]);
+  const captures = await a.page.evaluate(
+    () => (window as unknown as { __displayCaptures: { video: Record<string, unknown> }[] }).__displayCaptures,
+  );
+  assert.deepEqual(
+    [captures[2].video.width, captures[2].video.height, captures[2].video.frameRate],
+    [{ ideal: 1280 }, { ideal: 720 }, 60],
+  );
   await a.page.waitForFunction(
     () => {
       const w = window as unknown as { __pcs: RTCPeerConnection[] };
-      return w.__pcs.some((pc) => pc.getSenders().some((s) => s.track?.kind === 'video' && s.track.readyState === 'live' && (s.getParameters().encodings ?? []).some((e) => e.maxBitrate === 4_000_000 && e.maxFramerate === 60)));
+      return w.__pcs.some((pc) =>
+        pc
+          .getSenders()
+          .some(
+            (s) =>
+              s.track?.kind === 'video' &&
+              s.track.readyState === 'live' &&
+              (s.getParameters().encodings ?? []).some((e) => e.maxBitrate === 4_000_000 && e.maxFramerate === 60),
+          ),
+      );
     },
     null,
     { timeout: 20_000 },
   );
   const settings = await a.page.evaluate(() => {
     const w = window as unknown as { __pcs: RTCPeerConnection[] };
-    for (const pc of w.__pcs) for (const s of pc.getSenders()) if (s.track?.kind === 'video' && s.track.readyState === 'live') return { hint: s.track.contentHint, ...s.track.getSettings() };
+    for (const pc of w.__pcs)
+      for (const s of pc.getSenders())
+        if (s.track?.kind === 'video' && s.track.readyState === 'live')
+          return { hint: s.track.contentHint, ...s.track.getSettings() };
     return null;
   });
   assert.equal(settings?.hint, 'motion');
@@ -195,10 +241,16 @@ test('a camera turned on and off is seen by the other user', async () => {
   const remoteCard = b.page.locator(`.voice-card[data-user-id="${a.session.user.id}"]`);
   await remoteCard.locator('.voice-card__camera video').waitFor({ timeout: 20_000 });
   assert.equal(await remoteCard.locator('.voice-card__badge.is-camera').innerText(), 'Kamera açık');
-  await b.page.waitForFunction((id) => {
-    const video = document.querySelector<HTMLVideoElement>(`.voice-card[data-user-id="${id}"] .voice-card__camera video`);
-    return video !== null && video.videoWidth > 0;
-  }, a.session.user.id, { timeout: 20_000 });
+  await b.page.waitForFunction(
+    (id) => {
+      const video = document.querySelector<HTMLVideoElement>(
+        `.voice-card[data-user-id="${id}"] .voice-card__camera video`,
+      );
+      return video !== null && video.videoWidth > 0;
+    },
+    a.session.user.id,
+    { timeout: 20_000 },
+  );
   await a.page.locator('.voice-card__camera video').first().waitFor();
   await e2e.screenshot(a.page, 'camera-on-1280');
   await e2e.screenshot(b.page, 'camera-on-tr-900');

@@ -30,7 +30,9 @@ test('Ctrl+K: a channel name and Enter open that channel; a server not opened ye
   await page.keyboard.press('Control+k');
   const input = page.getByRole('combobox');
   await input.waitFor();
-  await page.waitForFunction(() => document.activeElement?.getAttribute('role') === 'combobox', undefined, { timeout: 5000 });
+  await page.waitForFunction(() => document.activeElement?.getAttribute('role') === 'combobox', undefined, {
+    timeout: 5000,
+  });
   await input.fill('rand');
   await e2e.screenshot(page, 'quick-switcher-1280x800-en');
   await page.keyboard.press('Enter');
@@ -62,18 +64,27 @@ test('Ctrl+Shift+F: a seeded message is found and opens highlighted in its chann
   const hit = page.locator('.message-search__hit');
   await hit.first().waitFor({ timeout: 10_000 });
   assert.equal(await hit.count(), 1);
-  assert.match((await hit.textContent()) ?? '', /Corvane Lounge \/ #general.*Is the stage event still on for Friday\?/s);
+  assert.match(
+    (await hit.textContent()) ?? '',
+    /Corvane Lounge \/ #general.*Is the stage event still on for Friday\?/s,
+  );
   const messageId = await hit.locator('xpath=..').getAttribute('data-message-id');
   assert.ok(messageId);
   await e2e.screenshot(page, 'message-search-1280x800-en');
 
   await page.keyboard.press('Enter');
-  const row = page.locator(`.channel-centre[data-channel-id="${generalId}"] .message-row[data-message-id="${messageId}"]`);
+  const row = page.locator(
+    `.channel-centre[data-channel-id="${generalId}"] .message-row[data-message-id="${messageId}"]`,
+  );
   await row.and(page.locator('.is-highlighted')).waitFor({ timeout: 10_000 });
   assert.equal(await searchField(page).count(), 0, 'the search closed');
   assert.match((await sidebarRow('general').getAttribute('class')) ?? '', /is-active/);
   // The highlight fades after its time.
-  await page.waitForFunction((id) => !document.querySelector(`.message-row[data-message-id="${id}"]`)?.classList.contains('is-highlighted'), messageId, { timeout: 6000 });
+  await page.waitForFunction(
+    (id) => !document.querySelector(`.message-row[data-message-id="${id}"]`)?.classList.contains('is-highlighted'),
+    messageId,
+    { timeout: 6000 },
+  );
 });
 
 test('Ctrl+Shift+F in direct messages: a conversation hit opens the home workspace', async () => {
@@ -87,20 +98,28 @@ test('Ctrl+Shift+F in direct messages: a conversation hit opens the home workspa
   await page.locator('.server-rail__home.is-active').waitFor({ timeout: 10_000 });
   await page.locator('.home-sidebar').waitFor();
   // The direct conversation opens (the group conversation is the newer one and would open by default).
-  await page.locator('.conversation-view').getByText('Are you joining the raid tonight?').first().waitFor({ timeout: 10_000 });
+  await page
+    .locator('.conversation-view')
+    .getByText('Are you joining the raid tonight?')
+    .first()
+    .waitFor({ timeout: 10_000 });
   assert.equal(await searchField(page).count(), 0, 'the search closed');
   assert.deepEqual(e2e.pageErrors, []);
 });
 
 test('screenshots in Turkish at 900x600', async () => {
-  await e2e.withSignedInPage('deniz', { viewport: { width: 900, height: 600 }, locale: 'tr-TR' }, async ({ page: small }) => {
-    await small.locator('.channel-sidebar [data-channel-name="general"]').waitFor({ timeout: 20_000 });
-    await small.keyboard.press('Control+k');
-    await small.getByRole('combobox').waitFor();
-    await e2e.screenshot(small, 'quick-switcher-900x600-tr');
-    await small.keyboard.press('Control+Shift+F');
-    await searchField(small).fill('günaydın');
-    await small.locator('.message-search__hit').first().waitFor({ timeout: 10_000 });
-    await e2e.screenshot(small, 'message-search-900x600-tr');
-  });
+  await e2e.withSignedInPage(
+    'deniz',
+    { viewport: { width: 900, height: 600 }, locale: 'tr-TR' },
+    async ({ page: small }) => {
+      await small.locator('.channel-sidebar [data-channel-name="general"]').waitFor({ timeout: 20_000 });
+      await small.keyboard.press('Control+k');
+      await small.getByRole('combobox').waitFor();
+      await e2e.screenshot(small, 'quick-switcher-900x600-tr');
+      await small.keyboard.press('Control+Shift+F');
+      await searchField(small).fill('günaydın');
+      await small.locator('.message-search__hit').first().waitFor({ timeout: 10_000 });
+      await e2e.screenshot(small, 'message-search-900x600-tr');
+    },
+  );
 });

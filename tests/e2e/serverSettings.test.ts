@@ -15,7 +15,9 @@ let deniz: DemoSession;
 let loungeId: string;
 
 async function sectionsShown(target: Page): Promise<string[]> {
-  return target.locator('.server-settings__section-button').evaluateAll((buttons) => buttons.map((button) => (button as HTMLElement).dataset.section ?? ''));
+  return target
+    .locator('.server-settings__section-button')
+    .evaluateAll((buttons) => buttons.map((button) => (button as HTMLElement).dataset.section ?? ''));
 }
 
 async function railMenu(target: Page, serverId: string, item: string): Promise<void> {
@@ -37,12 +39,29 @@ test('the owner uploads an avatar and renames the server from the sidebar menu; 
   await page.getByRole('menuitem', { name: 'Server settings' }).click();
   await page.locator('.server-settings').waitFor();
   assert.equal(await page.locator('.server-settings__content').getAttribute('data-section'), 'general');
-  assert.deepEqual(await sectionsShown(page), ['general', 'permissions', 'roles', 'reactionRoles', 'emojis', 'stickers', 'sounds', 'directory', 'moderation', 'bans', 'invites']);
+  assert.deepEqual(await sectionsShown(page), [
+    'general',
+    'permissions',
+    'roles',
+    'reactionRoles',
+    'emojis',
+    'stickers',
+    'sounds',
+    'directory',
+    'moderation',
+    'bans',
+    'invites',
+  ]);
   await shot('server-settings-general-1280x800');
 
   // The avatar goes to storage through an upload session, then the server record carries it.
-  const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
-  await page.locator('[data-testid="icon-file"]').setInputFiles({ name: 'lounge.png', mimeType: 'image/png', buffer: png });
+  const png = Buffer.from(
+    'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==',
+    'base64',
+  );
+  await page
+    .locator('[data-testid="icon-file"]')
+    .setInputFiles({ name: 'lounge.png', mimeType: 'image/png', buffer: png });
   await page.getByText('Server avatar updated').waitFor({ timeout: 10_000 });
   const withIcon = await json<{ iconUrl: string | null }>(await serviceCall(deniz, 'GET', `/servers/${loungeId}`));
   assert.ok(withIcon.iconUrl, 'the service stores the avatar');
@@ -52,11 +71,18 @@ test('the owner uploads an avatar and renames the server from the sidebar menu; 
   await page.getByLabel('Server name').fill('  Lounge After Dark ');
   await page.getByRole('button', { name: 'Save changes' }).click();
   await page.locator('.server-settings').waitFor({ state: 'detached', timeout: 10_000 });
-  await page.waitForFunction(() => document.querySelector('.server-header__name')?.textContent === 'Lounge After Dark', null, { timeout: 10_000 });
+  await page.waitForFunction(
+    () => document.querySelector('.server-header__name')?.textContent === 'Lounge After Dark',
+    null,
+    { timeout: 10_000 },
+  );
   const stored = await json<{ name: string }>(await serviceCall(deniz, 'GET', `/servers/${loungeId}`));
   assert.equal(stored.name, 'Lounge After Dark');
   // The rail button's name may go on with the server's mention count.
-  assert.match((await page.locator(`.server-rail__server[data-server-id="${loungeId}"]`).getAttribute('aria-label')) ?? '', /^Lounge After Dark(, |$)/);
+  assert.match(
+    (await page.locator(`.server-rail__server[data-server-id="${loungeId}"]`).getAttribute('aria-label')) ?? '',
+    /^Lounge After Dark(, |$)/,
+  );
 });
 
 test('the owner creates a role from the rail menu, names and colours it, and drags it up the order', async () => {
@@ -67,33 +93,56 @@ test('the owner creates a role from the rail menu, names and colours it, and dra
   const items = page.locator('.ss-role-item');
   const count = await items.count();
   await page.getByRole('button', { name: 'Create role' }).click();
-  await page.waitForFunction((n) => document.querySelectorAll('.ss-role-item').length === n + 1, count, { timeout: 10_000 });
+  await page.waitForFunction((n) => document.querySelectorAll('.ss-role-item').length === n + 1, count, {
+    timeout: 10_000,
+  });
 
-  const after = await json<{ id: string; name: string }[]>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/roles`));
+  const after = await json<{ id: string; name: string }[]>(
+    await serviceCall(deniz, 'GET', `/servers/${loungeId}/roles`),
+  );
   const created = after.find((role) => !before.some((old) => old.id === role.id));
   assert.ok(created, 'the service holds the new role');
   // The list can grow from the hub's roles event a moment before the create answer selects the role.
-  await page.waitForFunction((id) => document.querySelector('.ss-role-editor')?.getAttribute('data-role-id') === id, created.id, { timeout: 10_000 });
+  await page.waitForFunction(
+    (id) => document.querySelector('.ss-role-editor')?.getAttribute('data-role-id') === id,
+    created.id,
+    { timeout: 10_000 },
+  );
 
   await page.getByLabel('Role name').fill('Night shift');
   await page.getByRole('button', { name: '#9B59B6' }).click();
   await page.getByRole('button', { name: 'Save role' }).click();
   await page.getByText('Role saved').waitFor({ timeout: 10_000 });
-  const saved = (await json<{ id: string; name: string; colorHex: string }[]>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/roles`))).find((role) => role.id === created.id)!;
+  const saved = (
+    await json<{ id: string; name: string; colorHex: string }[]>(
+      await serviceCall(deniz, 'GET', `/servers/${loungeId}/roles`),
+    )
+  ).find((role) => role.id === created.id)!;
   assert.deepEqual([saved.name, saved.colorHex], ['Night shift', '#9B59B6']);
   await page.locator(`.ss-role-item[data-role-id="${created.id}"]`).getByText('Night shift').waitFor();
   await shot('server-settings-roles-1280x800');
 
   // Dragging the new role onto the upper half of Member puts it above Member.
   const memberRole = after.find((role) => role.name === 'Member')!;
-  await dragOntoUpperHalf(page, page.locator(`.ss-role-item[data-role-id="${created.id}"]`), page.locator(`.ss-role-item[data-role-id="${memberRole.id}"]`), -8);
+  await dragOntoUpperHalf(
+    page,
+    page.locator(`.ss-role-item[data-role-id="${created.id}"]`),
+    page.locator(`.ss-role-item[data-role-id="${memberRole.id}"]`),
+    -8,
+  );
   await page.getByText('Role order saved').waitFor({ timeout: 10_000 });
-  const ranked = (await json<{ id: string; name: string; position: number }[]>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/roles`)))
+  const ranked = (
+    await json<{ id: string; name: string; position: number }[]>(
+      await serviceCall(deniz, 'GET', `/servers/${loungeId}/roles`),
+    )
+  )
     .filter((role) => role.name !== '@everyone')
     .sort((a, b) => b.position - a.position)
     .map((role) => role.name);
   assert.deepEqual(ranked, ['Admin', 'Moderator', 'Night shift', 'Member']);
-  const shown = await page.locator('.ss-role-item').evaluateAll((items) => items.map((item) => item.querySelector('.ss-role-item__name')?.textContent));
+  const shown = await page
+    .locator('.ss-role-item')
+    .evaluateAll((items) => items.map((item) => item.querySelector('.ss-role-item__name')?.textContent));
   assert.deepEqual(shown, ['Admin', 'Moderator', 'Night shift', 'Member', '@everyone']);
   await page.keyboard.press('Escape');
   await page.locator('.server-settings').waitFor({ state: 'detached' });
@@ -124,9 +173,18 @@ test('a moderator sees only the sections their permissions allow', async () => {
 test('notification settings open from the rail menu and save the chosen level', async () => {
   await railMenu(page, loungeId, 'Notification settings');
   const dialog = page.locator('.notification-prefs-dialog');
-  await dialog.getByRole('group', { name: 'Server notifications' }).getByRole('button', { name: 'Only mentions' }).click();
-  await page.waitForFunction(() => document.querySelector('.notification-prefs-dialog [aria-pressed="true"]')?.textContent === 'Only mentions', null, { timeout: 10_000 });
-  const prefs = await json<{ server: { level: string } }>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/notification-preferences`));
+  await dialog
+    .getByRole('group', { name: 'Server notifications' })
+    .getByRole('button', { name: 'Only mentions' })
+    .click();
+  await page.waitForFunction(
+    () => document.querySelector('.notification-prefs-dialog [aria-pressed="true"]')?.textContent === 'Only mentions',
+    null,
+    { timeout: 10_000 },
+  );
+  const prefs = await json<{ server: { level: string } }>(
+    await serviceCall(deniz, 'GET', `/servers/${loungeId}/notification-preferences`),
+  );
   assert.equal(prefs.server.level, 'MentionsOnly');
   await shot('server-notifications-1280x800');
   await page.keyboard.press('Escape');
@@ -137,7 +195,10 @@ test('the window reads well small and in Turkish', async () => {
   await page.evaluate(() => {
     const raw = localStorage.getItem('corvane-settings');
     const stored = raw ? (JSON.parse(raw) as { state?: Record<string, unknown>; version?: number }) : {};
-    localStorage.setItem('corvane-settings', JSON.stringify({ state: { ...(stored.state ?? {}), localePreference: 'tr' }, version: stored.version ?? 1 }));
+    localStorage.setItem(
+      'corvane-settings',
+      JSON.stringify({ state: { ...(stored.state ?? {}), localePreference: 'tr' }, version: stored.version ?? 1 }),
+    );
   });
   await page.setViewportSize({ width: 900, height: 600 });
   await page.reload({ waitUntil: 'load' });

@@ -29,7 +29,9 @@ test('signing in opens the workspace with the seeded servers in the rail and the
   await page.getByRole('button', { name: 'Sign in', exact: true }).click();
   await waitForWorkspace(page);
 
-  const names = await rail().locator('.server-rail__server').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')));
+  const names = await rail()
+    .locator('.server-rail__server')
+    .evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')));
   // The seed mentions Deniz once in the Lounge: its rail button says so after the name.
   assert.deepEqual(names, ['Corvane Lounge, 1 mention', 'Kod Kulübü', 'Game Night']);
   assert.equal(await rail().getByRole('button', { name: 'Corvane Lounge' }).getAttribute('aria-current'), 'page');
@@ -48,7 +50,10 @@ test('a click on another server opens it with its own channels', async () => {
   await page.locator(`.channel-sidebar[data-server-id="${gameNight.serverId}"]`).waitFor();
   assert.equal(await rail().getByRole('button', { name: 'Game Night' }).getAttribute('aria-current'), 'page');
   assert.equal(await rail().getByRole('button', { name: 'Corvane Lounge' }).getAttribute('aria-current'), null);
-  await page.waitForFunction((ids) => ids.includes(document.querySelector('.channel-centre')?.getAttribute('data-channel-id') ?? ''), gameNight.ids);
+  await page.waitForFunction(
+    (ids) => ids.includes(document.querySelector('.channel-centre')?.getAttribute('data-channel-id') ?? ''),
+    gameNight.ids,
+  );
 
   await rail().getByRole('button', { name: 'Home' }).click();
   await page.locator('.workspace-page.is-friends').waitFor();
@@ -98,7 +103,9 @@ test('choosing Turkish in the settings redraws the page in Turkish, English brin
 });
 
 test('when the server list cannot be loaded the reason shows as a toast and a retry loads the workspace', async () => {
-  assert.ok((await testControl('POST', '/failures', { method: 'GET', path: '/api/servers', status: 503, count: 1 })).ok);
+  assert.ok(
+    (await testControl('POST', '/failures', { method: 'GET', path: '/api/servers', status: 503, count: 1 })).ok,
+  );
   await page.reload({ waitUntil: 'load' });
   const card = page.locator('.load-error-card');
   await card.waitFor({ timeout: 15000 });

@@ -30,19 +30,25 @@ const row = (name: string): Locator => page.locator(`.channel-sidebar [data-chan
 
 /** The channel rows from top to bottom, as names. */
 async function rowOrder(): Promise<string[]> {
-  return page.locator('.channel-sidebar .channel-row').evaluateAll((rows) => rows.map((element) => (element as HTMLElement).dataset.channelName ?? ''));
+  return page
+    .locator('.channel-sidebar .channel-row')
+    .evaluateAll((rows) => rows.map((element) => (element as HTMLElement).dataset.channelName ?? ''));
 }
 
 /** Waits until the rows stand in the given order (the service's answer may still be on its way). */
 async function waitForOrder(expected: string[]): Promise<void> {
-  await page.waitForFunction(
-    (names) => {
-      const rows = Array.from(document.querySelectorAll<HTMLElement>('.channel-sidebar .channel-row')).map((element) => element.dataset.channelName);
-      return JSON.stringify(rows) === JSON.stringify(names);
-    },
-    expected,
-    { timeout: 10_000 },
-  ).catch(async () => assert.deepEqual(await rowOrder(), expected));
+  await page
+    .waitForFunction(
+      (names) => {
+        const rows = Array.from(document.querySelectorAll<HTMLElement>('.channel-sidebar .channel-row')).map(
+          (element) => element.dataset.channelName,
+        );
+        return JSON.stringify(rows) === JSON.stringify(names);
+      },
+      expected,
+      { timeout: 10_000 },
+    )
+    .catch(async () => assert.deepEqual(await rowOrder(), expected));
 }
 
 before(async () => {
@@ -53,7 +59,9 @@ before(async () => {
 
 test('the seeded channels show with their unread and mention badges', async () => {
   const channels = await serviceChannels();
-  const readStates = await json<{ channelId: string; unreadCount: number }[]>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/read-states`));
+  const readStates = await json<{ channelId: string; unreadCount: number }[]>(
+    await serviceCall(deniz, 'GET', `/servers/${loungeId}/read-states`),
+  );
   const activeId = await page.locator('.channel-sidebar .channel-row.is-active').getAttribute('data-row-id');
   assert.ok(activeId, 'a channel is active after the server opened');
 
@@ -79,12 +87,16 @@ test('the seeded channels show with their unread and mention badges', async () =
 
 test('switching channels moves the active mark and clears the unread mark', async () => {
   await row('random').click();
-  await page.waitForFunction(() => document.querySelector('[data-channel-name="random"]')?.classList.contains('is-active'));
+  await page.waitForFunction(() =>
+    document.querySelector('[data-channel-name="random"]')?.classList.contains('is-active'),
+  );
   const classes = (await row('random').getAttribute('class'))!;
   assert.ok(!classes.includes('is-unread'));
   assert.equal(await page.locator('.channel-sidebar .channel-row.is-active').count(), 1);
   await row('rules').click();
-  await page.waitForFunction(() => document.querySelector('[data-channel-name="rules"]')?.classList.contains('is-active'));
+  await page.waitForFunction(() =>
+    document.querySelector('[data-channel-name="rules"]')?.classList.contains('is-active'),
+  );
   assert.ok(!(await row('random').getAttribute('class'))!.includes('is-active'));
 });
 
@@ -93,7 +105,11 @@ test("another user's message raises the unread mark of its channel only", async 
   assert.ok(!(await row('random').getAttribute('class'))!.includes('is-unread'));
   const mert = await signInDemo('mert');
   await json(await serviceCall(mert, 'POST', `/channels/${randomId}/messages`, { content: 'Fresh news in random' }));
-  await page.waitForFunction(() => document.querySelector('[data-channel-name="random"]')?.classList.contains('is-unread'), null, { timeout: 10_000 });
+  await page.waitForFunction(
+    () => document.querySelector('[data-channel-name="random"]')?.classList.contains('is-unread'),
+    null,
+    { timeout: 10_000 },
+  );
   assert.ok(!(await row('rules').getAttribute('class'))!.includes('is-unread'), 'the channel on screen stays read');
 });
 
@@ -111,7 +127,10 @@ test('the owner creates a channel at the end of the list', async () => {
   const channels = await serviceChannels();
   const created = channels.find((channel) => channel.name === 'release-notes')!;
   assert.equal(created.categoryId, null);
-  assert.equal(created.position, Math.max(...channels.filter((channel) => channel.categoryId === null).map((channel) => channel.position)));
+  assert.equal(
+    created.position,
+    Math.max(...channels.filter((channel) => channel.categoryId === null).map((channel) => channel.position)),
+  );
 });
 
 test('the owner reorders channels by dragging, and the service keeps the order', async () => {
@@ -122,7 +141,9 @@ test('the owner reorders channels by dragging, and the service keeps the order',
   await waitForOrder(expected);
 
   const channels = await serviceChannels();
-  const chat = channels.filter((channel) => channel.categoryId === channels.find((entry) => entry.name === 'general')!.categoryId);
+  const chat = channels.filter(
+    (channel) => channel.categoryId === channels.find((entry) => entry.name === 'general')!.categoryId,
+  );
   const inService = chat.sort((a, b) => a.position - b.position).map((channel) => channel.name);
   assert.deepEqual(inService.slice(0, 2), ['ideas', 'general']);
   await e2e.screenshot(page, 'sidebar-reordered-1280x800');
@@ -132,7 +153,15 @@ test('a refused reorder is rolled back with an error toast', async () => {
   const before = await rowOrder();
   // The refusal comes late, so the order applied at once can be seen before it is undone.
   await json(
-    await testControl('POST', '/failures', { method: 'PUT', path: `/api/servers/${loungeId}/channels/layout`, status: 403, code: 'servers.forbidden', message: 'Not allowed.', delayMs: 1500, count: 1 }),
+    await testControl('POST', '/failures', {
+      method: 'PUT',
+      path: `/api/servers/${loungeId}/channels/layout`,
+      status: 403,
+      code: 'servers.forbidden',
+      message: 'Not allowed.',
+      delayMs: 1500,
+      count: 1,
+    }),
   );
   await dragOntoUpperHalf(page, row('announcements'), row('random'));
   const moved = before.filter((name) => name !== 'announcements');
@@ -161,7 +190,10 @@ test('an invite is created and its link copied', async () => {
   await e2e.screenshot(page, 'sidebar-invite-1280x800');
 
   const invites = await json<{ code: string }[]>(await serviceCall(deniz, 'GET', `/servers/${loungeId}/invites`));
-  assert.ok(invites.some((invite) => invite.code === inviteCode), 'the service knows the invite');
+  assert.ok(
+    invites.some((invite) => invite.code === inviteCode),
+    'the service knows the invite',
+  );
   await dialog.getByRole('button', { name: 'Close' }).click();
   await dialog.waitFor({ state: 'detached' });
   assert.deepEqual(e2e.pageErrors, []);

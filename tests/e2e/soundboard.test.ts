@@ -7,15 +7,23 @@ import type { Page } from 'playwright-core';
 import { setUpE2E, waitForWorkspace } from './support/fixture.ts';
 import { installVoiceProbes, playedSound, waitForSound } from './support/voiceProbe.ts';
 
-const e2e = setUpE2E({ media: true, browserArgs: ['--allow-loopback-in-peer-connection', '--disable-features=WebRtcHideLocalIpsWithMdns'] });
+const e2e = setUpE2E({
+  media: true,
+  browserArgs: ['--allow-loopback-in-peer-connection', '--disable-features=WebRtcHideLocalIpsWithMdns'],
+});
 let deniz: Page;
 let john: Page;
 
 /** Signed in with the probes that listen to what the page plays, and the join and leave cues silent. */
-async function soundWindow(username: string, options: { locale?: string; viewport?: { width: number; height: number } } = {}): Promise<Page> {
+async function soundWindow(
+  username: string,
+  options: { locale?: string; viewport?: { width: number; height: number } } = {},
+): Promise<Page> {
   const { page, context } = await e2e.signedInPage(username, options);
   await installVoiceProbes(context);
-  await page.evaluate(() => localStorage.setItem('corvane-settings', JSON.stringify({ state: { roomSoundEffectsVolume: 0 }, version: 1 })));
+  await page.evaluate(() =>
+    localStorage.setItem('corvane-settings', JSON.stringify({ state: { roomSoundEffectsVolume: 0 }, version: 1 })),
+  );
   await page.reload();
   await waitForWorkspace(page);
   return page;
@@ -27,10 +35,19 @@ async function joinLounge(page: Page): Promise<void> {
 }
 
 /** How many times the page started the Chime clip. */
-const chimePlays = (page: Page) => page.evaluate(() => [...(window as unknown as { __played: Set<HTMLMediaElement> }).__played].filter((el) => el.currentSrc.includes('chime.wav')).length);
+const chimePlays = (page: Page) =>
+  page.evaluate(
+    () =>
+      [...(window as unknown as { __played: Set<HTMLMediaElement> }).__played].filter((el) =>
+        el.currentSrc.includes('chime.wav'),
+      ).length,
+  );
 
 /** Whether the page has fetched the soundboard's own chunk. */
-const soundboardChunkLoaded = (page: Page) => page.evaluate(() => performance.getEntriesByType('resource').some((entry) => /\/assets\/soundboard-[^/]*\.js$/.test(entry.name)));
+const soundboardChunkLoaded = (page: Page) =>
+  page.evaluate(() =>
+    performance.getEntriesByType('resource').some((entry) => /\/assets\/soundboard-[^/]*\.js$/.test(entry.name)),
+  );
 
 before(async () => {
   deniz = await soundWindow('deniz');

@@ -11,7 +11,8 @@ import { near, silent, VoicePair, type VoiceWindowOptions } from './support/voic
 
 const pair = new VoicePair();
 const e2e = pair.e2e;
-const open = (browser: Browser, username: string, options?: VoiceWindowOptions) => pair.open(browser, username, options);
+const open = (browser: Browser, username: string, options?: VoiceWindowOptions) =>
+  pair.open(browser, username, options);
 const closeWindows = () => pair.closeWindows();
 
 async function openConversation(page: Page, name: string): Promise<void> {
@@ -34,7 +35,10 @@ test('a call in a direct conversation rings the other user with a join button, a
   // The other side rings: an invitation with its buttons, and a call item in the notification center.
   const ring = mert.page.locator('.toast-card.has-actions');
   await ring.waitFor({ timeout: 10_000 });
-  assert.equal(await ring.locator('.toast-card__message').innerText(), 'Deniz Yılmaz seni sesli sohbet için sesli sohbete çağırıyor');
+  assert.equal(
+    await ring.locator('.toast-card__message').innerText(),
+    'Deniz Yılmaz seni sesli sohbet için sesli sohbete çağırıyor',
+  );
   assert.deepEqual(await ring.locator('.toast-card__action').allInnerTexts(), ['Katıl', 'Kapat']);
   await e2e.screenshot(mert.page, 'call-ringing-tr-900');
   await mert.page.locator('.notification-launcher__badge').waitFor();
@@ -56,9 +60,14 @@ test('a call in a direct conversation rings the other user with a join button, a
   await waitForSound(deniz.page, silent);
   await deniz.page.locator('.user-voice__button.is-leave').click();
   await deniz.page.locator('.conversation-call__voice:not(.is-live)').waitFor({ timeout: 10_000 });
-  const conversations = await json<{ id: string; type: string; members: { username: string }[] }[]>(await serviceCall(deniz.session, 'GET', '/conversations'));
+  const conversations = await json<{ id: string; type: string; members: { username: string }[] }[]>(
+    await serviceCall(deniz.session, 'GET', '/conversations'),
+  );
   const direct = conversations.find((c) => c.type === 'direct' && c.members.some((m) => m.username === 'mert'))!;
-  assert.deepEqual(await json<unknown[]>(await serviceCall(deniz.session, 'GET', `/conversations/${direct.id}/voice/participants`)), []);
+  assert.deepEqual(
+    await json<unknown[]>(await serviceCall(deniz.session, 'GET', `/conversations/${direct.id}/voice/participants`)),
+    [],
+  );
   await closeWindows();
 });
 
@@ -66,7 +75,8 @@ test('on a stage a listener raises a hand, a moderator promotes them, they speak
   const deniz = await open(e2e.browser, 'deniz');
   const john = await open(pair.second, 'john', { locale: 'tr-TR', viewport: { width: 900, height: 600 } });
   const johnId = john.session.user.id;
-  const card = (page: Page, section: string) => page.locator(`.stage-section.is-${section} .stage-card[data-user-id="${johnId}"]`);
+  const card = (page: Page, section: string) =>
+    page.locator(`.stage-section.is-${section} .stage-card[data-user-id="${johnId}"]`);
 
   // Selecting the stage shows it without joining; the join button enters its room.
   for (const { page } of [deniz, john]) {
@@ -116,7 +126,8 @@ test('a member who joins a voice channel while server-muted listens, and is hear
   const deniz = await open(e2e.browser, 'deniz');
   const john = await open(pair.second, 'john');
   const serverId = await serverIdOf(deniz.session, 'Corvane Lounge');
-  const mute = (isMuted: boolean) => serviceCall(deniz.session, 'PUT', `/servers/${serverId}/members/${john.session.user.id}/mute`, { isMuted });
+  const mute = (isMuted: boolean) =>
+    serviceCall(deniz.session, 'PUT', `/servers/${serverId}/members/${john.session.user.id}/mute`, { isMuted });
   assert.ok((await mute(true)).ok);
   for (const { page } of [deniz, john]) {
     await page.locator('.channel-sidebar .channel-row[data-channel-name="Lounge"]').click();

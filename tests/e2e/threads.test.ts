@@ -30,7 +30,11 @@ async function openChannel(p: Page, name: string): Promise<void> {
 }
 
 async function threadsOf(channel: string): Promise<ThreadInfo[]> {
-  return (await json<{ threads: ThreadInfo[] }>(await serviceCall(deniz, 'GET', `/channels/${channelIds[channel]}/threads?archived=false&limit=25`))).threads;
+  return (
+    await json<{ threads: ThreadInfo[] }>(
+      await serviceCall(deniz, 'GET', `/channels/${channelIds[channel]}/threads?archived=false&limit=25`),
+    )
+  ).threads;
 }
 
 before(async () => {
@@ -43,11 +47,18 @@ before(async () => {
 
 test('a thread started from a message opens beside the channel, takes a reply, and badges its message', async () => {
   const root = await json<{ id: string }>(
-    await serviceCall(mert, 'POST', `/channels/${channelIds.general}/messages`, { content: 'Who wants to plan the spring meetup?', replyToMessageId: null, attachments: [] }),
+    await serviceCall(mert, 'POST', `/channels/${channelIds.general}/messages`, {
+      content: 'Who wants to plan the spring meetup?',
+      replyToMessageId: null,
+      attachments: [],
+    }),
   );
   // The message reaches the client (the channel shows it unread) before the channel is opened: the
   // first page then replaces what arrived alone, and the view starts at its end.
-  await until(async () => /is-unread/.test((await channelRow(page, 'general').getAttribute('class')) ?? ''), 'general to show the new message unread');
+  await until(
+    async () => /is-unread/.test((await channelRow(page, 'general').getAttribute('class')) ?? ''),
+    'general to show the new message unread',
+  );
   await openChannel(page, 'general');
   const row = page.locator(`.channel-view .message-row[data-message-id="${root.id}"]`);
   await row.waitFor({ timeout: 10_000 });
@@ -64,19 +75,29 @@ test('a thread started from a message opens beside the channel, takes a reply, a
 
   const panel = page.locator('.thread-panel');
   await panel.getByRole('heading', { name: 'Spring meetup' }).waitFor({ timeout: 10_000 });
-  const thread = await until(async () => (await threadsOf('general')).find((entry) => entry.name === 'Spring meetup'), 'the new thread');
+  const thread = await until(
+    async () => (await threadsOf('general')).find((entry) => entry.name === 'Spring meetup'),
+    'the new thread',
+  );
   assert.equal(thread.rootMessageId, root.id);
 
   await panel.locator('.composer__input').fill('Count me in for the planning.');
   await panel.locator('.composer__input').press('Enter');
   await panel.locator('.message-row', { hasText: 'Count me in for the planning.' }).waitFor({ timeout: 10_000 });
-  const inThread = await json<{ messages: { content: string }[] }>(await serviceCall(deniz, 'GET', `/channels/${thread.id}/messages?limit=50`));
+  const inThread = await json<{ messages: { content: string }[] }>(
+    await serviceCall(deniz, 'GET', `/channels/${thread.id}/messages?limit=50`),
+  );
   assert.deepEqual(
     inThread.messages.map((message) => message.content),
     ['Count me in for the planning.'],
   );
   // The reply went to the thread only.
-  assert.equal(await page.locator('.channel-view__body > .timeline .message-row', { hasText: 'Count me in for the planning.' }).count(), 0);
+  assert.equal(
+    await page
+      .locator('.channel-view__body > .timeline .message-row', { hasText: 'Count me in for the planning.' })
+      .count(),
+    0,
+  );
 
   const badge = row.locator('.message-thread-badge');
   await badge.waitFor();
@@ -98,7 +119,13 @@ test("another member's new thread shows up live in the channel's strip", async (
   await strip.waitFor();
   const before = await strip.locator('.thread-strip__chip').count();
 
-  await json(await serviceCall(mert, 'POST', `/channels/${channelIds.general}/threads`, { name: 'Live from Mert', rootMessageId: null, autoArchiveMinutes: 1440 }));
+  await json(
+    await serviceCall(mert, 'POST', `/channels/${channelIds.general}/threads`, {
+      name: 'Live from Mert',
+      rootMessageId: null,
+      autoArchiveMinutes: 1440,
+    }),
+  );
   const chip = strip.locator('.thread-strip__chip', { hasText: 'Live from Mert' });
   await chip.waitFor({ timeout: 10_000 });
   assert.equal(await strip.locator('.thread-strip__chip').count(), before + 1);
@@ -118,12 +145,16 @@ test('a forum post is created and opened, and another member’s post arrives li
   await forum.getByRole('button', { name: 'New post' }).click();
   const form = forum.getByRole('form', { name: 'New post' });
   await form.getByRole('textbox', { name: 'Post title' }).fill('Weekly design review');
-  await form.getByRole('textbox', { name: 'What do you want to discuss?' }).fill('Share a screenshot of what you are working on.');
+  await form
+    .getByRole('textbox', { name: 'What do you want to discuss?' })
+    .fill('Share a screenshot of what you are working on.');
   await form.getByRole('button', { name: 'Open post' }).click();
 
   const panel = page.locator('.thread-panel');
   await panel.getByRole('heading', { name: 'Weekly design review' }).waitFor({ timeout: 10_000 });
-  await panel.locator('.message-row', { hasText: 'Share a screenshot of what you are working on.' }).waitFor({ timeout: 10_000 });
+  await panel
+    .locator('.message-row', { hasText: 'Share a screenshot of what you are working on.' })
+    .waitFor({ timeout: 10_000 });
   const card = forum.locator('.forum-post-card', { hasText: 'Weekly design review' });
   assert.equal(await card.count(), 1);
   await e2e.screenshot(page, 'forum-1280x800');
@@ -133,7 +164,13 @@ test('a forum post is created and opened, and another member’s post arrives li
   assert.equal(await panel.getByRole('heading', { name: 'Weekly design review' }).count(), 1);
   await panel.getByRole('button', { name: 'Close' }).click();
 
-  await json(await serviceCall(mert, 'POST', `/channels/${channelIds.ideas}/forum/posts`, { name: 'Pinned rules for ideas', content: 'Keep one idea per post.', tagIds: [] }));
+  await json(
+    await serviceCall(mert, 'POST', `/channels/${channelIds.ideas}/forum/posts`, {
+      name: 'Pinned rules for ideas',
+      content: 'Keep one idea per post.',
+      tagIds: [],
+    }),
+  );
   const live = forum.locator('.forum-post-card', { hasText: 'Pinned rules for ideas' });
   await live.waitFor({ timeout: 10_000 });
   assert.match((await forum.locator('.forum-post-card').first().textContent()) ?? '', /Pinned rules for ideas/);
@@ -143,7 +180,13 @@ test('a forum post is created and opened, and another member’s post arrives li
 });
 
 test('a link in a forum post asks for confirmation right there, and nowhere later', async () => {
-  await json(await serviceCall(mert, 'POST', `/channels/${channelIds.ideas}/forum/posts`, { name: 'Reading list', content: 'Start with https://example.com/ideas-guide', tagIds: [] }));
+  await json(
+    await serviceCall(mert, 'POST', `/channels/${channelIds.ideas}/forum/posts`, {
+      name: 'Reading list',
+      content: 'Start with https://example.com/ideas-guide',
+      tagIds: [],
+    }),
+  );
   await openChannel(page, 'ideas');
   await page.locator('.forum-post-card', { hasText: 'Reading list' }).click();
   const link = page.locator('.thread-panel .message-inline-link', { hasText: 'https://example.com/ideas-guide' });
@@ -161,26 +204,30 @@ test('a link in a forum post asks for confirmation right there, and nowhere late
 });
 
 test('threads and the forum in Turkish in a small window', async () => {
-  await e2e.withSignedInPage('deniz', { viewport: { width: 900, height: 600 }, locale: 'tr-TR' }, async ({ page: p }) => {
-    await channelRow(p, 'general').waitFor({ timeout: 20_000 });
-    await openChannel(p, 'general');
-    await p.locator('.channel-view .thread-toggle').click();
-    await p.locator('.thread-strip__chip', { hasText: 'Spring meetup' }).click();
-    const panel = p.locator('.thread-panel');
-    await panel.getByText('Alt başlık', { exact: true }).waitFor({ timeout: 10_000 });
-    await panel.locator('.message-row').first().waitFor({ timeout: 10_000 });
-    const box = (await panel.boundingBox())!;
-    assert.ok(box.x >= 0 && box.x + box.width <= 900, 'the panel fits the window');
-    await e2e.screenshot(p, 'threads-panel-tr-900x600');
+  await e2e.withSignedInPage(
+    'deniz',
+    { viewport: { width: 900, height: 600 }, locale: 'tr-TR' },
+    async ({ page: p }) => {
+      await channelRow(p, 'general').waitFor({ timeout: 20_000 });
+      await openChannel(p, 'general');
+      await p.locator('.channel-view .thread-toggle').click();
+      await p.locator('.thread-strip__chip', { hasText: 'Spring meetup' }).click();
+      const panel = p.locator('.thread-panel');
+      await panel.getByText('Alt başlık', { exact: true }).waitFor({ timeout: 10_000 });
+      await panel.locator('.message-row').first().waitFor({ timeout: 10_000 });
+      const box = (await panel.boundingBox())!;
+      assert.ok(box.x >= 0 && box.x + box.width <= 900, 'the panel fits the window');
+      await e2e.screenshot(p, 'threads-panel-tr-900x600');
 
-    await openChannel(p, 'ideas');
-    await p.locator('.forum-view').getByRole('button', { name: 'Yeni gönderi' }).click();
-    await p.locator('.forum-post-card').first().waitFor();
-    await e2e.screenshot(p, 'forum-tr-900x600');
-    await p.locator('.forum-post-card', { hasText: 'Reading list' }).click();
-    await p.locator('.thread-panel .message-inline-link').first().click({ timeout: 10_000 });
-    await p.locator('.external-link-dialog').waitFor({ timeout: 5_000 });
-    await e2e.screenshot(p, 'forum-link-tr-900x600');
-  });
+      await openChannel(p, 'ideas');
+      await p.locator('.forum-view').getByRole('button', { name: 'Yeni gönderi' }).click();
+      await p.locator('.forum-post-card').first().waitFor();
+      await e2e.screenshot(p, 'forum-tr-900x600');
+      await p.locator('.forum-post-card', { hasText: 'Reading list' }).click();
+      await p.locator('.thread-panel .message-inline-link').first().click({ timeout: 10_000 });
+      await p.locator('.external-link-dialog').waitFor({ timeout: 5_000 });
+      await e2e.screenshot(p, 'forum-link-tr-900x600');
+    },
+  );
   assert.deepEqual(e2e.pageErrors, []);
 });

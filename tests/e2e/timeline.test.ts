@@ -6,7 +6,15 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import type { BrowserContext, Locator, Page } from 'playwright-core';
 import { setUpE2E } from './support/fixture.ts';
-import { channelIdsOf, json, serviceCall, signInDemo, testControl, until, type DemoSession } from './support/session.ts';
+import {
+  channelIdsOf,
+  json,
+  serviceCall,
+  signInDemo,
+  testControl,
+  until,
+  type DemoSession,
+} from './support/session.ts';
 
 const e2e = setUpE2E();
 let context: BrowserContext;
@@ -16,7 +24,13 @@ let mert: DemoSession;
 let channelIds: Record<string, string> = {};
 
 async function post(session: DemoSession, channel: string, content: string): Promise<{ id: string }> {
-  return json(await serviceCall(session, 'POST', `/channels/${channelIds[channel]}/messages`, { content, replyToMessageId: null, attachments: [] }));
+  return json(
+    await serviceCall(session, 'POST', `/channels/${channelIds[channel]}/messages`, {
+      content,
+      replyToMessageId: null,
+      attachments: [],
+    }),
+  );
 }
 
 const channelRow = (name: string): Locator => page.locator(`.channel-sidebar [data-channel-name="${name}"]`);
@@ -24,7 +38,10 @@ const messageRow = (id: string): Locator => page.locator(`.channel-view .message
 
 async function openChannel(name: string): Promise<void> {
   await channelRow(name).click();
-  await page.locator(`.channel-view[data-channel-id="${channelIds[name]}"] .message-row`).first().waitFor({ timeout: 15_000 });
+  await page
+    .locator(`.channel-view[data-channel-id="${channelIds[name]}"] .message-row`)
+    .first()
+    .waitFor({ timeout: 15_000 });
 }
 
 before(async () => {
@@ -34,7 +51,8 @@ before(async () => {
   // Enough history in #random for more than one page, from several people (the service limits
   // how fast one person may post).
   const writers = [mert, ...(await Promise.all(['ayse', 'john', 'emma', 'oliver'].map((name) => signInDemo(name))))];
-  for (let index = 1; index <= 70; index++) await post(writers[index % writers.length], 'random', `History line ${index}`);
+  for (let index = 1; index <= 70; index++)
+    await post(writers[index % writers.length], 'random', `History line ${index}`);
 
   ({ context, page, session: deniz } = await e2e.signedInPage('deniz'));
   await channelRow('general').waitFor({ timeout: 20_000 });
@@ -74,20 +92,29 @@ test('loading older messages keeps the message on screen where it was', async ()
   const watched = await page.evaluate(() => {
     const scroller = document.querySelector<HTMLElement>('.channel-view .timeline-scroller')!;
     const top = scroller.getBoundingClientRect().top;
-    const row = Array.from(scroller.querySelectorAll<HTMLElement>('.message-row')).find((element) => element.getBoundingClientRect().bottom > top + 1)!;
+    const row = Array.from(scroller.querySelectorAll<HTMLElement>('.message-row')).find(
+      (element) => element.getBoundingClientRect().bottom > top + 1,
+    )!;
     const first = scroller.querySelector<HTMLElement>('.message-row')!.dataset.messageId!;
     scroller.querySelector<HTMLButtonElement>('.timeline-load-more button')!.click();
     return { id: row.dataset.messageId!, first, offset: row.getBoundingClientRect().top - top };
   });
   // The older page is in when rows older than the first loaded one appear above it.
-  await page.waitForFunction((first) => document.querySelector<HTMLElement>('.channel-view .message-row')?.dataset.messageId !== first, watched.first, { timeout: 10_000 });
+  await page.waitForFunction(
+    (first) => document.querySelector<HTMLElement>('.channel-view .message-row')?.dataset.messageId !== first,
+    watched.first,
+    { timeout: 10_000 },
+  );
   await page.waitForTimeout(150);
   const offsetAfter = await page.evaluate((id) => {
     const scroller = document.querySelector<HTMLElement>('.channel-view .timeline-scroller')!;
     const row = scroller.querySelector<HTMLElement>(`.message-row[data-message-id="${id}"]`)!;
     return row.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
   }, watched.id);
-  assert.ok(Math.abs(offsetAfter - watched.offset) <= 1, `the watched row moved from ${watched.offset} to ${offsetAfter}`);
+  assert.ok(
+    Math.abs(offsetAfter - watched.offset) <= 1,
+    `the watched row moved from ${watched.offset} to ${offsetAfter}`,
+  );
   // Only the rows near the view are in the page, however many are loaded.
   assert.ok((await rows.count()) < 70, `${await rows.count()} rows in the page`);
 });
@@ -114,11 +141,15 @@ test("away from the end another's message shows the new-messages bar; the user's
   assert.equal(await page.locator('.channel-view .timeline-new-bar').count(), 0);
 });
 
-test("a reaction another user adds appears without reloading", async () => {
+test('a reaction another user adds appears without reloading', async () => {
   await openChannel('random');
   const target = await post(mert, 'random', 'React to this one');
   await messageRow(target.id).waitFor({ timeout: 10_000 });
-  await json(await serviceCall(mert, 'PUT', `/channels/${channelIds.random}/messages/${target.id}/reactions/me`, { unicodeEmoji: '🔥' }));
+  await json(
+    await serviceCall(mert, 'PUT', `/channels/${channelIds.random}/messages/${target.id}/reactions/me`, {
+      unicodeEmoji: '🔥',
+    }),
+  );
   const pill = messageRow(target.id).getByRole('button', { name: 'Reacted with 🔥, 1 person' });
   await pill.waitFor({ timeout: 10_000 });
   assert.doesNotMatch((await pill.getAttribute('class'))!, /is-current-user/);
@@ -128,16 +159,26 @@ test('a delete the service refuses keeps the message and shows why', async () =>
   await openChannel('random');
   const own = await post(deniz, 'random', 'Delete me if you can');
   await messageRow(own.id).waitFor({ timeout: 10_000 });
-  await testControl('POST', '/failures', { method: 'DELETE', path: `/api/channels/${channelIds.random}/messages/${own.id}`, status: 403, code: 'messages.operation_forbidden', message: 'refused' });
+  await testControl('POST', '/failures', {
+    method: 'DELETE',
+    path: `/api/channels/${channelIds.random}/messages/${own.id}`,
+    status: 403,
+    code: 'messages.operation_forbidden',
+    message: 'refused',
+  });
   try {
     await messageRow(own.id).hover();
     await messageRow(own.id).getByRole('button', { name: 'Delete' }).click();
     const confirm = page.getByRole('alertdialog');
     await confirm.getByRole('button', { name: 'Delete' }).click();
-    await page.locator('.toast-card.is-error', { hasText: 'You do not have permission for this action.' }).waitFor({ timeout: 10_000 });
+    await page
+      .locator('.toast-card.is-error', { hasText: 'You do not have permission for this action.' })
+      .waitFor({ timeout: 10_000 });
     assert.equal(await messageRow(own.id).count(), 1, 'the message stays');
     await confirm.getByRole('button', { name: 'Cancel' }).click();
-    const stored = await json<{ messages: { id: string }[] }>(await serviceCall(deniz, 'GET', `/channels/${channelIds.random}/messages?limit=5`));
+    const stored = await json<{ messages: { id: string }[] }>(
+      await serviceCall(deniz, 'GET', `/channels/${channelIds.random}/messages?limit=5`),
+    );
     assert.ok(stored.messages.some((message) => message.id === own.id));
   } finally {
     await testControl('DELETE', '/failures');
@@ -160,7 +201,9 @@ test('a link asks for confirmation and opens in a new tab, never in the page', a
   assert.equal(context.pages().length, 1, 'nothing opened before confirming');
 
   // The outside address is answered here, so the test never leaves the machine.
-  await context.route('https://example.com/**', (route) => route.fulfill({ status: 200, contentType: 'text/html', body: '<title>Guide</title>' }));
+  await context.route('https://example.com/**', (route) =>
+    route.fulfill({ status: 200, contentType: 'text/html', body: '<title>Guide</title>' }),
+  );
   const opened = context.waitForEvent('page');
   await dialog.getByRole('button', { name: 'Open link' }).click();
   const tab = await opened;
@@ -175,7 +218,11 @@ test('a link asks for confirmation and opens in a new tab, never in the page', a
 
 test('a long channel read back to its start and down again keeps a bounded list and shows every message, none twice', async () => {
   await json(await testControl('POST', `/channels/${channelIds.rules}/history`, { count: 420 }));
-  const newest = (await json<{ messages: { id: string }[] }>(await serviceCall(mert, 'GET', `/channels/${channelIds.rules}/messages?limit=1`))).messages[0].id;
+  const newest = (
+    await json<{ messages: { id: string }[] }>(
+      await serviceCall(mert, 'GET', `/channels/${channelIds.rules}/messages?limit=1`),
+    )
+  ).messages[0].id;
   await openChannel('rules');
   const rows = page.locator(`.channel-view[data-channel-id="${channelIds.rules}"] .message-row`);
   const scroller = page.locator('.channel-view .timeline-scroller');
@@ -189,14 +236,22 @@ test('a long channel read back to its start and down again keeps a bounded list 
   for (let step = 0; step < 20 && (await loadMore.count()) > 0; step++) {
     const first = await rows.first().getAttribute('data-message-id');
     await scroller.evaluate((element) => (element.scrollTop = 0));
-    await until(async () => (await rows.first().getAttribute('data-message-id')) !== first || (await loadMore.count()) === 0, 'an older page');
+    await until(
+      async () => (await rows.first().getAttribute('data-message-id')) !== first || (await loadMore.count()) === 0,
+      'an older page',
+    );
     assert.ok((await rows.count()) <= 200, 'at most 200 rows are kept');
   }
   assert.match(await rows.first().innerText(), /History 1 of 420/);
-  assert.equal(await page.locator('.timeline-new-bar').count(), 1, 'the newest are not loaded: the bar leads back to them');
+  assert.equal(
+    await page.locator('.timeline-new-bar').count(),
+    1,
+    'the newest are not loaded: the bar leads back to them',
+  );
 
   // Down again a part of a view at a time, as a reader scrolls: newer pages come in at the end.
-  const frames = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const frames = () =>
+    page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   for (let step = 0; step < 400 && !(await rowIds()).includes(newest); step++) {
     await note();
     const last = await rows.last().getAttribute('data-message-id');
@@ -217,7 +272,10 @@ test('a long channel read back to its start and down again keeps a bounded list 
   assert.equal(new Set(ids).size, ids.length, 'no message twice');
   // Every history message was on screen on the way down.
   assert.ok(seen.length >= 420, `every message was on the way down (${seen.length})`);
-  await until(async () => (await page.locator('.timeline-new-bar').count()) === 0, 'the bar to go once the newest are in');
+  await until(
+    async () => (await page.locator('.timeline-new-bar').count()) === 0,
+    'the bar to go once the newest are in',
+  );
   assert.deepEqual(e2e.pageErrors, []);
 });
 

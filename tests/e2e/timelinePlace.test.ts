@@ -7,7 +7,15 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import type { Locator, Page } from 'playwright-core';
 import { setUpE2E } from './support/fixture.ts';
-import { channelIdsOf, json, serviceCall, signInDemo, testControl, until, type DemoSession } from './support/session.ts';
+import {
+  channelIdsOf,
+  json,
+  serviceCall,
+  signInDemo,
+  testControl,
+  until,
+  type DemoSession,
+} from './support/session.ts';
 
 const e2e = setUpE2E();
 let page: Page;
@@ -15,8 +23,20 @@ let deniz: DemoSession;
 let mert: DemoSession;
 let channelIds: Record<string, string> = {};
 
-async function post(session: DemoSession, channel: string, content: string, extra: Record<string, unknown> = {}): Promise<{ id: string }> {
-  return json(await serviceCall(session, 'POST', `/channels/${channelIds[channel]}/messages`, { content, replyToMessageId: null, attachments: [], ...extra }));
+async function post(
+  session: DemoSession,
+  channel: string,
+  content: string,
+  extra: Record<string, unknown> = {},
+): Promise<{ id: string }> {
+  return json(
+    await serviceCall(session, 'POST', `/channels/${channelIds[channel]}/messages`, {
+      content,
+      replyToMessageId: null,
+      attachments: [],
+      ...extra,
+    }),
+  );
 }
 
 const channelRow = (name: string): Locator => page.locator(`.channel-sidebar [data-channel-name="${name}"]`);
@@ -25,15 +45,23 @@ const dividers = () => page.locator('.channel-view .timeline-unread-divider');
 
 async function openChannel(name: string): Promise<void> {
   await channelRow(name).click();
-  await page.locator(`.channel-view[data-channel-id="${channelIds[name]}"] .message-row`).first().waitFor({ timeout: 15_000 });
+  await page
+    .locator(`.channel-view[data-channel-id="${channelIds[name]}"] .message-row`)
+    .first()
+    .waitFor({ timeout: 15_000 });
 }
 
 /** The row's middle against the scroller's: how far off centre, and whether it is wholly in view. */
 async function placeOf(id: string): Promise<{ offCentre: number; inView: boolean }> {
   return page.evaluate((messageId) => {
     const scroller = document.querySelector<HTMLElement>('.channel-view .timeline-scroller')!.getBoundingClientRect();
-    const row = document.querySelector<HTMLElement>(`.channel-view .message-row[data-message-id="${messageId}"]`)!.getBoundingClientRect();
-    return { offCentre: Math.abs(row.top + row.height / 2 - (scroller.top + scroller.height / 2)), inView: row.top >= scroller.top && row.bottom <= scroller.bottom };
+    const row = document
+      .querySelector<HTMLElement>(`.channel-view .message-row[data-message-id="${messageId}"]`)!
+      .getBoundingClientRect();
+    return {
+      offCentre: Math.abs(row.top + row.height / 2 - (scroller.top + scroller.height / 2)),
+      inView: row.top >= scroller.top && row.bottom <= scroller.bottom,
+    };
   }, id);
 }
 
@@ -61,13 +89,21 @@ async function jumpFromSearch(query: string): Promise<void> {
 }
 
 async function newestIn(channel: string): Promise<{ id: string; content: string }> {
-  const answer = await json<{ messages: { id: string; content: string }[] }>(await serviceCall(mert, 'GET', `/channels/${channelIds[channel]}/messages?limit=1`));
+  const answer = await json<{ messages: { id: string; content: string }[] }>(
+    await serviceCall(mert, 'GET', `/channels/${channelIds[channel]}/messages?limit=1`),
+  );
   return answer.messages[answer.messages.length - 1];
 }
 
 test('a jump brings its message to the middle of the view when it is loaded as a context page', async () => {
   const needle = await post(mert, 'rules', 'The haystack needle for jumping');
-  await json(await testControl('POST', `/channels/${channelIds.rules}/messages`, { authorId: mert.user.id, count: 120, content: 'Hay after the needle' }));
+  await json(
+    await testControl('POST', `/channels/${channelIds.rules}/messages`, {
+      authorId: mert.user.id,
+      count: 120,
+      content: 'Hay after the needle',
+    }),
+  );
   await openChannel('general');
 
   await jumpFromSearch('haystack needle');
@@ -79,7 +115,13 @@ test('a jump brings its message to the middle of the view when it is loaded as a
 
 test('after a jump far back, scrolling down reads newer pages in and the bar leads back to the newest message', async () => {
   const needle = await post(mert, 'rules', 'A far needle for the way back');
-  await json(await testControl('POST', `/channels/${channelIds.rules}/messages`, { authorId: mert.user.id, count: 150, content: 'Straw piled on top' }));
+  await json(
+    await testControl('POST', `/channels/${channelIds.rules}/messages`, {
+      authorId: mert.user.id,
+      count: 150,
+      content: 'Straw piled on top',
+    }),
+  );
   const newest = await post(mert, 'rules', 'The newest word in rules');
   await openChannel('general');
 
@@ -91,9 +133,16 @@ test('after a jump far back, scrolling down reads newer pages in and the bar lea
   assert.equal(await messageRow(newest.id).count(), 0, 'the newest message is not loaded with the context');
 
   // Scrolling to the end of what is loaded reads the next newer page in, below the reader.
-  const loadedIds = () => page.evaluate(() => Array.from(document.querySelectorAll<HTMLElement>('.channel-view .message-row')).map((row) => row.dataset.messageId));
+  const loadedIds = () =>
+    page.evaluate(() =>
+      Array.from(document.querySelectorAll<HTMLElement>('.channel-view .message-row')).map(
+        (row) => row.dataset.messageId,
+      ),
+    );
   const lastBefore = (await loadedIds()).at(-1);
-  await page.locator('.channel-view .timeline-scroller').evaluate((scroller) => scroller.scrollTo({ top: scroller.scrollHeight }));
+  await page
+    .locator('.channel-view .timeline-scroller')
+    .evaluate((scroller) => scroller.scrollTo({ top: scroller.scrollHeight }));
   await until(async () => (await loadedIds()).at(-1) !== lastBefore, 'a newer page below the context');
   assert.ok((await distanceFromEnd()) > 100, 'the newer page goes below the reader, who is not carried to its end');
 
@@ -112,7 +161,13 @@ test('after a jump far back, scrolling down reads newer pages in and the bar lea
 
 test('a jump to a message inside the loaded stretch also brings it to the middle of the view', async () => {
   const target = await post(mert, 'general', 'A loaded needle a little way up');
-  await json(await testControl('POST', `/channels/${channelIds.general}/messages`, { authorId: mert.user.id, count: 30, content: 'Chatter further down' }));
+  await json(
+    await testControl('POST', `/channels/${channelIds.general}/messages`, {
+      authorId: mert.user.id,
+      count: 30,
+      content: 'Chatter further down',
+    }),
+  );
   await openChannel('general');
   await messageRow(target.id).waitFor({ state: 'attached', timeout: 10_000 });
   await until(async () => (await distanceFromEnd()) < 2, 'the view at the end');
@@ -141,7 +196,9 @@ test('at the end, an image that finishes loading after its row was laid out keep
       body: '<svg xmlns="http://www.w3.org/2000/svg" width="480" height="360"><rect width="480" height="360" fill="#3a7"/></svg>',
     });
   });
-  const own = await post(deniz, 'general', imageUrl, { linkPreview: { url: imageUrl, imageUrl, title: 'Late photo', siteName: null, description: null } });
+  const own = await post(deniz, 'general', imageUrl, {
+    linkPreview: { url: imageUrl, imageUrl, title: 'Late photo', siteName: null, description: null },
+  });
   await messageRow(own.id).waitFor({ timeout: 10_000 });
   await until(async () => (await distanceFromEnd()) < 2, 'the view at the end before the image loads');
   const before = await messageRow(own.id).evaluate((row) => row.getBoundingClientRect().height);
@@ -151,7 +208,10 @@ test('at the end, an image that finishes loading after its row was laid out keep
     const image = document.querySelector<HTMLImageElement>(`.message-row[data-message-id="${id}"] img`);
     return !!image && image.complete && image.naturalHeight > 0;
   }, own.id);
-  await until(async () => (await messageRow(own.id).evaluate((row) => row.getBoundingClientRect().height)) > before + 100, 'the row to grow with its image');
+  await until(
+    async () => (await messageRow(own.id).evaluate((row) => row.getBoundingClientRect().height)) > before + 100,
+    'the row to grow with its image',
+  );
   await until(async () => (await distanceFromEnd()) < 2, 'the view to stay at the end');
   const bottom = await messageRow(own.id).evaluate((row) => {
     const scroller = row.closest('.timeline-scroller')!.getBoundingClientRect();
@@ -165,19 +225,27 @@ test('one "New" divider at the first unread message from someone else; none for 
   // Everything in #random read first, at its end.
   await page.bringToFront();
   await openChannel('random');
-  await until(async () => !/is-unread/.test((await channelRow('random').getAttribute('class')) ?? ''), 'random to be read');
+  await until(
+    async () => !/is-unread/.test((await channelRow('random').getAttribute('class')) ?? ''),
+    'random to be read',
+  );
   await page.waitForTimeout(500);
   await openChannel('general');
   // While Deniz is elsewhere: Mert writes, Deniz answers from another device, Mert writes again.
   const first = await post(mert, 'random', 'Unread from Mert');
   await post(deniz, 'random', 'My answer from the phone');
   await post(mert, 'random', 'And one more from Mert');
-  await until(async () => /is-unread/.test((await channelRow('random').getAttribute('class')) ?? ''), 'random to show unread');
+  await until(
+    async () => /is-unread/.test((await channelRow('random').getAttribute('class')) ?? ''),
+    'random to show unread',
+  );
 
   await openChannel('random');
   await messageRow(first.id).waitFor({ timeout: 10_000 });
   assert.equal(await dividers().count(), 1, 'one divider, not one after the own answer too');
-  const at = await dividers().evaluate((divider) => divider.parentElement?.querySelector('.message-row')?.getAttribute('data-message-id'));
+  const at = await dividers().evaluate((divider) =>
+    divider.parentElement?.querySelector('.message-row')?.getAttribute('data-message-id'),
+  );
   assert.equal(at, first.id, 'the divider stands at the first unread message');
 
   // Watching the end: what arrives now is read as it arrives.

@@ -18,7 +18,12 @@ import { answerHeld, emitHostEvent, hostCalls, installReplayedHost, type ReplayS
 
 const ROOT = path.resolve(import.meta.dirname, '../..');
 const EVENT = 'corvane://updater-progress';
-const RELEASE = { version: '0.2.0', currentVersion: '0.1.9', notes: 'Faster start and calmer reconnects.', pubDate: '2026-12-01 09:30:00 +00:00' };
+const RELEASE = {
+  version: '0.2.0',
+  currentVersion: '0.1.9',
+  notes: 'Faster start and calmer reconnects.',
+  pubDate: '2026-12-01 09:30:00 +00:00',
+};
 
 const e2e = setUpE2E();
 let work: string;
@@ -54,7 +59,10 @@ interface OpenOptions {
 
 async function open(options: OpenOptions = {}): Promise<Page> {
   await e2e.start();
-  const context = await e2e.browser.newContext({ viewport: options.viewport ?? { width: 1280, height: 800 }, locale: options.locale ?? 'en-US' });
+  const context = await e2e.browser.newContext({
+    viewport: options.viewport ?? { width: 1280, height: 800 },
+    locale: options.locale ?? 'en-US',
+  });
   contexts.push(context);
   if (options.host !== false) await installReplayedHost(context, options.seed);
   const page = await context.newPage();
@@ -72,7 +80,8 @@ async function shot(page: Page, name: string) {
 
 const screen = (page: Page): Locator => page.locator('[data-testid="startup-update"]');
 const text = async (locator: Locator) => (await locator.textContent())?.trim() ?? '';
-const barWidth = (page: Page) => page.locator('.startup-update__fill').evaluate((fill) => (fill as HTMLElement).style.width);
+const barWidth = (page: Page) =>
+  page.locator('.startup-update__fill').evaluate((fill) => (fill as HTMLElement).style.width);
 
 test('the start-up screen checks, downloads with progress, finishes, and offers Retry and Skip after a failure', async () => {
   const page = await open();
@@ -80,7 +89,10 @@ test('the start-up screen checks, downloads with progress, finishes, and offers 
   assert.equal(await text(page.locator('.startup-update__title')), 'Preparing Corvane');
   assert.equal(await text(page.locator('.startup-update__detail')), 'Checking for a new release...');
   assert.equal(await text(page.locator('.startup-update__meta')), 'Checking the update service');
-  assert.equal(await page.locator('.startup-update__bar').getAttribute('class'), 'startup-update__bar is-indeterminate');
+  assert.equal(
+    await page.locator('.startup-update__bar').getAttribute('class'),
+    'startup-update__bar is-indeterminate',
+  );
   assert.deepEqual(await page.locator('.startup-update button').allTextContents(), ['Skip and continue to the app']);
   assert.equal(await page.locator('.login-stage form').count(), 0, 'nothing else shows while checking');
   await shot(page, 'updates-startup-checking-en-1280x800');
@@ -92,10 +104,18 @@ test('the start-up screen checks, downloads with progress, finishes, and offers 
   assert.equal(await page.locator('.startup-update button').count(), 0, 'no button while downloading');
 
   await emitHostEvent(page, EVENT, progress('started', { contentLength: 3 * 1024 * 1024, downloadedBytes: 0 }));
-  await emitHostEvent(page, EVENT, progress('progress', { contentLength: 3 * 1024 * 1024, chunkLength: 65536, downloadedBytes: 65536 }));
+  await emitHostEvent(
+    page,
+    EVENT,
+    progress('progress', { contentLength: 3 * 1024 * 1024, chunkLength: 65536, downloadedBytes: 65536 }),
+  );
   assert.equal(await text(page.locator('.startup-update__meta')), '2% completed');
   assert.equal(await barWidth(page), '8%', 'a barely started bar stays visible');
-  await emitHostEvent(page, EVENT, progress('progress', { contentLength: 3 * 1024 * 1024, chunkLength: 983040, downloadedBytes: 1048576 }));
+  await emitHostEvent(
+    page,
+    EVENT,
+    progress('progress', { contentLength: 3 * 1024 * 1024, chunkLength: 983040, downloadedBytes: 1048576 }),
+  );
   assert.equal(await text(page.locator('.startup-update__detail')), '1.0 MB / 3.0 MB downloaded');
   assert.equal(await text(page.locator('.startup-update__meta')), '33% completed');
   assert.equal(await barWidth(page), '33%');
@@ -104,16 +124,28 @@ test('the start-up screen checks, downloads with progress, finishes, and offers 
   await shot(page, 'updates-startup-downloading-en-900x600');
 
   await emitHostEvent(page, EVENT, progress('finished'));
-  assert.equal(await text(page.locator('.startup-update__detail')), 'Finishing installation. The app will restart shortly.');
+  assert.equal(
+    await text(page.locator('.startup-update__detail')),
+    'Finishing installation. The app will restart shortly.',
+  );
   assert.equal(await text(page.locator('.startup-update__meta')), '100% completed');
 
   await emitHostEvent(page, EVENT, progress('error'));
   await answerHeld(page, 'install_app_update', { error: 'Güncelleme indirilemedi veya kurulamadı.' });
   await page.locator('.startup-update.is-error').waitFor();
   assert.equal(await text(page.locator('.startup-update__title')), 'The update could not be completed');
-  assert.equal(await text(page.locator('.startup-update__detail')), 'There was a problem downloading the update. Please try again.');
-  assert.equal(await text(page.locator('.startup-update__meta')), 'A newer release is mandatory, so it needs to be retried before continuing.');
-  assert.deepEqual(await page.locator('.startup-update button').allTextContents(), ['Retry', 'Skip and continue to the app']);
+  assert.equal(
+    await text(page.locator('.startup-update__detail')),
+    'There was a problem downloading the update. Please try again.',
+  );
+  assert.equal(
+    await text(page.locator('.startup-update__meta')),
+    'A newer release is mandatory, so it needs to be retried before continuing.',
+  );
+  assert.deepEqual(await page.locator('.startup-update button').allTextContents(), [
+    'Retry',
+    'Skip and continue to the app',
+  ]);
   await shot(page, 'updates-startup-error-en-900x600');
   await page.setViewportSize({ width: 1280, height: 800 });
 
@@ -155,7 +187,10 @@ test('without a size the bar stays indeterminate; in Turkish; Skip lets the user
   await answerHeld(stalled, 'install_app_update', { error: 'Güncelleme indirilemedi veya kurulamadı.' });
   await stalled.locator('.startup-update.is-error').waitFor();
   assert.equal(await text(stalled.locator('.startup-update__title')), 'Güncelleme tamamlanamadı');
-  assert.equal(await stalled.locator('.startup-update__fill').evaluate((fill) => getComputedStyle(fill).animationName), 'none');
+  assert.equal(
+    await stalled.locator('.startup-update__fill').evaluate((fill) => getComputedStyle(fill).animationName),
+    'none',
+  );
   await shot(stalled, 'updates-startup-error-tr-900x600');
 
   // A check that fails lets the user in without a word.
@@ -168,8 +203,14 @@ test('without a size the bar stays indeterminate; in Turkish; Skip lets the user
 
 async function openUpdatesSection(page: Page): Promise<Locator> {
   await page.locator('.user-panel').waitFor({ timeout: 30_000 });
-  await page.locator('.user-panel').getByRole('button', { name: /^(Settings|Ayarlar)$/ }).click();
-  await page.locator('.user-settings').getByRole('button', { name: /^(Application|Uygulama)$/ }).click();
+  await page
+    .locator('.user-panel')
+    .getByRole('button', { name: /^(Settings|Ayarlar)$/ })
+    .click();
+  await page
+    .locator('.user-settings')
+    .getByRole('button', { name: /^(Application|Uygulama)$/ })
+    .click();
   const section = page.locator('.settings-updates');
   await section.scrollIntoViewIfNeeded();
   return section;
@@ -178,11 +219,20 @@ async function openUpdatesSection(page: Page): Promise<Locator> {
 test('the settings check, show and install a release, with their toasts', async () => {
   const session = await signInDemo('deniz');
   const page = await open({
-    seed: { credentials: { accessToken: session.accessToken, refreshToken: session.refreshToken, user: JSON.stringify(session.user) } },
+    seed: {
+      credentials: {
+        accessToken: session.accessToken,
+        refreshToken: session.refreshToken,
+        user: JSON.stringify(session.user),
+      },
+    },
   });
   await answerHeld(page, 'check_for_app_update', { value: null });
   const section = await openUpdatesSection(page);
-  assert.match(await text(section), /Current version v0\.1\.9\. You can check for and install new releases from here\./);
+  assert.match(
+    await text(section),
+    /Current version v0\.1\.9\. You can check for and install new releases from here\./,
+  );
   const check = section.getByRole('button', { name: 'Check for updates' });
 
   await check.click();
@@ -203,14 +253,19 @@ test('the settings check, show and install a release, with their toasts', async 
   await answerHeld(page, 'check_for_app_update', { value: RELEASE });
   await page.locator('.toast-card', { hasText: 'v0.2.0 is ready. You can download and install it now.' }).waitFor();
   await section.getByText('Update available: v0.2.0').waitFor();
-  assert.equal(await text(section.locator('.settings-updates__release .settings-note')), 'Published on December 01, 2026. Faster start and calmer reconnects.');
+  assert.equal(
+    await text(section.locator('.settings-updates__release .settings-note')),
+    'Published on December 01, 2026. Faster start and calmer reconnects.',
+  );
   await page.waitForFunction(() => document.querySelector('.toast-card') === null, undefined, { timeout: 15_000 });
   await section.evaluate((element) => element.scrollIntoView({ block: 'end' }));
   await shot(page, 'updates-settings-available-en-1280x800');
 
   const install = section.getByRole('button', { name: 'Install v0.2.0' });
   await install.click();
-  await page.locator('.toast-card', { hasText: 'Downloading v0.2.0. The app will restart after installation.' }).waitFor();
+  await page
+    .locator('.toast-card', { hasText: 'Downloading v0.2.0. The app will restart after installation.' })
+    .waitFor();
   assert.equal(await text(section.locator('.settings-updates__install')), 'Downloading...');
   assert.equal(await check.isDisabled(), true, 'no check while installing');
   // The start-up screen stays away while the settings install.
@@ -229,7 +284,10 @@ test('outside the host the section says the updater is not set up and calls noth
   const page = await open({ host: false, signedInAs: 'mert', locale: 'tr-TR' });
   assert.equal(await screen(page).count(), 0);
   const section = await openUpdatesSection(page);
-  assert.match(await text(section), /Güncelleme adresi ve genel anahtar ayarlandığında güncellemeler burada görünecek\./);
+  assert.match(
+    await text(section),
+    /Güncelleme adresi ve genel anahtar ayarlandığında güncellemeler burada görünecek\./,
+  );
   await section.getByRole('button', { name: 'Güncellemeleri denetle' }).click();
   await page.locator('.toast-card', { hasText: 'Güncelleyici henüz ayarlanmadı.' }).waitFor();
   await section.evaluate((element) => element.scrollIntoView({ block: 'end' }));

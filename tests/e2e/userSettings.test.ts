@@ -29,7 +29,9 @@ async function shots(name: string) {
 }
 
 async function closeSettings() {
-  await settings().getByRole('button', { name: /^(Close|Kapat)$/ }).click();
+  await settings()
+    .getByRole('button', { name: /^(Close|Kapat)$/ })
+    .click();
   await settings().waitFor({ state: 'detached' });
 }
 
@@ -41,7 +43,10 @@ before(async () => {
 test('the profile button opens settings on the profile tab; a saved display name shows in the user panel', async () => {
   await userPanel().getByRole('button', { name: 'Profile', exact: true }).click();
   await settings().waitFor();
-  assert.equal(await settings().getByRole('button', { name: 'Profile', exact: true }).getAttribute('aria-current'), 'page');
+  assert.equal(
+    await settings().getByRole('button', { name: 'Profile', exact: true }).getAttribute('aria-current'),
+    'page',
+  );
   await shots('user-settings-profile-en');
   await settings().getByRole('heading', { name: 'Blocked users' }).scrollIntoViewIfNeeded();
   await shot('user-settings-profile-lower-en-1280x800');
@@ -60,16 +65,25 @@ test('the profile button opens settings on the profile tab; a saved display name
 test('choosing Turkish in the voice & video tab redraws the settings and the page behind them', async () => {
   await userPanel().getByRole('button', { name: 'Settings', exact: true }).click();
   await settings().waitFor();
-  assert.equal(await settings().getByRole('button', { name: 'Voice & video', exact: true }).getAttribute('aria-current'), 'page');
+  assert.equal(
+    await settings().getByRole('button', { name: 'Voice & video', exact: true }).getAttribute('aria-current'),
+    'page',
+  );
   // Chromium's fake microphone: listed by name once access is granted, and heard by the test meter.
   const inputs = settings().getByLabel('Input device').locator('option');
   await page.waitForFunction(() => {
-    const select = Array.from(document.querySelectorAll<HTMLSelectElement>('.user-settings select')).find((element) => element.options[0]?.text === 'Default');
+    const select = Array.from(document.querySelectorAll<HTMLSelectElement>('.user-settings select')).find(
+      (element) => element.options[0]?.text === 'Default',
+    );
     return !!select && select.options.length > 1;
   });
   assert.ok((await inputs.allTextContents()).some((label) => /fake/i.test(label)));
   await settings().getByRole('button', { name: 'Test microphone' }).click();
-  await page.waitForFunction(() => Number(document.querySelector('.settings-meter')?.getAttribute('aria-valuenow')) > 0, null, { timeout: 10_000 });
+  await page.waitForFunction(
+    () => Number(document.querySelector('.settings-meter')?.getAttribute('aria-valuenow')) > 0,
+    null,
+    { timeout: 10_000 },
+  );
   await shots('user-settings-audio-en');
   await settings().locator('.settings-meter').scrollIntoViewIfNeeded();
   await shot('user-settings-audio-meter-en-1280x800');
@@ -79,7 +93,11 @@ test('choosing Turkish in the voice & video tab redraws the settings and the pag
   await settings().getByLabel('App language').selectOption('tr');
   await settings().getByRole('heading', { name: 'Kontrol merkezi' }).waitFor();
   await settings().getByRole('button', { name: 'Ses ve görüntü', exact: true }).waitFor();
-  assert.equal(await page.getByRole('navigation', { name: 'Sunucular' }).count(), 1, 'the server rail behind the settings speaks Turkish too');
+  assert.equal(
+    await page.getByRole('navigation', { name: 'Sunucular' }).count(),
+    1,
+    'the server rail behind the settings speaks Turkish too',
+  );
   const stored = await page.evaluate(() => localStorage.getItem('corvane-settings') ?? '');
   assert.match(stored, /"localePreference":"tr"/);
   await shots('user-settings-audio-tr');
@@ -95,13 +113,17 @@ test('choosing Turkish in the voice & video tab redraws the settings and the pag
 
 test('a theme chosen in the application tab colours the page at once', async () => {
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'amber');
-  const accentBefore = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--accent').trim());
+  const accentBefore = await page.evaluate(() =>
+    getComputedStyle(document.documentElement).getPropertyValue('--accent').trim(),
+  );
   await userPanel().getByRole('button', { name: 'Settings', exact: true }).click();
   await settings().getByRole('button', { name: 'Application', exact: true }).click();
   await settings().getByRole('radio', { name: 'Midnight' }).click();
 
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'gece');
-  const accentAfter = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--accent').trim());
+  const accentAfter = await page.evaluate(() =>
+    getComputedStyle(document.documentElement).getPropertyValue('--accent').trim(),
+  );
   assert.notEqual(accentAfter, accentBefore);
   assert.equal(await settings().getByRole('radio', { name: 'Midnight' }).getAttribute('aria-checked'), 'true');
   await settings().getByRole('radio', { name: 'Daylight' }).click();
@@ -109,7 +131,9 @@ test('a theme chosen in the application tab colours the page at once', async () 
   await shots('user-settings-app-daylight-en');
   await settings().getByRole('radio', { name: 'Amber' }).click();
   await settings().getByRole('button', { name: 'Security', exact: true }).click();
-  await settings().getByText(/this device/).waitFor();
+  await settings()
+    .getByText(/this device/)
+    .waitFor();
   await shots('user-settings-security-en');
   await closeSettings();
   assert.deepEqual(e2e.pageErrors, []);

@@ -12,18 +12,20 @@ import { near, silent, VoicePair, type VoiceWindow, type VoiceWindowOptions } fr
 
 const pair = new VoicePair();
 const e2e = pair.e2e;
-const voiceWindow = (browser: Browser, username: string, options?: VoiceWindowOptions) => pair.open(browser, username, options);
+const voiceWindow = (browser: Browser, username: string, options?: VoiceWindowOptions) =>
+  pair.open(browser, username, options);
 
-const channelRow = (page: Page, name: string) => page.locator(`.channel-sidebar .channel-row[data-channel-name="${name}"]`);
+const channelRow = (page: Page, name: string) =>
+  page.locator(`.channel-sidebar .channel-row[data-channel-name="${name}"]`);
 const cards = (page: Page) => page.locator('.voice-view.is-live .voice-card');
 const card = (page: Page, userId: string) => page.locator(`.voice-view.is-live .voice-card[data-user-id="${userId}"]`);
-const roster = (page: Page, channelId: string) => page.locator(`.voice-participants[data-voice-channel="${channelId}"] [data-user-id]`);
+const roster = (page: Page, channelId: string) =>
+  page.locator(`.voice-participants[data-voice-channel="${channelId}"] [data-user-id]`);
 
 async function joinLounge(page: Page): Promise<void> {
   await channelRow(page, 'Lounge').click();
   await page.locator('.voice-view.is-live').waitFor({ timeout: 20_000 });
 }
-
 
 /** The received audio keeps arriving (what it carries is checked on what the page plays). */
 async function rising(page: Page): Promise<void> {
@@ -46,7 +48,10 @@ test('two users in one voice channel hear each other, and mute, deafen and a ser
 
   await joinLounge(a.page);
   await joinLounge(b.page);
-  for (const page of [a.page, b.page]) await page.waitForFunction(() => document.querySelectorAll('.voice-view.is-live .voice-card').length === 2, null, { timeout: 20_000 });
+  for (const page of [a.page, b.page])
+    await page.waitForFunction(() => document.querySelectorAll('.voice-view.is-live .voice-card').length === 2, null, {
+      timeout: 20_000,
+    });
 
   // Each side plays the other's tone: deniz hears 440 Hz, john hears 880 Hz.
   assert.ok(near(await waitForSound(a.page, (s) => near(s, 440)), 440));
@@ -76,25 +81,38 @@ test('two users in one voice channel hear each other, and mute, deafen and a ser
   await waitForSound(a.page, (s) => near(s, 440));
 
   // A server mute from the owner silences john while he keeps listening; lifting it reopens his microphone.
-  assert.ok((await serviceCall(a.session, 'PUT', `/servers/${serverId}/members/${b.session.user.id}/mute`, { isMuted: true })).ok);
+  assert.ok(
+    (await serviceCall(a.session, 'PUT', `/servers/${serverId}/members/${b.session.user.id}/mute`, { isMuted: true }))
+      .ok,
+  );
   await waitForSound(a.page, silent);
   await b.page.locator('.user-voice__button.is-mic[aria-pressed="true"]').waitFor({ timeout: 10_000 });
   await waitForSound(b.page, (s) => near(s, 880));
-  assert.ok((await serviceCall(a.session, 'PUT', `/servers/${serverId}/members/${b.session.user.id}/mute`, { isMuted: false })).ok);
+  assert.ok(
+    (await serviceCall(a.session, 'PUT', `/servers/${serverId}/members/${b.session.user.id}/mute`, { isMuted: false }))
+      .ok,
+  );
   await waitForSound(a.page, (s) => near(s, 440));
 });
 
 test('a third user sees the roster change live, and a leave reaches every view within a second', async () => {
   const c = await voiceWindow(e2e.browser, 'mert', { locale: 'tr-TR', viewport: { width: 900, height: 600 } });
   await roster(c.page, lounge).first().waitFor({ timeout: 10_000 });
-  assert.deepEqual((await roster(c.page, lounge).evaluateAll((rows) => rows.map((row) => row.getAttribute('data-user-id')))).sort(), [a.session.user.id, b.session.user.id].sort());
+  assert.deepEqual(
+    (await roster(c.page, lounge).evaluateAll((rows) => rows.map((row) => row.getAttribute('data-user-id')))).sort(),
+    [a.session.user.id, b.session.user.id].sort(),
+  );
   await e2e.screenshot(c.page, 'voice-roster-tr-900');
 
   await b.page.locator('.user-voice__button.is-leave').click();
   const started = Date.now();
   await card(a.page, b.session.user.id).waitFor({ state: 'detached', timeout: 1000 });
-  await roster(a.page, lounge).and(a.page.locator(`[data-user-id="${b.session.user.id}"]`)).waitFor({ state: 'detached', timeout: 1000 });
-  await roster(c.page, lounge).and(c.page.locator(`[data-user-id="${b.session.user.id}"]`)).waitFor({ state: 'detached', timeout: 1000 });
+  await roster(a.page, lounge)
+    .and(a.page.locator(`[data-user-id="${b.session.user.id}"]`))
+    .waitFor({ state: 'detached', timeout: 1000 });
+  await roster(c.page, lounge)
+    .and(c.page.locator(`[data-user-id="${b.session.user.id}"]`))
+    .waitFor({ state: 'detached', timeout: 1000 });
   assert.ok(Date.now() - started < 1500);
   assert.equal(await b.page.locator('.user-voice').count(), 0, 'the panel shows no voice controls after leaving');
   await c.context.close();
@@ -111,14 +129,20 @@ test('the media server dying mid-call resets the session without a word, a join 
   await joinLounge(b.page);
   await waitForSound(a.page, (s) => near(s, 440));
   const leaveCalls = async () =>
-    (await json<{ method: string; path: string }[]>(await testControl('GET', '/requests'))).filter((r) => r.path.endsWith('/voice/leave')).length;
+    (await json<{ method: string; path: string }[]>(await testControl('GET', '/requests'))).filter((r) =>
+      r.path.endsWith('/voice/leave'),
+    ).length;
   const before = await leaveCalls();
 
   await e2e.media!.kill();
   await a.page.locator('.voice-view.is-live').waitFor({ state: 'detached', timeout: 30_000 });
   assert.equal(await a.page.locator('.toast-card.is-error').count(), 0, 'no error toast');
   assert.equal(await leaveCalls(), before, 'no leave call is sent for a lost media server');
-  assert.equal(await a.page.evaluate(() => sessionStorage.getItem('corvane.voice.resume') !== null), true, 'the resume record stays');
+  assert.equal(
+    await a.page.evaluate(() => sessionStorage.getItem('corvane.voice.resume') !== null),
+    true,
+    'the resume record stays',
+  );
 
   // Joining while it is down says so in the view, with the address that did not answer.
   await a.page.locator('.voice-view__join').click();
@@ -138,7 +162,14 @@ test('the media server dying mid-call resets the session without a word, a join 
 test('signing out while a join waits for the service leaves no room and no captured microphone', async () => {
   await b.page.locator('.user-voice__button.is-leave').click();
   await b.page.locator('.voice-view.is-live').waitFor({ state: 'detached' });
-  await json(await testControl('POST', '/failures', { method: 'POST', path: `/api/channels/${lounge}/voice/join`, delayMs: 2500, count: 1 }));
+  await json(
+    await testControl('POST', '/failures', {
+      method: 'POST',
+      path: `/api/channels/${lounge}/voice/join`,
+      delayMs: 2500,
+      count: 1,
+    }),
+  );
   await channelRow(b.page, 'Lounge').click();
   await b.page.locator('.voice-view__state-chip.is-connecting').waitFor();
   await b.page.locator('.user-panel__action.is-danger').click();
@@ -154,11 +185,12 @@ test('signing out while a join waits for the service leaves no room and no captu
   assert.deepEqual(state, { openConnections: 0, liveTracks: 0 });
   // The superseded join told the service before the session went: deniz sees john leave again.
   await card(a.page, b.session.user.id).waitFor({ state: 'detached', timeout: 5000 });
-  await roster(a.page, lounge).and(a.page.locator(`[data-user-id="${b.session.user.id}"]`)).waitFor({ state: 'detached', timeout: 5000 });
+  await roster(a.page, lounge)
+    .and(a.page.locator(`[data-user-id="${b.session.user.id}"]`))
+    .waitFor({ state: 'detached', timeout: 5000 });
   await waitForSound(a.page, silent);
 });
 
 test('no script errors on the voice pages', () => {
   assert.deepEqual(e2e.pageErrors, []);
 });
-

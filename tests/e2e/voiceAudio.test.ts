@@ -13,7 +13,11 @@ const TONE = toneWav(path.join(ROOT, 'build/e2e-audio/tone-440.wav'), 440);
 
 const e2e = setUpE2E({
   media: true,
-  browserArgs: [`--use-file-for-fake-audio-capture=${TONE}`, '--allow-loopback-in-peer-connection', '--disable-features=WebRtcHideLocalIpsWithMdns'],
+  browserArgs: [
+    `--use-file-for-fake-audio-capture=${TONE}`,
+    '--allow-loopback-in-peer-connection',
+    '--disable-features=WebRtcHideLocalIpsWithMdns',
+  ],
 });
 let deniz: Page;
 let john: Page;
@@ -49,7 +53,9 @@ async function joinLounge(page: Page): Promise<void> {
 }
 
 async function memberMenu(page: Page, name: string): Promise<Locator> {
-  await page.locator('.member-column .member-card', { has: page.locator('.member-card__name', { hasText: name }) }).click({ button: 'right' });
+  await page
+    .locator('.member-column .member-card', { has: page.locator('.member-card__name', { hasText: name }) })
+    .click({ button: 'right' });
   const menu = page.locator('.member-context-menu');
   await menu.waitFor();
   return menu;
@@ -74,7 +80,10 @@ test("the other user's tone plays at the listener's output and shows them speaki
   const menu = await memberMenu(deniz, 'John Carter');
   await menu.getByLabel('User volume').fill('200');
   const loud = await playedSound(deniz);
-  assert.ok(loud.rms > normal.rms * 1.6, `twice the volume is louder: rms ${normal.rms.toFixed(4)} -> ${loud.rms.toFixed(4)}`);
+  assert.ok(
+    loud.rms > normal.rms * 1.6,
+    `twice the volume is louder: rms ${normal.rms.toFixed(4)} -> ${loud.rms.toFixed(4)}`,
+  );
 
   await menu.getByRole('menuitemradio', { name: 'Mute only for me' }).click();
   await waitForSound(deniz, (sound) => sound.rms < normal.rms / 100);
@@ -88,15 +97,23 @@ test('an output device chosen in the settings during the call routes the output 
   const settings = deniz.locator('.user-settings');
   const select = settings.getByLabel('Output device');
   await deniz.waitForFunction(() => {
-    const element = Array.from(document.querySelectorAll<HTMLSelectElement>('.user-settings select')).find((s) => s.labels?.[0]?.textContent === 'Output device');
+    const element = Array.from(document.querySelectorAll<HTMLSelectElement>('.user-settings select')).find(
+      (s) => s.labels?.[0]?.textContent === 'Output device',
+    );
     return !!element && element.options.length > 1;
   });
   const deviceId = await select.locator('option').nth(1).getAttribute('value');
   await select.selectOption(deviceId!);
-  await deniz.waitForFunction((id) => (document.querySelector('audio.voice-audio-output') as HTMLAudioElement & { sinkId: string })?.sinkId === id, deviceId);
+  await deniz.waitForFunction(
+    (id) =>
+      (document.querySelector('audio.voice-audio-output') as HTMLAudioElement & { sinkId: string })?.sinkId === id,
+    deviceId,
+  );
   assert.equal(await deniz.locator('.toast-card', { hasText: 'output device could not be applied' }).count(), 0);
 
   await select.selectOption('');
-  await deniz.waitForFunction(() => (document.querySelector('audio.voice-audio-output') as HTMLAudioElement & { sinkId: string })?.sinkId === '');
+  await deniz.waitForFunction(
+    () => (document.querySelector('audio.voice-audio-output') as HTMLAudioElement & { sinkId: string })?.sinkId === '',
+  );
   await settings.getByRole('button', { name: 'Close', exact: true }).click();
 });

@@ -14,7 +14,11 @@ const VOICE = noisyVoiceWav(path.join(ROOT, 'build/e2e-audio/voice-over-noise.wa
 
 const e2e = setUpE2E({
   media: true,
-  browserArgs: [`--use-file-for-fake-audio-capture=${VOICE}`, '--allow-loopback-in-peer-connection', '--disable-features=WebRtcHideLocalIpsWithMdns'],
+  browserArgs: [
+    `--use-file-for-fake-audio-capture=${VOICE}`,
+    '--allow-loopback-in-peer-connection',
+    '--disable-features=WebRtcHideLocalIpsWithMdns',
+  ],
 });
 let deniz: Page;
 let john: Page;
@@ -31,7 +35,10 @@ async function open(username: string): Promise<Page> {
     else await route.continue();
   });
   await page.evaluate(() =>
-    localStorage.setItem('corvane-settings', JSON.stringify({ state: { localePreference: 'en', roomSoundEffectsVolume: 0 }, version: 1 })),
+    localStorage.setItem(
+      'corvane-settings',
+      JSON.stringify({ state: { localePreference: 'en', roomSoundEffectsVolume: 0 }, version: 1 }),
+    ),
   );
   await page.reload();
   await waitForWorkspace(page);
@@ -46,7 +53,9 @@ before(async () => {
 });
 
 test('with noise suppression on, the room shows joined while RNNoise still loads, and each user hears the other through it', async () => {
-  const switchOn = await deniz.evaluate(() => JSON.parse(localStorage.getItem('corvane-settings') ?? '{}').state?.noiseSuppressionEnabled ?? true);
+  const switchOn = await deniz.evaluate(
+    () => JSON.parse(localStorage.getItem('corvane-settings') ?? '{}').state?.noiseSuppressionEnabled ?? true,
+  );
   assert.equal(switchOn, true, 'noise suppression is on by default');
 
   await deniz.locator('.channel-sidebar .channel-row[data-channel-name="Lounge"]').click();

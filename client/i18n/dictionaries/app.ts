@@ -12,10 +12,7 @@ function installingTitle(base: string) {
 
 export const app: PairTable = {
   'app.deepLink.invalid': ['This link is not valid.', 'Bu bağlantı geçerli değil.'],
-  'app.handoff.failed': [
-    'Desktop session handoff could not be completed',
-    'Masaüstü oturum aktarımı tamamlanamadı',
-  ],
+  'app.handoff.failed': ['Desktop session handoff could not be completed', 'Masaüstü oturum aktarımı tamamlanamadı'],
   'app.invite.accepted': ['Invite accepted', 'Davet kabul edildi'],
   'app.invite.alreadyOpened': [
     'You were already in this server, so it opened directly',
@@ -29,10 +26,7 @@ export const app: PairTable = {
   'app.invitePrompt.dismiss': ['Not now', 'Şimdi değil'],
   'app.invitePrompt.alreadyMember': ['You are already a member of this server.', 'Bu sunucuya zaten üyesin.'],
 
-  'app.page.serverFocusDefault': [
-    'Pick a channel to start talking.',
-    'Konuşmaya başlamak için bir kanal seç.',
-  ],
+  'app.page.serverFocusDefault': ['Pick a channel to start talking.', 'Konuşmaya başlamak için bir kanal seç.'],
   'app.page.inviteMemberAlreadyThere': ['{member} is already in {server}', '{member} zaten {server} sunucusunda'],
   'app.page.serverInviteSent': ['{server} invite was sent to {member}', '{server} daveti {member} kişisine gönderildi'],
   'app.page.blocked': ['{name} blocked', '{name} engellendi'],

@@ -51,7 +51,10 @@ export const chat: PairTable = {
   'chat.imagePreviewDialogAria': ['Image preview: {name}', 'Görsel önizlemesi: {name}'],
   'chat.imagePreviewClose': ['Close preview', 'Önizlemeyi kapat'],
   'chat.imageLoading': ['Loading image...', 'Görsel yükleniyor...'],
-  'chat.reportPrompt': ['Why are you reporting this message? (optional)', 'Bu mesajı neden bildiriyorsun? (isteğe bağlı)'],
+  'chat.reportPrompt': [
+    'Why are you reporting this message? (optional)',
+    'Bu mesajı neden bildiriyorsun? (isteğe bağlı)',
+  ],
   'chat.reportSent': ['Message reported', 'Mesaj bildirildi'],
   'chat.reportAlreadySent': ['You already reported this message', 'Bu mesajı zaten bildirdin'],
   'chat.reportFailed': ['The message could not be reported.', 'Mesaj bildirilemedi.'],
@@ -147,10 +150,7 @@ export const chat: PairTable = {
   'chat.poll.composer.openButton': ['Create poll', 'Anket oluştur'],
   'chat.poll.composer.kicker': ['Poll', 'Anket'],
   'chat.poll.composer.title': ['Create a poll', 'Anket oluştur'],
-  'chat.poll.composer.subtitle': [
-    'Ask a question and let the channel vote.',
-    'Bir soru sor, kanal oylasın.',
-  ],
+  'chat.poll.composer.subtitle': ['Ask a question and let the channel vote.', 'Bir soru sor, kanal oylasın.'],
   'chat.poll.composer.questionLabel': ['Question', 'Soru'],
   'chat.poll.composer.questionPlaceholder': ['What do you want to ask?', 'Ne sormak istiyorsun?'],
   'chat.poll.composer.optionsLabel': ['Options', 'Seçenekler'],
@@ -178,7 +178,10 @@ export const chat: PairTable = {
   'chat.reaction.detailsTitle': ['Who reacted', 'Kimler tepki verdi'],
   'chat.reaction.detailsLabel': ['Show the {emoji} reactions', '{emoji} tepkisini görüntüle'],
   'chat.filesRejected': [
-    plural('A file could not be added. The limit is 25 MB per file.', '{count} files could not be added. The limit is 25 MB per file.'),
+    plural(
+      'A file could not be added. The limit is 25 MB per file.',
+      '{count} files could not be added. The limit is 25 MB per file.',
+    ),
     plural('Bir dosya eklenemedi. Dosya başına sınır 25 MB.', '{count} dosya eklenemedi. Dosya başına sınır 25 MB.'),
   ],
   'chat.reaction.removeOwn': ['Remove my reaction', 'Tepkimi kaldır'],
@@ -271,11 +274,26 @@ export const chat: PairTable = {
   'chat.voiceMessage.permissionDenied': ['Microphone permission denied.', 'Mikrofon izni reddedildi.'],
   'chat.voiceMessage.cancel': ['Discard recording', 'Kaydı at'],
   'chat.voiceMessage.recording': ['Recording {time}', 'Kaydediliyor {time}'],
-  'chat.composer.slowmodeInfo': ['Slow mode: one message every {seconds} seconds', 'Yavaş mod: {seconds} saniyede bir mesaj'],
-  'chat.composer.slowmodeWait': ['Slow mode is on. You can send again in {seconds} seconds.', 'Yavaş mod açık. {seconds} saniye sonra yeniden gönderebilirsin.'],
-  'chat.composer.textMuted': ['You are muted in this server and cannot send messages.', 'Bu sunucuda susturuldun, mesaj gönderemezsin.'],
-  'chat.composer.timedOut': ['You are timed out until {time} and cannot send messages.', '{time} saatine kadar zaman aşımındasın, mesaj gönderemezsin.'],
-  'chat.composer.noPermission': ['You do not have permission to send messages in this channel.', 'Bu kanala mesaj gönderme iznin yok.'],
+  'chat.composer.slowmodeInfo': [
+    'Slow mode: one message every {seconds} seconds',
+    'Yavaş mod: {seconds} saniyede bir mesaj',
+  ],
+  'chat.composer.slowmodeWait': [
+    'Slow mode is on. You can send again in {seconds} seconds.',
+    'Yavaş mod açık. {seconds} saniye sonra yeniden gönderebilirsin.',
+  ],
+  'chat.composer.textMuted': [
+    'You are muted in this server and cannot send messages.',
+    'Bu sunucuda susturuldun, mesaj gönderemezsin.',
+  ],
+  'chat.composer.timedOut': [
+    'You are timed out until {time} and cannot send messages.',
+    '{time} saatine kadar zaman aşımındasın, mesaj gönderemezsin.',
+  ],
+  'chat.composer.noPermission': [
+    'You do not have permission to send messages in this channel.',
+    'Bu kanala mesaj gönderme iznin yok.',
+  ],
   'chat.poll.composer.duplicateOptions': ['Each option must be different.', 'Her seçenek farklı olmalı.'],
 
   'chat.timeline.newMessagesBar': ['New messages below', 'Aşağıda yeni mesajlar var'],

@@ -53,10 +53,7 @@ export const community: PairTable = {
   'threads.lock': ['Lock', 'Kilitle'],
   'threads.unlock': ['Unlock', 'Kilidi aç'],
   'threads.delete': ['Delete thread', 'Alt başlığı sil'],
-  'threads.deleteConfirm': [
-    'Delete this thread and all its messages?',
-    'Bu alt başlık ve tüm mesajları silinsin mi?',
-  ],
+  'threads.deleteConfirm': ['Delete this thread and all its messages?', 'Bu alt başlık ve tüm mesajları silinsin mi?'],
   'threads.archivedNote': [
     'This thread is archived. Unarchive it before posting.',
     'Bu alt başlık arşivlendi. Yazmadan önce arşivden çıkar.',

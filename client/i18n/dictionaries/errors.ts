@@ -42,7 +42,10 @@ export const errors: PairTable = {
   'errors.api.auth.username_taken': ['That username is already taken.', 'Bu kullanıcı adı zaten alınmış.'],
 
   'errors.api.invites.already_member': ['You are already a member of this server.', 'Bu sunucunun zaten üyesisin.'],
-  'errors.api.invites.current_user_unavailable': ['The current user could not be loaded.', 'Geçerli kullanıcı yüklenemedi.'],
+  'errors.api.invites.current_user_unavailable': [
+    'The current user could not be loaded.',
+    'Geçerli kullanıcı yüklenemedi.',
+  ],
   'errors.api.invites.direct_message_blocked': [
     'An invite message cannot be sent to this user.',
     'Bu kullanıcıya davet mesajı gönderilemiyor.',
@@ -69,7 +72,10 @@ export const errors: PairTable = {
     'The selected user is not eligible for this invite.',
     'Seçilen kullanıcı bu davet için uygun değil.',
   ],
-  'errors.api.invites.target_user_not_found': ['The selected user could not be found.', 'Seçilen kullanıcı bulunamadı.'],
+  'errors.api.invites.target_user_not_found': [
+    'The selected user could not be found.',
+    'Seçilen kullanıcı bulunamadı.',
+  ],
 
   'errors.api.messages.attachment_duplicate': [
     'The same file cannot be attached more than once.',
@@ -95,8 +101,14 @@ export const errors: PairTable = {
     'Seçilen komut, gönderilen komut adıyla eşleşmiyor.',
   ],
   'errors.api.messages.command_selection_required': ['You need to choose a command.', 'Bir komut seçmelisin.'],
-  'errors.api.messages.command_target_not_found': ['The command target could not be found.', 'Komutun hedefi bulunamadı.'],
-  'errors.api.messages.command_target_required': ['This command requires a target.', 'Bu komut bir hedef gerektiriyor.'],
+  'errors.api.messages.command_target_not_found': [
+    'The command target could not be found.',
+    'Komutun hedefi bulunamadı.',
+  ],
+  'errors.api.messages.command_target_required': [
+    'This command requires a target.',
+    'Bu komut bir hedef gerektiriyor.',
+  ],
   'errors.api.messages.command_validation_failed': [
     'The command input could not be validated.',
     'Komut girdisi doğrulanamadı.',
@@ -150,10 +162,7 @@ export const errors: PairTable = {
     'Poll messages cannot have attachments.',
     'Anket mesajlarına dosya eklenemez.',
   ],
-  'errors.api.messages.forward_targets_required': [
-    'Pick at least one target channel.',
-    'En az bir hedef kanal seç.',
-  ],
+  'errors.api.messages.forward_targets_required': ['Pick at least one target channel.', 'En az bir hedef kanal seç.'],
   'errors.api.messages.forward_target_limit': [
     'A message can be forwarded to at most 5 channels.',
     'Bir mesaj en fazla 5 kanala iletilebilir.',
@@ -232,7 +241,10 @@ export const errors: PairTable = {
     'The server owner cannot leave the server.',
     'Sunucu sahibi sunucudan ayrılamaz.',
   ],
-  'errors.api.moderation.server_media_invalid': ['The server media file is invalid.', 'Sunucu görsel dosyası geçersiz.'],
+  'errors.api.moderation.server_media_invalid': [
+    'The server media file is invalid.',
+    'Sunucu görsel dosyası geçersiz.',
+  ],
   'errors.api.moderation.server_name_required': ['The server name cannot be empty.', 'Sunucu adı boş olamaz.'],
   'errors.api.moderation.server_not_found': ['Server not found.', 'Sunucu bulunamadı.'],
   'errors.api.moderation.timeout_duration_invalid': [
@@ -260,7 +272,10 @@ export const errors: PairTable = {
     'The message could not be found in this channel.',
     'Mesaj bu kanalda bulunamadı.',
   ],
-  'errors.api.reaction_roles.role_invalid': ['The role could not be found or used.', 'Rol bulunamadı ya da kullanılamıyor.'],
+  'errors.api.reaction_roles.role_invalid': [
+    'The role could not be found or used.',
+    'Rol bulunamadı ya da kullanılamıyor.',
+  ],
   'errors.api.reaction_roles.binding_exists': [
     'A binding already exists for this emoji.',
     'Bu emoji için zaten bir bağlantı var.',

@@ -61,14 +61,8 @@ export const login: PairTable = {
   'login.submit.loading': ['Continuing...', 'Devam ediliyor...'],
   'login.submit.register': ['Create account', 'Hesap oluştur'],
   'login.submit.login': ['Sign in', 'Giriş yap'],
-  'login.subtitle.register': [
-    'A few details and you are in.',
-    'Birkaç bilgi ve içeridesin.',
-  ],
-  'login.subtitle.login': [
-    'Sign in to pick up where you left off.',
-    'Kaldığın yerden devam etmek için giriş yap.',
-  ],
+  'login.subtitle.register': ['A few details and you are in.', 'Birkaç bilgi ve içeridesin.'],
+  'login.subtitle.login': ['Sign in to pick up where you left off.', 'Kaldığın yerden devam etmek için giriş yap.'],
   'login.switch.registerPrefix': ["Don't have an account yet? ", 'Henüz hesabın yok mu? '],
   'login.switch.registerAction': ['Register', 'Kayıt ol'],
   'login.switch.loginPrefix': ['Already have an account? ', 'Zaten hesabın var mı? '],
@@ -76,7 +70,13 @@ export const login: PairTable = {
   'login.title.register': ['Join the conversation', 'Sohbete katıl'],
   'login.title.login': ['Return to chat', 'Sohbete dön'],
   'login.rule.required': ['This field is required.', 'Bu alan zorunlu.'],
-  'login.rule.usernameLength': ['Usernames are 3 to 32 characters long.', 'Kullanıcı adı 3 ile 32 karakter arasında olmalı.'],
-  'login.rule.displayNameLength': ['Display names are at most 64 characters long.', 'Görünen ad en fazla 64 karakter olabilir.'],
+  'login.rule.usernameLength': [
+    'Usernames are 3 to 32 characters long.',
+    'Kullanıcı adı 3 ile 32 karakter arasında olmalı.',
+  ],
+  'login.rule.displayNameLength': [
+    'Display names are at most 64 characters long.',
+    'Görünen ad en fazla 64 karakter olabilir.',
+  ],
   'login.rule.passwordLength': ['Passwords have at least 8 characters.', 'Şifre en az 8 karakter olmalı.'],
 };

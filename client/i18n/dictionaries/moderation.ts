@@ -96,7 +96,10 @@ export const moderation: PairTable = {
   'moderation.toast.userBlocked': ['{name} was blocked', '{name} engellendi'],
   'moderation.toast.userUnblocked': ['Block removed for {name}', '{name} için engel kaldırıldı'],
   'moderation.toast.inviteAlreadyMember': ['{name} is already in {server}', '{name} zaten {server} sunucusunda'],
-  'moderation.toast.inviteSent': ['Invite to {server} was sent to {name}', '{server} daveti {name} kişisine gönderildi'],
+  'moderation.toast.inviteSent': [
+    'Invite to {server} was sent to {name}',
+    '{server} daveti {name} kişisine gönderildi',
+  ],
   'moderation.toast.localMuteEnabled': ['{name} is now muted only for you', '{name} artık yalnızca senin için sessiz'],
   'moderation.toast.localMuteDisabled': ['Local mute was removed for {name}', '{name} için yerel susturma kaldırıldı'],
   'moderation.toast.kickSuccess': ['{name} was removed from the server', '{name} sunucudan çıkarıldı'],

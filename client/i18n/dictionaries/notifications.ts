@@ -28,10 +28,22 @@ export const notifications: PairTable = {
   ],
   'notifications.headline.tag': [actorEn('{actor} mentioned you'), actorTr('{actor} seni etiketledi')],
   'notifications.headline.reply': [actorEn('{actor} replied to your message'), actorTr('{actor} mesajına yanıt verdi')],
-  'notifications.headline.reaction': [actorEn('{actor} reacted to your message'), actorTr('{actor} mesajına tepki verdi')],
-  'notifications.headline.friendRequest': [actorEn('{actor} sent you a friend request'), actorTr('{actor} sana arkadaşlık isteği gönderdi')],
-  'notifications.headline.friendRequestAccepted': [actorEn('You and {actor} are now friends'), actorTr('{actor} ile artık arkadaşsınız')],
-  'notifications.headline.friendAccepted': [actorEn('{actor} accepted your request'), actorTr('{actor} isteğini kabul etti')],
+  'notifications.headline.reaction': [
+    actorEn('{actor} reacted to your message'),
+    actorTr('{actor} mesajına tepki verdi'),
+  ],
+  'notifications.headline.friendRequest': [
+    actorEn('{actor} sent you a friend request'),
+    actorTr('{actor} sana arkadaşlık isteği gönderdi'),
+  ],
+  'notifications.headline.friendRequestAccepted': [
+    actorEn('You and {actor} are now friends'),
+    actorTr('{actor} ile artık arkadaşsınız'),
+  ],
+  'notifications.headline.friendAccepted': [
+    actorEn('{actor} accepted your request'),
+    actorTr('{actor} isteğini kabul etti'),
+  ],
   'notifications.headline.conversationDefault': ['New conversation activity', 'Yeni sohbet hareketi'],
   'notifications.headline.callDefault': ['Voice conversation invite', 'Sesli sohbet daveti'],
   'notifications.headline.default': ['New notification', 'Yeni bildirim'],
@@ -61,7 +73,10 @@ export const notifications: PairTable = {
     'The default for every channel of this server.',
     'Bu sunucudaki her kanal için varsayılan.',
   ],
-  'notificationPrefs.suppressEveryoneTitle': ['Suppress @everyone and @here', '@everyone ve @here bildirimlerini sustur'],
+  'notificationPrefs.suppressEveryoneTitle': [
+    'Suppress @everyone and @here',
+    '@everyone ve @here bildirimlerini sustur',
+  ],
   'notificationPrefs.suppressEveryoneDescription': [
     'Mentions of everyone will not notify you.',
     'Herkese yönelik etiketler sana bildirim göndermez.',

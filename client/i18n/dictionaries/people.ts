@@ -15,7 +15,10 @@ export const people: PairTable = {
   ],
   'presence.autoIdle.off': ['Off', 'Kapalı'],
   'presence.autoIdle.minutes': ['{minutes} minutes', '{minutes} dakika'],
-  'presence.automatic.description': ['Follows your connection and inactivity', 'Bağlantına ve hareketsizliğine göre değişir'],
+  'presence.automatic.description': [
+    'Follows your connection and inactivity',
+    'Bağlantına ve hareketsizliğine göre değişir',
+  ],
   'presence.customStatus.set': ['Set a custom status', 'Özel durum belirle'],
   'presence.customStatus.edit': ['Edit custom status', 'Özel durumu düzenle'],
   'presence.customStatus.clear': ['Clear custom status', 'Özel durumu temizle'],
@@ -34,7 +37,10 @@ export const people: PairTable = {
   'presence.customStatus.expiry.4h': ['4 hours', '4 saat'],
   'presence.customStatus.expiry.today': ['Today', 'Bugün'],
   'presence.customStatus.expiry.keep': ['Until {time}', '{time} tarihine kadar'],
-  'presence.error.autoIdleUpdateFailed': ['The auto away delay could not be saved.', 'Otomatik uzakta süresi kaydedilemedi.'],
+  'presence.error.autoIdleUpdateFailed': [
+    'The auto away delay could not be saved.',
+    'Otomatik uzakta süresi kaydedilemedi.',
+  ],
   'presence.error.updateFailed': ['Status could not be updated.', 'Durum güncellenemedi.'],
   'presence.invisible.description': ['Nobody can see you online', 'Kimse seni çevrimiçi göremez'],
   'presence.menu.label': ['Change status', 'Durumu değiştir'],

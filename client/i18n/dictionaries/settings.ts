@@ -98,15 +98,24 @@ export const settings: PairTable = {
     'No microphone found yet. Check system permissions and try again.',
     'Henüz mikrofon bulunamadı. Sistem izinlerini kontrol edip tekrar dene.',
   ],
-  'settings.audio.inputGain': [counted('Input gain · {value}%', ['value']), counted('Giriş kazancı · %{value}', ['value'])],
+  'settings.audio.inputGain': [
+    counted('Input gain · {value}%', ['value']),
+    counted('Giriş kazancı · %{value}', ['value']),
+  ],
   'settings.audio.outputTitle': ['Output', 'Çıkış'],
-  'settings.audio.outputSubtitle': ['Where and how loud you hear others.', 'Diğerlerini nereden ve ne kadar yüksek duyacağın.'],
+  'settings.audio.outputSubtitle': [
+    'Where and how loud you hear others.',
+    'Diğerlerini nereden ve ne kadar yüksek duyacağın.',
+  ],
   'settings.audio.outputDevice': ['Output device', 'Çıkış cihazı'],
   'settings.audio.outputDeviceUnsupported': [
     'This version cannot choose an output device: voices play on the system default output.',
     'Bu sürüm çıkış cihazı seçemiyor: sesler sistemin varsayılan çıkışından çalar.',
   ],
-  'settings.audio.outputGain': [counted('Output volume · {value}%', ['value']), counted('Çıkış sesi · %{value}', ['value'])],
+  'settings.audio.outputGain': [
+    counted('Output volume · {value}%', ['value']),
+    counted('Çıkış sesi · %{value}', ['value']),
+  ],
   'settings.audio.roomEffectsTitle': ['Room effects', 'Oda efektleri'],
   'settings.audio.roomEffectsSubtitle': [
     'The sounds played when people join or leave your voice channel.',
@@ -204,15 +213,9 @@ export const settings: PairTable = {
 
   'settings.security.kicker': ['Security', 'Güvenlik'],
   'settings.security.title': ['Active sessions', 'Etkin oturumlar'],
-  'settings.security.subtitle': [
-    'Devices where your account is signed in.',
-    'Hesabının açık olduğu cihazlar.',
-  ],
+  'settings.security.subtitle': ['Devices where your account is signed in.', 'Hesabının açık olduğu cihazlar.'],
   'settings.security.sessionsTitle': ['Sessions', 'Oturumlar'],
-  'settings.security.sessionsSubtitle': [
-    'Revoke any session you do not recognise.',
-    'Tanımadığın oturumları kapat.',
-  ],
+  'settings.security.sessionsSubtitle': ['Revoke any session you do not recognise.', 'Tanımadığın oturumları kapat.'],
   'settings.security.empty': ['No active sessions.', 'Etkin oturum yok.'],
   'settings.security.loadFailed': ['Could not load sessions.', 'Oturumlar yüklenemedi.'],
   'settings.security.unknownDevice': ['Unknown device', 'Bilinmeyen cihaz'],
@@ -231,10 +234,7 @@ export const settings: PairTable = {
     'Receive mention notifications in this server',
     'Bu sunucuda etiket bildirimleri al',
   ],
-  'settings.server.mentionsSubtitle': [
-    'Applies only to this server.',
-    'Yalnızca bu sunucu için geçerli.',
-  ],
+  'settings.server.mentionsSubtitle': ['Applies only to this server.', 'Yalnızca bu sunucu için geçerli.'],
 
   'settings.toast.profileUpdated': ['Profile updated', 'Profil güncellendi'],
   'settings.toast.profileUpdateFailed': ['Profile could not be updated', 'Profil güncellenemedi'],
@@ -271,10 +271,7 @@ export const settings: PairTable = {
   ],
   'settings.toast.unblockSuccess': ['Block removed', 'Engel kaldırıldı'],
   'settings.toast.unblockFailed': ['The block could not be removed', 'Engel kaldırılamadı'],
-  'settings.toast.serverMentionsFailed': [
-    'The mention preference could not be saved',
-    'Etiket tercihi kaydedilemedi',
-  ],
+  'settings.toast.serverMentionsFailed': ['The mention preference could not be saved', 'Etiket tercihi kaydedilemedi'],
   'settings.toast.devicesReadFailed': ['Audio devices could not be read', 'Ses cihazları okunamadı'],
   'settings.toast.autostartEnabled': ['Launch on startup is now on', 'Açılışta başlatma artık açık'],
   'settings.toast.autostartDisabled': ['Launch on startup is now off', 'Açılışta başlatma artık kapalı'],

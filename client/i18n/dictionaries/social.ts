@@ -5,9 +5,8 @@ import type { PairTable, TranslationParams } from '../types';
 
 /** English counters with a singular form; both numbers render as 0 when missing. */
 function twoCounts(one: string, other: string, numbers: readonly string[]) {
-  return template(
-    [...new Set([...numbers])],
-    (p: TranslationParams) => interpolate(Number(p[numbers[0]]) === 1 ? one : other, p, numbers),
+  return template([...new Set([...numbers])], (p: TranslationParams) =>
+    interpolate(Number(p[numbers[0]]) === 1 ? one : other, p, numbers),
   );
 }
 
@@ -21,10 +20,16 @@ export const social: PairTable = {
   'social.addMembersFailed': ['People could not be added.', 'Kişiler eklenemedi.'],
   'social.groupRenameFailed': ['The group could not be renamed.', 'Grubun adı değiştirilemedi.'],
   'social.friendRequestSendFailed': ['The friend request could not be sent.', 'Arkadaşlık isteği gönderilemedi.'],
-  'social.friendRequestAcceptFailed': ['The friend request could not be accepted.', 'Arkadaşlık isteği kabul edilemedi.'],
+  'social.friendRequestAcceptFailed': [
+    'The friend request could not be accepted.',
+    'Arkadaşlık isteği kabul edilemedi.',
+  ],
   'social.friendRequestRejectFailed': ['The friend request could not be rejected.', 'Arkadaşlık isteği reddedilemedi.'],
   'social.friendRemoveFailed': ['The friend could not be removed.', 'Arkadaş kaldırılamadı.'],
-  'social.friendRequestCancelFailed': ['The friend request could not be withdrawn.', 'Arkadaşlık isteği geri çekilemedi.'],
+  'social.friendRequestCancelFailed': [
+    'The friend request could not be withdrawn.',
+    'Arkadaşlık isteği geri çekilemedi.',
+  ],
   'social.memberDirectoryLoadFailed': ['The member directory could not be loaded.', 'Üye dizini yüklenemedi.'],
   'social.groupCreateFailed': ['The group could not be created.', 'Grup oluşturulamadı.'],
 
@@ -60,8 +65,14 @@ export const social: PairTable = {
   'social.actions.addPeople': ['Add people', 'Kişi ekle'],
   'social.actions.renameGroup': ['Rename group', 'Grubu yeniden adlandır'],
 
-  'social.conversationCenter.historyLoadFailed': ['Conversation history could not be loaded.', 'Sohbet geçmişi yüklenemedi.'],
-  'social.conversationCenter.olderMessagesLoadFailed': ['Older messages could not be loaded.', 'Eski mesajlar yüklenemedi.'],
+  'social.conversationCenter.historyLoadFailed': [
+    'Conversation history could not be loaded.',
+    'Sohbet geçmişi yüklenemedi.',
+  ],
+  'social.conversationCenter.olderMessagesLoadFailed': [
+    'Older messages could not be loaded.',
+    'Eski mesajlar yüklenemedi.',
+  ],
   'social.conversationCenter.voiceLeaveFailed': ['The voice chat could not be left.', 'Sesli sohbetten ayrılınamadı.'],
   'social.conversationCenter.groupCallSent': ['The group was called.', 'Gruba arama gönderildi.'],
   'social.conversationCenter.directCallSent': ['Call sent.', 'Arama gönderildi.'],
@@ -80,7 +91,10 @@ export const social: PairTable = {
     'Your direct and group messages will appear here.',
     'Özel ve grup mesajların burada görünecek.',
   ],
-  'social.conversationCenter.directLeadLabel': ['This is the start of your direct messages.', 'Özel mesajlarınızın başlangıcı.'],
+  'social.conversationCenter.directLeadLabel': [
+    'This is the start of your direct messages.',
+    'Özel mesajlarınızın başlangıcı.',
+  ],
   'social.conversationCenter.newLeadLabel': ['New conversation', 'Yeni sohbet'],
   'social.conversationCenter.groupConversation': ['Group conversation', 'Grup sohbeti'],
   'social.conversationCenter.directMessage': ['Direct message', 'Özel mesaj'],
@@ -100,8 +114,14 @@ export const social: PairTable = {
     plural('{count} member / group chat', '{count} members / group chat'),
     counted('{count} üye / grup sohbeti'),
   ],
-  'social.conversationCenter.directSubtitle': ['Direct message line with @{username}', '@{username} ile özel mesaj hattı'],
-  'social.conversationCenter.newSubtitle': ['Your first message starts the conversation.', 'İlk mesajın sohbeti başlatır.'],
+  'social.conversationCenter.directSubtitle': [
+    'Direct message line with @{username}',
+    '@{username} ile özel mesaj hattı',
+  ],
+  'social.conversationCenter.newSubtitle': [
+    'Your first message starts the conversation.',
+    'İlk mesajın sohbeti başlatır.',
+  ],
   'social.conversationCenter.defaultSubtitle': ['Conversation', 'Sohbet'],
   'social.conversationCenter.composer.group': ['Send a message to {title}', '{title} grubuna mesaj gönder'],
   'social.conversationCenter.composer.direct': ['Send a message to @{username}', '@{username} kişisine mesaj gönder'],
@@ -119,7 +139,10 @@ export const social: PairTable = {
     'Send the first message to start the conversation.',
     'Sohbeti başlatmak için ilk mesajı gönder.',
   ],
-  'social.conversationCenter.modal.directToGroupTitle': ['Convert direct chat to a group', 'Özel sohbeti gruba dönüştür'],
+  'social.conversationCenter.modal.directToGroupTitle': [
+    'Convert direct chat to a group',
+    'Özel sohbeti gruba dönüştür',
+  ],
   'social.conversationCenter.modal.groupAddMembersTitle': ['Add people to the group', 'Gruba kişi ekle'],
   'social.conversationCenter.modal.directToGroupDescription': [
     'Adding people turns this chat into a new group.',
@@ -187,9 +210,15 @@ export const social: PairTable = {
     'You and your friend share no servers yet.',
     'Arkadaşınla henüz ortak sunucunuz yok.',
   ],
-  'social.conversationPanel.noSharedServerUser': ['You share no servers with this person.', 'Bu kişiyle ortak sunucunuz yok.'],
+  'social.conversationPanel.noSharedServerUser': [
+    'You share no servers with this person.',
+    'Bu kişiyle ortak sunucunuz yok.',
+  ],
 
-  'social.friendsCenter.historyLoadFailed': ['Conversation history could not be loaded.', 'Sohbet geçmişi yüklenemedi.'],
+  'social.friendsCenter.historyLoadFailed': [
+    'Conversation history could not be loaded.',
+    'Sohbet geçmişi yüklenemedi.',
+  ],
   'social.friendsCenter.olderMessagesLoadFailed': ['Older messages could not be loaded.', 'Eski mesajlar yüklenemedi.'],
   'social.friendsCenter.userBlocked': ['User blocked', 'Kullanıcı engellendi'],
   'social.friendsCenter.userUnblocked': ['User unblocked', 'Kullanıcının engeli kaldırıldı'],
@@ -208,7 +237,10 @@ export const social: PairTable = {
   'social.friendsCenter.friendSince': ['Friends since {date}', '{date} tarihinden beri arkadaş'],
   'social.friendsCenter.lastMessageAt': ['Last message {date}', 'Son mesaj: {date}'],
   'social.friendsCenter.headerSubtitle': [
-    twoCounts('{count} friend • {onlineCount} online', '{count} friends • {onlineCount} online', ['count', 'onlineCount']),
+    twoCounts('{count} friend • {onlineCount} online', '{count} friends • {onlineCount} online', [
+      'count',
+      'onlineCount',
+    ]),
     counted('{count} arkadaş • {onlineCount} çevrimiçi', ['count', 'onlineCount']),
   ],
   'social.friendsCenter.noSharedServersShort': ['No shared servers', 'Ortak sunucu yok'],
@@ -258,7 +290,10 @@ export const social: PairTable = {
   'social.friendsSidebar.kicker': ['Friends', 'Arkadaşlar'],
   'social.friendsSidebar.title': ['Your friends', 'Arkadaşların'],
   'social.friendsSidebar.subtitle': [
-    twoCounts('{count} friend • {onlineCount} online', '{count} friends • {onlineCount} online', ['count', 'onlineCount']),
+    twoCounts('{count} friend • {onlineCount} online', '{count} friends • {onlineCount} online', [
+      'count',
+      'onlineCount',
+    ]),
     counted('{count} arkadaş • {onlineCount} çevrimiçi', ['count', 'onlineCount']),
   ],
   'social.friendsSidebar.emptySubtitle': ['No friends yet', 'Henüz arkadaş yok'],
@@ -324,7 +359,10 @@ export const social: PairTable = {
 
   'social.panel.toolsKicker': ['Tools', 'Araçlar'],
   'social.panel.toolsTitle': ['Social tools', 'Sosyal araçlar'],
-  'social.panel.toolsSubtitle': ['Groups, friends and requests in one place.', 'Gruplar, arkadaşlar ve istekler tek yerde.'],
+  'social.panel.toolsSubtitle': [
+    'Groups, friends and requests in one place.',
+    'Gruplar, arkadaşlar ve istekler tek yerde.',
+  ],
   'social.panel.quickActionKicker': ['Quick action', 'Hızlı işlem'],
   'social.panel.groupChatTitle': ['Start a group chat', 'Grup sohbeti başlat'],
   'social.panel.findUserKicker': ['Find', 'Bul'],
@@ -367,7 +405,10 @@ export const social: PairTable = {
     'You and your friend share no servers yet.',
     'Arkadaşınla henüz ortak sunucunuz yok.',
   ],
-  'social.requestsPanel.noSharedServerUser': ['You share no servers with this person.', 'Bu kişiyle ortak sunucunuz yok.'],
+  'social.requestsPanel.noSharedServerUser': [
+    'You share no servers with this person.',
+    'Bu kişiyle ortak sunucunuz yok.',
+  ],
 
   'social.sharedServers.two': ['{first} and {second}', '{first} ve {second}'],
   'social.sharedServers.more': ['{first}, {second} +{count}', '{first}, {second} +{count}'],

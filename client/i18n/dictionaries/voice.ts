@@ -4,7 +4,10 @@ import { counted, plural } from '../render';
 import type { PairTable } from '../types';
 
 export const voice: PairTable = {
-  'voice.camera.enableFailed': ['Could not start the camera. Check permissions.', 'Kamera başlatılamadı. İzinleri kontrol et.'],
+  'voice.camera.enableFailed': [
+    'Could not start the camera. Check permissions.',
+    'Kamera başlatılamadı. İzinleri kontrol et.',
+  ],
   'voice.camera.disableFailed': ['Could not stop the camera.', 'Kamera kapatılamadı.'],
   'voice.screenShare.label': ['{value} share', '{value} paylaşımı'],
   'voice.screenShare.stopped': ['The stream ended.', 'Yayın sona erdi.'],
@@ -49,7 +52,10 @@ export const voice: PairTable = {
     'Others in the channel see what you share here.',
     'Kanaldakiler burada paylaştığını görür.',
   ],
-  'voice.screenShareView.remoteAudioMuted': ['The stream audio is muted only for you.', 'Yayın sesi yalnızca senin için kapalı.'],
+  'voice.screenShareView.remoteAudioMuted': [
+    'The stream audio is muted only for you.',
+    'Yayın sesi yalnızca senin için kapalı.',
+  ],
   'voice.screenShareView.remoteAudioPlaying': ['The stream audio is playing.', 'Yayın sesi çalıyor.'],
 
   'voice.service.joinMicFailed': [
@@ -106,10 +112,7 @@ export const voice: PairTable = {
   'voice.view.emptyKicker': ['Voice', 'Ses'],
   'voice.view.emptyAlone': ['You are alone for now', 'Şimdilik yalnızsın'],
   'voice.view.emptyReady': ['Stage is ready', 'Sahne hazır'],
-  'voice.view.emptyJoined': [
-    'Others will appear here as soon as they join.',
-    'Diğerleri katıldıkça burada görünecek.',
-  ],
+  'voice.view.emptyJoined': ['Others will appear here as soon as they join.', 'Diğerleri katıldıkça burada görünecek.'],
   'voice.view.emptyIdle': ['Join to start talking.', 'Konuşmaya başlamak için katıl.'],
   'voice.view.join': ['Join channel', 'Kanala katıl'],
   'voice.view.mediaUnreachableTitle': ['The voice server could not be reached', 'Ses sunucusuna ulaşılamadı'],
@@ -137,7 +140,10 @@ export const voice: PairTable = {
   ],
   'screenShare.modal.statusTitle': ['Status', 'Durum'],
   'screenShare.modal.connectedTo': ['Connected channel: {name}', 'Bağlı kanal: {name}'],
-  'screenShare.modal.noChannel': ['Join a voice channel of this server to stream.', 'Yayın için bu sunucunun bir ses kanalına katıl.'],
+  'screenShare.modal.noChannel': [
+    'Join a voice channel of this server to stream.',
+    'Yayın için bu sunucunun bir ses kanalına katıl.',
+  ],
   'screenShare.modal.noPermission': [
     'You do not have permission to stream in this channel.',
     'Bu kanalda yayın yapma iznin yok.',
@@ -145,7 +151,10 @@ export const voice: PairTable = {
   'screenShare.modal.statusLive': ['Live', 'Canlı'],
   'screenShare.modal.statusReady': ['Ready', 'Hazır'],
   'screenShare.modal.streamOff': ['Stream off', 'Yayın kapalı'],
-  'screenShare.modal.streamVisible': ['Everyone in the channel sees your share: {value}.', 'Kanaldaki herkes paylaşımını görüyor: {value}.'],
+  'screenShare.modal.streamVisible': [
+    'Everyone in the channel sees your share: {value}.',
+    'Kanaldaki herkes paylaşımını görüyor: {value}.',
+  ],
   'screenShare.modal.streamSwitchesView': [
     'Starting the stream switches the centre panel to it.',
     'Yayını başlatınca orta panel yayına geçer.',
@@ -161,10 +170,16 @@ export const voice: PairTable = {
     'Sistem sesi istendi ama seçilen kaynak ses vermedi.',
   ],
   'screenShare.modal.audioOff': ['System audio is off.', 'Sistem sesi kapalı.'],
-  'screenShare.modal.audioWillRequest': ['System audio will be requested when the stream starts.', 'Yayın başlarken sistem sesi istenecek.'],
+  'screenShare.modal.audioWillRequest': [
+    'System audio will be requested when the stream starts.',
+    'Yayın başlarken sistem sesi istenecek.',
+  ],
   'screenShare.modal.audioVideoOnly': ['Only the picture will be shared.', 'Yalnızca görüntü paylaşılacak.'],
   'screenShare.modal.videoTitle': ['Picture quality', 'Görüntü kalitesi'],
-  'screenShare.modal.videoBody': ['Higher settings need a faster connection.', 'Yüksek ayarlar daha hızlı bir bağlantı ister.'],
+  'screenShare.modal.videoBody': [
+    'Higher settings need a faster connection.',
+    'Yüksek ayarlar daha hızlı bir bağlantı ister.',
+  ],
   'screenShare.modal.systemAudioTitle': ['Share system audio', 'Sistem sesini paylaş'],
   'screenShare.modal.systemAudioBody': [
     'Include the sound of the shared tab or screen where the system allows it.',
@@ -175,7 +190,10 @@ export const voice: PairTable = {
     'In the desktop app the whole screen is shared, without a source picker.',
     'Masaüstü uygulamasında kaynak seçmeden tüm ekran paylaşılır.',
   ],
-  'screenShare.modal.desktopNoAudio': ['System audio is not available in the desktop app.', 'Sistem sesi masaüstü uygulamasında kullanılamaz.'],
+  'screenShare.modal.desktopNoAudio': [
+    'System audio is not available in the desktop app.',
+    'Sistem sesi masaüstü uygulamasında kullanılamaz.',
+  ],
   'screenShare.modal.end': ['End stream', 'Yayını bitir'],
   'screenShare.modal.start': ['Start stream', 'Yayını başlat'],
   'screenShare.modal.starting': ['Preparing...', 'Hazırlanıyor...'],
@@ -218,7 +236,10 @@ export const voice: PairTable = {
   'sounds.upload': ['Upload a clip', 'Klip yükle'],
   'sounds.uploading': ['Uploading...', 'Yükleniyor...'],
   'sounds.uploaded': ['Clip added.', 'Klip eklendi.'],
-  'sounds.uploadHint': ['MP3, OGG or WAV · up to 512 KB · up to 5 seconds', 'MP3, OGG veya WAV · en fazla 512 KB · en fazla 5 saniye'],
+  'sounds.uploadHint': [
+    'MP3, OGG or WAV · up to 512 KB · up to 5 seconds',
+    'MP3, OGG veya WAV · en fazla 512 KB · en fazla 5 saniye',
+  ],
   'sounds.delete': ['Delete', 'Sil'],
   'sounds.quotaHint': ['{used}/{total} clips used', '{used}/{total} klip kullanıldı'],
   'sounds.deleteConfirm': ['"{name}" will be deleted. Are you sure?', '"{name}" silinecek. Emin misin?'],

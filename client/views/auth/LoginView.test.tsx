@@ -31,7 +31,9 @@ afterEach(() => {
 
 describe('the sign-in page', () => {
   it('register mode: lower-cases the username, stops a bad name in the form, and lists and opens the agreements', async () => {
-    const { requests } = installFetch((request) => (request.path === '/legal/catalog' ? json({ documents: [TERMS] }) : json({}, 500)));
+    const { requests } = installFetch((request) =>
+      request.path === '/legal/catalog' ? json({ documents: [TERMS] }) : json({}, 500),
+    );
     const form = createLoginForm(createAuthStore());
     render(<LoginView form={form} />);
     fireEvent.click(screen.getByRole('button', { name: 'Register' }));
@@ -46,7 +48,10 @@ describe('the sign-in page', () => {
     fireEvent.click(terms);
     expect((terms as HTMLInputElement).checked).toBe(true);
     fireEvent.click(screen.getByRole('button', { name: 'Create account' }));
-    expect(await screen.findByRole('alert')).toHaveProperty('textContent', 'Use lowercase English letters, numbers, and .-_ only.');
+    expect(await screen.findByRole('alert')).toHaveProperty(
+      'textContent',
+      'Use lowercase English letters, numbers, and .-_ only.',
+    );
     expect(requests.map((request) => request.path)).toEqual(['/legal/catalog']);
 
     fireEvent.click(screen.getByRole('button', { name: 'Open text' }));

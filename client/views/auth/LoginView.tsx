@@ -34,7 +34,18 @@ interface FieldProps {
   required?: boolean;
 }
 
-function Field({ form, field, label, placeholder, type = 'text', autoComplete, hint, minLength, maxLength, required = true }: FieldProps) {
+function Field({
+  form,
+  field,
+  label,
+  placeholder,
+  type = 'text',
+  autoComplete,
+  hint,
+  minLength,
+  maxLength,
+  required = true,
+}: FieldProps) {
   const id = useId();
   const value = useStore(form, (state) => state[field]);
   const problem = useStore(form, (state) => (state.fieldProblem?.field === field ? state.fieldProblem.message : null));
@@ -160,7 +171,11 @@ function LegalPanel({ form }: { form: LoginFormStore }) {
                   </span>
                 </span>
               </label>
-              <button type="button" className="legal-item__open" onClick={() => form.getState().openReader(document.slug)}>
+              <button
+                type="button"
+                className="legal-item__open"
+                onClick={() => form.getState().openReader(document.slug)}
+              >
                 {t('login.legal.open')}
               </button>
             </li>
@@ -206,7 +221,7 @@ export function LoginView({ form: given }: { form?: LoginFormStore }) {
   const readerSlug = useStore(form, (state) => state.readerSlug);
   const documents = useStore(form, (state) => state.legalDocuments);
   const register = mode === 'register';
-  const reader = readerSlug ? documents.find((document) => document.slug === readerSlug) ?? null : null;
+  const reader = readerSlug ? (documents.find((document) => document.slug === readerSlug) ?? null) : null;
 
   useEffect(() => {
     if (register) void form.getState().loadLegal();
@@ -289,7 +304,13 @@ export function LoginView({ form: given }: { form?: LoginFormStore }) {
                 {formError}
               </p>
             ) : null}
-            <Button type="submit" variant="primary" className="auth-form__submit" busy={submitting} busyLabel={t('login.submit.loading')}>
+            <Button
+              type="submit"
+              variant="primary"
+              className="auth-form__submit"
+              busy={submitting}
+              busyLabel={t('login.submit.loading')}
+            >
               {register ? t('login.submit.register') : t('login.submit.login')}
             </Button>
           </form>

@@ -53,7 +53,13 @@ describe('the username rule', () => {
 });
 
 describe('the form rules', () => {
-  const base: LoginValues = { username: 'alex.smith', displayName: '', email: 'alex@example.com', identifier: '', password: 'password1' };
+  const base: LoginValues = {
+    username: 'alex.smith',
+    displayName: '',
+    email: 'alex@example.com',
+    identifier: '',
+    password: 'password1',
+  };
 
   it.each([
     ['register', {}, null],
@@ -144,7 +150,9 @@ describe('the form', () => {
 
   it('registration needs every required agreement at its current version and sends them in catalogue order', async () => {
     const { requests } = installFetch((request) =>
-      request.path === '/legal/catalog' ? json({ documents: [TERMS, OPTIONAL, PRIVACY] }) : json(sessionAnswer(makeToken(3600)), 201),
+      request.path === '/legal/catalog'
+        ? json({ documents: [TERMS, OPTIONAL, PRIVACY] })
+        : json(sessionAnswer(makeToken(3600)), 201),
     );
     const form = createLoginForm(createAuthStore());
     form.getState().switchMode();

@@ -74,9 +74,11 @@ export function validateLoginForm(mode: LoginMode, values: LoginValues): FieldPr
   if (mode === 'register') {
     const username = values.username;
     if (username.length === 0) return { field: 'username', message: t('login.rule.required') };
-    if (username.length < USERNAME_MIN || username.length > USERNAME_MAX) return { field: 'username', message: t('login.rule.usernameLength') };
+    if (username.length < USERNAME_MIN || username.length > USERNAME_MAX)
+      return { field: 'username', message: t('login.rule.usernameLength') };
     if (!isValidUsername(username)) return { field: 'username', message: t('login.usernameHint') };
-    if (values.displayName.length > DISPLAY_NAME_MAX) return { field: 'displayName', message: t('login.rule.displayNameLength') };
+    if (values.displayName.length > DISPLAY_NAME_MAX)
+      return { field: 'displayName', message: t('login.rule.displayNameLength') };
     if (values.email.trim().length === 0) return { field: 'email', message: t('login.rule.required') };
     if (!isValidEmail(values.email.trim())) return { field: 'email', message: t('errors.api.auth.email_invalid') };
   } else if (values.identifier.trim().length === 0) {
@@ -93,10 +95,15 @@ export function requiredDocuments(documents: readonly LegalDocument[]): LegalDoc
 }
 
 /** Why registration cannot be sent yet for the agreements, or null. */
-export function legalProblem(documents: readonly LegalDocument[], loading: boolean, accepted: Readonly<Record<string, string>>): string | null {
+export function legalProblem(
+  documents: readonly LegalDocument[],
+  loading: boolean,
+  accepted: Readonly<Record<string, string>>,
+): string | null {
   const required = requiredDocuments(documents);
   if (loading || required.length === 0) return t('login.error.legalLoadingRetry');
-  if (required.some((document) => accepted[document.slug] !== document.version)) return t('login.error.legalAcceptanceRequired');
+  if (required.some((document) => accepted[document.slug] !== document.version))
+    return t('login.error.legalAcceptanceRequired');
   return null;
 }
 
@@ -105,7 +112,10 @@ export function registerRequest(values: LoginValues, documents: readonly LegalDo
     username: values.username,
     email: values.email.trim(),
     password: values.password,
-    acceptedLegalDocuments: requiredDocuments(documents).map((document) => ({ slug: document.slug, version: document.version })),
+    acceptedLegalDocuments: requiredDocuments(documents).map((document) => ({
+      slug: document.slug,
+      version: document.version,
+    })),
   };
   const displayName = values.displayName.trim();
   if (displayName !== '') request.displayName = displayName;
@@ -164,13 +174,16 @@ export function createLoginForm(auth = useAuthStore) {
     setField(field, value) {
       const next = field === 'username' ? normalizeUsernameInput(value) : value;
       const problem = get().fieldProblem;
-      set({ [field]: next, fieldProblem: problem && problem.field === field ? null : problem } as Partial<LoginFormState>);
+      set({
+        [field]: next,
+        fieldProblem: problem && problem.field === field ? null : problem,
+      } as Partial<LoginFormState>);
     },
 
     switchMode() {
       const state = get();
       legalRequest += 1;
-      const identifier = state.identifier === '' ? (state.email.trim() || state.username) : state.identifier;
+      const identifier = state.identifier === '' ? state.email.trim() || state.username : state.identifier;
       set({
         mode: state.mode === 'login' ? 'register' : 'login',
         formError: null,
@@ -234,7 +247,9 @@ export function createLoginForm(auth = useAuthStore) {
       }
       set({ formError: null, fieldProblem: null, submitting: true });
       try {
-        const session = request ? await authApi.register(request) : await authApi.login(state.identifier.trim(), state.password);
+        const session = request
+          ? await authApi.register(request)
+          : await authApi.login(state.identifier.trim(), state.password);
         if (!isSessionRecord(session)) throw new Error('the service answered without a session');
         auth.getState().setAuth(session.user, session.accessToken, session.refreshToken);
       } catch (error) {

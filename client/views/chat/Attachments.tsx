@@ -15,7 +15,12 @@ function sizeOf(attachment: SizedAttachment): number {
 }
 
 /** A fresh access address of an attachment; the stored address when the refresh fails. */
-export function useFreshAttachmentUrl(channelId: string, messageId: string, attachment: Attachment, enabled = true): string | null {
+export function useFreshAttachmentUrl(
+  channelId: string,
+  messageId: string,
+  attachment: Attachment,
+  enabled = true,
+): string | null {
   const [url, setUrl] = useState<string | null>(null);
   useEffect(() => {
     if (!enabled) return;
@@ -53,7 +58,17 @@ interface SaveMenu {
   save: () => void;
 }
 
-export function AttachmentList({ channelId, messageId, attachments, onView }: { channelId: string; messageId: string; attachments: Attachment[]; onView: (item: ViewerItem) => void }) {
+export function AttachmentList({
+  channelId,
+  messageId,
+  attachments,
+  onView,
+}: {
+  channelId: string;
+  messageId: string;
+  attachments: Attachment[];
+  onView: (item: ViewerItem) => void;
+}) {
   const { t } = useTranslation();
   const [saving, setSaving] = useState<ReadonlySet<string>>(new Set());
   const [menu, setMenu] = useState<SaveMenu | null>(null);
@@ -92,7 +107,14 @@ export function AttachmentList({ channelId, messageId, attachments, onView }: { 
               messageId={messageId}
               attachment={attachment}
               onOpen={() =>
-                onView({ kind: 'attachment', url: attachment.url, fileName: attachment.fileName, sizeBytes: sizeOf(attachment), save: () => freshUrl(channelId, messageId, attachment), attachment: { channelId, messageId, attachment } })
+                onView({
+                  kind: 'attachment',
+                  url: attachment.url,
+                  fileName: attachment.fileName,
+                  sizeBytes: sizeOf(attachment),
+                  save: () => freshUrl(channelId, messageId, attachment),
+                  attachment: { channelId, messageId, attachment },
+                })
               }
               onMenu={(x, y) => setMenu({ x, y, save: () => void save(attachment) })}
             />
@@ -127,7 +149,19 @@ export function AttachmentList({ channelId, messageId, attachments, onView }: { 
   );
 }
 
-function ImageThumb({ channelId, messageId, attachment, onOpen, onMenu }: { channelId: string; messageId: string; attachment: SizedAttachment; onOpen: () => void; onMenu: (x: number, y: number) => void }) {
+function ImageThumb({
+  channelId,
+  messageId,
+  attachment,
+  onOpen,
+  onMenu,
+}: {
+  channelId: string;
+  messageId: string;
+  attachment: SizedAttachment;
+  onOpen: () => void;
+  onMenu: (x: number, y: number) => void;
+}) {
   const fresh = useFreshAttachmentUrl(channelId, messageId, attachment);
   return (
     <button
@@ -152,7 +186,10 @@ function ImageThumb({ channelId, messageId, attachment, onOpen, onMenu }: { chan
 }
 
 /** Site label, title and description of a preview card. */
-export function previewCardText(preview: LinkPreview, fallbackSite: string): { site: string; title: string; description: string | null } {
+export function previewCardText(
+  preview: LinkPreview,
+  fallbackSite: string,
+): { site: string; title: string; description: string | null } {
   let host: string;
   try {
     host = new URL(preview.url).hostname.replace(/^www\./i, '');
@@ -163,7 +200,15 @@ export function previewCardText(preview: LinkPreview, fallbackSite: string): { s
   return { site, title: preview.title?.trim() || site, description: preview.description?.trim() || null };
 }
 
-export function LinkPreviewCard({ preview, loading = false, onDismiss }: { preview: LinkPreview; loading?: boolean; onDismiss?: () => void }) {
+export function LinkPreviewCard({
+  preview,
+  loading = false,
+  onDismiss,
+}: {
+  preview: LinkPreview;
+  loading?: boolean;
+  onDismiss?: () => void;
+}) {
   const { t } = useTranslation();
   const text = previewCardText(preview, t('chat.linkPreview.fallbackSite'));
   const title = loading ? t('chat.linkPreview.loadingTitle') : text.title;
@@ -176,9 +221,17 @@ export function LinkPreviewCard({ preview, loading = false, onDismiss }: { previ
         {description ? <span className="link-preview-card__description">{description}</span> : null}
         <span className="link-preview-card__url">{preview.url}</span>
       </button>
-      {preview.imageUrl && !loading ? <img className="link-preview-card__image" src={preview.imageUrl} alt="" loading="lazy" draggable={false} /> : null}
+      {preview.imageUrl && !loading ? (
+        <img className="link-preview-card__image" src={preview.imageUrl} alt="" loading="lazy" draggable={false} />
+      ) : null}
       {onDismiss ? (
-        <button type="button" className="link-preview-card__dismiss" aria-label={t('chat.linkPreview.dismiss')} title={t('chat.linkPreview.dismiss')} onClick={onDismiss}>
+        <button
+          type="button"
+          className="link-preview-card__dismiss"
+          aria-label={t('chat.linkPreview.dismiss')}
+          title={t('chat.linkPreview.dismiss')}
+          onClick={onDismiss}
+        >
           <ChatIcon name="close" size={14} />
         </button>
       ) : null}
@@ -210,7 +263,13 @@ export function MediaEmbed({ preview, onView }: { preview: LinkPreview; onView: 
           y={menu.y}
           label={t('chat.saveImage')}
           onClose={() => setMenu(null)}
-          entries={[{ id: 'save', label: t('chat.saveImage'), onSelect: () => void saveWithToasts(() => imageUrl, fileName, { genericFailure: true }) }]}
+          entries={[
+            {
+              id: 'save',
+              label: t('chat.saveImage'),
+              onSelect: () => void saveWithToasts(() => imageUrl, fileName, { genericFailure: true }),
+            },
+          ]}
         />
       ) : null}
     </>
@@ -221,7 +280,12 @@ export function MediaViewer({ item, onClose }: { item: ViewerItem | null; onClos
   const { t } = useTranslation();
   const [saving, setSaving] = useState(false);
   const target = item?.attachment;
-  const fresh = useFreshAttachmentUrl(target?.channelId ?? '', target?.messageId ?? '', target?.attachment ?? ({ id: '' } as Attachment), !!target);
+  const fresh = useFreshAttachmentUrl(
+    target?.channelId ?? '',
+    target?.messageId ?? '',
+    target?.attachment ?? ({ id: '' } as Attachment),
+    !!target,
+  );
 
   useEffect(() => {
     if (!item) return;
@@ -233,7 +297,7 @@ export function MediaViewer({ item, onClose }: { item: ViewerItem | null; onClos
   }, [item]);
 
   if (!item) return null;
-  const src = item.kind === 'attachment' ? fresh ?? item.url : item.url;
+  const src = item.kind === 'attachment' ? (fresh ?? item.url) : item.url;
   return (
     <Dialog
       open
@@ -265,7 +329,11 @@ export function MediaViewer({ item, onClose }: { item: ViewerItem | null; onClos
       }
     >
       <div className="media-viewer__stage">
-        {src ? <img src={src} alt={item.fileName} draggable={false} /> : <p className="media-viewer__loading">{t('chat.imageLoading')}</p>}
+        {src ? (
+          <img src={src} alt={item.fileName} draggable={false} />
+        ) : (
+          <p className="media-viewer__loading">{t('chat.imageLoading')}</p>
+        )}
       </div>
     </Dialog>
   );

@@ -36,9 +36,12 @@ export interface ChannelViewProps {
 
 /** What the signed-in user may do with the messages of a channel. */
 export function channelMessageFlags(server: ServerRecord | null, channel: ChannelRecord, userId: string | null) {
-  const list = Array.isArray(channel.currentUserPermissions) ? channel.currentUserPermissions : server?.currentUserPermissions;
+  const list = Array.isArray(channel.currentUserPermissions)
+    ? channel.currentUserPermissions
+    : server?.currentUserPermissions;
   return {
-    canManageMessages: hasPermission(list, 'ManageMessages') || hasPermission(server?.currentUserPermissions, 'ManageMessages'),
+    canManageMessages:
+      hasPermission(list, 'ManageMessages') || hasPermission(server?.currentUserPermissions, 'ManageMessages'),
     canReact: hasChannelPermission(server, channel, 'AddReactions', userId),
     canManageReactions: hasChannelPermission(server, channel, 'ManageReactions', userId),
   };
@@ -55,7 +58,11 @@ function carriesFiles(event: DragEvent): boolean {
  * Hands the people who start typing in the line on screen to the window's announcer, once each:
  * repeats while they go on typing, and whoever was typing when the line appeared, stay silent.
  */
-function useTypingAnnouncements(channelId: string, others: readonly TypingEntry[], name: (entry: TypingEntry) => string): void {
+function useTypingAnnouncements(
+  channelId: string,
+  others: readonly TypingEntry[],
+  name: (entry: TypingEntry) => string,
+): void {
   const seen = useRef<{ channelId: string; ids: Set<string> } | null>(null);
   const ids = others.map((entry) => entry.userId).join(' ');
   useEffect(() => {
@@ -92,15 +99,25 @@ export function TypingLine({ channelId }: { channelId: string }) {
 
 export function ChannelView({ channel, focusText, memberCount }: ChannelViewProps) {
   const { t } = useTranslation();
-  const server = useServerStore((state) => state.servers.find((candidate) => candidate.id === channel.serverId) ?? null);
+  const server = useServerStore(
+    (state) => state.servers.find((candidate) => candidate.id === channel.serverId) ?? null,
+  );
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const pinsOpen = useSidePanelStore((state) => state.sidePanel === 'pins');
   const searchOpen = useSidePanelStore((state) => state.sidePanel === 'search');
-  const { openSidePanel, closeSidePanel, toggleSidePanel } = useSidePanelStore(useShallow((state) => ({ openSidePanel: state.openSidePanel, closeSidePanel: state.closeSidePanel, toggleSidePanel: state.toggleSidePanel })));
+  const { openSidePanel, closeSidePanel, toggleSidePanel } = useSidePanelStore(
+    useShallow((state) => ({
+      openSidePanel: state.openSidePanel,
+      closeSidePanel: state.closeSidePanel,
+      toggleSidePanel: state.toggleSidePanel,
+    })),
+  );
   const [threadsOpen, setThreadsOpen] = useState(false);
   const threads = useChannelThreads(channel.id);
   const activeThreadId = useThreadStore((state) => state.activeThreadId);
-  const activeThreadParent = useThreadStore((state) => (state.activeThreadId ? state.getThread(state.activeThreadId)?.parentChannelId ?? null : null));
+  const activeThreadParent = useThreadStore((state) =>
+    state.activeThreadId ? (state.getThread(state.activeThreadId)?.parentChannelId ?? null) : null,
+  );
   const [pinsRevision, setPinsRevision] = useState(0);
   const [query, setQuery] = useState('');
   const [authorId, setAuthorId] = useState<string | null>(null);
@@ -171,7 +188,11 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
         const files = Array.from(event.dataTransfer.files ?? []);
         // Files dropped on the open thread go to the thread's composer (none while it is closed).
         const threadPanel = (event.target as HTMLElement | null)?.closest?.('.thread-panel[data-thread-id]') ?? null;
-        const key = threadPanel ? (threadPanel.querySelector('.composer:not(.composer--blocked)') ? threadPanel.getAttribute('data-thread-id') : null) : channel.id;
+        const key = threadPanel
+          ? threadPanel.querySelector('.composer:not(.composer--blocked)')
+            ? threadPanel.getAttribute('data-thread-id')
+            : null
+          : channel.id;
         if (files.length > 0 && key) addComposerFiles(key, files);
       }}
     >
@@ -221,7 +242,12 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
             <ThreadIcon />
             {threads.length > 0 ? <span className="thread-toggle__count">{threads.length}</span> : null}
           </IconButton>
-          <IconButton label={t('chat.pins.title')} active={pinsOpen} aria-pressed={pinsOpen} onClick={() => toggleSidePanel('pins')}>
+          <IconButton
+            label={t('chat.pins.title')}
+            active={pinsOpen}
+            aria-pressed={pinsOpen}
+            onClick={() => toggleSidePanel('pins')}
+          >
             <ChatIcon name="pin" />
           </IconButton>
           <span className="channel-view__members">{t('common.membersCount', { count: members })}</span>
@@ -231,14 +257,16 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
       <div className="channel-view__body">
         {/* The panels lie over the timeline only: the composer below them stays in view. */}
         <div className="channel-view__stage" ref={bodyRef} onKeyDown={onBodyKeyDown}>
-          <Timeline
-            channelId={channel.id}
-            serverId={channel.serverId}
-            {...flags}
-            onPinChanged={onPinChanged}
-          />
+          <Timeline channelId={channel.id} serverId={channel.serverId} {...flags} onPinChanged={onPinChanged} />
           <TypingLine channelId={channel.id} />
-          {pinsOpen ? <PinsPanel channelId={channel.id} serverId={channel.serverId} revision={pinsRevision} onClose={() => closeSidePanel('pins')} /> : null}
+          {pinsOpen ? (
+            <PinsPanel
+              channelId={channel.id}
+              serverId={channel.serverId}
+              revision={pinsRevision}
+              onClose={() => closeSidePanel('pins')}
+            />
+          ) : null}
           {searching && searchOpen ? (
             <SearchPanel
               channelId={channel.id}
@@ -250,7 +278,12 @@ export function ChannelView({ channel, focusText, memberCount }: ChannelViewProp
             />
           ) : null}
           {activeThreadId !== null && (activeThreadParent === null || activeThreadParent === channel.id) ? (
-            <ThreadPanel key={activeThreadId} threadId={activeThreadId} parentChannelId={channel.id} serverId={channel.serverId} />
+            <ThreadPanel
+              key={activeThreadId}
+              threadId={activeThreadId}
+              parentChannelId={channel.id}
+              serverId={channel.serverId}
+            />
           ) : null}
         </div>
         <Composer channelId={channel.id} serverId={channel.serverId} />

@@ -21,7 +21,10 @@ export function ExternalLinkDialog() {
       await openExternalLink(pending.url);
       if (usePendingLinkStore.getState().pendingLink === pending) clear();
     } catch (failure) {
-      console.warn('[app] opening a link failed:', typeof failure === 'string' ? failure : failure instanceof Error ? failure.message : failure);
+      console.warn(
+        '[app] opening a link failed:',
+        typeof failure === 'string' ? failure : failure instanceof Error ? failure.message : failure,
+      );
       errorToast(t('externalLink.error.openFailed'));
     } finally {
       setOpening(false);
@@ -50,7 +53,9 @@ export function ExternalLinkDialog() {
       }
     >
       <div className="external-link-card">
-        <strong className="external-link-card__title">{pending.title ?? pending.host ?? t('externalLink.modal.defaultTitle')}</strong>
+        <strong className="external-link-card__title">
+          {pending.title ?? pending.host ?? t('externalLink.modal.defaultTitle')}
+        </strong>
         {pending.host ? <span className="external-link-card__host">{pending.host}</span> : null}
         <code className="external-link-card__url">{pending.url}</code>
       </div>

@@ -1,7 +1,20 @@
 // Line icons of the chat views, drawn inline so they look the same on every system.
 import type { ReactNode } from 'react';
 
-export type ChatIconName = 'reply' | 'react' | 'pin' | 'copy' | 'forward' | 'unread' | 'report' | 'edit' | 'delete' | 'file' | 'close' | 'details' | 'thread';
+export type ChatIconName =
+  | 'reply'
+  | 'react'
+  | 'pin'
+  | 'copy'
+  | 'forward'
+  | 'unread'
+  | 'report'
+  | 'edit'
+  | 'delete'
+  | 'file'
+  | 'close'
+  | 'details'
+  | 'thread';
 
 const PATHS: Record<ChatIconName, ReactNode> = {
   reply: <path d="M10 8 5 12l5 4M5 12h9a5 5 0 0 1 5 5v1" />,
@@ -46,7 +59,18 @@ const PATHS: Record<ChatIconName, ReactNode> = {
 
 export function ChatIcon({ name, size = 18 }: { name: ChatIconName; size?: number }) {
   return (
-    <svg width={size} height={size} viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} strokeLinecap="round" strokeLinejoin="round" aria-hidden="true" focusable="false">
+    <svg
+      width={size}
+      height={size}
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth={2}
+      strokeLinecap="round"
+      strokeLinejoin="round"
+      aria-hidden="true"
+      focusable="false"
+    >
       {PATHS[name]}
     </svg>
   );

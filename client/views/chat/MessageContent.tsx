@@ -16,8 +16,8 @@ const EMPTY_ROLES: RoleRecord[] = [];
 
 /** Members and roles of the server a message belongs to (none outside a server). */
 export function useMentionDirectory(serverId: string | null) {
-  const members = useServerStore((state) => (serverId ? state.members[serverId] ?? EMPTY_MEMBERS : EMPTY_MEMBERS));
-  const roles = useServerStore((state) => (serverId ? state.roles[serverId] ?? EMPTY_ROLES : EMPTY_ROLES));
+  const members = useServerStore((state) => (serverId ? (state.members[serverId] ?? EMPTY_MEMBERS) : EMPTY_MEMBERS));
+  const roles = useServerStore((state) => (serverId ? (state.roles[serverId] ?? EMPTY_ROLES) : EMPTY_ROLES));
   return { members, roles };
 }
 
@@ -28,13 +28,29 @@ const EMOJI_ONLY_MAX = 27;
  * `mentions` false (conversations) leaves mention tokens as the text they are; links and
  * broadcast pills still apply. Formatting (formatting.ts) is rendered as elements, never as markup.
  */
-export function MessageContent({ content, serverId, mentions = true }: { content: string; serverId: string | null; mentions?: boolean }) {
+export function MessageContent({
+  content,
+  serverId,
+  mentions = true,
+}: {
+  content: string;
+  serverId: string | null;
+  mentions?: boolean;
+}) {
   // A message of nothing but a few emoji shows them large.
   if (isEmojiOnly(content, EMOJI_ONLY_MAX)) return <span className="message-emoji-only">{content.trim()}</span>;
   return <FormattedContent content={content} serverId={serverId} mentions={mentions} />;
 }
 
-function FormattedContent({ content, serverId, mentions }: { content: string; serverId: string | null; mentions: boolean }) {
+function FormattedContent({
+  content,
+  serverId,
+  mentions,
+}: {
+  content: string;
+  serverId: string | null;
+  mentions: boolean;
+}) {
   const blocks = useMemo(() => parseFormatted(content), [content]);
   const context: InlineContext = { serverId, mentions };
   return (
@@ -177,7 +193,14 @@ function SegmentView({ segment, context }: { segment: ContentSegment; context: I
           type="button"
           className="message-mention-pill"
           style={color ? { color } : undefined}
-          onClick={(event) => openPopout({ serverId, userId: segment.userId, anchorRect: anchorRectOf(event.currentTarget), source: 'message-mention' })}
+          onClick={(event) =>
+            openPopout({
+              serverId,
+              userId: segment.userId,
+              anchorRect: anchorRectOf(event.currentTarget),
+              source: 'message-mention',
+            })
+          }
         >
           @{label}
         </button>

@@ -9,7 +9,13 @@ import { describeApiError } from '../../session/describeApiError';
 import { useServerStore } from '../../stores/serverStore';
 import { error as errorToast, info as infoToast, success as successToast } from '../../stores/toastStore';
 import { Button, ConfirmDialog, Dialog, DialogActions } from '../ui';
-import { deleteScopedMessage, reportScopedMessage, scopeOfMessage, type MessageScope, type TimelineMessage } from './messageScope';
+import {
+  deleteScopedMessage,
+  reportScopedMessage,
+  scopeOfMessage,
+  type MessageScope,
+  type TimelineMessage,
+} from './messageScope';
 
 /**
  * Deletes a message after the user confirmed. The message leaves the store only once the service
@@ -29,7 +35,15 @@ export function deleteChannelMessage(channelId: string, messageId: string): Prom
   return deleteMessageInScope({ kind: 'channel', channelId, serverId: null }, messageId);
 }
 
-export function DeleteMessageDialog({ message, scope, onClose }: { message: TimelineMessage; scope?: MessageScope; onClose: () => void }) {
+export function DeleteMessageDialog({
+  message,
+  scope,
+  onClose,
+}: {
+  message: TimelineMessage;
+  scope?: MessageScope;
+  onClose: () => void;
+}) {
   const { t } = useTranslation();
   const [busy, setBusy] = useState(false);
   return (
@@ -54,7 +68,15 @@ export function DeleteMessageDialog({ message, scope, onClose }: { message: Time
 
 export const REPORT_REASON_LIMIT = 500;
 
-export function ReportDialog({ message, scope, onClose }: { message: TimelineMessage; scope?: MessageScope; onClose: () => void }) {
+export function ReportDialog({
+  message,
+  scope,
+  onClose,
+}: {
+  message: TimelineMessage;
+  scope?: MessageScope;
+  onClose: () => void;
+}) {
   const { t } = useTranslation();
   const [reason, setReason] = useState('');
   const [busy, setBusy] = useState(false);
@@ -63,7 +85,11 @@ export function ReportDialog({ message, scope, onClose }: { message: TimelineMes
     setBusy(true);
     try {
       const trimmed = reason.trim();
-      const outcome = await reportScopedMessage(scope ?? scopeOfMessage(message, null), message.id, trimmed === '' ? null : trimmed);
+      const outcome = await reportScopedMessage(
+        scope ?? scopeOfMessage(message, null),
+        message.id,
+        trimmed === '' ? null : trimmed,
+      );
       if (outcome === 'already-reported') infoToast(t('chat.reportAlreadySent'));
       else successToast(t('chat.reportSent'));
       onClose();
@@ -115,9 +141,18 @@ export interface ForwardGroup {
 }
 
 /** Text channels of every loaded server the user may post in, except the message's own. */
-export function forwardTargets(servers: readonly ServerRecord[], channels: Record<string, ChannelRecord[]>, ownChannelId: string): ForwardGroup[] {
+export function forwardTargets(
+  servers: readonly ServerRecord[],
+  channels: Record<string, ChannelRecord[]>,
+  ownChannelId: string,
+): ForwardGroup[] {
   return servers
-    .map((server) => ({ server, channels: (channels[server.id] ?? []).filter((channel) => channel.type === 'text' && channel.id !== ownChannelId && canForwardTo(channel)) }))
+    .map((server) => ({
+      server,
+      channels: (channels[server.id] ?? []).filter(
+        (channel) => channel.type === 'text' && channel.id !== ownChannelId && canForwardTo(channel),
+      ),
+    }))
     .filter((group) => group.channels.length > 0);
 }
 
@@ -125,13 +160,17 @@ export function ForwardDialog({ message, onClose }: { message: ChannelMessage; o
   const { t } = useTranslation();
   const servers = useServerStore((state) => state.servers);
   const channels = useServerStore((state) => state.channels);
-  const groups = useMemo(() => forwardTargets(servers, channels, message.channelId), [servers, channels, message.channelId]);
+  const groups = useMemo(
+    () => forwardTargets(servers, channels, message.channelId),
+    [servers, channels, message.channelId],
+  );
   const [picked, setPicked] = useState<string[]>([]);
   const [busy, setBusy] = useState(false);
 
   const toggle = (channelId: string) => {
     if (picked.includes(channelId)) setPicked(picked.filter((id) => id !== channelId));
-    else if (picked.length >= FORWARD_TARGET_LIMIT) errorToast(t('chat.forward.maxTargets', { count: FORWARD_TARGET_LIMIT }));
+    else if (picked.length >= FORWARD_TARGET_LIMIT)
+      errorToast(t('chat.forward.maxTargets', { count: FORWARD_TARGET_LIMIT }));
     else setPicked([...picked, channelId]);
   };
 

@@ -3,7 +3,18 @@
 // keeps the reader's place when older pages come in front (or the oldest are dropped), follows the
 // end while the reader is there (new messages, the user's own message, rows that grow later such as
 // an image or a link preview), and brings a jumped-to message to the middle of the view.
-import { createContext, useCallback, useContext, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, type ReactNode, type Ref } from 'react';
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useImperativeHandle,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  type ReactNode,
+  type Ref,
+} from 'react';
 import { Virtuoso, type ItemProps, type ListProps, type ScrollerProps, type VirtuosoHandle } from 'react-virtuoso';
 import { useTranslation } from '../../i18n';
 import { isAtBottom, layoutRows, type RowLayout } from './timelineModel';
@@ -70,7 +81,12 @@ function nextIndexState(previous: IndexState | null, ids: readonly string[]): In
   const positions = new Map(ids.map((id, index) => [id, index]));
   if (!previous) return { ids, positions, base: INDEX_BASE, epoch: 0 };
   if (previous.ids.length === 0 || ids.length === 0) {
-    return { ids, positions, base: INDEX_BASE, epoch: previous.ids.length === ids.length ? previous.epoch : previous.epoch + 1 };
+    return {
+      ids,
+      positions,
+      base: INDEX_BASE,
+      epoch: previous.ids.length === ids.length ? previous.epoch : previous.epoch + 1,
+    };
   }
   if (previous.ids[0] === ids[0]) return { ids, positions, base: previous.base, epoch: previous.epoch };
   const added = positions.get(previous.ids[0]);
@@ -119,7 +135,13 @@ function List({ style, children, ref, context: _context, ...rest }: ListProps & 
   );
 }
 
-function Item({ children, style, item: _item, context: _context, ...rest }: ItemProps<unknown> & { context: ListContext }) {
+function Item({
+  children,
+  style,
+  item: _item,
+  context: _context,
+  ...rest
+}: ItemProps<unknown> & { context: ListContext }) {
   return (
     <div {...rest} style={style} className="timeline-item">
       {children}
@@ -170,7 +192,10 @@ export function MessageList<M extends TimelineMessage>({
 }: MessageListProps<M>) {
   const virtuoso = useRef<VirtuosoHandle>(null);
   const scroller = useRef<HTMLElement | null>(null);
-  const rows = useMemo(() => layoutRows(messages, unreadDividerId ? new Set([unreadDividerId]) : new Set<string>()), [messages, unreadDividerId]);
+  const rows = useMemo(
+    () => layoutRows(messages, unreadDividerId ? new Set([unreadDividerId]) : new Set<string>()),
+    [messages, unreadDividerId],
+  );
 
   // Whether the reader is at the end, kept through the list's own scroll adjustments: only a
   // scroll that is not ours, while no follow is under way, changes it.
@@ -185,7 +210,12 @@ export function MessageList<M extends TimelineMessage>({
   const index = useMemo(() => {
     const previous = indexState.current;
     indexState.current = nextIndexState(previous, ids);
-    if (previous && placeAnchor.current && indexState.current.epoch === previous.epoch && indexState.current.base < previous.base) {
+    if (
+      previous &&
+      placeAnchor.current &&
+      indexState.current.epoch === previous.epoch &&
+      indexState.current.base < previous.base
+    ) {
       restoring.current = placeAnchor.current;
       placeAnchor.current = null;
     }
@@ -198,7 +228,10 @@ export function MessageList<M extends TimelineMessage>({
   const highlightActive = useRef<string | null>(null);
   // The user's own new message ends the hold of a highlight on the view: the end is followed again.
   const releasedHighlight = useRef<string | null>(null);
-  highlightActive.current = highlightedId !== null && highlightedId !== releasedHighlight.current && index.positions.has(highlightedId) ? highlightedId : null;
+  highlightActive.current =
+    highlightedId !== null && highlightedId !== releasedHighlight.current && index.positions.has(highlightedId)
+      ? highlightedId
+      : null;
 
   const stickToEnd = useCallback(() => {
     const element = scroller.current;
@@ -326,7 +359,8 @@ export function MessageList<M extends TimelineMessage>({
         const atEnd = isAtBottom(element);
         if (atEnd) following.current = true;
         else if (followFrames.current <= 0 || highlightActive.current !== null) following.current = false;
-        if (placeAnchor.current && !restoring.current) placeAnchor.current = following.current ? null : firstRowInView(element);
+        if (placeAnchor.current && !restoring.current)
+          placeAnchor.current = following.current ? null : firstRowInView(element);
         onScrollRef.current?.(element, following.current);
       };
       element.addEventListener('scroll', listener, { passive: true });
@@ -390,7 +424,8 @@ export function MessageList<M extends TimelineMessage>({
         const view = element.getBoundingClientRect();
         const box = row.getBoundingClientRect();
         // A row taller than the view shows its top.
-        const offset = box.height >= view.height ? box.top - view.top : box.top + box.height / 2 - (view.top + view.height / 2);
+        const offset =
+          box.height >= view.height ? box.top - view.top : box.top + box.height / 2 - (view.top + view.height / 2);
         const room = offset > 0 ? element.scrollHeight - element.clientHeight - element.scrollTop : element.scrollTop;
         if (Math.abs(offset) > CENTRE_TOLERANCE_PX && room > CENTRE_TOLERANCE_PX) {
           element.scrollTop += offset;
@@ -430,7 +465,10 @@ export function MessageList<M extends TimelineMessage>({
     headObserver.current = observer;
   }, []);
   useEffect(() => () => headObserver.current?.disconnect(), []);
-  const context = useMemo<ListContext>(() => ({ attributes: scrollerAttributes ?? {}, headRef }), [scrollerAttributes, headRef]);
+  const context = useMemo<ListContext>(
+    () => ({ attributes: scrollerAttributes ?? {}, headRef }),
+    [scrollerAttributes, headRef],
+  );
   // Read by the virtual list when it starts (a new channel or stretch), so kept from then on.
   const highlightAt = highlightedId !== null ? index.positions.get(highlightedId) : undefined;
   const initialAt = highlightAt ?? Math.max(0, rows.length - 1);

@@ -31,7 +31,15 @@ import { PollView } from './PollView';
 import { ReactionTray } from './Reactions';
 import { contentIsPreviewUrl, isMediaEmbed } from './timelineModel';
 import { messageActionFor } from './messageKeys';
-import { editScopedMessage, isChannelMessage, isDeletedMessage, scopeOfMessage, useEditRequestStore, type MessageScope, type TimelineMessage } from './messageScope';
+import {
+  editScopedMessage,
+  isChannelMessage,
+  isDeletedMessage,
+  scopeOfMessage,
+  useEditRequestStore,
+  type MessageScope,
+  type TimelineMessage,
+} from './messageScope';
 import { openMemberMenu } from '../members/memberMenuStore';
 
 export interface MessageFlags {
@@ -73,7 +81,17 @@ interface StickerRecord {
 }
 
 function MessageRowView(props: MessageRowProps) {
-  const { message, showHeader, isHighlighted, isUnreadRecent, serverId, currentUserId, canManageMessages, canReact, canManageReactions } = props;
+  const {
+    message,
+    showHeader,
+    isHighlighted,
+    isUnreadRecent,
+    serverId,
+    currentUserId,
+    canManageMessages,
+    canReact,
+    canManageReactions,
+  } = props;
   const { t } = useTranslation();
   const { members, roles } = useMentionDirectory(serverId);
   const openPopout = usePopoutStore((state) => state.openPopout);
@@ -97,7 +115,10 @@ function MessageRowView(props: MessageRowProps) {
   const deleted = isDeletedMessage(message);
   const content = message.content ?? '';
   const showText = content.trim() !== '' && !contentIsPreviewUrl(message);
-  const labels = useMemo(() => labelsFrom(members, roles, t('mentions.labelFallback'), t('mentions.roleFallback')), [members, roles, t]);
+  const labels = useMemo(
+    () => labelsFrom(members, roles, t('mentions.labelFallback'), t('mentions.roleFallback')),
+    [members, roles, t],
+  );
   const forwarded = (channelMessage?.forwardedFrom ?? null) as ForwardOrigin | null;
   const sticker = (channelMessage?.sticker ?? null) as StickerRecord | null;
   const reply = message.replyTo as (ChannelMessage['replyTo'] & { isDeleted?: boolean }) | null;
@@ -112,13 +133,20 @@ function MessageRowView(props: MessageRowProps) {
   // Threads start from messages of the server's text channels (not from inside a thread).
   const channelId = channelMessage?.channelId ?? null;
   const canStartThread = useServerStore((state) =>
-    serverId && channelId ? (state.channels[serverId] ?? []).some((channel) => channel.id === channelId && isTextLikeChannel(channel)) : false,
+    serverId && channelId
+      ? (state.channels[serverId] ?? []).some((channel) => channel.id === channelId && isTextLikeChannel(channel))
+      : false,
   );
-  const thread = useThreadStore((state) => (channelId ? state.threadsByChannel[channelId]?.find((candidate) => candidate.rootMessageId === message.id) ?? null : null));
+  const thread = useThreadStore((state) =>
+    channelId
+      ? (state.threadsByChannel[channelId]?.find((candidate) => candidate.rootMessageId === message.id) ?? null)
+      : null,
+  );
   const threadMessageCount = useThreadMessageCount(thread);
 
   const openAuthor = (element: HTMLElement) => {
-    if (serverId) openPopout({ serverId, userId: message.authorId, anchorRect: anchorRectOf(element), source: 'message-author' });
+    if (serverId)
+      openPopout({ serverId, userId: message.authorId, anchorRect: anchorRectOf(element), source: 'message-author' });
   };
   const openAuthorMenu = (event: React.MouseEvent) => {
     if (!serverId || inConversation) return;
@@ -131,7 +159,12 @@ function MessageRowView(props: MessageRowProps) {
       userId: message.authorId,
       x: event.clientX,
       y: event.clientY,
-      person: { userId: message.authorId, username: message.authorUsername ?? '', displayName: message.authorDisplayName ?? '', avatarUrl: message.authorAvatarUrl ?? null },
+      person: {
+        userId: message.authorId,
+        username: message.authorUsername ?? '',
+        displayName: message.authorDisplayName ?? '',
+        avatarUrl: message.authorAvatarUrl ?? null,
+      },
     });
   };
 
@@ -161,7 +194,8 @@ function MessageRowView(props: MessageRowProps) {
       return;
     }
     const store = useMessageStore.getState();
-    if (store.messages[channelMessage.channelId]?.some((candidate) => candidate.id === reply.id)) store.setHighlightedMessageId(reply.id);
+    if (store.messages[channelMessage.channelId]?.some((candidate) => candidate.id === reply.id))
+      store.setHighlightedMessageId(reply.id);
     else store.queueJumpTarget({ serverId, channelId: channelMessage.channelId, messageId: reply.id, source: 'reply' });
   };
 
@@ -170,8 +204,13 @@ function MessageRowView(props: MessageRowProps) {
     setPinBusy(true);
     const pinning = !channelMessage.pinnedAt;
     try {
-      const answer = pinning ? await messageApi.pin(channelMessage.channelId, message.id) : await messageApi.unpin(channelMessage.channelId, message.id);
-      const updated = answer && typeof answer === 'object' && 'id' in answer ? answer : { ...channelMessage, pinnedAt: pinning ? new Date().toISOString() : null };
+      const answer = pinning
+        ? await messageApi.pin(channelMessage.channelId, message.id)
+        : await messageApi.unpin(channelMessage.channelId, message.id);
+      const updated =
+        answer && typeof answer === 'object' && 'id' in answer
+          ? answer
+          : { ...channelMessage, pinnedAt: pinning ? new Date().toISOString() : null };
       useMessageStore.getState().updateMessage(updated);
       props.onPinChanged?.();
       successToast(t(pinning ? 'chat.pinned' : 'chat.unpinned'));
@@ -213,18 +252,67 @@ function MessageRowView(props: MessageRowProps) {
     .filter(Boolean)
     .join(' ');
 
-  const actions: { id: string; label: string; icon: ChatIconName; run: () => void; danger?: boolean; busy?: boolean }[] = [];
+  const actions: {
+    id: string;
+    label: string;
+    icon: ChatIconName;
+    run: () => void;
+    danger?: boolean;
+    busy?: boolean;
+  }[] = [];
   if (!editing) {
-    if (channelMessage) actions.push({ id: 'reply', label: t('chat.action.reply'), icon: 'reply', run: () => useMessageStore.getState().setReplyTarget(channelMessage.channelId, channelMessage) });
-    if (canReact && !deleted) actions.push({ id: 'react', label: t('chat.action.react'), icon: 'react', run: () => setPickerOpen((open) => !open) });
-    if (channelMessage && canManageMessages) actions.push({ id: 'pin', label: t(channelMessage.pinnedAt ? 'chat.action.unpin' : 'chat.action.pin'), icon: 'pin', run: () => void togglePin(), busy: pinBusy });
-    if (content.trim() !== '' && !deleted) actions.push({ id: 'copy', label: t('chat.action.copy'), icon: 'copy', run: () => void copy() });
-    if (channelMessage && !deleted) actions.push({ id: 'forward', label: t('chat.action.forward'), icon: 'forward', run: () => setDialog('forward') });
-    if (channelMessage && !deleted && canStartThread && !thread) actions.push({ id: 'thread', label: t('threads.start'), icon: 'thread', run: () => setDialog('thread') });
-    if (channelMessage && !deleted) actions.push({ id: 'unread', label: t('notificationPrefs.markUnread'), icon: 'unread', run: () => void markUnread(), busy: unreadBusy });
-    if (!own && !deleted) actions.push({ id: 'report', label: t('chat.action.report'), icon: 'report', run: () => setDialog('report') });
+    if (channelMessage)
+      actions.push({
+        id: 'reply',
+        label: t('chat.action.reply'),
+        icon: 'reply',
+        run: () => useMessageStore.getState().setReplyTarget(channelMessage.channelId, channelMessage),
+      });
+    if (canReact && !deleted)
+      actions.push({
+        id: 'react',
+        label: t('chat.action.react'),
+        icon: 'react',
+        run: () => setPickerOpen((open) => !open),
+      });
+    if (channelMessage && canManageMessages)
+      actions.push({
+        id: 'pin',
+        label: t(channelMessage.pinnedAt ? 'chat.action.unpin' : 'chat.action.pin'),
+        icon: 'pin',
+        run: () => void togglePin(),
+        busy: pinBusy,
+      });
+    if (content.trim() !== '' && !deleted)
+      actions.push({ id: 'copy', label: t('chat.action.copy'), icon: 'copy', run: () => void copy() });
+    if (channelMessage && !deleted)
+      actions.push({
+        id: 'forward',
+        label: t('chat.action.forward'),
+        icon: 'forward',
+        run: () => setDialog('forward'),
+      });
+    if (channelMessage && !deleted && canStartThread && !thread)
+      actions.push({ id: 'thread', label: t('threads.start'), icon: 'thread', run: () => setDialog('thread') });
+    if (channelMessage && !deleted)
+      actions.push({
+        id: 'unread',
+        label: t('notificationPrefs.markUnread'),
+        icon: 'unread',
+        run: () => void markUnread(),
+        busy: unreadBusy,
+      });
+    if (!own && !deleted)
+      actions.push({ id: 'report', label: t('chat.action.report'), icon: 'report', run: () => setDialog('report') });
     if (own) actions.push({ id: 'edit', label: t('chat.action.edit'), icon: 'edit', run: () => setEditing(true) });
-    if (own) actions.push({ id: 'delete', label: t('chat.action.delete'), icon: 'delete', run: () => setDialog('delete'), danger: true });
+    if (own)
+      actions.push({
+        id: 'delete',
+        label: t('chat.action.delete'),
+        icon: 'delete',
+        run: () => setDialog('delete'),
+        danger: true,
+      });
   }
 
   return (
@@ -235,7 +323,13 @@ function MessageRowView(props: MessageRowProps) {
       onFocus={showActions}
       onKeyDown={(event) => {
         // Single keys on the focused message itself (not on a control inside it) run its actions.
-        const id = event.target === event.currentTarget ? messageActionFor(event, actions.map((action) => action.id)) : null;
+        const id =
+          event.target === event.currentTarget
+            ? messageActionFor(
+                event,
+                actions.map((action) => action.id),
+              )
+            : null;
         const action = actions.find((candidate) => candidate.id === id && !candidate.busy);
         if (!action) return;
         event.preventDefault();
@@ -244,14 +338,25 @@ function MessageRowView(props: MessageRowProps) {
       onContextMenu={(event) => {
         // Links, images and the author keep their own menus.
         const target = event.target as HTMLElement;
-        if (editing || event.defaultPrevented || target.closest('a, img, textarea, .message-row__author, .message-row__avatar')) return;
+        if (
+          editing ||
+          event.defaultPrevented ||
+          target.closest('a, img, textarea, .message-row__author, .message-row__avatar')
+        )
+          return;
         event.preventDefault();
         setMenu({ x: event.clientX, y: event.clientY });
       }}
     >
       <div className="message-row__gutter">
         {showHeader ? (
-          <button type="button" className="message-row__avatar" aria-label={message.authorDisplayName} onClick={(event) => openAuthor(event.currentTarget)} onContextMenu={openAuthorMenu}>
+          <button
+            type="button"
+            className="message-row__avatar"
+            aria-label={message.authorDisplayName}
+            onClick={(event) => openAuthor(event.currentTarget)}
+            onContextMenu={openAuthorMenu}
+          >
             <Avatar name={message.authorDisplayName} imageUrl={message.authorAvatarUrl} size={38} />
           </button>
         ) : (
@@ -263,7 +368,12 @@ function MessageRowView(props: MessageRowProps) {
       <div className="message-row__main">
         {showHeader ? (
           <div className="message-row__header">
-            <button type="button" className="message-row__author" onClick={(event) => openAuthor(event.currentTarget)} onContextMenu={openAuthorMenu}>
+            <button
+              type="button"
+              className="message-row__author"
+              onClick={(event) => openAuthor(event.currentTarget)}
+              onContextMenu={openAuthorMenu}
+            >
               {message.authorDisplayName}
             </button>
             <time className="message-row__time" dateTime={message.createdAt}>
@@ -284,10 +394,20 @@ function MessageRowView(props: MessageRowProps) {
             </button>
           ) : null}
           {forwarded ? (
-            <div className="message-forward-banner">{t('chat.forward.banner', { channel: forwarded.channelName ?? '', author: forwarded.authorDisplayName ?? '' })}</div>
+            <div className="message-forward-banner">
+              {t('chat.forward.banner', {
+                channel: forwarded.channelName ?? '',
+                author: forwarded.authorDisplayName ?? '',
+              })}
+            </div>
           ) : null}
           {editing ? (
-            <MessageEditBox message={message} scope={scope} serverId={inConversation ? null : serverId} onDone={() => setEditing(false)} />
+            <MessageEditBox
+              message={message}
+              scope={scope}
+              serverId={inConversation ? null : serverId}
+              onDone={() => setEditing(false)}
+            />
           ) : deleted ? (
             <div className="message-row__content is-deleted">{t('chat.deletedMessage')}</div>
           ) : customBody ? (
@@ -306,13 +426,32 @@ function MessageRowView(props: MessageRowProps) {
               ) : null}
             </div>
           ) : null}
-          {channelMessage?.poll ? <PollView channelId={channelMessage.channelId} messageId={message.id} poll={channelMessage.poll} /> : null}
-          {message.linkPreview && !customBody ? (
-            isMediaEmbed(message.linkPreview) ? <MediaEmbed preview={message.linkPreview} onView={props.onView} /> : <LinkPreviewCard preview={message.linkPreview} />
+          {channelMessage?.poll ? (
+            <PollView channelId={channelMessage.channelId} messageId={message.id} poll={channelMessage.poll} />
           ) : null}
-          {channelMessage?.attachments?.length ? <AttachmentList channelId={channelMessage.channelId} messageId={message.id} attachments={channelMessage.attachments} onView={props.onView} /> : null}
+          {message.linkPreview && !customBody ? (
+            isMediaEmbed(message.linkPreview) ? (
+              <MediaEmbed preview={message.linkPreview} onView={props.onView} />
+            ) : (
+              <LinkPreviewCard preview={message.linkPreview} />
+            )
+          ) : null}
+          {channelMessage?.attachments?.length ? (
+            <AttachmentList
+              channelId={channelMessage.channelId}
+              messageId={message.id}
+              attachments={channelMessage.attachments}
+              onView={props.onView}
+            />
+          ) : null}
           {sticker && (sticker.url || sticker.imageUrl) ? (
-            <img className="message-sticker" src={sticker.url ?? sticker.imageUrl} alt={sticker.description || sticker.name || ''} title={sticker.name} draggable={false} />
+            <img
+              className="message-sticker"
+              src={sticker.url ?? sticker.imageUrl}
+              alt={sticker.description || sticker.name || ''}
+              title={sticker.name}
+              draggable={false}
+            />
           ) : null}
           {!deleted && (pickerOpen || (message.reactions ?? []).some((reaction) => reaction.count > 0)) ? (
             <ReactionTray
@@ -328,10 +467,17 @@ function MessageRowView(props: MessageRowProps) {
             />
           ) : null}
           {thread ? (
-            <button type="button" className="message-thread-badge" data-thread-id={thread.id} onClick={() => useThreadStore.getState().setActiveThread(thread.id)}>
+            <button
+              type="button"
+              className="message-thread-badge"
+              data-thread-id={thread.id}
+              onClick={() => useThreadStore.getState().setActiveThread(thread.id)}
+            >
               <ChatIcon name="thread" size={14} />
               <span className="message-thread-badge__name">{thread.name}</span>
-              <span className="message-thread-badge__count">{t('threads.messageCount', { count: threadMessageCount })}</span>
+              <span className="message-thread-badge__count">
+                {t('threads.messageCount', { count: threadMessageCount })}
+              </span>
             </button>
           ) : null}
         </div>
@@ -360,14 +506,29 @@ function MessageRowView(props: MessageRowProps) {
           y={menu.y}
           label={t('chat.actionsLabel')}
           onClose={() => setMenu(null)}
-          entries={actions.map((action) => ({ id: action.id, label: action.label, icon: <ChatIcon name={action.icon} size={16} />, onSelect: action.run, danger: action.danger, disabled: action.busy }))}
+          entries={actions.map((action) => ({
+            id: action.id,
+            label: action.label,
+            icon: <ChatIcon name={action.icon} size={16} />,
+            onSelect: action.run,
+            danger: action.danger,
+            disabled: action.busy,
+          }))}
         />
       ) : null}
-      {dialog === 'delete' ? <DeleteMessageDialog message={message} scope={scope} onClose={() => setDialog(null)} /> : null}
+      {dialog === 'delete' ? (
+        <DeleteMessageDialog message={message} scope={scope} onClose={() => setDialog(null)} />
+      ) : null}
       {dialog === 'report' ? <ReportDialog message={message} scope={scope} onClose={() => setDialog(null)} /> : null}
-      {dialog === 'forward' && channelMessage ? <ForwardDialog message={channelMessage} onClose={() => setDialog(null)} /> : null}
-      {dialog === 'history' && channelMessage ? <EditHistoryDialog message={channelMessage} onClose={() => setDialog(null)} /> : null}
-      {dialog === 'thread' && channelMessage ? <StartThreadDialog message={channelMessage} serverId={serverId} onClose={() => setDialog(null)} /> : null}
+      {dialog === 'forward' && channelMessage ? (
+        <ForwardDialog message={channelMessage} onClose={() => setDialog(null)} />
+      ) : null}
+      {dialog === 'history' && channelMessage ? (
+        <EditHistoryDialog message={channelMessage} onClose={() => setDialog(null)} />
+      ) : null}
+      {dialog === 'thread' && channelMessage ? (
+        <StartThreadDialog message={channelMessage} serverId={serverId} onClose={() => setDialog(null)} />
+      ) : null}
     </div>
   );
 }
@@ -376,7 +537,17 @@ function MessageRowView(props: MessageRowProps) {
  * The text area that replaces an own message's bubble while it is edited: mentions show as
  * "@name" with suggestions while typing, Enter saves, Shift+Enter adds a line, Escape cancels.
  */
-function MessageEditBox({ message, scope, serverId, onDone }: { message: TimelineMessage; scope: MessageScope; serverId: string | null; onDone: () => void }) {
+function MessageEditBox({
+  message,
+  scope,
+  serverId,
+  onDone,
+}: {
+  message: TimelineMessage;
+  scope: MessageScope;
+  serverId: string | null;
+  onDone: () => void;
+}) {
   const { t } = useTranslation();
   const listId = useId();
   const [saving, setSaving] = useState(false);
@@ -417,7 +588,14 @@ function MessageEditBox({ message, scope, serverId, onDone }: { message: Timelin
 
   return (
     <div className="message-edit">
-      {editor.suggestions.length > 0 ? <MentionSuggestionList id={listId} items={editor.suggestions} activeIndex={editor.activeIndex} onPick={editor.applySuggestion} /> : null}
+      {editor.suggestions.length > 0 ? (
+        <MentionSuggestionList
+          id={listId}
+          items={editor.suggestions}
+          activeIndex={editor.activeIndex}
+          onPick={editor.applySuggestion}
+        />
+      ) : null}
       <textarea
         ref={editor.textareaRef}
         className="message-edit__input"

@@ -48,8 +48,8 @@ const NO_ROLES: RoleRecord[] = [];
 /** Turns mention tokens into "@label" with the server's members and roles. */
 function useDecoder(serverId: string | null): Decode {
   const { t } = useTranslation();
-  const members = useServerStore((state) => (serverId ? state.members[serverId] ?? EMPTY_MEMBERS : EMPTY_MEMBERS));
-  const roles = useServerStore((state) => (serverId ? state.roles[serverId] ?? NO_ROLES : NO_ROLES));
+  const members = useServerStore((state) => (serverId ? (state.members[serverId] ?? EMPTY_MEMBERS) : EMPTY_MEMBERS));
+  const roles = useServerStore((state) => (serverId ? (state.roles[serverId] ?? NO_ROLES) : NO_ROLES));
   return useMemo(
     () => (content: string) =>
       decodeMentions(
@@ -68,7 +68,17 @@ function jumpTo(channelId: string, messageId: string, serverId: string | null) {
   useMessageStore.getState().queueJumpTarget({ serverId, channelId, messageId, source: 'reply' });
 }
 
-export function PinsPanel({ channelId, serverId, revision, onClose }: { channelId: string; serverId: string | null; revision: number; onClose: () => void }) {
+export function PinsPanel({
+  channelId,
+  serverId,
+  revision,
+  onClose,
+}: {
+  channelId: string;
+  serverId: string | null;
+  revision: number;
+  onClose: () => void;
+}) {
   const { t } = useTranslation();
   const decode = useDecoder(serverId);
   const [pins, setPins] = useState<ChannelMessage[] | null>(null);
@@ -90,7 +100,9 @@ export function PinsPanel({ channelId, serverId, revision, onClose }: { channelI
       <header className="chat-panel__header">
         <span className="ui-kicker chat-panel__kicker">{t('chat.pins.kicker')}</span>
         <h3 className="chat-panel__title">{t('chat.pins.panelTitle')}</h3>
-        <span className="chat-panel__count">{pins ? t('chat.pins.count', { count: pins.length }) : t('common.loading')}</span>
+        <span className="chat-panel__count">
+          {pins ? t('chat.pins.count', { count: pins.length }) : t('common.loading')}
+        </span>
         <IconButton label={t('chat.pins.closeAria')} className="chat-panel__close" onClick={onClose}>
           <ChatIcon name="close" />
         </IconButton>
@@ -148,7 +160,7 @@ export function SearchPanel({
   onClose: () => void;
 }) {
   const { t } = useTranslation();
-  const members = useServerStore((state) => (serverId ? state.members[serverId] ?? EMPTY_MEMBERS : EMPTY_MEMBERS));
+  const members = useServerStore((state) => (serverId ? (state.members[serverId] ?? EMPTY_MEMBERS) : EMPTY_MEMBERS));
   const sorted = useMemo(() => members.slice().sort((a, b) => compareText(a.displayName, b.displayName)), [members]);
   const decode = useDecoder(serverId);
   const trimmed = query.trim();
@@ -196,14 +208,20 @@ export function SearchPanel({
       <header className="chat-panel__header">
         <span className="ui-kicker chat-panel__kicker">{t('chat.search.kicker')}</span>
         <h3 className="chat-panel__title">{t('chat.search.panelTitle')}</h3>
-        {hits ? <span className="chat-panel__count">{t('chat.search.resultsCount', { count: hits.length })}</span> : null}
+        {hits ? (
+          <span className="chat-panel__count">{t('chat.search.resultsCount', { count: hits.length })}</span>
+        ) : null}
         <IconButton label={t('chat.search.closeAria')} className="chat-panel__close" onClick={onClose}>
           <ChatIcon name="close" />
         </IconButton>
       </header>
       <label className="chat-field search-panel__author">
         <span className="chat-field__label">{t('chat.search.authorFilter')}</span>
-        <select className="chat-field__input" value={authorId ?? ''} onChange={(event) => onAuthorChange(event.target.value || null)}>
+        <select
+          className="chat-field__input"
+          value={authorId ?? ''}
+          onChange={(event) => onAuthorChange(event.target.value || null)}
+        >
           <option value="">{t('chat.search.allUsers')}</option>
           {sorted.map((member) => (
             <option key={member.userId} value={member.userId}>
@@ -250,7 +268,13 @@ export function SearchPanel({
               ))}
             </ul>
             {cursor ? (
-              <Button size="s" className="search-panel__more" busy={loadingMore} busyLabel={t('common.loading')} onClick={() => void loadMore()}>
+              <Button
+                size="s"
+                className="search-panel__more"
+                busy={loadingMore}
+                busyLabel={t('common.loading')}
+                onClick={() => void loadMore()}
+              >
                 {t('chat.search.loadMore')}
               </Button>
             ) : null}

@@ -41,7 +41,9 @@ export function PollView({ channelId, messageId, poll }: { channelId: string; me
           <button
             key={row.id}
             type="button"
-            className={['message-poll__option', row.leading ? 'is-leading' : '', row.voted ? 'is-voted' : ''].filter(Boolean).join(' ')}
+            className={['message-poll__option', row.leading ? 'is-leading' : '', row.voted ? 'is-voted' : '']
+              .filter(Boolean)
+              .join(' ')}
             disabled={voting || poll.isClosed}
             aria-pressed={row.voted}
             onClick={() => void vote(row.id)}
@@ -57,8 +59,9 @@ export function PollView({ channelId, messageId, poll }: { channelId: string; me
           </button>
         ))}
       </div>
-      <div className="message-poll__footer">{t('chat.poll.totalVoters', { count: formatNumber(poll.totalVoters) })}</div>
+      <div className="message-poll__footer">
+        {t('chat.poll.totalVoters', { count: formatNumber(poll.totalVoters) })}
+      </div>
     </div>
   );
 }
-

@@ -71,7 +71,12 @@ export function ReactionTray({
   const toggle = async (emoji: PickedEmoji) => {
     const key = keyOf(emoji);
     if (!key || busyKeys.has(key)) return;
-    const existing = reactions.find((reaction) => reaction.key === key || (reaction.kind === 'custom' && reaction.customEmoji?.id === key) || reaction.unicodeEmoji === key);
+    const existing = reactions.find(
+      (reaction) =>
+        reaction.key === key ||
+        (reaction.kind === 'custom' && reaction.customEmoji?.id === key) ||
+        reaction.unicodeEmoji === key,
+    );
     const removing = existing?.reactedByCurrentUser === true;
     setBusyKeys((keys) => new Set(keys).add(key));
     try {
@@ -87,7 +92,7 @@ export function ReactionTray({
     }
   };
 
-  const selected = detailsKey ? reactions.find((reaction) => reaction.key === detailsKey) ?? null : null;
+  const selected = detailsKey ? (reactions.find((reaction) => reaction.key === detailsKey) ?? null) : null;
 
   return (
     <div className="reaction-anchor" ref={anchorRef}>
@@ -95,12 +100,23 @@ export function ReactionTray({
         <div className="reaction-tray" role="group">
           {gates.visible.map((reaction) => {
             const label = emojiLabel(reaction);
-            const busy = busyKeys.has(reaction.kind === 'custom' ? reaction.customEmoji?.id ?? reaction.key : reaction.unicodeEmoji ?? reaction.key);
+            const busy = busyKeys.has(
+              reaction.kind === 'custom'
+                ? (reaction.customEmoji?.id ?? reaction.key)
+                : (reaction.unicodeEmoji ?? reaction.key),
+            );
             return (
-              <span className={['reaction-pill-group', reaction.reactedByCurrentUser ? 'is-current-user' : ''].filter(Boolean).join(' ')} key={reaction.key}>
+              <span
+                className={['reaction-pill-group', reaction.reactedByCurrentUser ? 'is-current-user' : '']
+                  .filter(Boolean)
+                  .join(' ')}
+                key={reaction.key}
+              >
                 <button
                   type="button"
-                  className={['reaction-pill', reaction.reactedByCurrentUser ? 'is-current-user' : ''].filter(Boolean).join(' ')}
+                  className={['reaction-pill', reaction.reactedByCurrentUser ? 'is-current-user' : '']
+                    .filter(Boolean)
+                    .join(' ')}
                   aria-pressed={reaction.reactedByCurrentUser}
                   aria-label={t('chat.reaction.pillLabel', { emoji: label, count: formatNumber(reaction.count) })}
                   title={label}
@@ -164,7 +180,17 @@ export function ReactionTray({
   );
 }
 
-export function ReactionPicker({ source, anchor, onPick, onClose }: { source: EmojiSource; anchor: RefObject<HTMLElement | null>; onPick: (emoji: PickedEmoji) => void; onClose: () => void }) {
+export function ReactionPicker({
+  source,
+  anchor,
+  onPick,
+  onClose,
+}: {
+  source: EmojiSource;
+  anchor: RefObject<HTMLElement | null>;
+  onPick: (emoji: PickedEmoji) => void;
+  onClose: () => void;
+}) {
   const { t } = useTranslation();
   const [custom, setCustom] = useState<PickerEmoji[] | null>(null);
   const sourceKey = emojiSourceKey(source);
@@ -197,10 +223,16 @@ export function ReactionPicker({ source, anchor, onPick, onClose }: { source: Em
                 id: emoji.id,
                 name: emoji.name,
                 imageUrl: emoji.imageUrl,
-                title: emoji.isExternal && emoji.sourceServerName ? `${emoji.name} • ${emoji.sourceServerName}` : emoji.name,
+                title:
+                  emoji.isExternal && emoji.sourceServerName ? `${emoji.name} • ${emoji.sourceServerName}` : emoji.name,
               })),
             };
-    return { title: t('chat.reactionPicker.customTitle'), loadingText: t('chat.reactionPicker.loading'), emptyText: t('chat.reactionPicker.empty'), section };
+    return {
+      title: t('chat.reactionPicker.customTitle'),
+      loadingText: t('chat.reactionPicker.loading'),
+      emptyText: t('chat.reactionPicker.empty'),
+      section,
+    };
   }, [source, custom, t]);
 
   return (
@@ -212,7 +244,13 @@ export function ReactionPicker({ source, anchor, onPick, onClose }: { source: Em
       starter={QUICK_EMOJI}
       custom={customSection}
       onClose={onClose}
-      onPick={(pick) => onPick(pick.kind === 'unicode' ? { unicodeEmoji: pick.emoji } : { custom: { id: pick.emoji.id, name: pick.emoji.name, imageUrl: pick.emoji.imageUrl } })}
+      onPick={(pick) =>
+        onPick(
+          pick.kind === 'unicode'
+            ? { unicodeEmoji: pick.emoji }
+            : { custom: { id: pick.emoji.id, name: pick.emoji.name, imageUrl: pick.emoji.imageUrl } },
+        )
+      }
     />
   );
 }
@@ -289,7 +327,11 @@ function ReactionDetailsDialog({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open, targetKey, messageId, reload]);
 
-  const gates = detailsGates({ scope: scope.kind, canManageReactions, reactedByMe: reaction?.reactedByCurrentUser === true });
+  const gates = detailsGates({
+    scope: scope.kind,
+    canManageReactions,
+    reactedByMe: reaction?.reactedByCurrentUser === true,
+  });
   const name = reaction ? emojiLabel(reaction) : null;
 
   const run = async (action: () => Promise<void>) => {
@@ -390,7 +432,14 @@ function ReactionDetailsDialog({
                   {t('chat.reaction.remove')}
                 </Button>
               ) : gates.removeOthers ? (
-                <button type="button" className="reaction-details__remove" aria-label={t('chat.reaction.remove')} title={t('chat.reaction.remove')} disabled={busy} onClick={() => void removeUser(user.userId)}>
+                <button
+                  type="button"
+                  className="reaction-details__remove"
+                  aria-label={t('chat.reaction.remove')}
+                  title={t('chat.reaction.remove')}
+                  disabled={busy}
+                  onClick={() => void removeUser(user.userId)}
+                >
                   <ChatIcon name="close" size={14} />
                 </button>
               ) : null}

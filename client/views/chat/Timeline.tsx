@@ -8,7 +8,16 @@ import { useTranslation } from '../../i18n';
 import { describeApiError } from '../../session/describeApiError';
 import { isApplicationInFront, onApplicationFrontChange } from '../../notifications/nativeNotifications';
 import { useAuthStore } from '../../stores/authStore';
-import { highlightShown, isRecentUnread, loadNewerMessages, loadOlderMessages, openChannelTimeline, unreadDividerId, useMessageStore, type UnreadMarkerContext } from '../../stores/messageStore';
+import {
+  highlightShown,
+  isRecentUnread,
+  loadNewerMessages,
+  loadOlderMessages,
+  openChannelTimeline,
+  unreadDividerId,
+  useMessageStore,
+  type UnreadMarkerContext,
+} from '../../stores/messageStore';
 import { createReadReporter, useReadStateStore, type ReadReporter } from '../../stores/readStateStore';
 import { useServerStore } from '../../stores/serverStore';
 import { error as errorToast } from '../../stores/toastStore';
@@ -39,27 +48,52 @@ const SKELETON: { name: number; lines: number[] }[] = [
  * Where the unread part starts, as known when the channel opened or marked unread later: reading
  * the channel clears the store's marker, but the divider stays until the user leaves.
  */
-function useUnreadMarker(channelId: string, serverId: string | null, currentUserId: string | null): UnreadMarkerContext {
+function useUnreadMarker(
+  channelId: string,
+  serverId: string | null,
+  currentUserId: string | null,
+): UnreadMarkerContext {
   const firstId = useReadStateStore((state) => state.firstUnreadMessageId[channelId] ?? null);
   const firstAt = useReadStateStore((state) => state.firstUnreadAt[channelId] ?? null);
-  const joinedAt = useServerStore((state) => (serverId && currentUserId ? state.members[serverId]?.find((member) => member.userId === currentUserId)?.joinedAt ?? null : null));
-  const kept = useRef<{ channelId: string; firstId: string | null; firstAt: string | null }>({ channelId, firstId, firstAt });
+  const joinedAt = useServerStore((state) =>
+    serverId && currentUserId
+      ? (state.members[serverId]?.find((member) => member.userId === currentUserId)?.joinedAt ?? null)
+      : null,
+  );
+  const kept = useRef<{ channelId: string; firstId: string | null; firstAt: string | null }>({
+    channelId,
+    firstId,
+    firstAt,
+  });
   if (kept.current.channelId !== channelId) kept.current = { channelId, firstId, firstAt };
   else if (firstId !== null || firstAt !== null) {
-    if (firstId !== kept.current.firstId || firstAt !== kept.current.firstAt) kept.current = { channelId, firstId, firstAt };
+    if (firstId !== kept.current.firstId || firstAt !== kept.current.firstAt)
+      kept.current = { channelId, firstId, firstAt };
   }
   const { firstId: keptId, firstAt: keptAt } = kept.current;
-  return useMemo(() => ({ currentUserId, joinedAt, firstUnreadMessageId: keptId, firstUnreadAt: keptAt }), [currentUserId, joinedAt, keptId, keptAt]);
+  return useMemo(
+    () => ({ currentUserId, joinedAt, firstUnreadMessageId: keptId, firstUnreadAt: keptAt }),
+    [currentUserId, joinedAt, keptId, keptAt],
+  );
 }
 
-export function Timeline({ channelId, serverId, canManageMessages, canReact, canManageReactions, onPinChanged }: TimelineProps) {
+export function Timeline({
+  channelId,
+  serverId,
+  canManageMessages,
+  canReact,
+  canManageReactions,
+  onPinChanged,
+}: TimelineProps) {
   const { t } = useTranslation();
   const messages = useMessageStore((state) => state.messages[channelId] ?? EMPTY);
   const loading = useMessageStore((state) => state.loading[channelId] === true);
   const hasMore = useMessageStore((state) => state.hasMore[channelId] === true);
   const hasNewer = useMessageStore((state) => state.hasNewer[channelId] === true);
   const highlightedId = useMessageStore((state) => state.highlightedMessageId);
-  const jumpPending = useMessageStore((state) => (state.pendingJumpTarget?.channelId === channelId ? state.pendingJumpTarget : null));
+  const jumpPending = useMessageStore((state) =>
+    state.pendingJumpTarget?.channelId === channelId ? state.pendingJumpTarget : null,
+  );
   const currentUserId = useAuthStore((state) => state.user?.id ?? null);
   const marker = useUnreadMarker(channelId, serverId, currentUserId);
 
@@ -124,7 +158,9 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
   const latest = useRef(messages);
   latest.current = messages;
   useEffect(() => {
-    const frame = requestAnimationFrame(() => reporter.current?.check({ messages, atBottom: atBottom.current && isApplicationInFront() }));
+    const frame = requestAnimationFrame(() =>
+      reporter.current?.check({ messages, atBottom: atBottom.current && isApplicationInFront() }),
+    );
     return () => cancelAnimationFrame(frame);
   }, [messages, highlightedId, channelId]);
 
@@ -203,7 +239,10 @@ export function Timeline({ channelId, serverId, canManageMessages, canReact, can
     ),
     [highlightedId, marker, serverId, currentUserId, onPinChanged, canManageMessages, canReact, canManageReactions],
   );
-  const header = useMemo(() => (hasMore ? <LoadMoreBar loading={loading} onLoadMore={loadOlder} /> : null), [hasMore, loading, loadOlder]);
+  const header = useMemo(
+    () => (hasMore ? <LoadMoreBar loading={loading} onLoadMore={loadOlder} /> : null),
+    [hasMore, loading, loadOlder],
+  );
   const attributes = useMemo(() => ({ 'data-channel-id': channelId }), [channelId]);
 
   return (

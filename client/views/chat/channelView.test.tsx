@@ -12,7 +12,10 @@ import { LiveAnnouncer } from '../shell/LiveAnnouncer';
 import { ChannelView, TypingLine } from './ChannelView';
 
 // The hub connection has its own tests; here only the group joins are watched.
-vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import('../../test/chatHubStub')).hubGroups }));
+vi.mock('../../realtime/chatHub', async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  ...(await import('../../test/chatHubStub')).hubGroups,
+}));
 
 const svc = useTestService({ resetEachTest: false });
 let general: ChannelRecord;
@@ -61,7 +64,9 @@ it('file drags show the drop overlay through nested enters and leaves; a drop ha
   const file = new File(['hello'], 'notes.txt', { type: 'text/plain' });
   drag('drop', inner, ['Files'], [file]);
   expect(screen.queryByText('Drop files')).toBeNull();
-  expect(useDraftStore.getState().attachments[general.id]?.map((attachment) => attachment.file.name)).toEqual(['notes.txt']);
+  expect(useDraftStore.getState().attachments[general.id]?.map((attachment) => attachment.file.name)).toEqual([
+    'notes.txt',
+  ]);
 });
 
 it.each([
@@ -75,7 +80,9 @@ it.each([
   useConnectionStore.getState().reset();
   for (const name of names) {
     const userId = name === 'Deniz' ? me.id : `user-${name}`;
-    useConnectionStore.getState().setTyping('room', { userId, username: name.toLowerCase(), displayName: name, channelId: 'room' });
+    useConnectionStore
+      .getState()
+      .setTyping('room', { userId, username: name.toLowerCase(), displayName: name, channelId: 'room' });
   }
   const { container } = render(<TypingLine channelId="room" />);
   expect(container.querySelector('.typing-line')!.textContent).toBe(text);
@@ -83,7 +90,12 @@ it.each([
 
 it('the window announcer says once who starts typing in the line on screen, not repeats, oneself or who typed before it appeared', async () => {
   const me = useAuthStore.getState().user!;
-  const typing = (userId: string, displayName: string) => act(() => useConnectionStore.getState().setTyping('room', { userId, username: displayName.toLowerCase(), displayName, channelId: 'room' }));
+  const typing = (userId: string, displayName: string) =>
+    act(() =>
+      useConnectionStore
+        .getState()
+        .setTyping('room', { userId, username: displayName.toLowerCase(), displayName, channelId: 'room' }),
+    );
   useConnectionStore.getState().reset();
   useAnnouncementStore.getState().reset();
   typing('user-emma', 'Emma');
@@ -95,7 +107,9 @@ it('the window announcer says once who starts typing in the line on screen, not 
   );
   const region = document.querySelector('.live-announcer')!;
   const said: string[] = [];
-  new MutationObserver((records) => records.forEach((record) => record.addedNodes.forEach((node) => said.push(node.textContent ?? '')))).observe(region, { childList: true });
+  new MutationObserver((records) =>
+    records.forEach((record) => record.addedNodes.forEach((node) => said.push(node.textContent ?? ''))),
+  ).observe(region, { childList: true });
   expect(document.querySelector('.typing-line')!.getAttribute('aria-live')).toBeNull();
 
   typing('user-mert', 'Mert');

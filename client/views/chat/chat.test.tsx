@@ -58,7 +58,12 @@ describe('timeline', () => {
       writers.push(await svc.tokenOf(name));
     }
     for (let index = 0; index < 70; index++) {
-      await svc.call('POST', `/api/channels/${random.id}/messages`, { content: `filler ${index}`, replyToMessageId: null, attachments: [] }, writers[index % writers.length]);
+      await svc.call(
+        'POST',
+        `/api/channels/${random.id}/messages`,
+        { content: `filler ${index}`, replyToMessageId: null, attachments: [] },
+        writers[index % writers.length],
+      );
     }
     render(<Timeline channelId={random.id} serverId={lounge.id} {...ALL_FLAGS} />);
     await waitFor(() => expect(rows()).toHaveLength(50));
@@ -91,7 +96,13 @@ describe('timeline', () => {
 
   it('a channel that could not be loaded says so and loads again on Retry', async () => {
     const rules = channelNamed('rules');
-    await svc.call('POST', '/__test/failures', { method: 'GET', path: `/api/channels/${rules.id}/messages`, status: 500, code: 'common.internal_error', message: 'down' });
+    await svc.call('POST', '/__test/failures', {
+      method: 'GET',
+      path: `/api/channels/${rules.id}/messages`,
+      status: 500,
+      code: 'common.internal_error',
+      message: 'down',
+    });
     render(<Timeline channelId={rules.id} serverId={lounge.id} {...ALL_FLAGS} />);
     const alert = await screen.findByRole('alert');
     expect(alert.textContent).toContain('Messages could not be loaded.');
@@ -107,7 +118,13 @@ describe('timeline', () => {
     const row = await shownRow('Yes, Friday at 20:00.');
     fireEvent.mouseEnter(row);
     const messageId = row.dataset.messageId!;
-    await svc.call('POST', '/__test/failures', { method: 'DELETE', path: `/api/channels/${general.id}/messages/${messageId}`, status: 403, code: 'messages.operation_forbidden', message: 'no' });
+    await svc.call('POST', '/__test/failures', {
+      method: 'DELETE',
+      path: `/api/channels/${general.id}/messages/${messageId}`,
+      status: 403,
+      code: 'messages.operation_forbidden',
+      message: 'no',
+    });
 
     fireEvent.click(within(row).getByRole('button', { name: 'Delete' }));
     const dialog = await screen.findByRole('alertdialog');
@@ -142,17 +159,23 @@ describe('message actions', () => {
     const again = within(row).getByRole('textbox', { name: 'Edit' });
     fireEvent.change(again, { target: { value: '  Yes, Saturday at 20:00.  ' } });
     fireEvent.keyDown(again, { key: 'Enter' });
-    await waitFor(() => expect(row.querySelector('.message-row__content')?.textContent).toBe('Yes, Saturday at 20:00.(Edited)'));
+    await waitFor(() =>
+      expect(row.querySelector('.message-row__content')?.textContent).toBe('Yes, Saturday at 20:00.(Edited)'),
+    );
     expect(within(row).getByRole('button', { name: '(Edited)' })).toBeTruthy();
     const log = await svc.requests();
-    expect(log.filter((entry) => entry.method === 'PATCH').map((entry) => entry.body)).toEqual([{ content: 'Yes, Saturday at 20:00.' }]);
+    expect(log.filter((entry) => entry.method === 'PATCH').map((entry) => entry.body)).toEqual([
+      { content: 'Yes, Saturday at 20:00.' },
+    ]);
   });
 
   it('a click on a reply preview highlights the replied message', async () => {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
     const row = await shownRow('Yes, Friday at 20:00.');
-    const question = await shownRow('Is the stage event still on for Friday?', { selector: '.message-row__content span' });
+    const question = await shownRow('Is the stage event still on for Friday?', {
+      selector: '.message-row__content span',
+    });
     expect(question.classList.contains('is-highlighted')).toBe(false);
     fireEvent.click(row.querySelector('.message-reply-preview')!);
     await waitFor(() => expect(question.classList.contains('is-highlighted')).toBe(true));
@@ -161,10 +184,16 @@ describe('message actions', () => {
   it('a right click on a message offers the same actions in a menu', async () => {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...{ ...ALL_FLAGS, canManageMessages: false }} />);
-    const question = await shownRow('Is the stage event still on for Friday?', { selector: '.message-row__content span' });
+    const question = await shownRow('Is the stage event still on for Friday?', {
+      selector: '.message-row__content span',
+    });
     fireEvent.contextMenu(question.querySelector('.message-row__content')!);
     const menu = await screen.findByRole('menu');
-    expect(within(menu).getAllByRole('menuitem').map((item) => item.textContent)).toEqual(['Reply', 'Add reaction', 'Copy text', 'Forward', 'Mark unread from here', 'Report']);
+    expect(
+      within(menu)
+        .getAllByRole('menuitem')
+        .map((item) => item.textContent),
+    ).toEqual(['Reply', 'Add reaction', 'Copy text', 'Forward', 'Mark unread from here', 'Report']);
     fireEvent.click(within(menu).getByRole('menuitem', { name: 'Reply' }));
     expect(useMessageStore.getState().replyTargets[general.id]?.id).toBe(question.dataset.messageId);
   });
@@ -172,8 +201,12 @@ describe('message actions', () => {
   it("a right click on the author opens the author's member menu, not the message's", async () => {
     const general = channelNamed('general');
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
-    const question = await shownRow('Is the stage event still on for Friday?', { selector: '.message-row__content span' });
-    const author = question.querySelector<HTMLElement>('.message-row__author') ?? question.querySelector<HTMLElement>('.message-row__avatar')!;
+    const question = await shownRow('Is the stage event still on for Friday?', {
+      selector: '.message-row__content span',
+    });
+    const author =
+      question.querySelector<HTMLElement>('.message-row__author') ??
+      question.querySelector<HTMLElement>('.message-row__avatar')!;
     fireEvent.contextMenu(author, { clientX: 120, clientY: 200 });
     const menu = useMemberMenuStore.getState().menu;
     expect(menu).toMatchObject({ serverId: lounge.id, variant: 'message-author', x: 120, y: 200 });
@@ -185,21 +218,34 @@ describe('message actions', () => {
   it('a jump highlights a loaded message in place, and reads the context around one further back', async () => {
     const general = channelNamed('general');
     seedOlderMessages(svc, general.id, 60, (n) => `Far back ${n}`);
-    const page = (await svc.call('GET', `/api/channels/${general.id}/messages?limit=50`, undefined, token)).data as { messages: ChannelMessage[] };
+    const page = (await svc.call('GET', `/api/channels/${general.id}/messages?limit=50`, undefined, token)).data as {
+      messages: ChannelMessage[];
+    };
     const loaded = page.messages[0];
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
     await waitFor(() => expect(rows().length).toBeGreaterThan(10));
-    const contextReads = async () => (await svc.requests()).filter((entry) => entry.path.startsWith(`/api/channels/${general.id}/messages/`) && entry.path.endsWith('/context'));
+    const contextReads = async () =>
+      (await svc.requests()).filter(
+        (entry) => entry.path.startsWith(`/api/channels/${general.id}/messages/`) && entry.path.endsWith('/context'),
+      );
 
-    act(() => useMessageStore.getState().queueJumpTarget({ channelId: general.id, messageId: loaded.id, source: 'reply' }));
-    await waitFor(() => expect(document.querySelector(`.message-row.is-highlighted[data-message-id="${loaded.id}"]`)).not.toBeNull());
+    act(() =>
+      useMessageStore.getState().queueJumpTarget({ channelId: general.id, messageId: loaded.id, source: 'reply' }),
+    );
+    await waitFor(() =>
+      expect(document.querySelector(`.message-row.is-highlighted[data-message-id="${loaded.id}"]`)).not.toBeNull(),
+    );
     expect(await contextReads()).toEqual([]);
     expect(useMessageStore.getState().messages[general.id][0].id).toBe(loaded.id);
 
     const farId = (svc.service.context.world.roomMessages(general.id) as { id: string }[])[0].id;
     act(() => useMessageStore.getState().queueJumpTarget({ channelId: general.id, messageId: farId, source: 'reply' }));
-    await waitFor(() => expect(document.querySelector(`.message-row.is-highlighted[data-message-id="${farId}"]`)).not.toBeNull());
-    expect((await contextReads()).map((entry) => entry.path)).toEqual([`/api/channels/${general.id}/messages/${farId}/context`]);
+    await waitFor(() =>
+      expect(document.querySelector(`.message-row.is-highlighted[data-message-id="${farId}"]`)).not.toBeNull(),
+    );
+    expect((await contextReads()).map((entry) => entry.path)).toEqual([
+      `/api/channels/${general.id}/messages/${farId}/context`,
+    ]);
     // The context ends before the newest messages: the way back to them is offered.
     expect(useMessageStore.getState().hasNewer[general.id]).toBe(true);
     expect(screen.getByRole('button', { name: /Jump to present/ })).toBeTruthy();
@@ -210,7 +256,19 @@ describe('message parts', () => {
   it('a poll shows its mode and shares, and a vote goes out once with the options locked meanwhile', async () => {
     const general = channelNamed('general');
     const mert = await svc.tokenOf('mert');
-    const poll = (await svc.call('POST', `/api/channels/${general.id}/messages`, { content: '', replyToMessageId: null, attachments: [], poll: { question: 'Pizza or pasta?', options: ['Pizza', 'Pasta'], multipleChoice: false, durationHours: 24 } }, mert)).data as ChannelMessage;
+    const poll = (
+      await svc.call(
+        'POST',
+        `/api/channels/${general.id}/messages`,
+        {
+          content: '',
+          replyToMessageId: null,
+          attachments: [],
+          poll: { question: 'Pizza or pasta?', options: ['Pizza', 'Pasta'], multipleChoice: false, durationHours: 24 },
+        },
+        mert,
+      )
+    ).data as ChannelMessage;
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
     const row = await shownRow('Pizza or pasta?');
     expect(within(row).getByText('Single choice')).toBeTruthy();
@@ -218,7 +276,11 @@ describe('message parts', () => {
     const pizza = within(row).getByRole('button', { name: /Pizza/ }) as HTMLButtonElement;
     expect(pizza.textContent).toContain('0 · 0%');
     fireEvent.click(pizza);
-    expect(within(row).getAllByRole('button', { name: /Pizza|Pasta/ }).every((button) => (button as HTMLButtonElement).disabled)).toBe(true);
+    expect(
+      within(row)
+        .getAllByRole('button', { name: /Pizza|Pasta/ })
+        .every((button) => (button as HTMLButtonElement).disabled),
+    ).toBe(true);
     fireEvent.click(pizza);
     await waitFor(() => expect(pizza.disabled).toBe(false));
     const log = await svc.requests();
@@ -274,11 +336,43 @@ describe('more of the timeline', () => {
     const general = channelNamed('general');
     const random = channelNamed('random');
     const untitled = 'https://media.test/gifs/dance.gif?size=small';
-    await svc.call('POST', `/api/channels/${random.id}/messages`, { content: untitled, replyToMessageId: null, attachments: [], linkPreview: { url: untitled, imageUrl: untitled, title: null, description: null, siteName: 'KLIPY' } }, token);
-    const source = (await svc.call('POST', `/api/channels/${general.id}/messages`, { content: 'Worth sharing', replyToMessageId: null, attachments: [] }, token)).data as ChannelMessage;
-    await svc.call('POST', `/api/channels/${general.id}/messages/${source.id}/forward`, { targetChannelIds: [random.id] }, token);
+    await svc.call(
+      'POST',
+      `/api/channels/${random.id}/messages`,
+      {
+        content: untitled,
+        replyToMessageId: null,
+        attachments: [],
+        linkPreview: { url: untitled, imageUrl: untitled, title: null, description: null, siteName: 'KLIPY' },
+      },
+      token,
+    );
+    const source = (
+      await svc.call(
+        'POST',
+        `/api/channels/${general.id}/messages`,
+        { content: 'Worth sharing', replyToMessageId: null, attachments: [] },
+        token,
+      )
+    ).data as ChannelMessage;
+    await svc.call(
+      'POST',
+      `/api/channels/${general.id}/messages/${source.id}/forward`,
+      { targetChannelIds: [random.id] },
+      token,
+    );
     const gifUrl = 'https://media.test/party.gif';
-    await svc.call('POST', `/api/channels/${random.id}/messages`, { content: gifUrl, replyToMessageId: null, attachments: [], linkPreview: { url: gifUrl, imageUrl: gifUrl, title: 'Party', description: null, siteName: 'KLIPY' } }, token);
+    await svc.call(
+      'POST',
+      `/api/channels/${random.id}/messages`,
+      {
+        content: gifUrl,
+        replyToMessageId: null,
+        attachments: [],
+        linkPreview: { url: gifUrl, imageUrl: gifUrl, title: 'Party', description: null, siteName: 'KLIPY' },
+      },
+      token,
+    );
     render(<Timeline channelId={random.id} serverId={lounge.id} {...ALL_FLAGS} />);
     const banner = await screen.findByText('↪ Forwarded from #general by Deniz Yılmaz');
     expect(banner.closest('.message-row')!.textContent).toContain('Worth sharing');
@@ -298,7 +392,11 @@ describe('more of the timeline', () => {
     const newest = rows()[rows().length - 1].dataset.messageId;
     await waitFor(async () => {
       const log = await svc.requests();
-      expect(log.filter((entry) => entry.method === 'PUT' && entry.path === `/api/channels/${general.id}/read-state`).map((entry) => entry.body)).toEqual([{ lastReadMessageId: newest }]);
+      expect(
+        log
+          .filter((entry) => entry.method === 'PUT' && entry.path === `/api/channels/${general.id}/read-state`)
+          .map((entry) => entry.body),
+      ).toEqual([{ lastReadMessageId: newest }]);
     });
   });
 
@@ -308,13 +406,23 @@ describe('more of the timeline', () => {
     render(<Timeline channelId={general.id} serverId={lounge.id} {...ALL_FLAGS} />);
     await waitFor(() => expect(rows().length).toBeGreaterThan(10));
     fireEvent.scroll(document.querySelector('.timeline-scroller')!);
-    const readReports = async () => (await svc.requests()).filter((entry) => entry.method === 'PUT' && entry.path === `/api/channels/${general.id}/read-state`).map((entry) => entry.body);
+    const readReports = async () =>
+      (await svc.requests())
+        .filter((entry) => entry.method === 'PUT' && entry.path === `/api/channels/${general.id}/read-state`)
+        .map((entry) => entry.body);
     await waitFor(async () => expect((await readReports()).length).toBeGreaterThan(0));
     await svc.call('DELETE', '/__test/requests');
 
     const away = vi.spyOn(document, 'hasFocus').mockReturnValue(false);
     act(() => void window.dispatchEvent(new Event('blur')));
-    const sent = (await svc.call('POST', `/api/channels/${general.id}/messages`, { content: 'While you were away' }, await svc.tokenOf('mert'))).data as ChannelMessage;
+    const sent = (
+      await svc.call(
+        'POST',
+        `/api/channels/${general.id}/messages`,
+        { content: 'While you were away' },
+        await svc.tokenOf('mert'),
+      )
+    ).data as ChannelMessage;
     act(() => void receiveNewMessage(sent, me));
     await screen.findByText('While you were away');
     await new Promise((resolve) => setTimeout(resolve, 300));
@@ -330,9 +438,27 @@ describe('more of the timeline', () => {
   it('search asks for three characters, lists results and jumps to the chosen one', async () => {
     const general = channelNamed('general');
     const closed: string[] = [];
-    const { rerender } = render(<SearchPanel channelId={general.id} serverId={lounge.id} query="Fr" authorId={null} onAuthorChange={() => {}} onClose={() => closed.push('closed')} />);
+    const { rerender } = render(
+      <SearchPanel
+        channelId={general.id}
+        serverId={lounge.id}
+        query="Fr"
+        authorId={null}
+        onAuthorChange={() => {}}
+        onClose={() => closed.push('closed')}
+      />,
+    );
     expect(screen.getByText('Type at least 3 characters.')).toBeTruthy();
-    rerender(<SearchPanel channelId={general.id} serverId={lounge.id} query=" Friday " authorId={null} onAuthorChange={() => {}} onClose={() => closed.push('closed')} />);
+    rerender(
+      <SearchPanel
+        channelId={general.id}
+        serverId={lounge.id}
+        query=" Friday "
+        authorId={null}
+        onAuthorChange={() => {}}
+        onClose={() => closed.push('closed')}
+      />,
+    );
     await screen.findByText('Yes, Friday at 20:00.');
     const hit = screen.getByText('Yes, Friday at 20:00.').closest('button')!;
     fireEvent.click(hit);
@@ -341,7 +467,9 @@ describe('more of the timeline', () => {
     expect(target?.channelId).toBe(general.id);
     expect(target?.source).toBe('reply');
     const log = await svc.requests();
-    expect(log.filter((entry) => entry.path.endsWith('/messages/search')).map((entry) => entry.query.q)).toEqual(['Friday']);
+    expect(log.filter((entry) => entry.path.endsWith('/messages/search')).map((entry) => entry.query.q)).toEqual([
+      'Friday',
+    ]);
   });
 });
 
@@ -365,13 +493,19 @@ describe('reactions', () => {
   it('a pill click adds the reaction, the picker adds another, and a moderator clears them all', async () => {
     const { general, row, messageId } = await renderGeneral(ALL_FLAGS);
     fireEvent.click(within(row).getByRole('button', { name: 'Reacted with 🎉, 2 people' }));
-    await waitFor(() => expect(within(row).getByRole('button', { name: 'Reacted with 🎉, 3 people' }).classList.contains('is-current-user')).toBe(true));
+    await waitFor(() =>
+      expect(
+        within(row).getByRole('button', { name: 'Reacted with 🎉, 3 people' }).classList.contains('is-current-user'),
+      ).toBe(true),
+    );
 
     const picker = within(row).getAllByRole('button', { name: 'Add reaction' });
     fireEvent.click(picker[picker.length - 1]);
     // The picker floats above the timeline; a search finds the emoji by its name.
     const emojiPicker = await screen.findByRole('dialog', { name: 'Pick a reaction' });
-    fireEvent.change(within(emojiPicker).getByRole('searchbox', { name: 'Search emoji' }), { target: { value: 'rocket' } });
+    fireEvent.change(within(emojiPicker).getByRole('searchbox', { name: 'Search emoji' }), {
+      target: { value: 'rocket' },
+    });
     fireEvent.click(await within(emojiPicker).findByRole('button', { name: 'React with rocket' }));
     await waitFor(() => expect(within(row).getByRole('button', { name: 'Reacted with 🚀, 1 person' })).toBeTruthy());
     expect(screen.queryByRole('dialog', { name: 'Pick a reaction' })).toBeNull();
@@ -383,7 +517,9 @@ describe('reactions', () => {
     fireEvent.click(within(dialog).getByRole('button', { name: 'Clear all reactions' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(within(row).queryByRole('button', { name: /Reacted with/ })).toBeNull();
-    const stored = useMessageStore.getState().messages[general.id].find((message: ChannelMessage) => message.id === messageId)!;
+    const stored = useMessageStore
+      .getState()
+      .messages[general.id].find((message: ChannelMessage) => message.id === messageId)!;
     expect(stored.reactions).toEqual([]);
   });
 
@@ -399,11 +535,22 @@ describe('reactions', () => {
 
 describe('reactions in a conversation', () => {
   it('adds and clears through the conversation family, stores through its sink, and offers no removal of others', async () => {
-    const conversations = (await svc.call('GET', '/api/conversations', undefined, token)).data as { id: string; type: string }[];
+    const conversations = (await svc.call('GET', '/api/conversations', undefined, token)).data as {
+      id: string;
+      type: string;
+    }[];
     const direct = conversations.find((conversation) => conversation.type === 'direct')!;
-    const sent = (await svc.call('POST', `/api/conversations/${direct.id}/messages`, { content: 'hello there' }, token)).data as { id: string };
-    await svc.call('PUT', `/api/conversations/${direct.id}/messages/${sent.id}/reactions/me`, { unicodeEmoji: '👍' }, await svc.tokenOf('mert'));
-    let stored: ReactionRecord[] = [{ key: '👍', kind: 'unicode', unicodeEmoji: '👍', count: 1, reactedByCurrentUser: false }];
+    const sent = (await svc.call('POST', `/api/conversations/${direct.id}/messages`, { content: 'hello there' }, token))
+      .data as { id: string };
+    await svc.call(
+      'PUT',
+      `/api/conversations/${direct.id}/messages/${sent.id}/reactions/me`,
+      { unicodeEmoji: '👍' },
+      await svc.tokenOf('mert'),
+    );
+    let stored: ReactionRecord[] = [
+      { key: '👍', kind: 'unicode', unicodeEmoji: '👍', count: 1, reactedByCurrentUser: false },
+    ];
     setConversationReactionSink((conversationId, messageId, reactions) => {
       if (conversationId === direct.id && messageId === sent.id) stored = reactions;
     });
@@ -422,7 +569,11 @@ describe('reactions in a conversation', () => {
       );
       const { rerender } = render(tray());
       fireEvent.click(screen.getByRole('button', { name: 'Reacted with 👍, 1 person' }));
-      await waitFor(() => expect(stored.map((reaction) => [reaction.key, reaction.count, reaction.reactedByCurrentUser])).toEqual([['👍', 2, true]]));
+      await waitFor(() =>
+        expect(stored.map((reaction) => [reaction.key, reaction.count, reaction.reactedByCurrentUser])).toEqual([
+          ['👍', 2, true],
+        ]),
+      );
       rerender(tray());
 
       fireEvent.click(screen.getByRole('button', { name: 'Show the 👍 reactions' }));

@@ -84,8 +84,15 @@ export function parseContent(content: string): ContentSegment[] {
 }
 
 /** Content with mentions as "@label", for one-line previews. */
-export function decodeMentions(content: string, userLabel: (userId: string) => string, roleLabel: (roleId: string) => string): string {
-  return content.replace(MENTION, (_all, role: string, id: string) => '@' + (role === '&' ? roleLabel(id) : userLabel(id)));
+export function decodeMentions(
+  content: string,
+  userLabel: (userId: string) => string,
+  roleLabel: (roleId: string) => string,
+): string {
+  return content.replace(
+    MENTION,
+    (_all, role: string, id: string) => '@' + (role === '&' ? roleLabel(id) : userLabel(id)),
+  );
 }
 
 /** Whitespace collapsed and cut to `max` characters. */

@@ -77,7 +77,10 @@ describe('message formatting', () => {
     // blocks
     ['> quoted **bold**\n> second\nafter', '<q>quoted <b>bold</b>\nsecond</q>¶after'],
     ['>_< not a quote', '>_< not a quote'],
-    ['before\n```ts\nconst a = **b**;\n<@' + ID + '>\n```\nafter', 'before¶<pre ts>const a = **b**;\n<@' + ID + '></pre>¶after'],
+    [
+      'before\n```ts\nconst a = **b**;\n<@' + ID + '>\n```\nafter',
+      'before¶<pre ts>const a = **b**;\n<@' + ID + '></pre>¶after',
+    ],
     ['```\nlast line```', '<pre >last line</pre>'],
     ['```js\nnever closed', '```js\nnever closed'],
     ['```one line```', '<code>one line</code>'],
@@ -88,7 +91,12 @@ describe('message formatting', () => {
   it('stops nesting at a fixed depth and keeps the deeper marks as text', () => {
     // "**o0 **o1 … c1** c0**": ten spans, one inside the other
     const levels = Array.from({ length: 10 }, (_, k) => k);
-    const content = levels.map((k) => `**o${k} `).join('') + levels.reverse().map((k) => `c${k}**`).join(' ');
+    const content =
+      levels.map((k) => `**o${k} `).join('') +
+      levels
+        .reverse()
+        .map((k) => `c${k}**`)
+        .join(' ');
     const text = picture(parseFormatted(content));
     expect(text.match(/<b>/g)).toHaveLength(MAX_SPAN_DEPTH);
     expect(text).toContain('**o9 c9**');

@@ -98,9 +98,12 @@ function pushText(items: Item[], text: string): void {
 }
 
 /** For each backtick run, the index of the next run of the same length, or -1. */
-function backtickRuns(text: string): { starts: Map<number, number>; runs: { start: number; length: number; next: number }[] } {
+function backtickRuns(text: string): {
+  starts: Map<number, number>;
+  runs: { start: number; length: number; next: number }[];
+} {
   const runs: { start: number; length: number; next: number }[] = [];
-  for (let at = 0; at < text.length; ) {
+  for (let at = 0; at < text.length;) {
     if (text[at] !== '`') {
       at += 1;
       continue;
@@ -158,7 +161,8 @@ function scan(text: string): Item[] {
       if (before !== '\\' && close !== -1) {
         flush();
         let code = text.slice(at + run.length, runs[close].start);
-        if (code.length >= 2 && code.startsWith(' ') && code.endsWith(' ') && code.trim() !== '') code = code.slice(1, -1);
+        if (code.length >= 2 && code.startsWith(' ') && code.endsWith(' ') && code.trim() !== '')
+          code = code.slice(1, -1);
         items.push({ kind: 'code', text: code });
         at = runs[close].start + run.length;
       } else {

@@ -23,7 +23,18 @@ it('a sixth ticked channel is refused with the limit and changes nothing', () =>
     slowmodeSeconds: 0,
     effectivePermissions: ['ViewChannel', 'SendMessages'],
   }));
-  useServerStore.getState().setServers([{ id: 's', name: 'S', iconUrl: null, backgroundUrl: null, ownerId: 'o', vanityCode: null, memberCount: 1, currentUserPermissions: [] }]);
+  useServerStore.getState().setServers([
+    {
+      id: 's',
+      name: 'S',
+      iconUrl: null,
+      backgroundUrl: null,
+      ownerId: 'o',
+      vanityCode: null,
+      memberCount: 1,
+      currentUserPermissions: [],
+    },
+  ]);
   useServerStore.getState().setChannels('s', channels);
   const message = { id: 'm', channelId: 'c0', content: 'hi' } as ChannelMessage;
   render(<ForwardDialog message={message} onClose={() => {}} />);

@@ -3,7 +3,11 @@
 // and a focused message runs its actions with single keys. The menu key (or Shift+F10) opens the message's menu with every action.
 import type { RovingOptions } from '../ui/roving';
 
-export const TIMELINE_ROVING: RovingOptions = { items: ':scope > .timeline .message-row', start: 'last', innerStops: true };
+export const TIMELINE_ROVING: RovingOptions = {
+  items: ':scope > .timeline .message-row',
+  start: 'last',
+  innerStops: true,
+};
 
 /** The single keys of a focused message and the actions they run, in the order the help lists them. */
 export const MESSAGE_KEYS: readonly { key: string; action: string; label: string }[] = [
@@ -18,7 +22,10 @@ export const MESSAGE_KEYS: readonly { key: string; action: string; label: string
 ];
 
 /** The action a key press on a focused message asks for, when the message offers it. */
-export function messageActionFor(event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'altKey' | 'metaKey'>, offered: readonly string[]): string | null {
+export function messageActionFor(
+  event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'altKey' | 'metaKey'>,
+  offered: readonly string[],
+): string | null {
   if (event.ctrlKey || event.altKey || event.metaKey) return null;
   const key = event.key.length === 1 ? event.key.toUpperCase() : event.key;
   const entry = MESSAGE_KEYS.find((candidate) => candidate.key === key || (candidate.key === '+' && key === '='));

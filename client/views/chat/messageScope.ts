@@ -35,7 +35,9 @@ export async function editScopedMessage(scope: MessageScope, messageId: string, 
   if (scope.kind === 'channel') {
     useMessageStore.getState().updateMessage(await messageApi.edit(scope.channelId, messageId, content));
   } else {
-    useConversationStore.getState().updateMessage(await conversationApi.editMessage(scope.conversationId, messageId, content));
+    useConversationStore
+      .getState()
+      .updateMessage(await conversationApi.editMessage(scope.conversationId, messageId, content));
   }
 }
 
@@ -50,22 +52,34 @@ export async function deleteScopedMessage(scope: MessageScope, messageId: string
   }
 }
 
-export function reportScopedMessage(scope: MessageScope, messageId: string, reason: string | null): Promise<ReportOutcome> {
-  return scope.kind === 'channel' ? messageApi.report(scope.channelId, messageId, reason) : conversationApi.reportMessage(scope.conversationId, messageId, reason);
+export function reportScopedMessage(
+  scope: MessageScope,
+  messageId: string,
+  reason: string | null,
+): Promise<ReportOutcome> {
+  return scope.kind === 'channel'
+    ? messageApi.report(scope.channelId, messageId, reason)
+    : conversationApi.reportMessage(scope.conversationId, messageId, reason);
 }
 
 /**
  * A request from a composer to edit one message (ArrowUp in an empty composer edits the user's
  * last message): the row with that id opens its editor and clears the request.
  */
-export const useEditRequestStore = create<{ messageId: string | null; request(messageId: string | null): void }>()((set) => ({
-  messageId: null,
-  request: (messageId) => set((state) => (state.messageId === messageId ? state : { messageId })),
-}));
+export const useEditRequestStore = create<{ messageId: string | null; request(messageId: string | null): void }>()(
+  (set) => ({
+    messageId: null,
+    request: (messageId) => set((state) => (state.messageId === messageId ? state : { messageId })),
+  }),
+);
 
 /** The newest message of `authorId` in a list (oldest first), or null. */
-export function lastOwnMessage<M extends { authorId: string }>(messages: readonly M[], authorId: string | null): M | null {
+export function lastOwnMessage<M extends { authorId: string }>(
+  messages: readonly M[],
+  authorId: string | null,
+): M | null {
   if (!authorId) return null;
-  for (let index = messages.length - 1; index >= 0; index -= 1) if (messages[index].authorId === authorId) return messages[index];
+  for (let index = messages.length - 1; index >= 0; index -= 1)
+    if (messages[index].authorId === authorId) return messages[index];
   return null;
 }

@@ -6,7 +6,8 @@ import { registerSignOutReset } from '../../stores/authStore';
 import { useConversationStore } from '../../stores/conversationStore';
 import { reactionsAfterOwnAction, useMessageStore } from '../../stores/messageStore';
 
-export type ReactionScope = { kind: 'channel'; channelId: string; serverId: string | null } | { kind: 'conversation'; conversationId: string };
+export type ReactionScope =
+  { kind: 'channel'; channelId: string; serverId: string | null } | { kind: 'conversation'; conversationId: string };
 
 export type EmojiSource = { kind: 'server'; serverId: string } | { kind: 'global' } | null;
 
@@ -15,8 +16,54 @@ export type PickedEmoji = { unicodeEmoji: string } | { custom: { id: string; nam
 
 /** The quick set the picker offers, in this order. */
 export const QUICK_EMOJI = [
-  '😀', '😁', '😂', '🤣', '😅', '😊', '😍', '😘', '😎', '🤩', '😏', '🤔', '😴', '😭', '😡', '🥳', '🎉', '✨', '🔥', '💯', '👍', '👎', '🙏', '👏', '💖',
-  '💙', '💚', '💜', '🤍', '💔', '👀', '🫡', '🤝', '✅', '❌', '⚡', '🌈', '☕', '🍯', '🎮', '🧠', '🚀', '🫶', '🤯', '😬', '😄', '😷', '🤖',
+  '😀',
+  '😁',
+  '😂',
+  '🤣',
+  '😅',
+  '😊',
+  '😍',
+  '😘',
+  '😎',
+  '🤩',
+  '😏',
+  '🤔',
+  '😴',
+  '😭',
+  '😡',
+  '🥳',
+  '🎉',
+  '✨',
+  '🔥',
+  '💯',
+  '👍',
+  '👎',
+  '🙏',
+  '👏',
+  '💖',
+  '💙',
+  '💚',
+  '💜',
+  '🤍',
+  '💔',
+  '👀',
+  '🫡',
+  '🤝',
+  '✅',
+  '❌',
+  '⚡',
+  '🌈',
+  '☕',
+  '🍯',
+  '🎮',
+  '🧠',
+  '🚀',
+  '🫶',
+  '🤯',
+  '😬',
+  '😄',
+  '😷',
+  '🤖',
 ] as const;
 
 type ConversationReactionSink = (conversationId: string, messageId: string, reactions: ReactionRecord[]) => void;
@@ -56,24 +103,42 @@ function answerReactions(answer: ReactionsAnswer | null | undefined): ReactionRe
  * Adds or removes the user's reaction and stores the result: the service's list, or, when it
  * answered without one, the list computed from the current one.
  */
-export async function applyReaction(scope: ReactionScope, messageId: string, current: readonly ReactionRecord[], emoji: PickedEmoji, removing: boolean): Promise<void> {
+export async function applyReaction(
+  scope: ReactionScope,
+  messageId: string,
+  current: readonly ReactionRecord[],
+  emoji: PickedEmoji,
+  removing: boolean,
+): Promise<void> {
   const target = targetOf(emoji);
   if (!target) return;
   const answer =
     scope.kind === 'channel'
       ? await (removing ? messageApi.removeReaction : messageApi.addReaction)(scope.channelId, messageId, target)
-      : await (removing ? conversationApi.removeReaction : conversationApi.addReaction)(scope.conversationId, messageId, target);
+      : await (removing ? conversationApi.removeReaction : conversationApi.addReaction)(
+          scope.conversationId,
+          messageId,
+          target,
+        );
   let next = answerReactions(answer);
   if (!next) {
     next = reactionsAfterOwnAction(current, target, !removing);
     if (!removing && 'custom' in emoji) {
-      next = next.map((reaction) => (reaction.kind === 'custom' && reaction.customEmoji?.id === emoji.custom.id && !reaction.customEmoji.imageUrl ? { ...reaction, customEmoji: { ...emoji.custom } } : reaction));
+      next = next.map((reaction) =>
+        reaction.kind === 'custom' && reaction.customEmoji?.id === emoji.custom.id && !reaction.customEmoji.imageUrl
+          ? { ...reaction, customEmoji: { ...emoji.custom } }
+          : reaction,
+      );
     }
   }
   storeReactions(scope, messageId, next);
 }
 
-export function loadReactionDetails(scope: ReactionScope, messageId: string, target: ReactionTarget): Promise<ReactionDetails> {
+export function loadReactionDetails(
+  scope: ReactionScope,
+  messageId: string,
+  target: ReactionTarget,
+): Promise<ReactionDetails> {
   return scope.kind === 'channel'
     ? messageApi.getReactionDetails(scope.channelId, messageId, target)
     : conversationApi.getReactionDetails(scope.conversationId, messageId, target);
@@ -86,7 +151,12 @@ export async function clearAllReactions(scope: ReactionScope, messageId: string)
 }
 
 /** Removes one user's reaction (channels only; conversations have no such call). */
-export async function removeUserReaction(scope: ReactionScope, messageId: string, userId: string, target: ReactionTarget): Promise<boolean> {
+export async function removeUserReaction(
+  scope: ReactionScope,
+  messageId: string,
+  userId: string,
+  target: ReactionTarget,
+): Promise<boolean> {
   if (scope.kind !== 'channel') return false;
   const answer = await messageApi.removeUserReaction(scope.channelId, messageId, userId, target);
   const list = answerReactions(answer);
@@ -128,7 +198,9 @@ export function loadCustomEmoji(source: Exclude<EmojiSource, null>): Promise<Pic
   if (!pending) {
     const request = source.kind === 'server' ? serverApi.getEmojis(source.serverId) : userApi.getEmojis();
     pending = (request as Promise<unknown>).then((list) =>
-      (Array.isArray(list) ? list : []).map((raw) => toPickerEmoji(raw as CustomEmoji & Record<string, unknown>)).filter((emoji): emoji is PickerEmoji => emoji !== null),
+      (Array.isArray(list) ? list : [])
+        .map((raw) => toPickerEmoji(raw as CustomEmoji & Record<string, unknown>))
+        .filter((emoji): emoji is PickerEmoji => emoji !== null),
     );
     pending.catch(() => emojiCache.delete(key));
     emojiCache.set(key, pending);

@@ -5,7 +5,14 @@ import { channelMessageRecord } from '../../test/records';
 import { detailsGates, layoutRows, pollRows, trayGates } from './timelineModel';
 
 function message(id: string, authorId: string, createdAt: string): ChannelMessage {
-  return channelMessageRecord(id, { channelId: 'c', authorId, authorDisplayName: authorId, authorUsername: authorId, content: id, createdAt });
+  return channelMessageRecord(id, {
+    channelId: 'c',
+    authorId,
+    authorDisplayName: authorId,
+    authorUsername: authorId,
+    content: id,
+    createdAt,
+  });
 }
 
 describe('message text', () => {
@@ -16,11 +23,22 @@ describe('message text', () => {
     ['no ftp://x.test here', ['no ftp://x.test here']],
     ['hi @everyone and @HERE!', ['hi ', { broadcast: '@everyone' }, ' and ', { broadcast: '@HERE' }, '!']],
     ['mail a@everyone or @everyones', ['mail a@everyone or @everyones']],
-    ['<@11111111-2222-3333-4444-555555555555> and <@&aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee>', [{ user: '11111111-2222-3333-4444-555555555555' }, ' and ', { role: 'aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee' }]],
+    [
+      '<@11111111-2222-3333-4444-555555555555> and <@&aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee>',
+      [{ user: '11111111-2222-3333-4444-555555555555' }, ' and ', { role: 'aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee' }],
+    ],
     ['<@short> stays text', ['<@short> stays text']],
   ])('%s', (content, expected) => {
     const simplified = parseContent(content).map((segment) =>
-      segment.kind === 'text' ? segment.text : segment.kind === 'link' ? { link: segment.url } : segment.kind === 'broadcast' ? { broadcast: segment.text } : segment.kind === 'user' ? { user: segment.userId } : { role: segment.roleId },
+      segment.kind === 'text'
+        ? segment.text
+        : segment.kind === 'link'
+          ? { link: segment.url }
+          : segment.kind === 'broadcast'
+            ? { broadcast: segment.text }
+            : segment.kind === 'user'
+              ? { user: segment.userId }
+              : { role: segment.roleId },
     );
     expect(simplified).toEqual(expected);
   });
@@ -58,7 +76,12 @@ describe('rows', () => {
 describe('polls', () => {
   const poll = (counts: number[], isClosed: boolean): Poll => ({
     question: 'q',
-    options: counts.map((voteCount, index) => ({ id: `o${index}`, label: `O${index}`, voteCount, votedByCurrentUser: false })),
+    options: counts.map((voteCount, index) => ({
+      id: `o${index}`,
+      label: `O${index}`,
+      voteCount,
+      votedByCurrentUser: false,
+    })),
     multipleChoice: false,
     closesAt: null,
     isClosed,
@@ -79,8 +102,20 @@ describe('polls', () => {
 });
 
 describe('reaction gates', () => {
-  const shown: ReactionRecord = { key: '👍', kind: 'unicode', unicodeEmoji: '👍', count: 2, reactedByCurrentUser: false };
-  const gone: ReactionRecord = { key: '🔥', kind: 'unicode', unicodeEmoji: '🔥', count: 0, reactedByCurrentUser: false };
+  const shown: ReactionRecord = {
+    key: '👍',
+    kind: 'unicode',
+    unicodeEmoji: '👍',
+    count: 2,
+    reactedByCurrentUser: false,
+  };
+  const gone: ReactionRecord = {
+    key: '🔥',
+    kind: 'unicode',
+    unicodeEmoji: '🔥',
+    count: 0,
+    reactedByCurrentUser: false,
+  };
 
   it.each([
     // reactions, canReact, inline add when empty -> visible count, add button, tray, pills enabled
@@ -92,7 +127,12 @@ describe('reaction gates', () => {
     [[], false, true, 0, false, false, false],
   ])('%j canReact=%s inline=%s', (reactions, canReact, inline, visible, add, tray, enabled) => {
     const gates = trayGates(reactions as ReactionRecord[], canReact, inline);
-    expect([gates.visible.length, gates.showAddButton, gates.showTray, gates.pillsEnabled]).toEqual([visible, add, tray, enabled]);
+    expect([gates.visible.length, gates.showAddButton, gates.showTray, gates.pillsEnabled]).toEqual([
+      visible,
+      add,
+      tray,
+      enabled,
+    ]);
   });
 
   it.each([

@@ -35,14 +35,22 @@ export interface RowLayout<M extends RunMessage = ChannelMessage> {
  * Each message with its dividers and whether it shows its author. A day divider also starts a new
  * run, so a row under a date never appears without its author.
  */
-export function layoutRows<M extends RunMessage>(messages: readonly M[], unreadIds: ReadonlySet<string>): RowLayout<M>[] {
+export function layoutRows<M extends RunMessage>(
+  messages: readonly M[],
+  unreadIds: ReadonlySet<string>,
+): RowLayout<M>[] {
   const days = dayDividerIds(messages);
   // Runs depend only on authors and times, which every message kind carries.
   const runs = messages as unknown as readonly ChannelMessage[];
   return messages.map((message, index) => {
     const dayDivider = days.has(message.id);
     const unreadDivider = unreadIds.has(message.id);
-    return { message, dayDivider, unreadDivider, showHeader: showsAuthorHeader(runs, index) || dayDivider || unreadDivider };
+    return {
+      message,
+      dayDivider,
+      unreadDivider,
+      showHeader: showsAuthorHeader(runs, index) || dayDivider || unreadDivider,
+    };
   });
 }
 
@@ -97,14 +105,22 @@ export interface TrayGates {
   pillsEnabled: boolean;
 }
 
-export function trayGates(reactions: readonly ReactionRecord[] | null | undefined, canReact: boolean, showInlineAddButtonWhenEmpty: boolean): TrayGates {
+export function trayGates(
+  reactions: readonly ReactionRecord[] | null | undefined,
+  canReact: boolean,
+  showInlineAddButtonWhenEmpty: boolean,
+): TrayGates {
   const visible = (reactions ?? []).filter((reaction) => reaction.count > 0);
   const showAddButton = canReact && (showInlineAddButtonWhenEmpty || visible.length > 0);
   return { visible, showAddButton, showTray: visible.length > 0 || showAddButton, pillsEnabled: canReact };
 }
 
 /** Which removal controls the details dialog offers. */
-export function detailsGates(input: { scope: 'channel' | 'conversation'; canManageReactions: boolean; reactedByMe: boolean }) {
+export function detailsGates(input: {
+  scope: 'channel' | 'conversation';
+  canManageReactions: boolean;
+  reactedByMe: boolean;
+}) {
   return {
     removeOwn: input.reactedByMe,
     clearAll: input.canManageReactions,

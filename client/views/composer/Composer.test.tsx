@@ -82,7 +82,8 @@ describe('writing and sending', () => {
 
     type('hi @me');
     const list = await screen.findByRole('listbox');
-    const labels = () => Array.from(list.querySelectorAll('.composer-suggestion__label')).map((label) => label.textContent);
+    const labels = () =>
+      Array.from(list.querySelectorAll('.composer-suggestion__label')).map((label) => label.textContent);
     expect(labels()).toEqual(['Mert Kaya', '@Member']);
     press('ArrowDown');
     press('ArrowDown');
@@ -100,7 +101,11 @@ describe('writing and sending', () => {
     fireEvent.click(sendButton);
     await waitFor(async () => expect(await sentMessages(general.id)).toHaveLength(1));
     const mert = useServerStore.getState().members[lounge.id]!.find((m) => m.username === 'mert')!;
-    expect((await sentMessages(general.id))[0]!.body).toMatchObject({ content: `hi <@${mert.userId}>  welcome`, replyToMessageId: null, attachments: [] });
+    expect((await sentMessages(general.id))[0]!.body).toMatchObject({
+      content: `hi <@${mert.userId}>  welcome`,
+      replyToMessageId: null,
+      attachments: [],
+    });
     await waitFor(() => expect(textBox().value).toBe(''));
     await waitFor(() => expect(document.activeElement).toBe(textBox()));
   });
@@ -131,7 +136,12 @@ describe('writing and sending', () => {
 
   it('a failed send keeps the text with its mentions shown as labels and says why', async () => {
     const general = channelNamed('general');
-    await svc.call('POST', '/__test/failures', { method: 'POST', path: `/api/channels/${general.id}/messages`, status: 500, count: 1 });
+    await svc.call('POST', '/__test/failures', {
+      method: 'POST',
+      path: `/api/channels/${general.id}/messages`,
+      status: 500,
+      count: 1,
+    });
     render(<Composer channelId={general.id} serverId={lounge.id} />);
     type('ping @mer');
     await screen.findByRole('listbox');
@@ -147,7 +157,8 @@ describe('writing and sending', () => {
 
   it('sends a reply and clears the target; Escape clears it too', async () => {
     const general = channelNamed('general');
-    const page = (await svc.call('GET', `/api/channels/${general.id}/messages?limit=5`, undefined, ownerToken)).data as { messages: ChannelMessage[] };
+    const page = (await svc.call('GET', `/api/channels/${general.id}/messages?limit=5`, undefined, ownerToken))
+      .data as { messages: ChannelMessage[] };
     const target = page.messages.at(-1)!;
     act(() => useMessageStore.getState().setReplyTarget(general.id, target));
     render(<Composer channelId={general.id} serverId={lounge.id} />);
@@ -166,7 +177,8 @@ describe('writing and sending', () => {
 
   it('ArrowUp in the empty composer asks to edit the last own message; with text it only moves the caret', async () => {
     const general = channelNamed('general');
-    const page = (await svc.call('GET', `/api/channels/${general.id}/messages?limit=50`, undefined, ownerToken)).data as { messages: ChannelMessage[] };
+    const page = (await svc.call('GET', `/api/channels/${general.id}/messages?limit=50`, undefined, ownerToken))
+      .data as { messages: ChannelMessage[] };
     act(() => useMessageStore.getState().setMessages(general.id, page.messages, false, null));
     const own = page.messages.filter((message) => message.authorUsername === 'deniz').at(-1)!;
     act(() => useEditRequestStore.getState().request(null));
@@ -220,7 +232,9 @@ describe('slash commands', () => {
     render(<Composer channelId={general.id} serverId={lounge.id} />);
     type('/roll 6');
     press('Enter');
-    expect(toastLines()).toContain('error: This command is registered by more than one bot. Pick a bot from the list and try again.');
+    expect(toastLines()).toContain(
+      'error: This command is registered by more than one bot. Pick a bot from the list and try again.',
+    );
 
     type('/ro');
     const list = await screen.findByRole('listbox', { name: 'Command suggestions' });
@@ -231,16 +245,24 @@ describe('slash commands', () => {
     expect(screen.getByText('Other Bot', { selector: '.composer__command-bot' })).toBeTruthy();
     type('/roll 20');
     press('Enter');
-    await waitFor(async () => expect(await requests('POST', `/channels/${general.id}/interactions/commands`)).toHaveLength(1));
-    expect((await requests('POST', `/channels/${general.id}/interactions/commands`))[0]!.body).toEqual({ commandId: 'cmd-b', rawInput: '/roll 20' });
+    await waitFor(async () =>
+      expect(await requests('POST', `/channels/${general.id}/interactions/commands`)).toHaveLength(1),
+    );
+    expect((await requests('POST', `/channels/${general.id}/interactions/commands`))[0]!.body).toEqual({
+      commandId: 'cmd-b',
+      rawInput: '/roll 20',
+    });
     expect(await sentMessages(general.id)).toHaveLength(0);
 
-    const page = (await svc.call('GET', `/api/channels/${general.id}/messages?limit=1`, undefined, ownerToken)).data as { messages: ChannelMessage[] };
+    const page = (await svc.call('GET', `/api/channels/${general.id}/messages?limit=1`, undefined, ownerToken))
+      .data as { messages: ChannelMessage[] };
     act(() => useMessageStore.getState().setReplyTarget(general.id, page.messages[0]!));
     type('/ro');
     press('Enter');
     press('Enter');
-    expect(toastLines()).toContain('error: Slash commands cannot currently be used together with attachments or replies.');
+    expect(toastLines()).toContain(
+      'error: Slash commands cannot currently be used together with attachments or replies.',
+    );
   });
 });
 
@@ -254,13 +276,21 @@ describe('attachments', () => {
     fireEvent.change(input);
   }
   function rows(): string[] {
-    return Array.from(document.querySelectorAll('.composer-attachment')).map((row) => row.querySelector('.composer-attachment__name')!.textContent!);
+    return Array.from(document.querySelectorAll('.composer-attachment')).map(
+      (row) => row.querySelector('.composer-attachment__name')!.textContent!,
+    );
   }
 
   it('refuses an empty file, one over 25 MB and a sixth, in one toast in the interface language, and adds the rest', async () => {
     const general = channelNamed('general');
     render(<Composer channelId={general.id} serverId={lounge.id} />);
-    pick([file('a.txt', 3), file('empty.txt', 0), file('big.bin', 26_214_401), file('b.txt', 3), file('exact.bin', 26_214_400)]);
+    pick([
+      file('a.txt', 3),
+      file('empty.txt', 0),
+      file('big.bin', 26_214_401),
+      file('b.txt', 3),
+      file('exact.bin', 26_214_400),
+    ]);
     expect(rows()).toEqual(['a.txt', 'b.txt', 'exact.bin']);
     expect(toastLines()).toEqual(['error: 2 files could not be added. The limit is 25 MB per file.']);
     pick([file('c.txt', 1), file('d.txt', 1), file('sixth.txt', 1)]);
@@ -294,7 +324,14 @@ describe('attachments', () => {
     render(<Composer channelId={general.id} serverId={lounge.id} />);
     pick([file('notes.txt', 12), file('photo.png', 20, '')]);
     type('two files');
-    await svc.call('POST', '/__test/failures', { method: 'POST', path: `/api/channels/${general.id}/messages/attachments/upload-session`, status: 503, count: 1, code: 'messages.attachment_storage_unavailable', message: 'x' });
+    await svc.call('POST', '/__test/failures', {
+      method: 'POST',
+      path: `/api/channels/${general.id}/messages/attachments/upload-session`,
+      status: 503,
+      count: 1,
+      code: 'messages.attachment_storage_unavailable',
+      message: 'x',
+    });
     // The first session is refused: nothing is sent.
     press('Enter');
     await waitFor(() => expect(toastLines()).toContain('error: The file could not be uploaded'));
@@ -318,7 +355,12 @@ describe('attachments', () => {
 describe('who may write', () => {
   it('slow mode counts down after a send and refuses until it ends; the service refusal starts it too', async () => {
     const general = channelNamed('general');
-    await svc.call('PATCH', `/api/servers/${lounge.id}/channels/${general.id}`, { name: 'general', topic: 'Anything goes', slowmodeSeconds: 30 }, ownerToken);
+    await svc.call(
+      'PATCH',
+      `/api/servers/${lounge.id}/channels/${general.id}`,
+      { name: 'general', topic: 'Anything goes', slowmodeSeconds: 30 },
+      ownerToken,
+    );
     await openAs('john');
     render(<Composer channelId={general.id} serverId={lounge.id} />);
     expect(screen.getByText('Slow mode: one message every 30 seconds')).toBeTruthy();
@@ -337,7 +379,9 @@ describe('who may write', () => {
     render(<Composer channelId={general.id} serverId={lounge.id} />);
     type('third');
     press('Enter');
-    await waitFor(() => expect(toastLines().some((m) => m.startsWith('error: Slowmode is on. Try again in'))).toBe(true));
+    await waitFor(() =>
+      expect(toastLines().some((m) => m.startsWith('error: Slowmode is on. Try again in'))).toBe(true),
+    );
     expect(screen.getByText(/^Slow mode is on\. You can send again in \d+ seconds\.$/)).toBeTruthy();
     expect(textBox().value).toBe('third');
   });
@@ -352,9 +396,13 @@ describe('who may write', () => {
     let channelId = channelNamed('general').id;
     act(() => {
       if (state === 'text-muted') useServerStore.getState().updateMemberTextMute(lounge.id, me.userId, true);
-      if (state === 'timed out') useServerStore.getState().updateMemberTimeout(lounge.id, me.userId, new Date(Date.now() + 600_000).toISOString());
+      if (state === 'timed out')
+        useServerStore
+          .getState()
+          .updateMemberTimeout(lounge.id, me.userId, new Date(Date.now() + 600_000).toISOString());
     });
-    if (state === 'without the right to send') channelId = useServerStore.getState().channels[lounge.id]!.find((c) => c.name === 'announcements')!.id;
+    if (state === 'without the right to send')
+      channelId = useServerStore.getState().channels[lounge.id]!.find((c) => c.name === 'announcements')!.id;
     render(<Composer channelId={channelId} serverId={lounge.id} />);
     expect(screen.getByText(note)).toBeTruthy();
     expect(screen.queryByRole('textbox')).toBeNull();
@@ -388,14 +436,20 @@ describe('polls and previews', () => {
     const general = channelNamed('general');
     render(<Composer channelId={general.id} serverId={lounge.id} />);
     type('look https://example.com/ now');
-    await waitFor(() => expect(document.querySelector('.is-composer-preview')?.textContent).toContain('Example Domain'));
+    await waitFor(() =>
+      expect(document.querySelector('.is-composer-preview')?.textContent).toContain('Example Domain'),
+    );
     press('Enter');
     await waitFor(async () => expect(await sentMessages(general.id)).toHaveLength(1));
-    expect((await sentMessages(general.id))[0]!.body).toMatchObject({ linkPreview: { url: 'https://example.com/', title: 'Example Domain' } });
+    expect((await sentMessages(general.id))[0]!.body).toMatchObject({
+      linkPreview: { url: 'https://example.com/', title: 'Example Domain' },
+    });
 
     await waitFor(() => expect(textBox().value).toBe(''));
     type('again https://example.com/');
-    await waitFor(() => expect(document.querySelector('.is-composer-preview')?.textContent).toContain('Example Domain'));
+    await waitFor(() =>
+      expect(document.querySelector('.is-composer-preview')?.textContent).toContain('Example Domain'),
+    );
     fireEvent.click(screen.getByRole('button', { name: 'Hide link preview' }));
     expect(document.querySelector('.is-composer-preview')).toBeNull();
     type('again https://example.com/ !');
@@ -416,7 +470,10 @@ describe('voice messages', () => {
     const scope = globalThis as { MediaRecorder?: unknown };
     const previousRecorder = scope.MediaRecorder;
     const previousDevices = Object.getOwnPropertyDescriptor(navigator, 'mediaDevices');
-    Object.defineProperty(navigator, 'mediaDevices', { value: { getUserMedia: vi.fn(async () => mic.stream) }, configurable: true });
+    Object.defineProperty(navigator, 'mediaDevices', {
+      value: { getUserMedia: vi.fn(async () => mic.stream) },
+      configurable: true,
+    });
     restoreMedia = () => {
       scope.MediaRecorder = previousRecorder;
       if (previousDevices) Object.defineProperty(navigator, 'mediaDevices', previousDevices);
@@ -435,7 +492,11 @@ describe('voice messages', () => {
 
   it.each([
     ['closing the view', (view: ReturnType<typeof render>) => view.unmount()],
-    ['changing the channel', (view: ReturnType<typeof render>) => view.rerender(<Composer channelId={channelNamed('random').id} serverId={lounge.id} />)],
+    [
+      'changing the channel',
+      (view: ReturnType<typeof render>) =>
+        view.rerender(<Composer channelId={channelNamed('random').id} serverId={lounge.id} />),
+    ],
   ])('%s releases the microphone and attaches nothing', async (_name, leave) => {
     const { mic } = stubMicrophone();
     const general = channelNamed('general');
@@ -455,7 +516,9 @@ describe('voice messages', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Record voice message' }));
     fireEvent.click(await screen.findByRole('button', { name: 'Stop recording' }));
     expect(mic.stops.count).toBe(1);
-    await waitFor(() => expect(document.querySelector('.composer-attachment__name')?.textContent).toMatch(/^voice-\d+\.webm$/));
+    await waitFor(() =>
+      expect(document.querySelector('.composer-attachment__name')?.textContent).toMatch(/^voice-\d+\.webm$/),
+    );
 
     fireEvent.click(screen.getByRole('button', { name: 'Record voice message' }));
     fireEvent.click(await screen.findByRole('button', { name: 'Discard recording' }));
@@ -468,14 +531,25 @@ describe('voice messages', () => {
 describe('tool buttons', () => {
   async function addSticker(name: string): Promise<string> {
     const bytes = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]);
-    const session = (await svc.call('POST', `/api/servers/${lounge.id}/stickers/upload-session`, { fileName: `${name}.png`, contentType: 'image/png', size: bytes.length }, ownerToken))
-      .data as { uploadUrl: string; fields: Record<string, string>; objectKey: string };
+    const session = (
+      await svc.call(
+        'POST',
+        `/api/servers/${lounge.id}/stickers/upload-session`,
+        { fileName: `${name}.png`, contentType: 'image/png', size: bytes.length },
+        ownerToken,
+      )
+    ).data as { uploadUrl: string; fields: Record<string, string>; objectKey: string };
     const form = new FormData();
     for (const [field, value] of Object.entries(session.fields)) form.append(field, value);
     form.append('file', new Blob([bytes], { type: 'image/png' }), `${name}.png`);
-    const stored = await fetch(session.uploadUrl.replace(/^http:\/\/127\.0\.0\.1:\d+/, svc.service.url), { method: 'POST', body: form });
+    const stored = await fetch(session.uploadUrl.replace(/^http:\/\/127\.0\.0\.1:\d+/, svc.service.url), {
+      method: 'POST',
+      body: form,
+    });
     expect(stored.ok).toBe(true);
-    const sticker = (await svc.call('POST', `/api/servers/${lounge.id}/stickers`, { objectKey: session.objectKey, name }, ownerToken)).data as { id: string };
+    const sticker = (
+      await svc.call('POST', `/api/servers/${lounge.id}/stickers`, { objectKey: session.objectKey, name }, ownerToken)
+    ).data as { id: string };
     return sticker.id;
   }
 
@@ -489,13 +563,19 @@ describe('tool buttons', () => {
     view.unmount();
 
     const stickerId = await addSticker('wave');
-    const page = (await svc.call('GET', `/api/channels/${general.id}/messages?limit=1`, undefined, ownerToken)).data as { messages: ChannelMessage[] };
+    const page = (await svc.call('GET', `/api/channels/${general.id}/messages?limit=1`, undefined, ownerToken))
+      .data as { messages: ChannelMessage[] };
     act(() => useMessageStore.getState().setReplyTarget(general.id, page.messages[0]!));
     render(<Composer channelId={general.id} serverId={lounge.id} />);
     fireEvent.click(screen.getByRole('button', { name: 'Stickers' }));
     fireEvent.click(await screen.findByRole('button', { name: 'wave' }));
     await waitFor(async () => expect(await sentMessages(general.id)).toHaveLength(1));
-    expect((await sentMessages(general.id))[0]!.body).toEqual({ content: '', replyToMessageId: page.messages[0]!.id, attachments: [], stickerId });
+    expect((await sentMessages(general.id))[0]!.body).toEqual({
+      content: '',
+      replyToMessageId: page.messages[0]!.id,
+      attachments: [],
+      stickerId,
+    });
     await waitFor(() => expect(useMessageStore.getState().replyTargets[general.id] ?? null).toBeNull());
   });
 

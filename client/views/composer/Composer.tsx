@@ -5,7 +5,13 @@ import { useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useSta
 import './composer.css';
 import { useShallow } from 'zustand/react/shallow';
 import { getGifConfig } from '../../api/direct';
-import { gifMessageBody, messageApi, stickerMessageBody, textMessageBody, type SendMessageBody } from '../../api/messages';
+import {
+  gifMessageBody,
+  messageApi,
+  stickerMessageBody,
+  textMessageBody,
+  type SendMessageBody,
+} from '../../api/messages';
 import type { ChannelMessage, GifProviderConfig, Sticker } from '../../api/types';
 import { formatByteSize, formatTime, useTranslation } from '../../i18n';
 import { canManageChannelMessages, hasChannelPermission } from '../../permissions';
@@ -76,7 +82,9 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
       roles: s.roles[serverId],
     })),
   );
-  const threadName = useThreadStore((s) => (threadId ? (s.threadsByChannel[channelId]?.find((thread) => thread.id === threadId)?.name ?? null) : null));
+  const threadName = useThreadStore((s) =>
+    threadId ? (s.threadsByChannel[channelId]?.find((thread) => thread.id === threadId)?.name ?? null) : null,
+  );
   const replyTarget = useMessageStore((s) => s.replyTargets[target] ?? null);
   const attachments = useDraftStore((s) => s.attachments[target] ?? NO_ATTACHMENTS);
   const slowmodeUntil = useDraftStore((s) => s.slowmodeUntil[target] ?? 0);
@@ -105,8 +113,12 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
   const timedOut = Number.isFinite(timedOutUntil) && timedOutUntil > now;
   const textMuted = me?.isTextMuted === true;
   // The channel's own list decides; the server record (for the owner rule) may not be loaded yet.
-  const noPermission = !threadId && channel !== null && !hasChannelPermission(server ?? {}, channel, 'SendMessages', meId);
-  const slowmodeSeconds = !threadId && channel && channel.slowmodeSeconds > 0 && !canManageChannelMessages(server, channel) ? channel.slowmodeSeconds : 0;
+  const noPermission =
+    !threadId && channel !== null && !hasChannelPermission(server ?? {}, channel, 'SendMessages', meId);
+  const slowmodeSeconds =
+    !threadId && channel && channel.slowmodeSeconds > 0 && !canManageChannelMessages(server, channel)
+      ? channel.slowmodeSeconds
+      : 0;
   const slowmodeLeft = slowmodeUntil > now ? Math.ceil((slowmodeUntil - now) / 1000) : 0;
   const coolingDown = slowmodeLeft > 0;
 
@@ -183,7 +195,8 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
     (failure: unknown) => {
       if (apiErrorCode(failure) !== 'messages.slowmode_rate_limited' || !isApiError(failure)) return;
       const wait = Number(failure.body?.metadata?.retryAfterSeconds);
-      if (Number.isFinite(wait) && wait > 0) useDraftStore.getState().setSlowmodeUntil(target, Date.now() + wait * 1000);
+      if (Number.isFinite(wait) && wait > 0)
+        useDraftStore.getState().setSlowmodeUntil(target, Date.now() + wait * 1000);
     },
     [target],
   );
@@ -280,7 +293,12 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
       }
       await messageApi.send(
         target,
-        textMessageBody(encoded.trim(), { replyToMessageId: reply?.id ?? null, attachments: uploaded.attachments, linkPreview: resolvedPreview, suppressLinkPreview: suppress }),
+        textMessageBody(encoded.trim(), {
+          replyToMessageId: reply?.id ?? null,
+          attachments: uploaded.attachments,
+          linkPreview: resolvedPreview,
+          suppressLinkPreview: suppress,
+        }),
       );
       resetDraft();
       useDraftStore.getState().clearDraft(target);
@@ -297,8 +315,22 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
       endSend();
     }
   }, [
-    mayStartSend, value, target, editor.commandAmbiguous, editor.resolvedCommand, t, beginSend, endSend, resetDraft, encodedValue,
-    linkPreview.resolved, linkPreview.suppressed, clearPreview, resetComposer, startSlowmode, noteSlowmodeRefusal,
+    mayStartSend,
+    value,
+    target,
+    editor.commandAmbiguous,
+    editor.resolvedCommand,
+    t,
+    beginSend,
+    endSend,
+    resetDraft,
+    encodedValue,
+    linkPreview.resolved,
+    linkPreview.suppressed,
+    clearPreview,
+    resetComposer,
+    startSlowmode,
+    noteSlowmodeRefusal,
   ]);
   sendRef.current = () => void send();
 
@@ -355,7 +387,9 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
   };
   const pickGif = (gif: GifResult) => {
     setPanel(null);
-    void sendSide(gifMessageBody(gif.fullUrl, gif.title || null, useMessageStore.getState().replyTargets[target]?.id ?? null));
+    void sendSide(
+      gifMessageBody(gif.fullUrl, gif.title || null, useMessageStore.getState().replyTargets[target]?.id ?? null),
+    );
   };
   const pickSticker = (sticker: Sticker) => {
     setPanel(null);
@@ -365,7 +399,10 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
   usePopoverDismiss(panel === 'menu', [menuRef, menuButton], closePanel);
 
   // ---- reply bar --------------------------------------------------------------------------------
-  const replyText = useMemo(() => (replyTarget ? replyPreview(replyTarget, members ?? [], roles ?? [], t) : ''), [replyTarget, members, roles, t]);
+  const replyText = useMemo(
+    () => (replyTarget ? replyPreview(replyTarget, members ?? [], roles ?? [], t) : ''),
+    [replyTarget, members, roles, t],
+  );
 
   if (blocked) {
     const note = textMuted
@@ -390,13 +427,22 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
   const canSendNow = !sending && !coolingDown && (value.trim() !== '' || attachments.length > 0);
 
   return (
-    <div className={`composer${sending ? ' is-sending' : ''}`} lang={locale} role="region" aria-label={t('a11y.composer')}>
+    <div
+      className={`composer${sending ? ' is-sending' : ''}`}
+      lang={locale}
+      role="region"
+      aria-label={t('a11y.composer')}
+    >
       {replyTarget ? (
         <div className="composer__reply">
           <span className="composer__reply-label">{t('chat.replying')}</span>
           <strong className="composer__reply-author">{replyTarget.authorDisplayName}</strong>
           <span className="composer__reply-text">{replyText}</span>
-          <IconButton label={t('chat.clearReply')} className="composer__reply-close" onClick={() => useMessageStore.getState().clearReplyTarget(target)}>
+          <IconButton
+            label={t('chat.clearReply')}
+            className="composer__reply-close"
+            onClick={() => useMessageStore.getState().clearReplyTarget(target)}
+          >
             ✕
           </IconButton>
         </div>
@@ -406,7 +452,11 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
         <ul className="composer__attachments" aria-label={t('chat.attachments')}>
           {attachments.map((item) => (
             <li key={item.id} className={`composer-attachment is-${item.status}`}>
-              {item.previewUrl ? <img className="composer-attachment__preview" src={item.previewUrl} alt="" /> : <FileIcon audio={item.file.type.startsWith('audio/')} />}
+              {item.previewUrl ? (
+                <img className="composer-attachment__preview" src={item.previewUrl} alt="" />
+              ) : (
+                <FileIcon audio={item.file.type.startsWith('audio/')} />
+              )}
               <span className="composer-attachment__name" title={item.file.name}>
                 {item.file.name}
               </span>
@@ -414,9 +464,15 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
                 {formatByteSize(item.file.size)}
                 {item.status === 'uploading' ? ` – ${t('chat.attachment.uploading')}` : null}
                 {item.status === 'uploaded' ? ` – ${t('chat.attachment.ready')}` : null}
-                {item.status === 'error' && item.error ? <span className="composer-attachment__error">{` – ${item.error}`}</span> : null}
+                {item.status === 'error' && item.error ? (
+                  <span className="composer-attachment__error">{` – ${item.error}`}</span>
+                ) : null}
               </span>
-              <IconButton label={t('chat.removeAttachment')} disabled={inputsDisabled} onClick={() => useDraftStore.getState().removeAttachment(target, item.id)}>
+              <IconButton
+                label={t('chat.removeAttachment')}
+                disabled={inputsDisabled}
+                onClick={() => useDraftStore.getState().removeAttachment(target, item.id)}
+              >
                 ✕
               </IconButton>
             </li>
@@ -427,7 +483,11 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
       {shownPreview ? (
         <div className="is-composer-preview">
           <LinkPreviewCard
-            preview={shownPreview.loading ? { url: shownPreview.url, title: null, description: null, siteName: null, imageUrl: null } : shownPreview.preview}
+            preview={
+              shownPreview.loading
+                ? { url: shownPreview.url, title: null, description: null, siteName: null, imageUrl: null }
+                : shownPreview.preview
+            }
             loading={shownPreview.loading}
             onDismiss={() => linkPreview.dismiss(shownPreview.url)}
           />
@@ -438,7 +498,9 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
         <div className="composer__command-bar">
           <span className="composer__command-bot">{editor.resolvedCommand.botDisplayName}</span>
           <code className="composer__command-usage">{commandUsage(editor.resolvedCommand)}</code>
-          {editor.resolvedCommand.description ? <span className="composer__command-description">{editor.resolvedCommand.description}</span> : null}
+          {editor.resolvedCommand.description ? (
+            <span className="composer__command-description">{editor.resolvedCommand.description}</span>
+          ) : null}
         </div>
       ) : null}
 
@@ -452,9 +514,21 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
 
       <div className="composer__box">
         {commandOpen ? (
-          <CommandSuggestionList id={listId} items={editor.commandSuggestions} activeIndex={editor.activeIndex} onPick={editor.applyCommandSuggestion} />
+          <CommandSuggestionList
+            id={listId}
+            items={editor.commandSuggestions}
+            activeIndex={editor.activeIndex}
+            onPick={editor.applyCommandSuggestion}
+          />
         ) : null}
-        {mentionOpen ? <MentionSuggestionList id={listId} items={editor.suggestions} activeIndex={editor.activeIndex} onPick={editor.applySuggestion} /> : null}
+        {mentionOpen ? (
+          <MentionSuggestionList
+            id={listId}
+            items={editor.suggestions}
+            activeIndex={editor.activeIndex}
+            onPick={editor.applySuggestion}
+          />
+        ) : null}
 
         <div className="composer__add">
           <IconButton
@@ -524,7 +598,16 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
           onSelect={editor.handleSelect}
           onKeyDown={(event) => {
             // An empty composer hands ArrowUp to the user's last message here, which opens its editor.
-            if (event.key === 'ArrowUp' && value === '' && !event.shiftKey && !event.altKey && !event.ctrlKey && !event.metaKey && !commandOpen && !mentionOpen) {
+            if (
+              event.key === 'ArrowUp' &&
+              value === '' &&
+              !event.shiftKey &&
+              !event.altKey &&
+              !event.ctrlKey &&
+              !event.metaKey &&
+              !commandOpen &&
+              !mentionOpen
+            ) {
               const own = lastOwnMessage(useMessageStore.getState().messages[target] ?? [], meId);
               if (own) {
                 event.preventDefault();
@@ -551,15 +634,28 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
               </IconButton>
             </span>
           ) : (
-            <IconButton label={t('chat.voiceMessage.start')} disabled={inputsDisabled || !canAddMore} onClick={() => void startRecording()}>
+            <IconButton
+              label={t('chat.voiceMessage.start')}
+              disabled={inputsDisabled || !canAddMore}
+              onClick={() => void startRecording()}
+            >
               <MicIcon />
             </IconButton>
           )}
           <span className="composer__tool-anchor">
-            <IconButton ref={gifButton} label={t('chat.addGif')} className="composer__gif-button" disabled={inputsDisabled} aria-expanded={panel === 'gif'} onClick={() => void openGifs()}>
+            <IconButton
+              ref={gifButton}
+              label={t('chat.addGif')}
+              className="composer__gif-button"
+              disabled={inputsDisabled}
+              aria-expanded={panel === 'gif'}
+              onClick={() => void openGifs()}
+            >
               <span className="composer__gif-label">{t('chat.gif.shortLabel')}</span>
             </IconButton>
-            {panel === 'gif' && gifConfig ? <GifPicker config={gifConfig} anchor={gifButton} onClose={closePanel} onPick={pickGif} /> : null}
+            {panel === 'gif' && gifConfig ? (
+              <GifPicker config={gifConfig} anchor={gifButton} onClose={closePanel} onPick={pickGif} />
+            ) : null}
           </span>
           <span className="composer__tool-anchor">
             <IconButton
@@ -571,10 +667,18 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
             >
               <StickerIcon />
             </IconButton>
-            {panel === 'sticker' ? <StickerPicker serverId={serverId} anchor={stickerButton} onClose={closePanel} onPick={pickSticker} /> : null}
+            {panel === 'sticker' ? (
+              <StickerPicker serverId={serverId} anchor={stickerButton} onClose={closePanel} onPick={pickSticker} />
+            ) : null}
           </span>
           <span className="composer__tool-anchor">
-            <IconButton ref={emojiButton} label={t('chat.emoji')} disabled={inputsDisabled} aria-expanded={panel === 'emoji'} onClick={() => setPanel((p) => (p === 'emoji' ? null : 'emoji'))}>
+            <IconButton
+              ref={emojiButton}
+              label={t('chat.emoji')}
+              disabled={inputsDisabled}
+              aria-expanded={panel === 'emoji'}
+              onClick={() => setPanel((p) => (p === 'emoji' ? null : 'emoji'))}
+            >
               <SmileIcon />
             </IconButton>
             {panel === 'emoji' ? (
@@ -588,13 +692,27 @@ export function Composer({ channelId, serverId, threadId }: ComposerProps) {
               />
             ) : null}
           </span>
-          <Button variant="primary" size="s" className="composer__send" disabled={!canSendNow} busy={sending} busyLabel={t('chat.sending')} onClick={() => void send()}>
+          <Button
+            variant="primary"
+            size="s"
+            className="composer__send"
+            disabled={!canSendNow}
+            busy={sending}
+            busyLabel={t('chat.sending')}
+            onClick={() => void send()}
+          >
             {t('chat.send')}
           </Button>
         </div>
       </div>
 
-      <PollDialog open={pollOpen} channelId={target} onClose={() => setPollOpen(false)} onSent={startSlowmode} canSend={mayStartSend} />
+      <PollDialog
+        open={pollOpen}
+        channelId={target}
+        onClose={() => setPollOpen(false)}
+        onSent={startSlowmode}
+        canSend={mayStartSend}
+      />
     </div>
   );
 }
@@ -606,7 +724,10 @@ function replyPreview(
   t: (key: string, params?: Record<string, string | number>) => string,
 ): string {
   if (message.isDeleted) return t('chat.deletedMessage');
-  const text = decodeMentions(message.content ?? '', labelsFrom(members, roles, t('mentions.labelFallback'), t('mentions.roleFallback'))).value.trim();
+  const text = decodeMentions(
+    message.content ?? '',
+    labelsFrom(members, roles, t('mentions.labelFallback'), t('mentions.roleFallback')),
+  ).value.trim();
   if (text !== '') return cutText(text, REPLY_PREVIEW_MAX);
   const files = message.attachments ?? [];
   if (files.length === 1) return cutText(files[0]!.fileName, REPLY_PREVIEW_MAX);
@@ -623,7 +744,16 @@ export function PlusIcon() {
 
 function MicIcon() {
   return (
-    <svg width="20" height="20" viewBox="0 0 20 20" aria-hidden="true" fill="none" stroke="currentColor" strokeWidth="1.7" strokeLinecap="round">
+    <svg
+      width="20"
+      height="20"
+      viewBox="0 0 20 20"
+      aria-hidden="true"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="1.7"
+      strokeLinecap="round"
+    >
       <rect x="7" y="2.5" width="6" height="10" rx="3" />
       <path d="M4.5 9.5a5.5 5.5 0 0 0 11 0M10 15v2.5" />
     </svg>
@@ -640,7 +770,16 @@ function StopIcon() {
 
 export function SmileIcon() {
   return (
-    <svg width="20" height="20" viewBox="0 0 20 20" aria-hidden="true" fill="none" stroke="currentColor" strokeWidth="1.7" strokeLinecap="round">
+    <svg
+      width="20"
+      height="20"
+      viewBox="0 0 20 20"
+      aria-hidden="true"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="1.7"
+      strokeLinecap="round"
+    >
       <circle cx="10" cy="10" r="7.5" />
       <path d="M7 11.8a3.6 3.6 0 0 0 6 0" />
       <circle cx="7.5" cy="8" r=".6" fill="currentColor" />
@@ -651,7 +790,16 @@ export function SmileIcon() {
 
 function StickerIcon() {
   return (
-    <svg width="20" height="20" viewBox="0 0 20 20" aria-hidden="true" fill="none" stroke="currentColor" strokeWidth="1.7" strokeLinejoin="round">
+    <svg
+      width="20"
+      height="20"
+      viewBox="0 0 20 20"
+      aria-hidden="true"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="1.7"
+      strokeLinejoin="round"
+    >
       <path d="M4 3.5h12a.5.5 0 0 1 .5.5v7.5L11.5 16.5H4a.5.5 0 0 1-.5-.5V4a.5.5 0 0 1 .5-.5Z" />
       <path d="M11.5 16.5V12a.5.5 0 0 1 .5-.5h4.5" />
     </svg>
@@ -662,11 +810,27 @@ function FileIcon({ audio }: { audio: boolean }) {
   return (
     <span className="composer-attachment__icon" aria-hidden="true">
       {audio ? (
-        <svg width="22" height="22" viewBox="0 0 20 20" fill="none" stroke="currentColor" strokeWidth="1.6" strokeLinecap="round">
+        <svg
+          width="22"
+          height="22"
+          viewBox="0 0 20 20"
+          fill="none"
+          stroke="currentColor"
+          strokeWidth="1.6"
+          strokeLinecap="round"
+        >
           <path d="M4 8v4M7 5v10M10 7v6M13 4v12M16 8v4" />
         </svg>
       ) : (
-        <svg width="22" height="22" viewBox="0 0 20 20" fill="none" stroke="currentColor" strokeWidth="1.6" strokeLinejoin="round">
+        <svg
+          width="22"
+          height="22"
+          viewBox="0 0 20 20"
+          fill="none"
+          stroke="currentColor"
+          strokeWidth="1.6"
+          strokeLinejoin="round"
+        >
           <path d="M5 2.5h6.5L15.5 6.5v11h-10.5Z" />
           <path d="M11.5 2.5v4h4" />
         </svg>

@@ -18,7 +18,12 @@ interface PopoverProps {
 
 type GifStatus = 'loading' | 'ready' | 'error';
 
-export function GifPicker({ config, anchor, onClose, onPick }: PopoverProps & { config: GifProviderConfig; onPick: (gif: GifResult) => void }) {
+export function GifPicker({
+  config,
+  anchor,
+  onClose,
+  onPick,
+}: PopoverProps & { config: GifProviderConfig; onPick: (gif: GifResult) => void }) {
   const { t, locale } = useTranslation();
   const ref = useRef<HTMLDivElement>(null);
   usePopoverDismiss(true, [ref, anchor], onClose);
@@ -45,13 +50,21 @@ export function GifPicker({ config, anchor, onClose, onPick }: PopoverProps & { 
       try {
         const answer = await fetchGifPage(config, query, nextPage, locale, controller.signal);
         if (latest.current !== controller) return;
-        setItems((current) => (append ? [...current, ...answer.items.filter((item) => !current.some((c) => c.id === item.id))] : answer.items));
+        setItems((current) =>
+          append
+            ? [...current, ...answer.items.filter((item) => !current.some((c) => c.id === item.id))]
+            : answer.items,
+        );
         setPage(answer.page);
         setHasNext(answer.hasNext);
         setStatus('ready');
       } catch (failure) {
         if (latest.current !== controller || controller.signal.aborted) return;
-        setErrorKey(failure instanceof GifRequestError && failure.reason === 'rateLimited' ? 'chat.gif.rateLimited' : 'chat.gif.loadFailed');
+        setErrorKey(
+          failure instanceof GifRequestError && failure.reason === 'rateLimited'
+            ? 'chat.gif.rateLimited'
+            : 'chat.gif.loadFailed',
+        );
         setStatus('error');
       }
     },
@@ -78,13 +91,30 @@ export function GifPicker({ config, anchor, onClose, onPick }: PopoverProps & { 
       </div>
       <div className="gif-picker__grid" aria-busy={status === 'loading'}>
         {items.map((gif) => (
-          <button key={gif.id} type="button" className="gif-picker__item" title={gif.title} aria-label={gif.title || t('chat.gif.shortLabel')} onClick={() => onPick(gif)}>
-            <img src={gif.previewUrl} alt="" loading="lazy" width={gif.width || undefined} height={gif.height || undefined} />
+          <button
+            key={gif.id}
+            type="button"
+            className="gif-picker__item"
+            title={gif.title}
+            aria-label={gif.title || t('chat.gif.shortLabel')}
+            onClick={() => onPick(gif)}
+          >
+            <img
+              src={gif.previewUrl}
+              alt=""
+              loading="lazy"
+              width={gif.width || undefined}
+              height={gif.height || undefined}
+            />
           </button>
         ))}
       </div>
       {status === 'loading' ? <p className="gif-picker__state">{t('chat.gif.loading')}</p> : null}
-      {status === 'error' ? <p className="gif-picker__state is-error" role="alert">{t(errorKey)}</p> : null}
+      {status === 'error' ? (
+        <p className="gif-picker__state is-error" role="alert">
+          {t(errorKey)}
+        </p>
+      ) : null}
       {status === 'ready' && items.length === 0 ? <p className="gif-picker__state">{t('chat.gif.empty')}</p> : null}
       {status === 'ready' && hasNext ? (
         <Button size="s" variant="ghost" onClick={() => void load(page + 1, true)}>
@@ -96,7 +126,12 @@ export function GifPicker({ config, anchor, onClose, onPick }: PopoverProps & { 
   );
 }
 
-export function StickerPicker({ serverId, anchor, onClose, onPick }: PopoverProps & { serverId: string; onPick: (sticker: Sticker) => void }) {
+export function StickerPicker({
+  serverId,
+  anchor,
+  onClose,
+  onPick,
+}: PopoverProps & { serverId: string; onPick: (sticker: Sticker) => void }) {
   const { t } = useTranslation();
   const ref = useRef<HTMLDivElement>(null);
   usePopoverDismiss(true, [ref, anchor], onClose);
@@ -115,13 +150,24 @@ export function StickerPicker({ serverId, anchor, onClose, onPick }: PopoverProp
   return (
     <div ref={ref} className="composer-popover sticker-picker" role="dialog" aria-label={t('stickers.pickerTitle')}>
       <div className="composer-popover__title">{t('stickers.pickerTitle')}</div>
-      {failure ? <p className="composer-popover__state is-error" role="alert">{failure}</p> : null}
+      {failure ? (
+        <p className="composer-popover__state is-error" role="alert">
+          {failure}
+        </p>
+      ) : null}
       {!failure && stickers === null ? <p className="composer-popover__state">{t('common.loading')}</p> : null}
       {stickers && stickers.length === 0 ? <p className="composer-popover__state">{t('stickers.empty')}</p> : null}
       {stickers && stickers.length > 0 ? (
         <div className="sticker-picker__grid">
           {stickers.map((sticker) => (
-            <button key={sticker.id} type="button" className="sticker-picker__item" title={sticker.name} aria-label={sticker.name} onClick={() => onPick(sticker)}>
+            <button
+              key={sticker.id}
+              type="button"
+              className="sticker-picker__item"
+              title={sticker.name}
+              aria-label={sticker.name}
+              onClick={() => onPick(sticker)}
+            >
               <img src={sticker.url ?? sticker.imageUrl} alt="" loading="lazy" />
             </button>
           ))}
@@ -133,5 +179,13 @@ export function StickerPicker({ serverId, anchor, onClose, onPick }: PopoverProp
 
 export function EmojiPopover({ anchor, onClose, onPick }: PopoverProps & { onPick: (emoji: string) => void }) {
   const { t } = useTranslation();
-  return <EmojiPicker anchor={anchor} label={t('chat.emoji')} starter={QUICK_EMOJI} onClose={onClose} onPick={(pick) => pick.kind === 'unicode' && onPick(pick.emoji)} />;
+  return (
+    <EmojiPicker
+      anchor={anchor}
+      label={t('chat.emoji')}
+      starter={QUICK_EMOJI}
+      onClose={onClose}
+      onPick={(pick) => pick.kind === 'unicode' && onPick(pick.emoji)}
+    />
+  );
 }

@@ -68,7 +68,13 @@ export function PollDialog({ open, channelId, onClose, onSent, canSend }: PollDi
       title={t('chat.poll.composer.title')}
       description={t('chat.poll.composer.subtitle')}
       footer={
-        <Button variant="primary" busy={busy} busyLabel={t('chat.poll.composer.creating')} disabled={problem !== null} onClick={() => void submit()}>
+        <Button
+          variant="primary"
+          busy={busy}
+          busyLabel={t('chat.poll.composer.creating')}
+          disabled={problem !== null}
+          onClick={() => void submit()}
+        >
           {t('chat.poll.composer.create')}
         </Button>
       }
@@ -105,7 +111,13 @@ export function PollDialog({ open, channelId, onClose, onSent, canSend }: PollDi
               <IconButton
                 label={t('chat.poll.composer.removeOption')}
                 disabled={form.options.length <= POLL_MIN_OPTIONS}
-                onClick={() => setForm((f) => (f.options.length <= POLL_MIN_OPTIONS ? f : { ...f, options: f.options.filter((_, i) => i !== index) }))}
+                onClick={() =>
+                  setForm((f) =>
+                    f.options.length <= POLL_MIN_OPTIONS
+                      ? f
+                      : { ...f, options: f.options.filter((_, i) => i !== index) },
+                  )
+                }
               >
                 ✕
               </IconButton>
@@ -115,7 +127,9 @@ export function PollDialog({ open, channelId, onClose, onSent, canSend }: PollDi
             size="s"
             variant="ghost"
             disabled={form.options.length >= POLL_MAX_OPTIONS}
-            onClick={() => setForm((f) => (f.options.length >= POLL_MAX_OPTIONS ? f : { ...f, options: [...f.options, ''] }))}
+            onClick={() =>
+              setForm((f) => (f.options.length >= POLL_MAX_OPTIONS ? f : { ...f, options: [...f.options, ''] }))
+            }
           >
             {t('chat.poll.composer.addOption')}
           </Button>
@@ -126,7 +140,11 @@ export function PollDialog({ open, channelId, onClose, onSent, canSend }: PollDi
           ) : null}
         </fieldset>
         <label className="poll-dialog__check">
-          <input type="checkbox" checked={form.multipleChoice} onChange={(event) => setForm((f) => ({ ...f, multipleChoice: event.target.checked }))} />
+          <input
+            type="checkbox"
+            checked={form.multipleChoice}
+            onChange={(event) => setForm((f) => ({ ...f, multipleChoice: event.target.checked }))}
+          />
           {t('chat.poll.composer.multipleChoice')}
         </label>
         <label className="poll-dialog__field">
@@ -135,7 +153,9 @@ export function PollDialog({ open, channelId, onClose, onSent, canSend }: PollDi
             className="ui-field__input"
             value={form.durationHours === null ? 'none' : String(form.durationHours)}
             onChange={(event) => {
-              const choice = POLL_DURATIONS.find((d) => (d.hours === null ? 'none' : String(d.hours)) === event.target.value);
+              const choice = POLL_DURATIONS.find(
+                (d) => (d.hours === null ? 'none' : String(d.hours)) === event.target.value,
+              );
               if (choice) setForm((f) => ({ ...f, durationHours: choice.hours }));
             }}
           >

@@ -24,10 +24,20 @@ export async function uploadPendingAttachments(channelId: string, key: string): 
     store().patchAttachment(key, item.id, { status: 'uploading', error: null });
     try {
       const uploaded = await uploadWithSession(
-        () => messageApi.createAttachmentUploadSession(channelId, { fileName: item.file.name, contentType: item.file.type || null, size: item.file.size }),
+        () =>
+          messageApi.createAttachmentUploadSession(channelId, {
+            fileName: item.file.name,
+            contentType: item.file.type || null,
+            size: item.file.size,
+          }),
         item.file,
       );
-      store().patchAttachment(key, item.id, { status: 'uploaded', objectKey: uploaded.objectKey, publicUrl: uploaded.publicUrl, error: null });
+      store().patchAttachment(key, item.id, {
+        status: 'uploaded',
+        objectKey: uploaded.objectKey,
+        publicUrl: uploaded.publicUrl,
+        error: null,
+      });
       sent.push({ objectKey: uploaded.objectKey, fileName: item.file.name });
     } catch (failure) {
       // A refused upload session reads as the service's error; a failed transfer as its own reason.

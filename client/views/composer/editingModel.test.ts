@@ -3,12 +3,34 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { MemberRecord, RoleRecord } from '../../api/types';
 import { fetchGifPage, GIF_PAGE_SIZE, GifRequestError, gifRequestUrl, parseGifPage } from './gif';
-import { applyMention, decodeMentions, encodeMentions, findMentionQuery, labelsFrom, mentionSuggestions, shiftMentions, wrapSelection, type MentionSpan } from './mentionModel';
+import {
+  applyMention,
+  decodeMentions,
+  encodeMentions,
+  findMentionQuery,
+  labelsFrom,
+  mentionSuggestions,
+  shiftMentions,
+  wrapSelection,
+  type MentionSpan,
+} from './mentionModel';
 import { emptyPollForm, pollDraftFrom, pollProblem } from './poll';
-import { applyCommand, commandSuggestions, commandUsage, findSlashContext, resolveCommand, type ComposerCommand } from './slashCommands';
+import {
+  applyCommand,
+  commandSuggestions,
+  commandUsage,
+  findSlashContext,
+  resolveCommand,
+  type ComposerCommand,
+} from './slashCommands';
 import { memberRecord, roleRecord } from '../../test/records';
 
-function member(userId: string, username: string, displayName: string, extra: Partial<MemberRecord> = {}): MemberRecord {
+function member(
+  userId: string,
+  username: string,
+  displayName: string,
+  extra: Partial<MemberRecord> = {},
+): MemberRecord {
   return memberRecord(userId, { username, displayName, ...extra });
 }
 
@@ -23,14 +45,25 @@ const members = [
   member('u-off', 'mira', 'Mira', { mentionsEnabled: false }),
   member('u-nick', 'john', 'John', { nickname: 'Mavi' }),
 ];
-const roles = [role('r-every', '@everyone', 0), role('r-mod', 'Moderator', 3), role('r-mem', 'Member', 1), role('r-hidden', 'Muted', 2, false), role('r-admin', 'Admin', 3)];
+const roles = [
+  role('r-every', '@everyone', 0),
+  role('r-mod', 'Moderator', 3),
+  role('r-mem', 'Member', 1),
+  role('r-hidden', 'Muted', 2, false),
+  role('r-admin', 'Admin', 3),
+];
 const labels = labelsFrom(members, roles, 'mention', 'role');
 
 describe('mention tracking', () => {
   it('decodes tokens to labels with spans, unknown ids to the fallbacks, and encodes back', () => {
     const draft = decodeMentions('hi <@u-mert> and <@&r-mod>, also <@gone> <@&gone>', labels);
     expect(draft.value).toBe('hi @Mert Kaya and @Moderator, also @mention @role');
-    expect(draft.mentions.map((m) => draft.value.slice(m.start, m.end))).toEqual(['@Mert Kaya', '@Moderator', '@mention', '@role']);
+    expect(draft.mentions.map((m) => draft.value.slice(m.start, m.end))).toEqual([
+      '@Mert Kaya',
+      '@Moderator',
+      '@mention',
+      '@role',
+    ]);
     expect(encodeMentions(draft.value, draft.mentions)).toBe('hi <@u-mert> and <@&r-mod>, also <@gone> <@&gone>');
   });
 
@@ -106,11 +139,20 @@ describe('formatting shortcuts', () => {
 
 describe('mention suggestions', () => {
   const source = { members, roles, meId: 'u-me', language: 'en' as const };
-  const names = (query: string, language: 'en' | 'tr' = 'en') => mentionSuggestions(query, { ...source, language }).map((s) => `${s.kind}:${s.label}`);
+  const names = (query: string, language: 'en' | 'tr' = 'en') =>
+    mentionSuggestions(query, { ...source, language }).map((s) => `${s.kind}:${s.label}`);
 
   it.each([
-    ['an empty query lists mentionable roles only, by position then name', '', ['role:Admin', 'role:Moderator', 'role:Member']],
-    ['users by nickname, display name or username, then roles', 'm', ['user:Mavi', 'user:Mert Kaya', 'role:Moderator', 'role:Member']],
+    [
+      'an empty query lists mentionable roles only, by position then name',
+      '',
+      ['role:Admin', 'role:Moderator', 'role:Member'],
+    ],
+    [
+      'users by nickname, display name or username, then roles',
+      'm',
+      ['user:Mavi', 'user:Mert Kaya', 'role:Moderator', 'role:Member'],
+    ],
     ['the signed-in user and members who refuse mentions are left out', 'd', []],
     ['a username match', 'jo', ['user:Mavi']],
   ])('%s', (_name, query, expected) => {
@@ -132,11 +174,24 @@ describe('mention suggestions', () => {
 });
 
 describe('slash commands', () => {
-  const command = (id: string, name: string, bot: string, description = '', options: ComposerCommand['options'] = []): ComposerCommand => ({
-    id, name, description, botDisplayName: bot, options,
+  const command = (
+    id: string,
+    name: string,
+    bot: string,
+    description = '',
+    options: ComposerCommand['options'] = [],
+  ): ComposerCommand => ({
+    id,
+    name,
+    description,
+    botDisplayName: bot,
+    options,
   });
   const commands = [
-    command('c1', 'roll', 'Dice Bot', 'Roll a die', [{ name: 'sides', required: true }, { name: 'count', required: false }]),
+    command('c1', 'roll', 'Dice Bot', 'Roll a die', [
+      { name: 'sides', required: true },
+      { name: 'count', required: false },
+    ]),
     command('c2', 'poll', 'Vote Bot', 'Start a vote'),
     command('c3', 'roll', 'Other Bot', 'Roll again'),
     command('c4', 'weather', 'Sky', 'Forecast for a city'),
@@ -148,7 +203,14 @@ describe('slash commands', () => {
     expect(findSlashContext('  /ro', 5, 'en')).toEqual({ slash: 2, wordEnd: 5, query: 'ro' });
     expect(findSlashContext('/roll 6', 7, 'en')).toBeNull();
     expect(findSlashContext('x /roll', 7, 'en')).toBeNull();
-    expect(commandSuggestions(commands, 'o', 'en').map((c) => `${c.name}:${c.botDisplayName}`)).toEqual(['orbit:Space', 'poll:Vote Bot', 'roll:Dice Bot', 'roll:Other Bot', 'weather:Sky', 'zorbit:Space']);
+    expect(commandSuggestions(commands, 'o', 'en').map((c) => `${c.name}:${c.botDisplayName}`)).toEqual([
+      'orbit:Space',
+      'poll:Vote Bot',
+      'roll:Dice Bot',
+      'roll:Other Bot',
+      'weather:Sky',
+      'zorbit:Space',
+    ]);
     expect(commandSuggestions(commands, 'city', 'en').map((c) => c.id)).toEqual(['c4']);
     expect(commandSuggestions(commands, '', 'en')).toHaveLength(6);
   });
@@ -167,7 +229,10 @@ describe('slash commands', () => {
 
   it('picking writes the name and one space, keeping the rest', () => {
     expect(applyCommand('/ro', findSlashContext('/ro', 3, 'en')!, commands[0]!)).toEqual({ value: '/roll ', caret: 6 });
-    expect(applyCommand('/r 6', findSlashContext('/r 6', 2, 'en')!, commands[0]!)).toEqual({ value: '/roll 6', caret: 6 });
+    expect(applyCommand('/r 6', findSlashContext('/r 6', 2, 'en')!, commands[0]!)).toEqual({
+      value: '/roll 6',
+      caret: 6,
+    });
   });
 });
 
@@ -188,12 +253,17 @@ describe('poll rules', () => {
     ['tr', ['Işık', 'ışık'], 'duplicates'],
     ['tr', ['Iris', 'iris'], null],
     ['en', ['Iris', 'iris'], 'duplicates'],
-  ] as const)('in %s, %j compare by that language\'s letter case', (language, options, problem) => {
+  ] as const)("in %s, %j compare by that language's letter case", (language, options, problem) => {
     expect(pollProblem(form('Q?', [...options]), language)).toBe(problem);
   });
 
   it('sends the trimmed question and only the trimmed non-blank options, cut on whole characters', () => {
-    expect(pollDraftFrom(form(' Lunch? ', [' Pizza ', '', 'Soup', '  ']))).toEqual({ question: 'Lunch?', options: ['Pizza', 'Soup'], multipleChoice: false, durationHours: 24 });
+    expect(pollDraftFrom(form(' Lunch? ', [' Pizza ', '', 'Soup', '  ']))).toEqual({
+      question: 'Lunch?',
+      options: ['Pizza', 'Soup'],
+      multipleChoice: false,
+      durationHours: 24,
+    });
     const long = `${'a'.repeat(79)}🎉`;
     expect(pollDraftFrom(form('Q?', [long, 'b'])).options[0]).toBe('a'.repeat(79));
     expect(pollDraftFrom(form(`${'q'.repeat(198)}👩‍💻`, ['a', 'b'])).question).toBe('q'.repeat(198));
@@ -206,7 +276,13 @@ describe('GIF provider answers', () => {
   it('builds search and trending addresses with the page size, locale and customer', () => {
     const search = new URL(gifRequestUrl(config, 'cat dance', 2, 'tr'));
     expect(search.pathname).toBe('/gifapi/k%2Fey/gifs/search');
-    expect(Object.fromEntries(search.searchParams)).toEqual({ q: 'cat dance', page: '2', per_page: String(GIF_PAGE_SIZE), locale: 'tr_TR', customer_id: 'cust' });
+    expect(Object.fromEntries(search.searchParams)).toEqual({
+      q: 'cat dance',
+      page: '2',
+      per_page: String(GIF_PAGE_SIZE),
+      locale: 'tr_TR',
+      customer_id: 'cust',
+    });
     const trending = new URL(gifRequestUrl(config, '', 1, 'en'));
     expect(trending.pathname).toBe('/gifapi/k%2Fey/gifs/trending');
     expect(trending.searchParams.get('q')).toBeNull();
@@ -218,7 +294,15 @@ describe('GIF provider answers', () => {
     const page = parseGifPage({
       data: {
         data: [
-          { id: 1, title: 'one', file: { sm: { gif: v('http://g/sm.gif') }, md: { webp: v('http://g/md.webp'), gif: v('http://g/md.gif') }, xs: { webp: v('http://g/xs.webp') } } },
+          {
+            id: 1,
+            title: 'one',
+            file: {
+              sm: { gif: v('http://g/sm.gif') },
+              md: { webp: v('http://g/md.webp'), gif: v('http://g/md.gif') },
+              xs: { webp: v('http://g/xs.webp') },
+            },
+          },
           { id: 2, title: 'no sendable', file: { sm: { webp: v('http://g/2.webp') } } },
           { id: 3, title: 'hd only', file: { xs: { gif: v('http://g/3xs.gif') }, hd: { gif: v('http://g/3hd.gif') } } },
         ],
@@ -242,7 +326,12 @@ describe('GIF provider answers', () => {
     [500, 'loadFailed'],
     [0, 'loadFailed'],
   ])('an answer with status %s fails as %s', async (status, reason) => {
-    vi.stubGlobal('fetch', vi.fn(async () => (status === 0 ? Promise.reject(new TypeError('Failed to fetch')) : new Response('{}', { status }))));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () =>
+        status === 0 ? Promise.reject(new TypeError('Failed to fetch')) : new Response('{}', { status }),
+      ),
+    );
     const failure = await fetchGifPage(config, 'cat', 1, 'en').catch((error: unknown) => error);
     expect(failure).toBeInstanceOf(GifRequestError);
     expect((failure as GifRequestError).reason).toBe(reason);

@@ -66,14 +66,28 @@ function first(file: unknown, choices: readonly [string, string][]): Variant | n
   return null;
 }
 
-const GRID: readonly [string, string][] = [['sm', 'webp'], ['sm', 'gif'], ['xs', 'webp'], ['xs', 'gif'], ['md', 'webp'], ['md', 'gif']];
-const SENT: readonly [string, string][] = [['md', 'gif'], ['hd', 'gif'], ['sm', 'gif']];
+const GRID: readonly [string, string][] = [
+  ['sm', 'webp'],
+  ['sm', 'gif'],
+  ['xs', 'webp'],
+  ['xs', 'gif'],
+  ['md', 'webp'],
+  ['md', 'gif'],
+];
+const SENT: readonly [string, string][] = [
+  ['md', 'gif'],
+  ['hd', 'gif'],
+  ['sm', 'gif'],
+];
 
 /** The items of a provider answer that have both a grid image and a sendable address. */
 export function parseGifPage(answer: unknown): GifPage {
   const root = answer && typeof answer === 'object' ? (answer as Record<string, unknown>) : {};
   // The items sit in `data`, itself either the list or a page object holding it.
-  const container = root.data && typeof root.data === 'object' && !Array.isArray(root.data) ? (root.data as Record<string, unknown>) : root;
+  const container =
+    root.data && typeof root.data === 'object' && !Array.isArray(root.data)
+      ? (root.data as Record<string, unknown>)
+      : root;
   const list = Array.isArray(root.data) ? root.data : Array.isArray(container.data) ? container.data : [];
   const items: GifResult[] = [];
   for (const raw of list as unknown[]) {
@@ -98,7 +112,13 @@ export function parseGifPage(answer: unknown): GifPage {
 }
 
 /** One page from the provider; rejects with a `GifRequestError` (or an AbortError when aborted). */
-export async function fetchGifPage(config: GifProviderConfig, query: string, page: number, language: Language, signal?: AbortSignal): Promise<GifPage> {
+export async function fetchGifPage(
+  config: GifProviderConfig,
+  query: string,
+  page: number,
+  language: Language,
+  signal?: AbortSignal,
+): Promise<GifPage> {
   let answer: Response;
   try {
     answer = await fetch(gifRequestUrl(config, query, page, language), { signal, credentials: 'omit' });

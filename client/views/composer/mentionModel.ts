@@ -36,7 +36,12 @@ export interface MentionLabels {
 }
 
 /** Labels from a server's member and role lists. */
-export function labelsFrom(members: readonly MemberRecord[], roles: readonly RoleRecord[], userFallback: string, roleFallback: string): MentionLabels {
+export function labelsFrom(
+  members: readonly MemberRecord[],
+  roles: readonly RoleRecord[],
+  userFallback: string,
+  roleFallback: string,
+): MentionLabels {
   return {
     member: (id) => {
       const member = members.find((m) => m.userId === id);
@@ -58,7 +63,8 @@ export function decodeMentions(content: string, labels: MentionLabels): MentionD
     value += content.slice(last, index);
     const isRole = match[1] === '&';
     const id = match[2]!;
-    const label = (isRole ? labels.role(id) : labels.member(id)) ?? (isRole ? labels.roleFallback : labels.userFallback);
+    const label =
+      (isRole ? labels.role(id) : labels.member(id)) ?? (isRole ? labels.roleFallback : labels.userFallback);
     const start = value.length;
     value += '@' + label;
     mentions.push({ id, type: isRole ? 'role' : 'user', label, start, end: value.length });
@@ -78,7 +84,8 @@ export function shiftMentions(previous: string, next: string, mentions: readonly
   let prefix = 0;
   while (prefix < shorter && previous[prefix] === next[prefix]) prefix++;
   let suffix = 0;
-  while (suffix < shorter - prefix && previous[previous.length - 1 - suffix] === next[next.length - 1 - suffix]) suffix++;
+  while (suffix < shorter - prefix && previous[previous.length - 1 - suffix] === next[next.length - 1 - suffix])
+    suffix++;
   const changedEnd = previous.length - suffix;
   const delta = next.length - previous.length;
   const kept: MentionSpan[] = [];
@@ -150,18 +157,28 @@ export interface SuggestionSource {
 }
 
 function isDefaultRole(role: RoleRecord, source: SuggestionSource): boolean {
-  return role.id === source.defaultRoleId || (role as { isSystemDefault?: boolean }).isSystemDefault === true || role.name === '@everyone';
+  return (
+    role.id === source.defaultRoleId ||
+    (role as { isSystemDefault?: boolean }).isSystemDefault === true ||
+    role.name === '@everyone'
+  );
 }
 
 /** Users first (only for a non-empty query), then roles, in the order and numbers the list shows. */
 export function mentionSuggestions(rawQuery: string, source: SuggestionSource): MentionSuggestion[] {
   const query = toLocaleLowerCase(rawQuery, source.language);
-  const starts = (text: string | null | undefined) => !!text && toLocaleLowerCase(text, source.language).startsWith(query);
+  const starts = (text: string | null | undefined) =>
+    !!text && toLocaleLowerCase(text, source.language).startsWith(query);
   const users: UserSuggestion[] =
     query === ''
       ? []
       : source.members
-          .filter((m) => m.userId !== source.meId && m.mentionsEnabled !== false && (starts(m.nickname) || starts(m.displayName) || starts(m.username)))
+          .filter(
+            (m) =>
+              m.userId !== source.meId &&
+              m.mentionsEnabled !== false &&
+              (starts(m.nickname) || starts(m.displayName) || starts(m.username)),
+          )
           .map((m) => ({
             kind: 'user' as const,
             id: m.userId,
@@ -182,14 +199,30 @@ export function mentionSuggestions(rawQuery: string, source: SuggestionSource): 
 }
 
 /** Replaces "@query" with "@label " and records the span; the caret goes after the space. */
-export function applyMention(draft: MentionDraft, at: MentionQuery, item: { id: string; kind: MentionType; label: string }): MentionDraft & { caret: number } {
+export function applyMention(
+  draft: MentionDraft,
+  at: MentionQuery,
+  item: { id: string; kind: MentionType; label: string },
+): MentionDraft & { caret: number } {
   const replacedEnd = at.start + 1 + at.query.length;
   const inserted = '@' + item.label;
   const value = draft.value.slice(0, at.start) + inserted + ' ' + draft.value.slice(replacedEnd);
-  const carried = shiftMentions(draft.value, draft.value.slice(0, at.start) + draft.value.slice(replacedEnd), draft.mentions).map((span) =>
-    span.start >= at.start ? { ...span, start: span.start + inserted.length + 1, end: span.end + inserted.length + 1 } : span,
+  const carried = shiftMentions(
+    draft.value,
+    draft.value.slice(0, at.start) + draft.value.slice(replacedEnd),
+    draft.mentions,
+  ).map((span) =>
+    span.start >= at.start
+      ? { ...span, start: span.start + inserted.length + 1, end: span.end + inserted.length + 1 }
+      : span,
   );
-  const span: MentionSpan = { id: item.id, type: item.kind, label: item.label, start: at.start, end: at.start + inserted.length };
+  const span: MentionSpan = {
+    id: item.id,
+    type: item.kind,
+    label: item.label,
+    start: at.start,
+    end: at.start + inserted.length,
+  };
   const mentions = [...carried, span].sort((a, b) => a.start - b.start);
   return { value, mentions, caret: at.start + inserted.length + 1 };
 }
@@ -200,7 +233,12 @@ export function applyMention(draft: MentionDraft, at: MentionQuery, item: { id: 
  * grows to the whole mention, so the mention stays one; spans after the change move with it.
  * Without a selection the two marks are inserted with the caret between them.
  */
-export function wrapSelection(draft: MentionDraft, start: number, end: number, mark: string): MentionDraft & { selection: [number, number] } {
+export function wrapSelection(
+  draft: MentionDraft,
+  start: number,
+  end: number,
+  mark: string,
+): MentionDraft & { selection: [number, number] } {
   let from = Math.max(0, Math.min(start, end, draft.value.length));
   let to = Math.min(Math.max(start, end), draft.value.length);
   for (const span of draft.mentions) {
@@ -208,7 +246,8 @@ export function wrapSelection(draft: MentionDraft, start: number, end: number, m
     if (span.start < to && span.end > to) to = span.end;
   }
   const { value } = draft;
-  const wrapped = from >= mark.length && value.slice(from - mark.length, from) === mark && value.slice(to, to + mark.length) === mark;
+  const wrapped =
+    from >= mark.length && value.slice(from - mark.length, from) === mark && value.slice(to, to + mark.length) === mark;
   // No span crosses `from` or `to` now: each moves whole, by the marks put in (or taken out) before it.
   const step = wrapped ? -mark.length : mark.length;
   const mentions = draft.mentions.map((span) => {

@@ -34,14 +34,29 @@ export function findSlashContext(value: string, caret: number, language: Languag
 }
 
 /** Commands matching the query by name, description or bot, names starting with it first. */
-export function commandSuggestions(commands: readonly ComposerCommand[], query: string, language: Language): ComposerCommand[] {
+export function commandSuggestions(
+  commands: readonly ComposerCommand[],
+  query: string,
+  language: Language,
+): ComposerCommand[] {
   const lower = (text: string | null | undefined) => toLocaleLowerCase(text ?? '', language);
-  const matches = query === ''
-    ? commands.slice()
-    : commands.filter((c) => lower(c.name).includes(query) || lower(c.description).includes(query) || lower(c.botDisplayName).includes(query));
+  const matches =
+    query === ''
+      ? commands.slice()
+      : commands.filter(
+          (c) =>
+            lower(c.name).includes(query) ||
+            lower(c.description).includes(query) ||
+            lower(c.botDisplayName).includes(query),
+        );
   const startsFirst = (c: ComposerCommand) => (lower(c.name).startsWith(query) ? 0 : 1);
   return matches
-    .sort((a, b) => startsFirst(a) - startsFirst(b) || compareText(a.name, b.name, language) || compareText(a.botDisplayName, b.botDisplayName, language))
+    .sort(
+      (a, b) =>
+        startsFirst(a) - startsFirst(b) ||
+        compareText(a.name, b.name, language) ||
+        compareText(a.botDisplayName, b.botDisplayName, language),
+    )
     .slice(0, COMMAND_SUGGESTION_LIMIT);
 }
 
@@ -64,7 +79,12 @@ export interface CommandResolution {
 }
 
 /** The picked command while its name still matches, else the only command with the typed name. */
-export function resolveCommand(value: string, commands: readonly ComposerCommand[], picked: ComposerCommand | null, language: Language): CommandResolution {
+export function resolveCommand(
+  value: string,
+  commands: readonly ComposerCommand[],
+  picked: ComposerCommand | null,
+  language: Language,
+): CommandResolution {
   const name = typedCommandName(value, language);
   if (name === null || name === '') return { command: null, ambiguous: false };
   if (picked && toLocaleLowerCase(picked.name, language) === name) return { command: picked, ambiguous: false };
@@ -74,7 +94,11 @@ export function resolveCommand(value: string, commands: readonly ComposerCommand
 }
 
 /** Writes the command's name as the first word, followed by one space; the caret goes after it. */
-export function applyCommand(value: string, context: SlashContext, command: ComposerCommand): { value: string; caret: number } {
+export function applyCommand(
+  value: string,
+  context: SlashContext,
+  command: ComposerCommand,
+): { value: string; caret: number } {
   const before = value.slice(0, context.slash + 1) + command.name;
   const after = value.slice(context.wordEnd);
   if (after === '') return { value: before + ' ', caret: before.length + 1 };

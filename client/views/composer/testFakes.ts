@@ -16,7 +16,10 @@ export class FakeRecorder {
   onstop: (() => void) | null = null;
   onerror: (() => void) | null = null;
   timeslice = 0;
-  constructor(readonly mimeType: string, private readonly empty = false) {}
+  constructor(
+    readonly mimeType: string,
+    private readonly empty = false,
+  ) {}
   start(timeslice: number) {
     this.state = 'recording';
     this.timeslice = timeslice;
@@ -24,13 +27,17 @@ export class FakeRecorder {
   stop() {
     this.state = 'inactive';
     queueMicrotask(() => {
-      this.ondataavailable?.({ data: new Blob(this.empty ? [] : ['voice-bytes'], { type: this.mimeType }) } as BlobEvent);
+      this.ondataavailable?.({
+        data: new Blob(this.empty ? [] : ['voice-bytes'], { type: this.mimeType }),
+      } as BlobEvent);
       this.onstop?.();
     });
   }
 }
 
-export function fakeEnvironment(options: { supported?: string[]; refuse?: boolean; empty?: boolean; delayMedia?: Promise<void> } = {}) {
+export function fakeEnvironment(
+  options: { supported?: string[]; refuse?: boolean; empty?: boolean; delayMedia?: Promise<void> } = {},
+) {
   const mic = fakeMicrophone();
   const recorders: FakeRecorder[] = [];
   const constraints: MediaStreamConstraints[] = [];

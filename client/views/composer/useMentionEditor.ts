@@ -1,6 +1,14 @@
 // The editing model shared by the composer and the message edit box: the visible text with its
 // mention spans, the caret, mention and slash-command suggestions and the keys that drive them.
-import { useCallback, useMemo, useRef, useState, type ChangeEvent, type KeyboardEvent, type SyntheticEvent } from 'react';
+import {
+  useCallback,
+  useMemo,
+  useRef,
+  useState,
+  type ChangeEvent,
+  type KeyboardEvent,
+  type SyntheticEvent,
+} from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useTranslation } from '../../i18n';
 import { getMemberColor } from '../../permissions';
@@ -19,7 +27,13 @@ import {
   type MentionSpan,
   type MentionSuggestion,
 } from './mentionModel';
-import { applyCommand, commandSuggestions, findSlashContext, resolveCommand, type ComposerCommand } from './slashCommands';
+import {
+  applyCommand,
+  commandSuggestions,
+  findSlashContext,
+  resolveCommand,
+  type ComposerCommand,
+} from './slashCommands';
 
 const NO_MEMBERS: MemberRecord[] = [];
 const NO_ROLES: RoleRecord[] = [];
@@ -91,7 +105,10 @@ export function useMentionEditor(options: MentionEditorOptions): MentionEditor {
       commands: ((serverId && options.slashCommands && s.commands[serverId]) || NO_COMMANDS) as ComposerCommand[],
     })),
   );
-  const labels = useMemo(() => labelsFrom(members, roles, t('mentions.labelFallback'), t('mentions.roleFallback')), [members, roles, t]);
+  const labels = useMemo(
+    () => labelsFrom(members, roles, t('mentions.labelFallback'), t('mentions.roleFallback')),
+    [members, roles, t],
+  );
   const [state, setState] = useState<EditorState>(() => {
     const decoded = decodeMentions(options.initialContent ?? '', labels);
     return { ...decoded, selectionStart: -1, activeIndex: 0, picked: null };
@@ -112,16 +129,31 @@ export function useMentionEditor(options: MentionEditorOptions): MentionEditor {
     () => (commands.length > 0 ? findSlashContext(state.value, state.selectionStart, locale) : null),
     [commands.length, state.value, state.selectionStart, locale],
   );
-  const commandList = useMemo(() => (slash ? commandSuggestions(commands, slash.query, locale) : []), [slash, commands, locale]);
-  const mentionQuery = useMemo(() => findMentionQuery(state.value, state.selectionStart), [state.value, state.selectionStart]);
+  const commandList = useMemo(
+    () => (slash ? commandSuggestions(commands, slash.query, locale) : []),
+    [slash, commands, locale],
+  );
+  const mentionQuery = useMemo(
+    () => findMentionQuery(state.value, state.selectionStart),
+    [state.value, state.selectionStart],
+  );
   const suggestions = useMemo(
     () =>
       mentionQuery && serverId
-        ? mentionSuggestions(mentionQuery.query, { members, roles, meId, language: locale, memberColor: (m) => getMemberColor(m, roles) })
+        ? mentionSuggestions(mentionQuery.query, {
+            members,
+            roles,
+            meId,
+            language: locale,
+            memberColor: (m) => getMemberColor(m, roles),
+          })
         : [],
     [mentionQuery, serverId, members, roles, meId, locale],
   );
-  const resolution = useMemo(() => resolveCommand(state.value, commands, state.picked, locale), [state.value, commands, state.picked, locale]);
+  const resolution = useMemo(
+    () => resolveCommand(state.value, commands, state.picked, locale),
+    [state.value, commands, state.picked, locale],
+  );
   const encodedValue = useMemo(() => encodeMentions(state.value, state.mentions), [state.value, state.mentions]);
 
   const placeCaret = useCallback((caret: number, selectionEnd = caret) => {
@@ -138,14 +170,21 @@ export function useMentionEditor(options: MentionEditorOptions): MentionEditor {
     });
     setTimeout(() => {
       const node = textareaRef.current;
-      if (node && document.activeElement === node && node.selectionStart !== caret && selectionEnd <= node.value.length) node.setSelectionRange(caret, selectionEnd);
+      if (node && document.activeElement === node && node.selectionStart !== caret && selectionEnd <= node.value.length)
+        node.setSelectionRange(caret, selectionEnd);
     }, 0);
   }, []);
 
   const handleChange = useCallback((event: ChangeEvent<HTMLTextAreaElement>) => {
     const next = event.target.value;
     const caret = event.target.selectionStart ?? next.length;
-    setState((s) => ({ ...s, value: next, mentions: shiftMentions(s.value, next, s.mentions), selectionStart: caret, activeIndex: 0 }));
+    setState((s) => ({
+      ...s,
+      value: next,
+      mentions: shiftMentions(s.value, next, s.mentions),
+      selectionStart: caret,
+      activeIndex: 0,
+    }));
     latest.current.onUserChange?.(next);
   }, []);
 
@@ -154,7 +193,10 @@ export function useMentionEditor(options: MentionEditorOptions): MentionEditor {
     setState((s) => (s.selectionStart === caret ? s : { ...s, selectionStart: caret, activeIndex: 0 }));
   }, []);
 
-  const hideSuggestions = useCallback(() => setState((s) => (s.selectionStart === -1 ? s : { ...s, selectionStart: -1, activeIndex: 0 })), []);
+  const hideSuggestions = useCallback(
+    () => setState((s) => (s.selectionStart === -1 ? s : { ...s, selectionStart: -1, activeIndex: 0 })),
+    [],
+  );
 
   const applySuggestion = useCallback(
     (item: MentionSuggestion) => {
@@ -175,7 +217,14 @@ export function useMentionEditor(options: MentionEditorOptions): MentionEditor {
       const context = findSlashContext(s.value, s.selectionStart, locale);
       if (!context) return;
       const next = applyCommand(s.value, context, command);
-      commit({ ...s, value: next.value, mentions: shiftMentions(s.value, next.value, s.mentions), selectionStart: next.caret, activeIndex: 0, picked: command });
+      commit({
+        ...s,
+        value: next.value,
+        mentions: shiftMentions(s.value, next.value, s.mentions),
+        selectionStart: next.caret,
+        activeIndex: 0,
+        picked: command,
+      });
       placeCaret(next.caret);
       latest.current.onUserChange?.(next.value);
     },
@@ -213,7 +262,10 @@ export function useMentionEditor(options: MentionEditorOptions): MentionEditor {
         latest.current.onSubmit();
         return;
       }
-      const mark = (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey ? FORMAT_MARKS[event.key.toLowerCase()] : undefined;
+      const mark =
+        (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey
+          ? FORMAT_MARKS[event.key.toLowerCase()]
+          : undefined;
       if (mark) {
         event.preventDefault();
         const s = stateRef.current;
@@ -224,14 +276,32 @@ export function useMentionEditor(options: MentionEditorOptions): MentionEditor {
         latest.current.onUserChange?.(next.value);
       }
     },
-    [commandList, suggestions, state.activeIndex, applyCommandSuggestion, applySuggestion, hideSuggestions, commit, placeCaret],
+    [
+      commandList,
+      suggestions,
+      state.activeIndex,
+      applyCommandSuggestion,
+      applySuggestion,
+      hideSuggestions,
+      commit,
+      placeCaret,
+    ],
   );
 
-  const resetDraft = useCallback(() => setState({ value: '', mentions: [], selectionStart: -1, activeIndex: 0, picked: null }), []);
+  const resetDraft = useCallback(
+    () => setState({ value: '', mentions: [], selectionStart: -1, activeIndex: 0, picked: null }),
+    [],
+  );
 
   const setDraftValue = useCallback(
     (value: string, caret?: number) => {
-      setState((s) => ({ ...s, value, mentions: shiftMentions(s.value, value, s.mentions), selectionStart: -1, activeIndex: 0 }));
+      setState((s) => ({
+        ...s,
+        value,
+        mentions: shiftMentions(s.value, value, s.mentions),
+        selectionStart: -1,
+        activeIndex: 0,
+      }));
       if (caret !== undefined) placeCaret(caret);
     },
     [placeCaret],
@@ -250,9 +320,19 @@ export function useMentionEditor(options: MentionEditorOptions): MentionEditor {
       const s = stateRef.current;
       const node = textareaRef.current;
       // A text area keeps its caret while a picker holds the focus.
-      const at = node ? (node.selectionStart ?? s.value.length) : s.selectionStart >= 0 ? s.selectionStart : s.value.length;
+      const at = node
+        ? (node.selectionStart ?? s.value.length)
+        : s.selectionStart >= 0
+          ? s.selectionStart
+          : s.value.length;
       const value = s.value.slice(0, at) + text + s.value.slice(at);
-      commit({ ...s, value, mentions: shiftMentions(s.value, value, s.mentions), selectionStart: at + text.length, activeIndex: 0 });
+      commit({
+        ...s,
+        value,
+        mentions: shiftMentions(s.value, value, s.mentions),
+        selectionStart: at + text.length,
+        activeIndex: 0,
+      });
       placeCaret(at + text.length);
       latest.current.onUserChange?.(value);
     },

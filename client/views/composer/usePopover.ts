@@ -6,7 +6,11 @@ import { useModalFocus } from '../ui/focus';
 
 const MENU_ITEMS = ':scope > [role^="menuitem"]:not([disabled])';
 
-export function usePopoverDismiss(open: boolean, refs: readonly RefObject<HTMLElement | null>[], onClose: () => void): void {
+export function usePopoverDismiss(
+  open: boolean,
+  refs: readonly RefObject<HTMLElement | null>[],
+  onClose: () => void,
+): void {
   useModalFocus(refs[0], open, onClose);
   useEffect(() => {
     if (!open) return;
@@ -22,7 +26,15 @@ export function usePopoverDismiss(open: boolean, refs: readonly RefObject<HTMLEl
       if (items.length === 0) return;
       const index = items.indexOf(popover.ownerDocument.activeElement as HTMLElement);
       const next =
-        event.key === 'ArrowDown' ? (index + 1) % items.length : event.key === 'ArrowUp' ? (index - 1 + items.length) % items.length : event.key === 'Home' ? 0 : event.key === 'End' ? items.length - 1 : -1;
+        event.key === 'ArrowDown'
+          ? (index + 1) % items.length
+          : event.key === 'ArrowUp'
+            ? (index - 1 + items.length) % items.length
+            : event.key === 'Home'
+              ? 0
+              : event.key === 'End'
+                ? items.length - 1
+                : -1;
       if (next === -1) return;
       event.preventDefault();
       items[next].focus();

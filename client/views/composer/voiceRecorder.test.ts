@@ -17,7 +17,9 @@ describe('voice recorder', () => {
     const files: File[] = [];
     const recorder = new VoiceRecorder({ onFile: (f) => files.push(f) }, env);
     expect(await recorder.start()).toBeNull();
-    expect(constraints[0]).toEqual({ audio: { echoCancellation: true, noiseSuppression: true, autoGainControl: true } });
+    expect(constraints[0]).toEqual({
+      audio: { echoCancellation: true, noiseSuppression: true, autoGainControl: true },
+    });
     expect(recorders[0]!.timeslice).toBe(250);
     recorder.stop();
     expect(mic.stops.count).toBe(1);

@@ -74,7 +74,9 @@ export class VoiceRecorder {
     if (!mimeType) return 'unsupported';
     let stream: MediaStream;
     try {
-      stream = await this.env.getUserMedia({ audio: { echoCancellation: true, noiseSuppression: true, autoGainControl: true } });
+      stream = await this.env.getUserMedia({
+        audio: { echoCancellation: true, noiseSuppression: true, autoGainControl: true },
+      });
     } catch {
       return 'permission';
     }
@@ -166,7 +168,8 @@ export class VoiceRecorder {
     if (this.keep && !this.disposed && chunks.length > 0) {
       const type = this.mimeType.split(';')[0]!;
       const blob = new Blob(chunks, { type });
-      if (blob.size > 0) this.callbacks.onFile(new File([blob], voiceFileName(this.mimeType, this.env.now()), { type }));
+      if (blob.size > 0)
+        this.callbacks.onFile(new File([blob], voiceFileName(this.mimeType, this.env.now()), { type }));
     }
     this.callbacks.onEnd?.();
   }

@@ -2,7 +2,16 @@
 // that has the focus on open, a strip of categories, a skin tone chooser and a grid that draws only
 // the rows in view. Recently used emoji come first. It floats beside its opener inside the window,
 // closes on Escape or a press outside and gives the focus back.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type RefObject } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent as ReactKeyboardEvent,
+  type RefObject,
+} from 'react';
 import { createPortal } from 'react-dom';
 import { useShallow } from 'zustand/react/shallow';
 import { translateIn, useTranslation } from '../../i18n';
@@ -35,7 +44,8 @@ export interface CustomPickerEmoji {
   title?: string;
 }
 
-export type PickerCustomSection = { status: 'loading' | 'empty' } | { status: 'ready'; emoji: readonly CustomPickerEmoji[] };
+export type PickerCustomSection =
+  { status: 'loading' | 'empty' } | { status: 'ready'; emoji: readonly CustomPickerEmoji[] };
 
 export type EmojiPick = { kind: 'unicode'; emoji: string } | { kind: 'custom'; emoji: CustomPickerEmoji };
 
@@ -89,7 +99,11 @@ const CATEGORY_ICONS: Record<SectionId, string> = {
 };
 
 /** Where the picker goes: above the opener when it fits there, else below, always inside the window. */
-export function placePicker(anchor: { top: number; bottom: number; left: number; right: number }, viewport: { width: number; height: number }, align: 'start' | 'end') {
+export function placePicker(
+  anchor: { top: number; bottom: number; left: number; right: number },
+  viewport: { width: number; height: number },
+  align: 'start' | 'end',
+) {
   const width = Math.min(WIDTH, viewport.width - 2 * MARGIN);
   const height = Math.min(HEIGHT, viewport.height - 2 * MARGIN);
   const above = anchor.top - MARGIN;
@@ -101,14 +115,28 @@ export function placePicker(anchor: { top: number; bottom: number; left: number;
   return { top, left, width, height };
 }
 
-export function EmojiPicker({ anchor, align = 'end', label, onPick, onClose, itemLabel, custom, starter }: EmojiPickerProps) {
+export function EmojiPicker({
+  anchor,
+  align = 'end',
+  label,
+  onPick,
+  onClose,
+  itemLabel,
+  custom,
+  starter,
+}: EmojiPickerProps) {
   const { t } = useTranslation();
   const ref = useRef<HTMLDivElement>(null);
   const gridRef = useRef<HTMLDivElement>(null);
   const searchRef = useRef<HTMLInputElement>(null);
   usePopoverDismiss(true, [ref, anchor], onClose);
   const { catalog, status, skinTone, recent } = useEmojiStore(
-    useShallow((state) => ({ catalog: state.catalog, status: state.catalogStatus, skinTone: state.skinTone, recent: state.recent })),
+    useShallow((state) => ({
+      catalog: state.catalog,
+      status: state.catalogStatus,
+      skinTone: state.skinTone,
+      recent: state.recent,
+    })),
   );
   const [query, setQuery] = useState('');
   const [tonesOpen, setTonesOpen] = useState(false);
@@ -116,7 +144,13 @@ export function EmojiPicker({ anchor, align = 'end', label, onPick, onClose, ite
   const [focusRequest, setFocusRequest] = useState(0);
   const [scrollTop, setScrollTop] = useState(0);
   const [gridSize, setGridSize] = useState({ width: WIDTH - 16, height: 300 });
-  const [place, setPlace] = useState(() => placePicker({ top: 0, bottom: 0, left: 0, right: 0 }, { width: window.innerWidth, height: window.innerHeight }, align));
+  const [place, setPlace] = useState(() =>
+    placePicker(
+      { top: 0, bottom: 0, left: 0, right: 0 },
+      { width: window.innerWidth, height: window.innerHeight },
+      align,
+    ),
+  );
 
   useEffect(() => prepareEmojiPicker(), []);
 
@@ -139,7 +173,8 @@ export function EmojiPicker({ anchor, align = 'end', label, onPick, onClose, ite
     // Until it has a size (or where nothing is laid out) the picker's own size stands in.
     const measure = () => {
       const { clientWidth: width, clientHeight: height } = grid;
-      if (width > 0 && height > 0) setGridSize((old) => (old.width === width && old.height === height ? old : { width, height }));
+      if (width > 0 && height > 0)
+        setGridSize((old) => (old.width === width && old.height === height ? old : { width, height }));
     };
     measure();
     if (typeof ResizeObserver === 'undefined') return;
@@ -168,27 +203,42 @@ export function EmojiPicker({ anchor, align = 'end', label, onPick, onClose, ite
       return { kind: 'unicode', emoji: displayEmoji(catalog, emoji, skinTone), name: entry?.name ?? emoji };
     };
     if (trimmed) {
-      const found: Item[] = catalog ? searchEmoji(catalog.entries, trimmed, categoryNames).map((entry) => ({ kind: 'unicode', emoji: withSkinTone(entry, skinTone), name: entry.name })) : [];
+      const found: Item[] = catalog
+        ? searchEmoji(catalog.entries, trimmed, categoryNames).map((entry) => ({
+            kind: 'unicode',
+            emoji: withSkinTone(entry, skinTone),
+            name: entry.name,
+          }))
+        : [];
       if (custom?.section.status === 'ready') {
         const folded = foldForSearch(trimmed);
-        for (const emoji of custom.section.emoji) if (foldForSearch(emoji.name).includes(folded)) found.push({ kind: 'custom', emoji });
+        for (const emoji of custom.section.emoji)
+          if (foldForSearch(emoji.name).includes(folded)) found.push({ kind: 'custom', emoji });
       }
       list.push({ id: 'results', title: t('chat.emojiPicker.results'), items: found });
       return list;
     }
     if (recent.length > 0) list.push({ id: 'recent', title: t('chat.emojiPicker.recent'), items: recent.map(unicode) });
-    else if (starter?.length) list.push({ id: 'starter', title: t('chat.emojiPicker.starter'), items: starter.map(unicode) });
+    else if (starter?.length)
+      list.push({ id: 'starter', title: t('chat.emojiPicker.starter'), items: starter.map(unicode) });
     if (custom) {
       const section = custom.section;
       list.push(
         section.status === 'ready'
           ? { id: 'custom', title: custom.title, items: section.emoji.map((emoji) => ({ kind: 'custom', emoji })) }
-          : { id: 'custom', title: custom.title, items: [], note: section.status === 'loading' ? custom.loadingText : custom.emptyText },
+          : {
+              id: 'custom',
+              title: custom.title,
+              items: [],
+              note: section.status === 'loading' ? custom.loadingText : custom.emptyText,
+            },
       );
     }
     if (catalog) {
       for (const category of EMOJI_CATEGORIES) {
-        const items = catalog.entries.filter((entry) => entry.category === category.id).map((entry): Item => ({ kind: 'unicode', emoji: withSkinTone(entry, skinTone), name: entry.name }));
+        const items = catalog.entries
+          .filter((entry) => entry.category === category.id)
+          .map((entry): Item => ({ kind: 'unicode', emoji: withSkinTone(entry, skinTone), name: entry.name }));
         list.push({ id: category.id, title: t(`chat.emojiPicker.category.${category.id}`), items });
       }
     }
@@ -204,7 +254,9 @@ export function EmojiPicker({ anchor, align = 'end', label, onPick, onClose, ite
       columns,
       !query.trim(),
     );
-    return laid.map((row): GridRow => (row.kind === 'items' && sections[row.section].note ? { ...row, count: 0 } : row));
+    return laid.map((row): GridRow =>
+      row.kind === 'items' && sections[row.section].note ? { ...row, count: 0 } : row,
+    );
   }, [sections, columns, query]);
   const offsets = useMemo(() => {
     const out: number[] = [];
@@ -276,7 +328,10 @@ export function EmojiPicker({ anchor, align = 'end', label, onPick, onClose, ite
     const target = event.target as HTMLElement;
     const index = Number(target.dataset.index);
     if (!Number.isInteger(index) || event.ctrlKey || event.altKey || event.metaKey) return;
-    if (event.key === 'ArrowUp' && rowOfItem(itemRows, index) === itemRows.findIndex((row) => row.kind === 'items' && row.count > 0)) {
+    if (
+      event.key === 'ArrowUp' &&
+      rowOfItem(itemRows, index) === itemRows.findIndex((row) => row.kind === 'items' && row.count > 0)
+    ) {
       event.preventDefault();
       searchRef.current?.focus();
       return;
@@ -318,7 +373,8 @@ export function EmojiPicker({ anchor, align = 'end', label, onPick, onClose, ite
 
   const visibleRows: number[] = [];
   for (let index = 0; index < rows.length; index++) {
-    if (offsets[index + 1] >= scrollTop - OVERSCAN && offsets[index] <= scrollTop + gridSize.height + OVERSCAN) visibleRows.push(index);
+    if (offsets[index + 1] >= scrollTop - OVERSCAN && offsets[index] <= scrollTop + gridSize.height + OVERSCAN)
+      visibleRows.push(index);
   }
 
   const labelOf = (item: Item) => (item.kind === 'unicode' ? item.name : item.emoji.name);
@@ -327,7 +383,11 @@ export function EmojiPicker({ anchor, align = 'end', label, onPick, onClose, ite
     status === 'error' && !catalog ? (
       <div className="emoji-picker__state is-error" role="alert">
         <p>{t('chat.emojiPicker.loadFailed')}</p>
-        <button type="button" className="emoji-picker__retry" onClick={() => void loadEmojiCatalog().catch(() => undefined)}>
+        <button
+          type="button"
+          className="emoji-picker__retry"
+          onClick={() => void loadEmojiCatalog().catch(() => undefined)}
+        >
           {t('common.retry')}
         </button>
       </div>
@@ -407,7 +467,9 @@ export function EmojiPicker({ anchor, align = 'end', label, onPick, onClose, ite
             <button
               key={section.id}
               type="button"
-              className={['emoji-picker__category', index === currentSection ? 'is-current' : ''].filter(Boolean).join(' ')}
+              className={['emoji-picker__category', index === currentSection ? 'is-current' : '']
+                .filter(Boolean)
+                .join(' ')}
               aria-label={section.title}
               aria-pressed={index === currentSection}
               title={section.title}
@@ -427,7 +489,14 @@ export function EmojiPicker({ anchor, align = 'end', label, onPick, onClose, ite
         </div>
       ) : null}
       {body}
-      <div ref={gridRef} className="emoji-picker__grid" role="group" aria-label={label} onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)} onKeyDown={onGridKey}>
+      <div
+        ref={gridRef}
+        className="emoji-picker__grid"
+        role="group"
+        aria-label={label}
+        onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}
+        onKeyDown={onGridKey}
+      >
         <div className="emoji-picker__canvas" style={{ height: offsets[offsets.length - 1] }}>
           {visibleRows.map((rowIndex) => {
             const row = itemRows[rowIndex];
@@ -448,7 +517,11 @@ export function EmojiPicker({ anchor, align = 'end', label, onPick, onClose, ite
               );
             }
             return (
-              <div key={`r${row.start}`} className="emoji-picker__row" style={{ ...style, gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}>
+              <div
+                key={`r${row.start}`}
+                className="emoji-picker__row"
+                style={{ ...style, gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}
+              >
                 {items.slice(row.start, row.start + row.count).map((item, offset) => {
                   const index = row.start + offset;
                   const name = labelOf(item);
@@ -457,14 +530,20 @@ export function EmojiPicker({ anchor, align = 'end', label, onPick, onClose, ite
                       key={item.kind === 'unicode' ? `u${index}` : `c${item.emoji.id}`}
                       type="button"
                       data-index={index}
-                      className={['emoji-picker__item', item.kind === 'custom' ? 'is-custom' : ''].filter(Boolean).join(' ')}
+                      className={['emoji-picker__item', item.kind === 'custom' ? 'is-custom' : '']
+                        .filter(Boolean)
+                        .join(' ')}
                       tabIndex={index === activeIndex ? 0 : -1}
                       aria-label={itemLabel ? itemLabel(name) : name}
-                      title={item.kind === 'custom' ? item.emoji.title ?? name : name}
+                      title={item.kind === 'custom' ? (item.emoji.title ?? name) : name}
                       onFocus={() => setActive(index)}
                       onClick={() => pick(item)}
                     >
-                      {item.kind === 'unicode' ? item.emoji : <img src={item.emoji.imageUrl} alt="" draggable={false} />}
+                      {item.kind === 'unicode' ? (
+                        item.emoji
+                      ) : (
+                        <img src={item.emoji.imageUrl} alt="" draggable={false} />
+                      )}
                     </button>
                   );
                 })}

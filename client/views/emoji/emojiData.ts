@@ -26,7 +26,10 @@ const EMOJI_FONTS = "'Apple Color Emoji', 'Segoe UI Emoji', 'Noto Color Emoji', 
 export function supportedEmojiVersion(): number {
   let context: CanvasRenderingContext2D | null = null;
   try {
-    context = typeof document === 'undefined' ? null : document.createElement('canvas').getContext('2d', { willReadFrequently: true });
+    context =
+      typeof document === 'undefined'
+        ? null
+        : document.createElement('canvas').getContext('2d', { willReadFrequently: true });
   } catch {
     context = null;
   }
@@ -63,12 +66,11 @@ export function loadEmojiCatalog(): Promise<EmojiCatalog> {
   if (store.catalog) return Promise.resolve(store.catalog);
   if (!pending) {
     store.setCatalogStatus('loading');
-    pending = import('./emojiDataSet')
-      .then(({ default: raw }) => {
-        const catalog = buildCatalog(raw, supportedEmojiVersion());
-        useEmojiStore.getState().setCatalog(catalog);
-        return catalog;
-      });
+    pending = import('./emojiDataSet').then(({ default: raw }) => {
+      const catalog = buildCatalog(raw, supportedEmojiVersion());
+      useEmojiStore.getState().setCatalog(catalog);
+      return catalog;
+    });
     pending.catch((failure: unknown) => {
       console.warn('[app] the emoji data could not be loaded', failure);
       pending = null;

@@ -23,7 +23,12 @@ const catalog = realEmojiCatalog();
 
 await loadAllDictionaries();
 const categoryWords = foldCategoryWords(
-  new Map<EmojiCategoryId, string[]>(EMOJI_CATEGORIES.map(({ id }) => [id, [translateIn('en', `chat.emojiPicker.category.${id}`), translateIn('tr', `chat.emojiPicker.category.${id}`)]])),
+  new Map<EmojiCategoryId, string[]>(
+    EMOJI_CATEGORIES.map(({ id }) => [
+      id,
+      [translateIn('en', `chat.emojiPicker.category.${id}`), translateIn('tr', `chat.emojiPicker.category.${id}`)],
+    ]),
+  ),
 );
 
 describe('emoji search', () => {
@@ -34,7 +39,11 @@ describe('emoji search', () => {
     ['dog', ['🐕', '🐶']],
     ['+1', ['👍']],
   ])('"%s" ranks %j first', (query, first) => {
-    expect(searchEmoji(catalog.entries, query, categoryWords).slice(0, first.length).map((entry) => entry.emoji)).toEqual(first);
+    expect(
+      searchEmoji(catalog.entries, query, categoryWords)
+        .slice(0, first.length)
+        .map((entry) => entry.emoji),
+    ).toEqual(first);
   });
 
   it.each([
@@ -151,10 +160,30 @@ describe('the grid', () => {
 describe('placing the picker', () => {
   const window = { width: 900, height: 600 };
   it.each([
-    ['above an opener low in the window, its right edges lined up', { top: 560, bottom: 590, left: 700, right: 740 }, 'end', { top: 114, left: 372 }],
-    ['below an opener high in the window', { top: 40, bottom: 70, left: 100, right: 140 }, 'start', { top: 76, left: 100 }],
-    ['inside the window when the opener is near its left edge', { top: 560, bottom: 590, left: 0, right: 30 }, 'end', { top: 114, left: 8 }],
-    ['inside the window when the opener is near its right edge', { top: 300, bottom: 330, left: 880, right: 900 }, 'start', { top: 8, left: 524 }],
+    [
+      'above an opener low in the window, its right edges lined up',
+      { top: 560, bottom: 590, left: 700, right: 740 },
+      'end',
+      { top: 114, left: 372 },
+    ],
+    [
+      'below an opener high in the window',
+      { top: 40, bottom: 70, left: 100, right: 140 },
+      'start',
+      { top: 76, left: 100 },
+    ],
+    [
+      'inside the window when the opener is near its left edge',
+      { top: 560, bottom: 590, left: 0, right: 30 },
+      'end',
+      { top: 114, left: 8 },
+    ],
+    [
+      'inside the window when the opener is near its right edge',
+      { top: 300, bottom: 330, left: 880, right: 900 },
+      'start',
+      { top: 8, left: 524 },
+    ],
   ] as const)('%s', (_, anchor, align, expected) => {
     const place = placePicker(anchor, window, align);
     expect({ top: place.top, left: place.left }).toEqual(expected);
@@ -163,6 +192,11 @@ describe('placing the picker', () => {
   });
 
   it('shrinks to a window smaller than itself', () => {
-    expect(placePicker({ top: 100, bottom: 120, left: 10, right: 40 }, { width: 320, height: 300 }, 'start')).toEqual({ top: 8, left: 8, width: 304, height: 284 });
+    expect(placePicker({ top: 100, bottom: 120, left: 10, right: 40 }, { width: 320, height: 300 }, 'start')).toEqual({
+      top: 8,
+      left: 8,
+      width: 304,
+      height: 284,
+    });
   });
 });

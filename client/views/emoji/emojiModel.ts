@@ -67,14 +67,23 @@ export function baseEmoji(text: string): string {
   return tidyEmoji(text.replace(/[\u{1F3FB}-\u{1F3FF}]/gu, ''));
 }
 
-const GROUP_TO_CATEGORY = new Map<number, EmojiCategoryId>(EMOJI_CATEGORIES.map((category) => [category.group, category.id]));
+const GROUP_TO_CATEGORY = new Map<number, EmojiCategoryId>(
+  EMOJI_CATEGORIES.map((category) => [category.group, category.id]),
+);
 
 /**
  * The catalogue from the data set: entries of the known categories whose emoji version the
  * platform draws (`maxVersion`), in the data's order, with their single-tone variants.
  */
 export function buildCatalog(raw: readonly RawEmoji[], maxVersion = Number.POSITIVE_INFINITY): EmojiCatalog {
-  const sorted = raw.filter((item) => item.emoji && item.label && typeof item.group === 'number' && GROUP_TO_CATEGORY.has(item.group) && (item.version ?? 0) <= maxVersion);
+  const sorted = raw.filter(
+    (item) =>
+      item.emoji &&
+      item.label &&
+      typeof item.group === 'number' &&
+      GROUP_TO_CATEGORY.has(item.group) &&
+      (item.version ?? 0) <= maxVersion,
+  );
   sorted.sort((a, b) => (a.order ?? 0) - (b.order ?? 0));
   const entries: EmojiEntry[] = [];
   const byEmoji = new Map<string, EmojiEntry>();
@@ -83,7 +92,8 @@ export function buildCatalog(raw: readonly RawEmoji[], maxVersion = Number.POSIT
     for (const skin of item.skins ?? []) {
       const tones = Array.isArray(skin.tone) ? skin.tone : [skin.tone];
       const tone = tones[0];
-      if (!skin.emoji || typeof tone !== 'number' || tone < 1 || tone > 5 || tones.some((other) => other !== tone)) continue;
+      if (!skin.emoji || typeof tone !== 'number' || tone < 1 || tone > 5 || tones.some((other) => other !== tone))
+        continue;
       skins[tone - 1] = tidyEmoji(skin.emoji);
     }
     const tags = (item.tags ?? []).filter((tag) => typeof tag === 'string');
@@ -105,7 +115,7 @@ export function buildCatalog(raw: readonly RawEmoji[], maxVersion = Number.POSIT
 
 /** The entry's emoji in the tone, or its default form when it takes no tone. */
 export function withSkinTone(entry: Pick<EmojiEntry, 'emoji' | 'skins'>, tone: SkinTone): string {
-  return tone === 0 || !entry.skins ? entry.emoji : entry.skins[tone - 1] ?? entry.emoji;
+  return tone === 0 || !entry.skins ? entry.emoji : (entry.skins[tone - 1] ?? entry.emoji);
 }
 
 /** A tone's modifier alone, for the chooser's swatches. */
@@ -119,7 +129,11 @@ export function displayEmoji(catalog: EmojiCatalog | null, emoji: string, tone: 
   return entry ? withSkinTone(entry, tone) : emoji;
 }
 
-function wordScore(entry: EmojiEntry, word: string, categoryWords: ReadonlyMap<EmojiCategoryId, readonly string[]>): number {
+function wordScore(
+  entry: EmojiEntry,
+  word: string,
+  categoryWords: ReadonlyMap<EmojiCategoryId, readonly string[]>,
+): number {
   const name = entry.foldedName;
   if (name === word) return 100;
   if (name.startsWith(word)) return 80;
@@ -137,7 +151,11 @@ function wordScore(entry: EmojiEntry, word: string, categoryWords: ReadonlyMap<E
  * with it, a name containing it, and last a category whose name (in either language) has a word
  * starting with it. Ties keep the data's order. Case, accents and the Turkish i do not matter.
  */
-export function searchEmoji(entries: readonly EmojiEntry[], query: string, categoryWords: ReadonlyMap<EmojiCategoryId, readonly string[]> = new Map()): EmojiEntry[] {
+export function searchEmoji(
+  entries: readonly EmojiEntry[],
+  query: string,
+  categoryWords: ReadonlyMap<EmojiCategoryId, readonly string[]> = new Map(),
+): EmojiEntry[] {
   const words = queryWords(query);
   if (words.length === 0) return [];
   const scored: { entry: EmojiEntry; score: number; index: number }[] = [];
@@ -155,9 +173,19 @@ export function searchEmoji(entries: readonly EmojiEntry[], query: string, categ
 }
 
 /** The folded words of each category's names, for matching a query against them. */
-export function foldCategoryWords(names: ReadonlyMap<EmojiCategoryId, readonly string[]>): Map<EmojiCategoryId, string[]> {
+export function foldCategoryWords(
+  names: ReadonlyMap<EmojiCategoryId, readonly string[]>,
+): Map<EmojiCategoryId, string[]> {
   const folded = new Map<EmojiCategoryId, string[]>();
-  for (const [id, list] of names) folded.set(id, list.flatMap((name) => foldForSearch(name).split(/[\s&,]+/u).filter(Boolean)));
+  for (const [id, list] of names)
+    folded.set(
+      id,
+      list.flatMap((name) =>
+        foldForSearch(name)
+          .split(/[\s&,]+/u)
+          .filter(Boolean),
+      ),
+    );
   return folded;
 }
 
@@ -189,7 +217,8 @@ export function repairRecentEmoji(value: unknown, max = RECENT_EMOJI_MAX): strin
 // ---------------------------------------------------------------- grid
 
 /** A row of the picker's grid: a section heading, or up to `columns` items from `start`. */
-export type GridRow = { kind: 'heading'; section: number } | { kind: 'items'; section: number; start: number; count: number };
+export type GridRow =
+  { kind: 'heading'; section: number } | { kind: 'items'; section: number; start: number; count: number };
 
 /** Lays sections of `sizes` items out in rows of `columns`; item indices run across all sections. */
 export function layoutGrid(sizes: readonly number[], columns: number, headings = true): GridRow[] {
@@ -199,7 +228,8 @@ export function layoutGrid(sizes: readonly number[], columns: number, headings =
   sizes.forEach((size, section) => {
     if (size === 0) return;
     if (headings) rows.push({ kind: 'heading', section });
-    for (let offset = 0; offset < size; offset += width) rows.push({ kind: 'items', section, start: start + offset, count: Math.min(width, size - offset) });
+    for (let offset = 0; offset < size; offset += width)
+      rows.push({ kind: 'items', section, start: start + offset, count: Math.min(width, size - offset) });
     start += size;
   });
   return rows;
@@ -216,7 +246,9 @@ export function rowOfItem(rows: readonly GridRow[], index: number): number {
  * Home and End to the first and last item. Null for other keys; the same index at an edge.
  */
 export function moveInGrid(rows: readonly GridRow[], index: number, key: string): number | null {
-  const itemRows = rows.filter((row): row is Extract<GridRow, { kind: 'items' }> => row.kind === 'items' && row.count > 0);
+  const itemRows = rows.filter(
+    (row): row is Extract<GridRow, { kind: 'items' }> => row.kind === 'items' && row.count > 0,
+  );
   if (itemRows.length === 0) return null;
   const last = itemRows[itemRows.length - 1];
   const total = last.start + last.count;

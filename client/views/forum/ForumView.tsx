@@ -14,7 +14,19 @@ import { useThreadStore, type ThreadItem } from '../../stores/threadStore';
 import { error as errorToast } from '../../stores/toastStore';
 import { Button } from '../ui';
 import { ThreadPanel } from '../threads/ThreadPanel';
-import { canCreatePost, needsTag, POST_TITLE_LIMIT, postExcerpt, postTagLabel, postTime, prependPost, tagLabel, tagsOfPost, toggleTag, type PostDraft } from './forumModel';
+import {
+  canCreatePost,
+  needsTag,
+  POST_TITLE_LIMIT,
+  postExcerpt,
+  postTagLabel,
+  postTime,
+  prependPost,
+  tagLabel,
+  tagsOfPost,
+  toggleTag,
+  type PostDraft,
+} from './forumModel';
 import '../chat/chat.css';
 import './forum.css';
 
@@ -29,7 +41,9 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
   const { t, locale } = useTranslation();
   const revision = useForumRevisionStore((state) => state.revisionByChannel[channel.id] ?? 0);
   const serverMembers = useServerStore((state) => state.members[channel.serverId]);
-  const serverMemberCount = useServerStore((state) => state.servers.find((server) => server.id === channel.serverId)?.memberCount ?? 0);
+  const serverMemberCount = useServerStore(
+    (state) => state.servers.find((server) => server.id === channel.serverId)?.memberCount ?? 0,
+  );
   const activeThreadId = useThreadStore((state) => state.activeThreadId);
   const [tagId, setTagId] = useState<string | null>(null);
   const [list, setList] = useState<ForumPostList | null>(null);
@@ -42,7 +56,9 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
   const titleId = useId();
   // Posts whose thread left the store (deleted, or archived) leave the list at once; the ids ever
   // seen in the store tell them from posts the store never held.
-  const storedIds = useThreadStore(useShallow((state) => (state.threadsByChannel[channel.id] ?? []).map((thread) => thread.id)));
+  const storedIds = useThreadStore(
+    useShallow((state) => (state.threadsByChannel[channel.id] ?? []).map((thread) => thread.id)),
+  );
   const seenIds = useRef(new Set<string>());
 
   useEffect(() => {
@@ -64,7 +80,10 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
           guidelines: typeof answer?.guidelines === 'string' ? answer.guidelines : null,
           requireTagOnPost: answer?.requireTagOnPost === true,
         });
-        if (tagId === null) useThreadStore.getState().setThreads(channel.id, posts.map((post) => post.thread as ThreadItem).filter(Boolean));
+        if (tagId === null)
+          useThreadStore
+            .getState()
+            .setThreads(channel.id, posts.map((post) => post.thread as ThreadItem).filter(Boolean));
       })
       .catch((failure: unknown) => {
         if (mine === request.current) errorToast(describeApiError(failure, 'forum.error.loadFailed'));
@@ -89,7 +108,11 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
     if (!ready || creating) return;
     setCreating(true);
     try {
-      const post = await forumApi.createPost(channel.id, { name: draft.title.trim(), content: draft.content.trim(), tagIds: draft.tagIds });
+      const post = await forumApi.createPost(channel.id, {
+        name: draft.title.trim(),
+        content: draft.content.trim(),
+        tagIds: draft.tagIds,
+      });
       setList((current) => (current ? { ...current, posts: prependPost(current.posts, post) } : current));
       if (post.thread) {
         useThreadStore.getState().upsertThread(post.thread as ThreadItem);
@@ -105,7 +128,8 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
   };
 
   const authorOf = (post: ForumPost): string => {
-    if (typeof post.authorDisplayName === 'string' && post.authorDisplayName.trim() !== '') return post.authorDisplayName;
+    if (typeof post.authorDisplayName === 'string' && post.authorDisplayName.trim() !== '')
+      return post.authorDisplayName;
     const member = serverMembers?.find((candidate) => candidate.userId === post.authorId);
     return member ? getMemberLabel(member) : '';
   };
@@ -113,7 +137,9 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
   const posts = useMemo(() => {
     for (const id of storedIds) seenIds.current.add(id);
     const stored = new Set(storedIds);
-    return (list?.posts ?? []).filter((post) => !post.thread || stored.has(post.thread.id) || !seenIds.current.has(post.thread.id));
+    return (list?.posts ?? []).filter(
+      (post) => !post.thread || stored.has(post.thread.id) || !seenIds.current.has(post.thread.id),
+    );
   }, [list, storedIds]);
   const members = memberCount ?? serverMemberCount;
 
@@ -128,7 +154,12 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
           <p className="channel-view__topic">{channel.topic?.trim() || t('forum.subtitle')}</p>
         </div>
         <div className="channel-view__tools">
-          <Button variant={composing ? 'secondary' : 'primary'} size="s" aria-expanded={composing} onClick={() => setComposing((open) => !open)}>
+          <Button
+            variant={composing ? 'secondary' : 'primary'}
+            size="s"
+            aria-expanded={composing}
+            onClick={() => setComposing((open) => !open)}
+          >
             {t('forum.newPost')}
           </Button>
           <span className="channel-view__members">{t('common.membersCount', { count: members })}</span>
@@ -156,7 +187,9 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
                 placeholder={t('forum.titlePlaceholder')}
                 aria-label={t('forum.titlePlaceholder')}
                 disabled={creating}
-                onChange={(event) => setDraft((current) => ({ ...current, title: event.target.value.slice(0, POST_TITLE_LIMIT) }))}
+                onChange={(event) =>
+                  setDraft((current) => ({ ...current, title: event.target.value.slice(0, POST_TITLE_LIMIT) }))
+                }
               />
               <textarea
                 className="chat-field__input forum-new-post__content"
@@ -179,7 +212,9 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
                         className={['chip', 'thread-chip', picked ? 'is-selected' : ''].filter(Boolean).join(' ')}
                         aria-pressed={picked}
                         disabled={creating}
-                        onClick={() => setDraft((current) => ({ ...current, tagIds: toggleTag(current.tagIds, tag.id) }))}
+                        onClick={() =>
+                          setDraft((current) => ({ ...current, tagIds: toggleTag(current.tagIds, tag.id) }))
+                        }
                       >
                         {tagLabel(tag)}
                       </button>
@@ -198,7 +233,13 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
                 >
                   {t('common.cancel')}
                 </Button>
-                <Button type="submit" variant="primary" disabled={!ready} busy={creating} busyLabel={t('common.creating')}>
+                <Button
+                  type="submit"
+                  variant="primary"
+                  disabled={!ready}
+                  busy={creating}
+                  busyLabel={t('common.creating')}
+                >
                   {t('forum.create')}
                 </Button>
               </div>
@@ -206,7 +247,12 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
           ) : null}
           {tags.length > 0 ? (
             <div className="forum-filter" role="group" aria-label={t('forum.filterLabel')}>
-              <button type="button" className={['chip', 'thread-chip', tagId === null ? 'is-selected' : ''].filter(Boolean).join(' ')} aria-pressed={tagId === null} onClick={() => setTagId(null)}>
+              <button
+                type="button"
+                className={['chip', 'thread-chip', tagId === null ? 'is-selected' : ''].filter(Boolean).join(' ')}
+                aria-pressed={tagId === null}
+                onClick={() => setTagId(null)}
+              >
                 {t('forum.allTags')}
               </button>
               {tags.map((tag) => (
@@ -234,7 +280,9 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
                   <li key={thread?.id ?? String(post.id)}>
                     <button
                       type="button"
-                      className={['forum-post-card', thread?.id === activeThreadId ? 'is-open' : ''].filter(Boolean).join(' ')}
+                      className={['forum-post-card', thread?.id === activeThreadId ? 'is-open' : '']
+                        .filter(Boolean)
+                        .join(' ')}
                       data-thread-id={thread?.id}
                       onClick={() => thread && useThreadStore.getState().setActiveThread(thread.id)}
                     >
@@ -245,7 +293,9 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
                       {postExcerpt(post) ? <span className="forum-post-card__excerpt">{postExcerpt(post)}</span> : null}
                       <span className="forum-post-card__foot">
                         {author ? <span className="forum-post-card__author">{author}</span> : null}
-                        <span className="forum-post-card__count">{t('threads.messageCount', { count: thread?.messageCount ?? 0 })}</span>
+                        <span className="forum-post-card__count">
+                          {t('threads.messageCount', { count: thread?.messageCount ?? 0 })}
+                        </span>
                         {tagsOfPost(post, tags).map((tag) => (
                           <span key={tag.id} className="ui-tag forum-post-card__tag">
                             {postTagLabel(tag)}
@@ -259,7 +309,14 @@ export function ForumView({ channel, memberCount }: ForumViewProps) {
             </ul>
           )}
         </div>
-        {activeThreadId !== null ? <ThreadPanel key={activeThreadId} threadId={activeThreadId} parentChannelId={channel.id} serverId={channel.serverId} /> : null}
+        {activeThreadId !== null ? (
+          <ThreadPanel
+            key={activeThreadId}
+            threadId={activeThreadId}
+            parentChannelId={channel.id}
+            serverId={channel.serverId}
+          />
+        ) : null}
       </div>
     </section>
   );

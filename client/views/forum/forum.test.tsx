@@ -8,7 +8,10 @@ import { findChannel, showServer, signInToLounge, useTestService } from '../../t
 import { toggleTag } from './forumModel';
 import { ForumView } from './ForumView';
 
-vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import('../../test/chatHubStub')).hubGroups }));
+vi.mock('../../realtime/chatHub', async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  ...(await import('../../test/chatHubStub')).hubGroups,
+}));
 
 const svc = useTestService({ resetEachTest: false });
 let token: string;
@@ -21,11 +24,23 @@ beforeAll(async () => {
   ({ token, lounge, channels } = await signInToLounge(svc));
   ideas = findChannel(channels, 'ideas');
   showServer(lounge, channels);
-  for (const [name, emoji] of [['Bug', '🐞'], ['Feature', null], ['Design', '🎨'], ['Audio', null], ['Video', null], ['Docs', null]] as const) {
+  for (const [name, emoji] of [
+    ['Bug', '🐞'],
+    ['Feature', null],
+    ['Design', '🎨'],
+    ['Audio', null],
+    ['Video', null],
+    ['Docs', null],
+  ] as const) {
     const { data } = await svc.call('POST', `/api/channels/${ideas.id}/forum/tags`, { name, emoji }, token);
     tags.push(data as ForumTag);
   }
-  await svc.call('PATCH', `/api/channels/${ideas.id}/forum/settings`, { requireTagOnPost: true, guidelines: 'One idea per post.' }, token);
+  await svc.call(
+    'PATCH',
+    `/api/channels/${ideas.id}/forum/settings`,
+    { requireTagOnPost: true, guidelines: 'One idea per post.' },
+    token,
+  );
 });
 
 afterEach(() => {
@@ -100,16 +115,30 @@ describe('forum view', () => {
     const mert = await svc.signIn('mert');
     await svc.signIn('deniz');
     const design = tags.find((tag) => tag.name === 'Design')!;
-    await svc.call('POST', `/api/channels/${ideas.id}/forum/posts`, { name: 'Softer icons', content: 'Rounder corners.', tagIds: [design.id] }, mert);
+    await svc.call(
+      'POST',
+      `/api/channels/${ideas.id}/forum/posts`,
+      { name: 'Softer icons', content: 'Rounder corners.', tagIds: [design.id] },
+      mert,
+    );
     render(<ForumView channel={ideas} />);
     await screen.findByText('Softer icons');
 
-    fireEvent.click(within(screen.getByRole('group', { name: 'Filter posts by tag' })).getByRole('button', { name: '🐞 Bug' }));
+    fireEvent.click(
+      within(screen.getByRole('group', { name: 'Filter posts by tag' })).getByRole('button', { name: '🐞 Bug' }),
+    );
     await waitFor(() => expect(screen.queryByText('Softer icons')).toBeNull());
-    fireEvent.click(within(screen.getByRole('group', { name: 'Filter posts by tag' })).getByRole('button', { name: 'All' }));
+    fireEvent.click(
+      within(screen.getByRole('group', { name: 'Filter posts by tag' })).getByRole('button', { name: 'All' }),
+    );
     await screen.findByText('Softer icons');
 
-    await svc.call('POST', `/api/channels/${ideas.id}/forum/posts`, { name: 'Keyboard shortcuts list', content: 'A cheat sheet.', tagIds: [design.id] }, mert);
+    await svc.call(
+      'POST',
+      `/api/channels/${ideas.id}/forum/posts`,
+      { name: 'Keyboard shortcuts list', content: 'A cheat sheet.', tagIds: [design.id] },
+      mert,
+    );
     expect(screen.queryByText('Keyboard shortcuts list')).toBeNull();
     useForumRevisionStore.getState().bumpChannel(ideas.id);
     await screen.findByText('Keyboard shortcuts list');

@@ -41,7 +41,11 @@ export function postTagLabel(tag: Pick<ForumTag, 'name' | 'emoji'>): string {
 export function tagsOfPost(post: ForumPost, available: readonly ForumTag[]): ForumTag[] {
   if (Array.isArray(post.tags)) return (post.tags as ForumTag[]).filter((tag) => tag && typeof tag.name === 'string');
   const threadTags = (post.thread as { tagIds?: unknown } | undefined)?.tagIds;
-  const ids = Array.isArray(post.tagIds) ? (post.tagIds as string[]) : Array.isArray(threadTags) ? (threadTags as string[]) : [];
+  const ids = Array.isArray(post.tagIds)
+    ? (post.tagIds as string[])
+    : Array.isArray(threadTags)
+      ? (threadTags as string[])
+      : [];
   return ids.map((id) => available.find((tag) => tag.id === id)).filter((tag): tag is ForumTag => tag !== undefined);
 }
 

@@ -60,20 +60,37 @@ export function ConversationList() {
           <span className="ui-kicker home-kicker">{t('social.inbox.kicker')}</span>
           <h2 className="home-head__title">{t('social.inbox.title')}</h2>
           <p className="home-head__subtitle">
-            {conversations.length > 0 ? t('social.inbox.subtitle', { count: conversations.length, activeCount }) : t('social.inbox.emptySubtitle')}
+            {conversations.length > 0
+              ? t('social.inbox.subtitle', { count: conversations.length, activeCount })
+              : t('social.inbox.emptySubtitle')}
           </p>
         </div>
-        <IconButton label={t('social.actions.createGroup')} className="conversation-list__create" onClick={openGroupDialog}>
+        <IconButton
+          label={t('social.actions.createGroup')}
+          className="conversation-list__create"
+          onClick={openGroupDialog}
+        >
           <svg viewBox="0 0 24 24" width="18" height="18" aria-hidden="true">
             <path d="M12 5v14M5 12h14" stroke="currentColor" strokeWidth="2" strokeLinecap="round" fill="none" />
           </svg>
         </IconButton>
       </header>
       <div className="conversation-list__tools">
-        <HomeSearchInput placeholder={t('social.inbox.searchPlaceholder')} label={t('social.inbox.searchAria')} value={query} onChange={setQuery} />
+        <HomeSearchInput
+          placeholder={t('social.inbox.searchPlaceholder')}
+          label={t('social.inbox.searchAria')}
+          value={query}
+          onChange={setQuery}
+        />
         <div className="home-filters" role="group" aria-label={t('social.inbox.title')}>
           {FILTERS.map((entry) => (
-            <button key={entry} type="button" className={`home-filter${filter === entry ? ' is-active' : ''}`} aria-pressed={filter === entry} onClick={() => setFilter(entry)}>
+            <button
+              key={entry}
+              type="button"
+              className={`home-filter${filter === entry ? ' is-active' : ''}`}
+              aria-pressed={filter === entry}
+              onClick={() => setFilter(entry)}
+            >
               {t(`social.inbox.filter.${entry}`)}
             </button>
           ))}
@@ -95,8 +112,12 @@ export function ConversationList() {
       </ul>
       {shown.length === 0 && !showDraft ? (
         <div className="empty-panel is-compact conversation-list__empty">
-          <h3 className="empty-panel__title">{conversations.length === 0 ? t('social.inbox.noConversationsTitle') : t('social.inbox.noResultsTitle')}</h3>
-          <p className="empty-panel__body">{conversations.length === 0 ? t('social.inbox.noConversationsBody') : t('social.inbox.noResultsBody')}</p>
+          <h3 className="empty-panel__title">
+            {conversations.length === 0 ? t('social.inbox.noConversationsTitle') : t('social.inbox.noResultsTitle')}
+          </h3>
+          <p className="empty-panel__body">
+            {conversations.length === 0 ? t('social.inbox.noConversationsBody') : t('social.inbox.noResultsBody')}
+          </p>
         </div>
       ) : null}
     </nav>
@@ -159,8 +180,12 @@ function ConversationRow({ conversation, userId, selected, inVoice, onSelect }: 
           <span className="conversation-row__name">{name}</span>
         </span>
         <span className="conversation-row__meta">
-          <span className="conversation-row__type">{t(isGroup ? 'social.inbox.groupLabel' : 'social.inbox.directLabel')}</span>
-          {inVoice > 0 ? <span className="conversation-row__voice">{t('social.inbox.inVoiceCount', { count: inVoice })}</span> : null}
+          <span className="conversation-row__type">
+            {t(isGroup ? 'social.inbox.groupLabel' : 'social.inbox.directLabel')}
+          </span>
+          {inVoice > 0 ? (
+            <span className="conversation-row__voice">{t('social.inbox.inVoiceCount', { count: inVoice })}</span>
+          ) : null}
           <time className="conversation-row__time" dateTime={conversationTime(conversation)}>
             {formatDateTime(conversationTime(conversation), ROW_TIME)}
           </time>

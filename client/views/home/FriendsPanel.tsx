@@ -8,7 +8,12 @@ import { foldForSearch, formatDate, formatNumber, useTranslation } from '../../i
 import { hasServerPermission } from '../../permissions';
 import { useAuthStore } from '../../stores/authStore';
 import { useConversationStore } from '../../stores/conversationStore';
-import { changeUserSearch, USER_SEARCH_MIN_CHARS, useFriendsStore, type UserSearchEntry } from '../../stores/friendsStore';
+import {
+  changeUserSearch,
+  USER_SEARCH_MIN_CHARS,
+  useFriendsStore,
+  type UserSearchEntry,
+} from '../../stores/friendsStore';
 import { useServerStore } from '../../stores/serverStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { Avatar, Button, ConfirmDialog, ContextMenu, IconButton, type MenuEntry } from '../ui';
@@ -30,7 +35,19 @@ import { HomeSearchInput, PersonList } from './homeParts';
 
 const REQUEST_DATE: Intl.DateTimeFormatOptions = { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' };
 
-function Section({ kicker, title, count, children, className }: { kicker?: string; title: string; count?: string; children: ReactNode; className?: string }) {
+function Section({
+  kicker,
+  title,
+  count,
+  children,
+  className,
+}: {
+  kicker?: string;
+  title: string;
+  count?: string;
+  children: ReactNode;
+  className?: string;
+}) {
   return (
     <section className={`home-section${className ? ` ${className}` : ''}`} aria-label={title}>
       <header className="home-section__head">
@@ -44,7 +61,17 @@ function Section({ kicker, title, count, children, className }: { kicker?: strin
 }
 
 /** A person with their presence dot, name and a second line, and the actions on the right. */
-function PersonRow({ person, line, children, onOpen }: { person: { userId: string; username: string; displayName: string; avatarUrl: string | null; status?: string | null }; line: ReactNode; children?: ReactNode; onOpen?: () => void }) {
+function PersonRow({
+  person,
+  line,
+  children,
+  onOpen,
+}: {
+  person: { userId: string; username: string; displayName: string; avatarUrl: string | null; status?: string | null };
+  line: ReactNode;
+  children?: ReactNode;
+  onOpen?: () => void;
+}) {
   const status = person.status === undefined ? null : normalizeStatus(person.status);
   const identity = (
     <>
@@ -104,23 +131,51 @@ function SearchResultActions({ result }: { result: UserSearchEntry }) {
     case 'incoming':
       return result.friendshipId ? (
         <>
-          <Button size="s" variant="primary" busy={busy === 'accept'} busyLabel={t('social.actions.accepting')} disabled={busy !== undefined} onClick={() => void acceptFriendRequest(result.friendshipId!, result)}>
+          <Button
+            size="s"
+            variant="primary"
+            busy={busy === 'accept'}
+            busyLabel={t('social.actions.accepting')}
+            disabled={busy !== undefined}
+            onClick={() => void acceptFriendRequest(result.friendshipId!, result)}
+          >
             {t('social.actions.accept')}
           </Button>
-          <Button size="s" variant="ghost" busy={busy === 'reject'} busyLabel={t('social.actions.rejecting')} disabled={busy !== undefined} onClick={() => void rejectFriendRequest(result.friendshipId!, result.userId)}>
+          <Button
+            size="s"
+            variant="ghost"
+            busy={busy === 'reject'}
+            busyLabel={t('social.actions.rejecting')}
+            disabled={busy !== undefined}
+            onClick={() => void rejectFriendRequest(result.friendshipId!, result.userId)}
+          >
             {t('social.actions.reject')}
           </Button>
         </>
       ) : null;
     case 'outgoing':
       return result.friendshipId ? (
-        <Button size="s" variant="ghost" busy={busy === 'cancel'} busyLabel={t('social.actions.cancelling')} disabled={busy !== undefined} onClick={() => void cancelFriendRequest(result.friendshipId!, result.userId)}>
+        <Button
+          size="s"
+          variant="ghost"
+          busy={busy === 'cancel'}
+          busyLabel={t('social.actions.cancelling')}
+          disabled={busy !== undefined}
+          onClick={() => void cancelFriendRequest(result.friendshipId!, result.userId)}
+        >
           {t('social.actions.cancelRequest')}
         </Button>
       ) : null;
     default:
       return (
-        <Button size="s" variant="primary" busy={busy === 'send'} busyLabel={t('social.actions.sendingRequest')} disabled={busy !== undefined} onClick={() => void sendFriendRequest(result.userId)}>
+        <Button
+          size="s"
+          variant="primary"
+          busy={busy === 'send'}
+          busyLabel={t('social.actions.sendingRequest')}
+          disabled={busy !== undefined}
+          onClick={() => void sendFriendRequest(result.userId)}
+        >
           {t('social.actions.sendRequest')}
         </Button>
       );
@@ -136,21 +191,40 @@ function UserSearch() {
   let body: ReactNode;
   if (tooShort) body = <p className="home-empty-line">{t('social.search.minChars')}</p>;
   // While a search runs the previous results stay, so the list does not flicker after each action.
-  else if (loading && results.length === 0) body = <p className="home-empty-line" role="status">{t('social.search.loading')}</p>;
+  else if (loading && results.length === 0)
+    body = (
+      <p className="home-empty-line" role="status">
+        {t('social.search.loading')}
+      </p>
+    );
   else if (results.length === 0) body = <p className="home-empty-line">{t('social.search.noResults')}</p>;
   else
     body = (
       <ul className="person-list user-search__results">
         {results.map((result) => (
-          <PersonRow key={result.userId} person={result} line={<PresenceLine status={result.status} prefix={`@${result.username}`} />}>
+          <PersonRow
+            key={result.userId}
+            person={result}
+            line={<PresenceLine status={result.status} prefix={`@${result.username}`} />}
+          >
             <SearchResultActions result={result} />
           </PersonRow>
         ))}
       </ul>
     );
   return (
-    <Section kicker={t('social.conversationPanel.findUserKicker')} title={t('social.conversationPanel.findUserTitle')} className="user-search">
-      <HomeSearchInput placeholder={t('social.search.placeholder')} label={t('social.search.aria')} value={query} maxLength={100} onChange={changeUserSearch} />
+    <Section
+      kicker={t('social.conversationPanel.findUserKicker')}
+      title={t('social.conversationPanel.findUserTitle')}
+      className="user-search"
+    >
+      <HomeSearchInput
+        placeholder={t('social.search.placeholder')}
+        label={t('social.search.aria')}
+        value={query}
+        maxLength={100}
+        onChange={changeUserSearch}
+      />
       {body}
     </Section>
   );
@@ -162,11 +236,28 @@ function IncomingRow({ request }: { request: FriendRequestEntry }) {
   const { t } = useTranslation();
   const busy = useBusy(request.user.userId);
   return (
-    <PersonRow person={request.user} line={<PresenceLine status={request.user.status} prefix={formatDate(request.createdAt, REQUEST_DATE)} />}>
-      <Button size="s" variant="primary" busy={busy === 'accept'} busyLabel={t('social.actions.accepting')} disabled={busy !== undefined} onClick={() => void acceptFriendRequest(request.friendshipId, request.user)}>
+    <PersonRow
+      person={request.user}
+      line={<PresenceLine status={request.user.status} prefix={formatDate(request.createdAt, REQUEST_DATE)} />}
+    >
+      <Button
+        size="s"
+        variant="primary"
+        busy={busy === 'accept'}
+        busyLabel={t('social.actions.accepting')}
+        disabled={busy !== undefined}
+        onClick={() => void acceptFriendRequest(request.friendshipId, request.user)}
+      >
         {t('social.actions.accept')}
       </Button>
-      <Button size="s" variant="ghost" busy={busy === 'reject'} busyLabel={t('social.actions.rejecting')} disabled={busy !== undefined} onClick={() => void rejectFriendRequest(request.friendshipId, request.user.userId)}>
+      <Button
+        size="s"
+        variant="ghost"
+        busy={busy === 'reject'}
+        busyLabel={t('social.actions.rejecting')}
+        disabled={busy !== undefined}
+        onClick={() => void rejectFriendRequest(request.friendshipId, request.user.userId)}
+      >
         {t('social.actions.reject')}
       </Button>
     </PersonRow>
@@ -178,7 +269,14 @@ function OutgoingRow({ request }: { request: FriendRequestEntry }) {
   const busy = useBusy(request.user.userId);
   return (
     <PersonRow person={request.user} line={<span className="ui-tag home-chip">{t('social.state.pending')}</span>}>
-      <Button size="s" variant="ghost" busy={busy === 'cancel'} busyLabel={t('social.actions.cancelling')} disabled={busy !== undefined} onClick={() => void cancelFriendRequest(request.friendshipId, request.user.userId)}>
+      <Button
+        size="s"
+        variant="ghost"
+        busy={busy === 'cancel'}
+        busyLabel={t('social.actions.cancelling')}
+        disabled={busy !== undefined}
+        onClick={() => void cancelFriendRequest(request.friendshipId, request.user.userId)}
+      >
         {t('social.actions.cancelRequest')}
       </Button>
     </PersonRow>
@@ -191,7 +289,13 @@ function invitableServers(servers: readonly ServerRecord[], userId: string | nul
   return servers.filter((server) => hasServerPermission(server, 'CreateInvites', userId));
 }
 
-function FriendRow({ friend, onMenu }: { friend: FriendEntry; onMenu(friend: FriendEntry, x: number, y: number): void }) {
+function FriendRow({
+  friend,
+  onMenu,
+}: {
+  friend: FriendEntry;
+  onMenu(friend: FriendEntry, x: number, y: number): void;
+}) {
   const { t } = useTranslation();
   const busy = useBusy(friend.userId);
   return (
@@ -222,7 +326,10 @@ function FriendRow({ friend, onMenu }: { friend: FriendEntry; onMenu(friend: Fri
  * Removing a friend asks first: the dialog names the person, and the removal runs (with its busy
  * label) only on confirmation. Returns the function that asks and the dialog to render.
  */
-function useRemoveFriendConfirm(): [(person: { userId: string; displayName: string; username: string }) => void, ReactNode] {
+function useRemoveFriendConfirm(): [
+  (person: { userId: string; displayName: string; username: string }) => void,
+  ReactNode,
+] {
   const { t } = useTranslation();
   const [asking, setAsking] = useState<{ userId: string; name: string } | null>(null);
   const busy = useBusy(asking?.userId ?? '');
@@ -256,7 +363,10 @@ function FriendsList() {
   // eslint-disable-next-line react-hooks/exhaustive-deps -- sorted again when the language (and its collation) changes
   const sorted = useMemo(() => sortFriends(friends), [friends, locale]);
   const needle = foldForSearch(filter.trim());
-  const shown = needle === '' ? sorted : sorted.filter((friend) => foldForSearch(`${friend.displayName} ${friend.username}`).includes(needle));
+  const shown =
+    needle === ''
+      ? sorted
+      : sorted.filter((friend) => foldForSearch(`${friend.displayName} ${friend.username}`).includes(needle));
   const online = friends.filter((friend) => normalizeStatus(friend.status) !== 'offline').length;
 
   const menuEntries = (friend: FriendEntry): MenuEntry[] => {
@@ -267,11 +377,14 @@ function FriendsList() {
         label: t('social.panel.inviteMenuLabel'),
         disabled: targets.length === 0,
         hint: targets.length === 0 ? t('social.panel.inviteNoServers') : undefined,
-        submenu: targets.length === 0 ? undefined : targets.map((server) => ({
-          id: `invite-${server.id}`,
-          label: server.name,
-          onSelect: () => void inviteToServer(friend, server).catch(() => undefined),
-        })),
+        submenu:
+          targets.length === 0
+            ? undefined
+            : targets.map((server) => ({
+                id: `invite-${server.id}`,
+                label: server.name,
+                onSelect: () => void inviteToServer(friend, server).catch(() => undefined),
+              })),
       },
       { id: 'block', label: t('social.actions.block'), danger: true, onSelect: () => void setBlocked(friend, true) },
       { id: 'remove', label: t('social.actions.removeFriend'), danger: true, onSelect: () => askRemove(friend) },
@@ -282,11 +395,20 @@ function FriendsList() {
     <Section
       kicker={t('social.friendsSidebar.kicker')}
       title={t('social.panel.friendsTitle')}
-      count={friends.length > 0 ? t('social.friendsSidebar.subtitle', { count: friends.length, onlineCount: online }) : t('social.friendsSidebar.emptySubtitle')}
+      count={
+        friends.length > 0
+          ? t('social.friendsSidebar.subtitle', { count: friends.length, onlineCount: online })
+          : t('social.friendsSidebar.emptySubtitle')
+      }
       className="friends-list"
     >
       {friends.length > 0 ? (
-        <HomeSearchInput placeholder={t('social.friendsSidebar.searchPlaceholder')} label={t('social.friendsSidebar.searchAria')} value={filter} onChange={setFilter} />
+        <HomeSearchInput
+          placeholder={t('social.friendsSidebar.searchPlaceholder')}
+          label={t('social.friendsSidebar.searchAria')}
+          value={filter}
+          onChange={setFilter}
+        />
       ) : null}
       {friends.length === 0 ? (
         <p className="home-empty-line">{t('social.friendsSidebar.noFriendsBody')}</p>
@@ -299,7 +421,15 @@ function FriendsList() {
           ))}
         </ul>
       )}
-      {menu ? <ContextMenu x={menu.x} y={menu.y} label={personName(menu.friend)} entries={menuEntries(menu.friend)} onClose={() => setMenu(null)} /> : null}
+      {menu ? (
+        <ContextMenu
+          x={menu.x}
+          y={menu.y}
+          label={personName(menu.friend)}
+          entries={menuEntries(menu.friend)}
+          onClose={() => setMenu(null)}
+        />
+      ) : null}
       {removeDialog}
     </Section>
   );
@@ -310,7 +440,14 @@ function BlockedRow({ entry }: { entry: BlockedEntry }) {
   const busy = useBusy(entry.userId);
   return (
     <PersonRow person={entry} line={`@${entry.username}`}>
-      <Button size="s" variant="ghost" busy={busy === 'unblock'} busyLabel={t('social.actions.unblocking')} disabled={busy !== undefined} onClick={() => void setBlocked(entry, false)}>
+      <Button
+        size="s"
+        variant="ghost"
+        busy={busy === 'unblock'}
+        busyLabel={t('social.actions.unblocking')}
+        disabled={busy !== undefined}
+        onClick={() => void setBlocked(entry, false)}
+      >
         {t('social.actions.unblock')}
       </Button>
     </PersonRow>
@@ -326,7 +463,9 @@ function useSelectedPerson(): DirectPerson | null {
   const conversationId = useWorkspaceStore((state) => state.selectedConversationId);
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const conversation = useConversationStore((state) => (conversationId ? state.summaries[conversationId] : undefined));
-  const friend = useFriendsStore((state) => (friendId ? state.friends.find((entry) => entry.userId === friendId) : undefined));
+  const friend = useFriendsStore((state) =>
+    friendId ? state.friends.find((entry) => entry.userId === friendId) : undefined,
+  );
   if (draft) return draft;
   if (friend) return friend;
   if (!conversation || conversation.type !== 'direct') return null;
@@ -338,22 +477,33 @@ function SelectedPerson({ person }: { person: DirectPerson }) {
   const { t } = useTranslation();
   const friend = useFriendsStore((state) => state.friends.find((entry) => entry.userId === person.userId));
   const isBlocked = useFriendsStore((state) => state.blockedUsers.some((entry) => entry.userId === person.userId));
-  const { servers, members, directory } = useServerStore(useShallow((state) => ({ servers: state.servers, members: state.members, directory: state.memberDirectory })));
+  const { servers, members, directory } = useServerStore(
+    useShallow((state) => ({ servers: state.servers, members: state.members, directory: state.memberDirectory })),
+  );
   const busy = useBusy(person.userId);
   const [askRemove, removeDialog] = useRemoveFriendConfirm();
   const contact: Contact = contactOf(person, friend, sharedServersOf(person.userId, servers, members, directory));
   return (
-    <Section kicker={t('social.conversationPanel.selectedKicker')} title={personName(contact)} className="selected-person">
+    <Section
+      kicker={t('social.conversationPanel.selectedKicker')}
+      title={personName(contact)}
+      className="selected-person"
+    >
       <ul className="person-list">
-        <PersonRow
-          person={contact}
-          line={<PresenceLine status={contact.status} prefix={`@${contact.username}`} />}
-        />
+        <PersonRow person={contact} line={<PresenceLine status={contact.status} prefix={`@${contact.username}`} />} />
       </ul>
-      {contact.friendsSince ? <p className="home-note">{t('social.friendsCenter.friendSince', { date: formatDate(contact.friendsSince) })}</p> : null}
+      {contact.friendsSince ? (
+        <p className="home-note">{t('social.friendsCenter.friendSince', { date: formatDate(contact.friendsSince) })}</p>
+      ) : null}
       <h4 className="ui-section-label home-subtitle">{t('social.conversationPanel.sharedServersTitle')}</h4>
       {contact.sharedServers.length === 0 ? (
-        <p className="home-empty-line">{t(contact.isFriend ? 'social.conversationPanel.noSharedServerFriend' : 'social.conversationPanel.noSharedServerUser')}</p>
+        <p className="home-empty-line">
+          {t(
+            contact.isFriend
+              ? 'social.conversationPanel.noSharedServerFriend'
+              : 'social.conversationPanel.noSharedServerUser',
+          )}
+        </p>
       ) : (
         <ul className="shared-servers">
           {contact.sharedServers.map((server) => (
@@ -361,7 +511,9 @@ function SelectedPerson({ person }: { person: DirectPerson }) {
               <Avatar name={server.name} imageUrl={server.iconUrl} size={28} shape="squircle" initialWords={2} />
               <span className="person-text">
                 <span className="person-text__name">{server.name}</span>
-                <span className="person-text__line">{t('social.conversationPanel.sharedServerMembers', { count: formatNumber(server.memberCount) })}</span>
+                <span className="person-text__line">
+                  {t('social.conversationPanel.sharedServerMembers', { count: formatNumber(server.memberCount) })}
+                </span>
               </span>
             </li>
           ))}
@@ -369,7 +521,14 @@ function SelectedPerson({ person }: { person: DirectPerson }) {
       )}
       <div className="selected-person__actions">
         {contact.isFriend ? (
-          <Button size="s" variant="danger" busy={busy === 'remove'} busyLabel={t('social.actions.removingFriend')} disabled={busy !== undefined} onClick={() => askRemove(contact)}>
+          <Button
+            size="s"
+            variant="danger"
+            busy={busy === 'remove'}
+            busyLabel={t('social.actions.removingFriend')}
+            disabled={busy !== undefined}
+            onClick={() => askRemove(contact)}
+          >
             {t('social.actions.removeFriend')}
           </Button>
         ) : null}
@@ -417,24 +576,48 @@ export function FriendsPanel() {
         </section>
         {selected ? <SelectedPerson key={selected.userId} person={selected} /> : null}
         <UserSearch />
-        <Section kicker={t('social.conversationPanel.incomingKicker')} title={t('social.panel.incomingTitle')} count={t('social.conversationPanel.incomingCount', { count: incoming.length })} className="incoming-requests">
-          <PersonList items={incoming} empty={t('social.panel.incomingEmpty')} renderItem={(request) => <IncomingRow key={request.friendshipId} request={request} />} />
+        <Section
+          kicker={t('social.conversationPanel.incomingKicker')}
+          title={t('social.panel.incomingTitle')}
+          count={t('social.conversationPanel.incomingCount', { count: incoming.length })}
+          className="incoming-requests"
+        >
+          <PersonList
+            items={incoming}
+            empty={t('social.panel.incomingEmpty')}
+            renderItem={(request) => <IncomingRow key={request.friendshipId} request={request} />}
+          />
         </Section>
-        <Section kicker={t('social.conversationPanel.outgoingKicker')} title={t('social.panel.outgoingTitle')} count={t('social.conversationPanel.outgoingCount', { count: outgoing.length })} className="outgoing-requests">
-          <PersonList items={outgoing} empty={t('social.panel.outgoingEmpty')} renderItem={(request) => <OutgoingRow key={request.friendshipId} request={request} />} />
+        <Section
+          kicker={t('social.conversationPanel.outgoingKicker')}
+          title={t('social.panel.outgoingTitle')}
+          count={t('social.conversationPanel.outgoingCount', { count: outgoing.length })}
+          className="outgoing-requests"
+        >
+          <PersonList
+            items={outgoing}
+            empty={t('social.panel.outgoingEmpty')}
+            renderItem={(request) => <OutgoingRow key={request.friendshipId} request={request} />}
+          />
         </Section>
         <FriendsList />
         <Section title={t('social.panel.blockedTitle')} className="blocked-users">
-          <PersonList items={blocked} empty={t('social.panel.blockedEmpty')} renderItem={(entry) => <BlockedRow key={entry.userId} entry={entry} />} />
+          <PersonList
+            items={blocked}
+            empty={t('social.panel.blockedEmpty')}
+            renderItem={(entry) => <BlockedRow key={entry.userId} entry={entry} />}
+          />
         </Section>
         <section className="ui-card home-card safety-notes">
           <span className="ui-kicker home-kicker">{t('social.conversationPanel.safetyKicker')}</span>
           <h3 className="home-section__title">{t('social.conversationPanel.safetyTitle')}</h3>
           <p className="home-note">
-            <strong>{t('social.conversationPanel.safetyPrivacyLabel')}</strong> {t('social.conversationPanel.safetyPrivacyBody')}
+            <strong>{t('social.conversationPanel.safetyPrivacyLabel')}</strong>{' '}
+            {t('social.conversationPanel.safetyPrivacyBody')}
           </p>
           <p className="home-note">
-            <strong>{t('social.conversationPanel.safetyModerationLabel')}</strong> {t('social.conversationPanel.safetyModerationBody')}
+            <strong>{t('social.conversationPanel.safetyModerationLabel')}</strong>{' '}
+            {t('social.conversationPanel.safetyModerationBody')}
           </p>
         </section>
       </div>

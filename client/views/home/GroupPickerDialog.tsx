@@ -28,7 +28,15 @@ export function GroupPickerDialog({ open, ...rest }: GroupPickerDialogProps) {
   return open ? <GroupPickerBody {...rest} /> : null;
 }
 
-function GroupPickerBody({ title, description, confirmLabel, candidates, initialName = '', onSubmit, onClose }: Omit<GroupPickerDialogProps, 'open'>) {
+function GroupPickerBody({
+  title,
+  description,
+  confirmLabel,
+  candidates,
+  initialName = '',
+  onSubmit,
+  onClose,
+}: Omit<GroupPickerDialogProps, 'open'>) {
   const { t, locale } = useTranslation();
   const [name, setName] = useState(initialName);
   const [picked, setPicked] = useState<ReadonlySet<string>>(new Set());
@@ -36,7 +44,10 @@ function GroupPickerBody({ title, description, confirmLabel, candidates, initial
   const servers = useServerStore((state) => state.servers);
   const members = useServerStore((state) => state.members);
   const directory = useServerStore((state) => state.memberDirectory);
-  const people = useMemo(() => [...candidates].sort((a, b) => compareText(personName(a), personName(b), locale)), [candidates, locale]);
+  const people = useMemo(
+    () => [...candidates].sort((a, b) => compareText(personName(a), personName(b), locale)),
+    [candidates, locale],
+  );
 
   const toggle = (userId: string) =>
     setPicked((current) => {
@@ -107,8 +118,18 @@ function GroupPickerBody({ title, description, confirmLabel, candidates, initial
               return (
                 <li key={person.userId}>
                   <label className={`group-picker__person${picked.has(person.userId) ? ' is-picked' : ''}`}>
-                    <input type="checkbox" checked={picked.has(person.userId)} disabled={submitting} onChange={() => toggle(person.userId)} />
-                    <Avatar name={personName(person)} imageUrl={person.avatarUrl} size={32} status={normalizeStatus(person.status)} />
+                    <input
+                      type="checkbox"
+                      checked={picked.has(person.userId)}
+                      disabled={submitting}
+                      onChange={() => toggle(person.userId)}
+                    />
+                    <Avatar
+                      name={personName(person)}
+                      imageUrl={person.avatarUrl}
+                      size={32}
+                      status={normalizeStatus(person.status)}
+                    />
                     <span className="person-text">
                       <span className="person-text__name">{personName(person)}</span>
                       <span className="person-text__line">

@@ -1,7 +1,13 @@
 // What the home workspace shows about people and conversations: contacts built from the friends
 // overview and the loaded member lists, the servers shared with a person, conversation names,
 // previews, unread counts and the inbox filter.
-import type { ConversationMessage, ConversationSummary, FriendEntry, MemberRecord, ServerRecord } from '../../api/types';
+import type {
+  ConversationMessage,
+  ConversationSummary,
+  FriendEntry,
+  MemberRecord,
+  ServerRecord,
+} from '../../api/types';
 import { compareText, foldForSearch, t } from '../../i18n';
 import { conversationTime, sortConversations } from '../../stores/conversationStore';
 import { normalizeStatus, type OtherStatus } from '../../presence/status';
@@ -23,9 +29,16 @@ export interface Contact {
 }
 
 /** The loaded servers whose member list (or loaded directory) holds the person, by name. */
-export function sharedServersOf(userId: string, servers: readonly ServerRecord[], members: Record<string, MemberRecord[]>, directory: Record<string, MemberRecord[]> = {}): ServerRecord[] {
+export function sharedServersOf(
+  userId: string,
+  servers: readonly ServerRecord[],
+  members: Record<string, MemberRecord[]>,
+  directory: Record<string, MemberRecord[]> = {},
+): ServerRecord[] {
   const holds = (list: MemberRecord[] | undefined) => list?.some((member) => member.userId === userId) ?? false;
-  return servers.filter((server) => holds(members[server.id]) || holds(directory[server.id])).sort((a, b) => compareText(a.name, b.name));
+  return servers
+    .filter((server) => holds(members[server.id]) || holds(directory[server.id]))
+    .sort((a, b) => compareText(a.name, b.name));
 }
 
 /** None, one name, two names joined, or the first two and "+" the number of the others. */
@@ -36,7 +49,11 @@ export function sharedServerLabel(servers: readonly Pick<ServerRecord, 'name'>[]
   return t('social.sharedServers.more', { first: servers[0].name, second: servers[1].name, count: servers.length - 2 });
 }
 
-export function contactOf(person: DirectPerson, friend: FriendEntry | undefined, sharedServers: ServerRecord[]): Contact {
+export function contactOf(
+  person: DirectPerson,
+  friend: FriendEntry | undefined,
+  sharedServers: ServerRecord[],
+): Contact {
   return {
     userId: person.userId,
     username: person.username,
@@ -54,9 +71,13 @@ export function contactOf(person: DirectPerson, friend: FriendEntry | undefined,
 const STATUS_ORDER: Record<OtherStatus, number> = { online: 0, idle: 1, dnd: 2, offline: 3 };
 
 /** Friends by presence (online, idle, do not disturb, offline), then by display name. */
-export function sortFriends<T extends { status: string; displayName: string; username: string }>(friends: readonly T[]): T[] {
+export function sortFriends<T extends { status: string; displayName: string; username: string }>(
+  friends: readonly T[],
+): T[] {
   return [...friends].sort(
-    (a, b) => STATUS_ORDER[normalizeStatus(a.status)] - STATUS_ORDER[normalizeStatus(b.status)] || compareText(a.displayName || a.username, b.displayName || b.username),
+    (a, b) =>
+      STATUS_ORDER[normalizeStatus(a.status)] - STATUS_ORDER[normalizeStatus(b.status)] ||
+      compareText(a.displayName || a.username, b.displayName || b.username),
   );
 }
 
@@ -87,7 +108,10 @@ export const PREVIEW_LIMIT = 55;
 /** The last message as the inbox shows it: author, ": " and its collapsed text, cut at 55. */
 export function lastMessagePreview(message: Pick<ConversationMessage, 'authorDisplayName' | 'content'> | null): string {
   if (!message) return t('social.inbox.noMessages');
-  const text = inviteCodeOf(message.content ?? '') !== null ? t('social.inviteCard.kicker') : (message.content ?? '').replace(/\s+/g, ' ').trim();
+  const text =
+    inviteCodeOf(message.content ?? '') !== null
+      ? t('social.inviteCard.kicker')
+      : (message.content ?? '').replace(/\s+/g, ' ').trim();
   const cut = text.length > PREVIEW_LIMIT + 1 ? `${text.slice(0, PREVIEW_LIMIT)}…` : text;
   return message.authorDisplayName ? `${message.authorDisplayName}: ${cut}` : cut;
 }
@@ -95,12 +119,19 @@ export function lastMessagePreview(message: Pick<ConversationMessage, 'authorDis
 export type InboxFilter = 'all' | 'direct' | 'group';
 
 /** The conversations that pass the type filter and contain the query, newest first. */
-export function filterInbox(conversations: readonly ConversationSummary[], filter: InboxFilter, query: string, userId: string | null): ConversationSummary[] {
+export function filterInbox(
+  conversations: readonly ConversationSummary[],
+  filter: InboxFilter,
+  query: string,
+  userId: string | null,
+): ConversationSummary[] {
   const needle = foldForSearch(query.trim());
   return sortConversations(conversations).filter((conversation) => {
     if (filter !== 'all' && conversation.type !== filter) return false;
     if (needle === '') return true;
-    const haystack = foldForSearch(`${conversationName(conversation, userId)} ${conversation.lastMessage?.content ?? ''}`);
+    const haystack = foldForSearch(
+      `${conversationName(conversation, userId)} ${conversation.lastMessage?.content ?? ''}`,
+    );
     return haystack.includes(needle);
   });
 }

@@ -57,7 +57,12 @@ async function run(userId: string, kind: FriendActionKind, action: () => Promise
 }
 
 /** One of the request and friend calls: the call, the reload, then the toast or the error toast. */
-function requestAction(userId: string, kind: Exclude<FriendActionKind, 'block' | 'unblock'>, call: () => Promise<void>, done: () => void) {
+function requestAction(
+  userId: string,
+  kind: Exclude<FriendActionKind, 'block' | 'unblock'>,
+  call: () => Promise<void>,
+  done: () => void,
+) {
   return run(userId, kind, async () => {
     try {
       await call();
@@ -73,32 +78,60 @@ function requestAction(userId: string, kind: Exclude<FriendActionKind, 'block' |
 }
 
 export function sendFriendRequest(userId: string): Promise<boolean> {
-  return requestAction(userId, 'send', () => friendsApi.sendRequest(userId), () => toast.success(t('social.toast.friendRequestSent')));
+  return requestAction(
+    userId,
+    'send',
+    () => friendsApi.sendRequest(userId),
+    () => toast.success(t('social.toast.friendRequestSent')),
+  );
 }
 
 /** Accepts a request and opens the direct message with the new friend. */
 export function acceptFriendRequest(friendshipId: string, person: DirectPerson): Promise<boolean> {
-  return requestAction(person.userId, 'accept', () => friendsApi.acceptRequest(friendshipId), () => {
-    const friend = useFriendsStore.getState().friends.find((entry) => entry.userId === person.userId);
-    openDirectMessage(friend ?? person);
-    toast.success(t('social.toast.friendRequestAccepted'));
-  });
+  return requestAction(
+    person.userId,
+    'accept',
+    () => friendsApi.acceptRequest(friendshipId),
+    () => {
+      const friend = useFriendsStore.getState().friends.find((entry) => entry.userId === person.userId);
+      openDirectMessage(friend ?? person);
+      toast.success(t('social.toast.friendRequestAccepted'));
+    },
+  );
 }
 
 export function rejectFriendRequest(friendshipId: string, userId: string): Promise<boolean> {
-  return requestAction(userId, 'reject', () => friendsApi.rejectRequest(friendshipId), () => toast.info(t('social.toast.friendRequestRejected')));
+  return requestAction(
+    userId,
+    'reject',
+    () => friendsApi.rejectRequest(friendshipId),
+    () => toast.info(t('social.toast.friendRequestRejected')),
+  );
 }
 
 export function cancelFriendRequest(friendshipId: string, userId: string): Promise<boolean> {
-  return requestAction(userId, 'cancel', () => friendsApi.cancelRequest(friendshipId), () => toast.info(t('social.toast.friendRequestCancelled')));
+  return requestAction(
+    userId,
+    'cancel',
+    () => friendsApi.cancelRequest(friendshipId),
+    () => toast.info(t('social.toast.friendRequestCancelled')),
+  );
 }
 
 export function removeFriend(userId: string): Promise<boolean> {
-  return requestAction(userId, 'remove', () => friendsApi.removeFriend(userId), () => toast.info(t('social.toast.friendRemoved')));
+  return requestAction(
+    userId,
+    'remove',
+    () => friendsApi.removeFriend(userId),
+    () => toast.info(t('social.toast.friendRemoved')),
+  );
 }
 
 /** Blocks or unblocks through the shell's operation (which reloads and toasts), then re-runs the search. */
-export function setBlocked(person: Pick<DirectPerson, 'userId' | 'username' | 'displayName'>, blocked: boolean): Promise<boolean> {
+export function setBlocked(
+  person: Pick<DirectPerson, 'userId' | 'username' | 'displayName'>,
+  blocked: boolean,
+): Promise<boolean> {
   return run(person.userId, blocked ? 'block' : 'unblock', async () => {
     await updateBlockedUser(person, blocked);
     await refreshUserSearch();

@@ -92,7 +92,13 @@ describe('friends panel', () => {
   });
 
   it('asks before removing a friend; keeps the friend and reports the failure when removing is refused; a second press while busy sends nothing', async () => {
-    await svc.call('POST', '/__test/failures', { path: '/api/friends/*', method: 'DELETE', status: 500, delayMs: 150, count: 1 });
+    await svc.call('POST', '/__test/failures', {
+      path: '/api/friends/*',
+      method: 'DELETE',
+      status: 500,
+      delayMs: 150,
+      count: 1,
+    });
     await loadFriendsOverview();
     const mert = useFriendsStore.getState().friends.find((friend) => friend.username === 'mert')!;
     useWorkspaceStore.getState().setSelectedDirectContact({ ...mert, directConversationId: null });
@@ -125,7 +131,9 @@ describe('friends panel', () => {
     fireEvent.click(within(row as HTMLElement).getByRole('button', { name: 'More actions for Ayşe Demir' }));
     fireEvent.click(await screen.findByRole('menuitem', { name: /Invite to a server/ }));
     fireEvent.click(await screen.findByRole('menuitem', { name: 'Corvane Lounge' }));
-    await waitFor(() => expect(toastTexts().some((text) => text.includes('Corvane Lounge') && text.includes('Ayşe Demir'))).toBe(true));
+    await waitFor(() =>
+      expect(toastTexts().some((text) => text.includes('Corvane Lounge') && text.includes('Ayşe Demir'))).toBe(true),
+    );
   });
 
   it('blocks a friend from the selected person and unblocks them from the blocked list', async () => {
@@ -137,7 +145,9 @@ describe('friends panel', () => {
     await waitFor(() => expect(within(section('Blocked users')).getByText('Ayşe Demir')).toBeTruthy());
     expect(useFriendsStore.getState().friends.some((friend) => friend.userId === ayse.userId)).toBe(false);
     fireEvent.click(within(section('Blocked users')).getByRole('button', { name: 'Unblock' }));
-    await waitFor(() => expect(within(section('Blocked users')).getByText('You have not blocked anyone.')).toBeTruthy());
+    await waitFor(() =>
+      expect(within(section('Blocked users')).getByText('You have not blocked anyone.')).toBeTruthy(),
+    );
   });
 });
 
@@ -149,11 +159,14 @@ describe('group dialog', () => {
     const confirm = within(dialog).getByRole('button', { name: 'Create group' }) as HTMLButtonElement;
     expect(confirm.disabled).toBe(true);
     // Friends by display name.
-    expect(within(dialog).getAllByRole('checkbox').map((box) => box.closest('label')!.textContent)).toEqual([
-      expect.stringContaining('Ayşe Demir'),
-      expect.stringContaining('Mert Kaya'),
-    ]);
-    fireEvent.change(within(dialog).getByRole('textbox', { name: /Group name/ }), { target: { value: '  Film gecesi  ' } });
+    expect(
+      within(dialog)
+        .getAllByRole('checkbox')
+        .map((box) => box.closest('label')!.textContent),
+    ).toEqual([expect.stringContaining('Ayşe Demir'), expect.stringContaining('Mert Kaya')]);
+    fireEvent.change(within(dialog).getByRole('textbox', { name: /Group name/ }), {
+      target: { value: '  Film gecesi  ' },
+    });
     fireEvent.click(within(dialog).getAllByRole('checkbox')[1]);
     expect(within(dialog).getByText('1 selected')).toBeTruthy();
     fireEvent.click(confirm);
@@ -166,7 +179,12 @@ describe('group dialog', () => {
   });
 
   it('stays open with the choice when the service refuses, and cannot be closed while sending', async () => {
-    await svc.call('POST', '/__test/failures', { path: '/api/conversations/group', status: 500, delayMs: 200, count: 1 });
+    await svc.call('POST', '/__test/failures', {
+      path: '/api/conversations/group',
+      status: 500,
+      delayMs: 200,
+      count: 1,
+    });
     await renderPanel();
     useHomeDialogs.getState().openGroupDialog();
     const dialog = await screen.findByRole('dialog', { name: 'Create a new group' });
@@ -192,10 +210,16 @@ describe('conversation list', () => {
   it('lists conversations newest first with unread badges and selects one on click', async () => {
     const conversations = await loadInbox();
     // A message in the older conversation makes it the newest.
-    const sorted = [...conversations].sort((a, b) => Date.parse(b.lastMessageAt ?? b.updatedAt) - Date.parse(a.lastMessageAt ?? a.updatedAt));
+    const sorted = [...conversations].sort(
+      (a, b) => Date.parse(b.lastMessageAt ?? b.updatedAt) - Date.parse(a.lastMessageAt ?? a.updatedAt),
+    );
     const older = sorted[sorted.length - 1];
     const answer = await conversationApi.sendMessage(older.id, 'en   yeni\nmesaj');
-    useConversationStore.getState().upsertConversationSummary({ ...older, lastMessage: answer, lastMessageAt: answer.createdAt } as ConversationSummary);
+    useConversationStore.getState().upsertConversationSummary({
+      ...older,
+      lastMessage: answer,
+      lastMessageAt: answer.createdAt,
+    } as ConversationSummary);
     render(<ConversationList />);
     const rows = screen.getAllByRole('button').filter((button) => button.classList.contains('conversation-row'));
     expect(rows.map((row) => row.dataset.conversationId)).toEqual([older.id, ...sorted.slice(0, -1).map((c) => c.id)]);
@@ -214,7 +238,12 @@ describe('conversation list', () => {
     await loadInbox();
     render(<ConversationList />);
     fireEvent.click(screen.getByRole('button', { name: 'Groups' }));
-    expect(screen.getAllByRole('button').filter((b) => b.classList.contains('conversation-row')).map((b) => b.textContent)).toEqual([expect.stringContaining('Hafta sonu planı')]);
+    expect(
+      screen
+        .getAllByRole('button')
+        .filter((b) => b.classList.contains('conversation-row'))
+        .map((b) => b.textContent),
+    ).toEqual([expect.stringContaining('Hafta sonu planı')]);
     fireEvent.click(screen.getByRole('button', { name: 'All' }));
     fireEvent.change(screen.getByRole('searchbox', { name: 'Search conversations' }), { target: { value: 'HAFTA' } });
     expect(screen.getAllByRole('button').filter((b) => b.classList.contains('conversation-row'))).toHaveLength(1);
@@ -224,7 +253,14 @@ describe('conversation list', () => {
 
   it('shows the draft row of a person without a conversation', async () => {
     await loadInbox();
-    useWorkspaceStore.getState().setSelectedDirectContact({ userId: 'u-x', username: 'oliver', displayName: 'Oliver Smith', avatarUrl: null, status: 'online', directConversationId: null });
+    useWorkspaceStore.getState().setSelectedDirectContact({
+      userId: 'u-x',
+      username: 'oliver',
+      displayName: 'Oliver Smith',
+      avatarUrl: null,
+      status: 'online',
+      directConversationId: null,
+    });
     render(<ConversationList />);
     const draft = screen.getAllByRole('button').find((b) => b.classList.contains('is-draft'))!;
     expect(within(draft).getByText('Oliver Smith')).toBeTruthy();
@@ -234,23 +270,46 @@ describe('conversation list', () => {
 });
 
 describe('opening a direct message', () => {
-  it('selects the friend entry\'s conversation, else a direct conversation in the inbox, else a draft', async () => {
+  it("selects the friend entry's conversation, else a direct conversation in the inbox, else a draft", async () => {
     await loadFriendsOverview();
     const conversations = await conversationApi.getAll();
     useConversationStore.getState().setConversationSummaries(conversations);
     const mert = useFriendsStore.getState().friends.find((friend) => friend.username === 'mert')!;
     const direct = conversations.find((conversation) => conversation.type === 'direct')!;
-    const cases: [string, Parameters<typeof openDirectMessage>[0], { conversation: string | null; draft: string | null }][] = [
-      ['a friend with a conversation', { ...mert, directConversationId: null }, { conversation: mert.directConversationId, draft: null }],
-      ['a person whose direct conversation is only in the inbox', { userId: mert.userId, username: 'mert', displayName: 'Mert', avatarUrl: null }, { conversation: direct.id, draft: null }],
-      ['a person without any conversation', { userId: 'u-new', username: 'new', displayName: 'New', avatarUrl: null }, { conversation: null, draft: 'u-new' }],
+    const cases: [
+      string,
+      Parameters<typeof openDirectMessage>[0],
+      { conversation: string | null; draft: string | null },
+    ][] = [
+      [
+        'a friend with a conversation',
+        { ...mert, directConversationId: null },
+        { conversation: mert.directConversationId, draft: null },
+      ],
+      [
+        'a person whose direct conversation is only in the inbox',
+        { userId: mert.userId, username: 'mert', displayName: 'Mert', avatarUrl: null },
+        { conversation: direct.id, draft: null },
+      ],
+      [
+        'a person without any conversation',
+        { userId: 'u-new', username: 'new', displayName: 'New', avatarUrl: null },
+        { conversation: null, draft: 'u-new' },
+      ],
     ];
     for (const [name, person, expected] of cases) {
       useWorkspaceStore.getState().reset();
       if (name.includes('only in the inbox')) useFriendsStore.getState().removeFriend(mert.userId);
       openDirectMessage(person);
       const state = useWorkspaceStore.getState();
-      expect({ workspace: state.activeWorkspace, conversation: state.selectedConversationId, draft: state.selectedDirectContact?.userId ?? null }, name).toEqual({ workspace: 'friends', ...expected });
+      expect(
+        {
+          workspace: state.activeWorkspace,
+          conversation: state.selectedConversationId,
+          draft: state.selectedDirectContact?.userId ?? null,
+        },
+        name,
+      ).toEqual({ workspace: 'friends', ...expected });
     }
   });
 });

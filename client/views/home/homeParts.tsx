@@ -30,7 +30,15 @@ export function HomeSearchInput({
 }
 
 /** A list of people, or the line that says there is nobody. */
-export function PersonList<T>({ items, empty, renderItem }: { items: readonly T[]; empty: string; renderItem: (item: T) => ReactNode }) {
+export function PersonList<T>({
+  items,
+  empty,
+  renderItem,
+}: {
+  items: readonly T[];
+  empty: string;
+  renderItem: (item: T) => ReactNode;
+}) {
   if (items.length === 0) return <p className="home-empty-line">{empty}</p>;
   return <ul className="person-list">{items.map(renderItem)}</ul>;
 }

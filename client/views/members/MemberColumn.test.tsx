@@ -24,7 +24,8 @@ const rows = () => document.querySelectorAll('.member-card').length;
 function layOut() {
   const proto = HTMLElement.prototype;
   const measured = (name: 'clientHeight' | 'scrollHeight', value: (element: HTMLElement) => number) => {
-    const original = Object.getOwnPropertyDescriptor(proto, name) ?? Object.getOwnPropertyDescriptor(Element.prototype, name);
+    const original =
+      Object.getOwnPropertyDescriptor(proto, name) ?? Object.getOwnPropertyDescriptor(Element.prototype, name);
     vi.spyOn(proto, name, 'get').mockImplementation(function (this: HTMLElement) {
       return this.classList.contains('member-column__scroll') ? value(this) : (original?.get?.call(this) ?? 0);
     });
@@ -47,7 +48,10 @@ beforeEach(() => {
   store.reset();
   store.setServers([server('big'), server('small')]);
   store.setActiveServer('big');
-  store.setMemberDirectoryPage('big', { members: Array.from({ length: 500 }, (_, index) => person(index)), nextCursor: 'page-2' });
+  store.setMemberDirectoryPage('big', {
+    members: Array.from({ length: 500 }, (_, index) => person(index)),
+    nextCursor: 'page-2',
+  });
   store.setMemberDirectoryPage('small', { members: [person(1), person(2, 'offline')], nextCursor: null });
 });
 afterEach(() => {
@@ -57,7 +61,9 @@ afterEach(() => {
 
 describe('member list rendering', () => {
   it('renders 120, adds 80 per scroll to the end, and asks for the next page only once everything loaded shows', async () => {
-    const nextPage = vi.spyOn(serverApi, 'getMemberDirectoryPage').mockResolvedValue({ members: [person(500), person(501)], nextCursor: null });
+    const nextPage = vi
+      .spyOn(serverApi, 'getMemberDirectoryPage')
+      .mockResolvedValue({ members: [person(500), person(501)], nextCursor: null });
     layOut();
     render(<MemberColumn serverId="big" />);
     expect(rows()).toBe(120);
@@ -104,8 +110,18 @@ describe('member list rendering', () => {
   it('shows a custom status in place of the status name, but none for someone offline', () => {
     useServerStore.getState().setMemberDirectoryPage('small', {
       members: [
-        memberRecord('u1', { displayName: 'Focused', status: 'dnd', customStatusEmoji: '🎧', customStatusText: 'Deep work' }),
-        memberRecord('u2', { displayName: 'Away', status: 'offline', customStatusEmoji: '🌙', customStatusText: 'Gone' }),
+        memberRecord('u1', {
+          displayName: 'Focused',
+          status: 'dnd',
+          customStatusEmoji: '🎧',
+          customStatusText: 'Deep work',
+        }),
+        memberRecord('u2', {
+          displayName: 'Away',
+          status: 'offline',
+          customStatusEmoji: '🌙',
+          customStatusText: 'Gone',
+        }),
       ],
       nextCursor: null,
     });

@@ -1,6 +1,16 @@
 // The member list of the active server, in the right column: members grouped by hoisted role,
 // then online and offline, rendered progressively and paged from the service as the user scrolls.
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type MouseEvent,
+} from 'react';
 import type { MemberRecord, RoleRecord } from '../../api/types';
 import { formatNumber, useTranslation } from '../../i18n';
 import { getMemberColor, getMemberLabel, groupMembersByRole } from '../../permissions';
@@ -54,7 +64,12 @@ export function MemberColumn({ serverId }: { serverId: string }) {
 
   // Others see only online, idle, do-not-disturb or offline; grouping follows what is shown.
   const groups = useMemo(
-    () => groupMembersByRole(members.map((member) => ({ ...member, status: normalizeStatus(member.status) })), roles, t),
+    () =>
+      groupMembersByRole(
+        members.map((member) => ({ ...member, status: normalizeStatus(member.status) })),
+        roles,
+        t,
+      ),
     [members, roles, t],
   );
   const visibleGroups = useMemo(() => {
@@ -91,7 +106,9 @@ export function MemberColumn({ serverId }: { serverId: string }) {
 
   const openPopout = useCallback(
     (member: MemberRecord, element: HTMLElement) =>
-      usePopoutStore.getState().openPopout({ serverId, userId: member.userId, anchorRect: anchorRectOf(element), source: 'member-list' }),
+      usePopoutStore
+        .getState()
+        .openPopout({ serverId, userId: member.userId, anchorRect: anchorRectOf(element), source: 'member-list' }),
     [serverId],
   );
   const openMenu = useCallback(
@@ -117,7 +134,11 @@ export function MemberColumn({ serverId }: { serverId: string }) {
       </aside>
     );
 
-  const buttonLabel = loading ? t('common.loading') : shownCount < members.length ? t('members.loadMore.render') : t('members.loadMore.fetch');
+  const buttonLabel = loading
+    ? t('common.loading')
+    : shownCount < members.length
+      ? t('members.loadMore.render')
+      : t('members.loadMore.fetch');
   const showButton = loading || shownCount < members.length || hasMore;
 
   return (
@@ -125,7 +146,9 @@ export function MemberColumn({ serverId }: { serverId: string }) {
       <div className="member-column__scroll" ref={scrollRef} onScroll={checkEnd} onKeyDown={onListKeyDown}>
         {visibleGroups.map((group) => (
           <section key={group.key} className="member-group" data-group={group.key}>
-            <h2 className={`ui-section-label member-group__title${group.key.startsWith('role:') ? ' user-named' : ''}`}>{complete ? `${group.title} — ${formatNumber(group.total)}` : group.title}</h2>
+            <h2 className={`ui-section-label member-group__title${group.key.startsWith('role:') ? ' user-named' : ''}`}>
+              {complete ? `${group.title} — ${formatNumber(group.total)}` : group.title}
+            </h2>
             <ul className="member-group__list">
               {group.members.map((member) => (
                 <MemberRow
@@ -134,7 +157,13 @@ export function MemberColumn({ serverId }: { serverId: string }) {
                   roles={roles}
                   status={member.userId === userId ? ownStatus : normalizeStatus(member.status)}
                   customStatus={
-                    member.userId === userId ? ownCustomStatus : customStatusLine(normalizeStatus(member.status), member.customStatusEmoji, member.customStatusText)
+                    member.userId === userId
+                      ? ownCustomStatus
+                      : customStatusLine(
+                          normalizeStatus(member.status),
+                          member.customStatusEmoji,
+                          member.customStatusText,
+                        )
                   }
                   localMuted={localMutes.includes(member.userId)}
                   onOpen={openPopout}
@@ -167,12 +196,24 @@ interface MemberRowProps {
   onMenu: (member: MemberRecord, event: MouseEvent<HTMLElement>) => void;
 }
 
-const MemberRow = memo(function MemberRow({ member, roles, status, customStatus, localMuted, onOpen, onMenu }: MemberRowProps) {
+const MemberRow = memo(function MemberRow({
+  member,
+  roles,
+  status,
+  customStatus,
+  localMuted,
+  onOpen,
+  onMenu,
+}: MemberRowProps) {
   const { t } = useTranslation();
   const label = getMemberLabel(member);
   const color = roleColor(getMemberColor(member, roles));
   const presenceName = t(`presence.${status}`);
-  const statusLine = member.isMuted ? t('members.status.serverMuted') : localMuted ? t('members.status.localMuted') : (customStatus ?? presenceName);
+  const statusLine = member.isMuted
+    ? t('members.status.serverMuted')
+    : localMuted
+      ? t('members.status.localMuted')
+      : (customStatus ?? presenceName);
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     if (event.key === 'Enter' || event.key === ' ') {
       event.preventDefault();
@@ -181,27 +222,34 @@ const MemberRow = memo(function MemberRow({ member, roles, status, customStatus,
   };
   return (
     <li className="member-group__item">
-    <div
-      className={['member-card', status === 'offline' ? 'is-offline' : ''].filter(Boolean).join(' ')}
-      data-user-id={member.userId}
-      role="button"
-      tabIndex={0}
-      aria-label={[label, member.isBot ? t('common.botBadge') : null, statusLine, statusLine === presenceName ? null : presenceName].filter(Boolean).join(', ')}
-      onClick={(event) => onOpen(member, event.currentTarget)}
-      onKeyDown={onKeyDown}
-      onContextMenu={(event) => onMenu(member, event)}
-    >
-      <Avatar name={member.displayName || member.username} imageUrl={member.avatarUrl} size={32} status={status} />
-      <span className="member-card__text">
-        <span className="member-card__name-line">
-          <span className="member-card__name" style={color ? roleTextStyle(color) : undefined}>
-            {label}
-          </span>
-          {member.isBot ? <span className="member-card__bot">{t('common.botBadge')}</span> : null}
-        </span>{' '}
-        <span className="member-card__status">{statusLine}</span>
-      </span>
-    </div>
+      <div
+        className={['member-card', status === 'offline' ? 'is-offline' : ''].filter(Boolean).join(' ')}
+        data-user-id={member.userId}
+        role="button"
+        tabIndex={0}
+        aria-label={[
+          label,
+          member.isBot ? t('common.botBadge') : null,
+          statusLine,
+          statusLine === presenceName ? null : presenceName,
+        ]
+          .filter(Boolean)
+          .join(', ')}
+        onClick={(event) => onOpen(member, event.currentTarget)}
+        onKeyDown={onKeyDown}
+        onContextMenu={(event) => onMenu(member, event)}
+      >
+        <Avatar name={member.displayName || member.username} imageUrl={member.avatarUrl} size={32} status={status} />
+        <span className="member-card__text">
+          <span className="member-card__name-line">
+            <span className="member-card__name" style={color ? roleTextStyle(color) : undefined}>
+              {label}
+            </span>
+            {member.isBot ? <span className="member-card__bot">{t('common.botBadge')}</span> : null}
+          </span>{' '}
+          <span className="member-card__status">{statusLine}</span>
+        </span>
+      </div>
     </li>
   );
 });

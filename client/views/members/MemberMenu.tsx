@@ -15,7 +15,13 @@ import { ensureServerMembers, reloadServerStructure, useServerStore } from '../.
 import { toast } from '../../stores/toastStore';
 import { ContextMenu, type MenuEntry } from '../ui';
 import { useMeasuredSize } from '../ui/measure';
-import { inviteToServer, openDirectConversation, openDirectMessage, updateBlockedUser, type DirectPerson } from '../shell/navigation';
+import {
+  inviteToServer,
+  openDirectConversation,
+  openDirectMessage,
+  updateBlockedUser,
+  type DirectPerson,
+} from '../shell/navigation';
 import { ModerationDialog, type ModerationDialogKind } from './ModerationDialogs';
 import {
   hasAnyCapability,
@@ -77,7 +83,11 @@ export async function reloadMemberServer(serverId: string, variant: MemberMenuVa
     return;
   }
   try {
-    const [server, members, page] = await Promise.all([serverApi.getServer(serverId), serverApi.getMembers(serverId), serverApi.getMemberDirectoryPage(serverId)]);
+    const [server, members, page] = await Promise.all([
+      serverApi.getServer(serverId),
+      serverApi.getMembers(serverId),
+      serverApi.getMemberDirectoryPage(serverId),
+    ]);
     const store = useServerStore.getState();
     store.updateServer(server);
     store.setMembers(serverId, members);
@@ -88,7 +98,11 @@ export async function reloadMemberServer(serverId: string, variant: MemberMenuVa
 }
 
 /** The record the menu acts on: the full member list first, the directory page otherwise. */
-function findMember(state: { members: Record<string, MemberRecord[]>; memberDirectory: Record<string, MemberRecord[]> }, serverId: string | null, userId: string) {
+function findMember(
+  state: { members: Record<string, MemberRecord[]>; memberDirectory: Record<string, MemberRecord[]> },
+  serverId: string | null,
+  userId: string,
+) {
   if (!serverId) return null;
   return (
     state.members[serverId]?.find((member) => member.userId === userId) ??
@@ -125,7 +139,9 @@ export function MemberMenuLayer({ serverId, variant, request, onClose }: MemberM
         }}
         reload={() => reloadMemberServer(serverId, variant)}
         onTimeoutApplied={
-          variant === 'message-author' ? (until) => useServerStore.getState().updateMemberTimeout(serverId, dialog.member.userId, until) : undefined
+          variant === 'message-author'
+            ? (until) => useServerStore.getState().updateMemberTimeout(serverId, dialog.member.userId, until)
+            : undefined
         }
       />
     );
@@ -153,19 +169,38 @@ interface MemberMenuProps {
 function MemberMenu({ serverId, variant, request, target, onClose, onOpenDialog }: MemberMenuProps) {
   const { t } = useTranslation();
   const userId = useAuthStore((state) => state.user?.id ?? null);
-  const server = useServerStore((state) => (serverId ? state.servers.find((entry) => entry.id === serverId) ?? null : null));
+  const server = useServerStore((state) =>
+    serverId ? (state.servers.find((entry) => entry.id === serverId) ?? null) : null,
+  );
   const roles = useServerStore((state) => (serverId ? state.roles[serverId] : undefined) ?? EMPTY_ROLES);
   const me = useServerStore((state) => (userId ? findMember(state, serverId, userId) : null));
   const servers = useServerStore((state) => state.servers);
   const membersByServer = useServerStore((state) => state.members);
   const blocked = useFriendsStore((state) => state.blockedUsers.some((entry) => entry.userId === request.userId));
-  const localMuted = usePreferencesStore((state) => (serverId ? state.localMutedUsersByServer[serverId]?.includes(request.userId) ?? false : false));
-  const volume = usePreferencesStore((state) => (serverId ? state.memberVolumesByServer[serverId]?.[request.userId] : undefined) ?? 100);
-  const [busy, setBusy] = useState<{ role?: string; invite?: string; mute?: boolean; block?: boolean; message?: boolean }>({});
+  const localMuted = usePreferencesStore((state) =>
+    serverId ? (state.localMutedUsersByServer[serverId]?.includes(request.userId) ?? false) : false,
+  );
+  const volume = usePreferencesStore(
+    (state) => (serverId ? state.memberVolumesByServer[serverId]?.[request.userId] : undefined) ?? 100,
+  );
+  const [busy, setBusy] = useState<{
+    role?: string;
+    invite?: string;
+    mute?: boolean;
+    block?: boolean;
+    message?: boolean;
+  }>({});
   const running = useRef(false);
 
   const person: DirectPerson & { isBot: boolean } = target
-    ? { userId: target.userId, username: target.username, displayName: target.displayName, avatarUrl: target.avatarUrl, status: target.status, isBot: target.isBot }
+    ? {
+        userId: target.userId,
+        username: target.username,
+        displayName: target.displayName,
+        avatarUrl: target.avatarUrl,
+        status: target.status,
+        isBot: target.isBot,
+      }
     : {
         userId: request.userId,
         username: request.person?.username ?? '',
@@ -192,7 +227,10 @@ function MemberMenu({ serverId, variant, request, target, onClose, onOpenDialog 
   });
 
   // The menu is drawn by the shared context menu, which offers no handle on its element.
-  const size = useMeasuredSize(() => document.querySelector<HTMLElement>('.member-context-menu'), DEFAULT_MENU_SIZE[variant]);
+  const size = useMeasuredSize(
+    () => document.querySelector<HTMLElement>('.member-context-menu'),
+    DEFAULT_MENU_SIZE[variant],
+  );
 
   const nothingToOffer = !hasAnyCapability(capabilities);
   useEffect(() => {
@@ -279,7 +317,9 @@ function MemberMenu({ serverId, variant, request, target, onClose, onOpenDialog 
         const result = await serverApi.sendDirectInvite(to.id, person.userId);
         if (result?.conversationId) {
           try {
-            useConversationStore.getState().upsertConversationSummary(await conversationApi.getConversation(result.conversationId));
+            useConversationStore
+              .getState()
+              .upsertConversationSummary(await conversationApi.getConversation(result.conversationId));
           } catch {
             // The conversation list catches up with the next message event.
           }
@@ -298,7 +338,9 @@ function MemberMenu({ serverId, variant, request, target, onClose, onOpenDialog 
         return;
       }
       try {
-        const known = useFriendsStore.getState().friends.find((friend) => friend.userId === person.userId)?.directConversationId ?? null;
+        const known =
+          useFriendsStore.getState().friends.find((friend) => friend.userId === person.userId)?.directConversationId ??
+          null;
         await openDirectConversation(person.userId, known);
         onClose();
       } catch (failure) {
@@ -351,7 +393,9 @@ function MemberMenu({ serverId, variant, request, target, onClose, onOpenDialog 
           checked: has,
           disabled: busy.role !== undefined && busy.role !== role.id,
           icon: <span className="member-menu__swatch" style={{ background: roleColor(role.colorHex, '#5c6578') }} />,
-          label: <span style={roleColor(role.colorHex) ? { color: roleColor(role.colorHex)! } : undefined}>{role.name}</span>,
+          label: (
+            <span style={roleColor(role.colorHex) ? { color: roleColor(role.colorHex)! } : undefined}>{role.name}</span>
+          ),
           hint: busy.role === role.id ? '…' : has ? t('moderation.menu.roleEnabled') : undefined,
           onSelect: () => void toggleRole(role),
         };
@@ -387,7 +431,9 @@ function MemberMenu({ serverId, variant, request, target, onClose, onOpenDialog 
       keepOpen: true,
       danger: !blocked,
       disabled: busy.block,
-      label: busy.block ? t(blocked ? 'moderation.menu.unblocking' : 'moderation.menu.blocking') : t(blocked ? 'moderation.menu.unblock' : 'moderation.menu.block'),
+      label: busy.block
+        ? t(blocked ? 'moderation.menu.unblocking' : 'moderation.menu.blocking')
+        : t(blocked ? 'moderation.menu.unblock' : 'moderation.menu.block'),
       onSelect: () => void block(),
     });
   groups.push(people);
@@ -407,13 +453,23 @@ function MemberMenu({ serverId, variant, request, target, onClose, onOpenDialog 
             step={5}
             value={volume}
             aria-label={t('moderation.audio.volumeAria')}
-            onChange={(event) => usePreferencesStore.getState().setMemberVolume(serverId, request.userId, normalizeMemberVolume(Number(event.target.value)))}
+            onChange={(event) =>
+              usePreferencesStore
+                .getState()
+                .setMemberVolume(serverId, request.userId, normalizeMemberVolume(Number(event.target.value)))
+            }
           />
           <output>{formatPercent(volume)}</output>
         </label>
       ),
     });
-    audio.push({ id: 'local-mute', checked: localMuted, keepOpen: true, label: t('moderation.audio.localMute'), onSelect: toggleLocalMute });
+    audio.push({
+      id: 'local-mute',
+      checked: localMuted,
+      keepOpen: true,
+      label: t('moderation.audio.localMute'),
+      onSelect: toggleLocalMute,
+    });
   }
   groups.push(audio);
 
@@ -421,8 +477,20 @@ function MemberMenu({ serverId, variant, request, target, onClose, onOpenDialog 
   if (target) {
     if (capabilities.canTimeout) {
       if (isTimedOut(target))
-        moderation.push({ id: 'timeout', checked: true, keepOpen: true, label: t('moderation.menu.timeoutClear'), onSelect: () => void clearTimeout() });
-      else moderation.push({ id: 'timeout', keepOpen: true, label: t('moderation.menu.timeoutApply'), onSelect: () => onOpenDialog('timeout', target) });
+        moderation.push({
+          id: 'timeout',
+          checked: true,
+          keepOpen: true,
+          label: t('moderation.menu.timeoutClear'),
+          onSelect: () => void clearTimeout(),
+        });
+      else
+        moderation.push({
+          id: 'timeout',
+          keepOpen: true,
+          label: t('moderation.menu.timeoutApply'),
+          onSelect: () => onOpenDialog('timeout', target),
+        });
     }
     if (capabilities.canMute)
       moderation.push({
@@ -434,10 +502,29 @@ function MemberMenu({ serverId, variant, request, target, onClose, onOpenDialog 
         label: t('moderation.menu.serverMute'),
         onSelect: () => void toggleServerMute(),
       });
-    if (capabilities.canBan) moderation.push({ id: 'ban', danger: true, keepOpen: true, label: t('moderation.menu.ban'), onSelect: () => onOpenDialog('ban', target) });
+    if (capabilities.canBan)
+      moderation.push({
+        id: 'ban',
+        danger: true,
+        keepOpen: true,
+        label: t('moderation.menu.ban'),
+        onSelect: () => onOpenDialog('ban', target),
+      });
     if (capabilities.canManageNickname)
-      moderation.push({ id: 'nickname', keepOpen: true, label: t('moderation.menu.nickname'), onSelect: () => onOpenDialog('nickname', target) });
-    if (capabilities.canKick) moderation.push({ id: 'kick', danger: true, keepOpen: true, label: t('moderation.menu.kick'), onSelect: () => onOpenDialog('kick', target) });
+      moderation.push({
+        id: 'nickname',
+        keepOpen: true,
+        label: t('moderation.menu.nickname'),
+        onSelect: () => onOpenDialog('nickname', target),
+      });
+    if (capabilities.canKick)
+      moderation.push({
+        id: 'kick',
+        danger: true,
+        keepOpen: true,
+        label: t('moderation.menu.kick'),
+        onSelect: () => onOpenDialog('kick', target),
+      });
   }
   groups.push(moderation);
 

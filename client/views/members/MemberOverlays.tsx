@@ -20,5 +20,13 @@ function MemberMenuHost() {
   const menu = useMemberMenuStore((state) => state.menu);
   const close = useMemberMenuStore((state) => state.closeMemberMenu);
   if (!menu) return null;
-  return <MemberMenuLayer key={`${menu.variant}:${menu.serverId}:${menu.userId}:${menu.x}:${menu.y}`} serverId={menu.serverId} variant={menu.variant} request={menu} onClose={close} />;
+  return (
+    <MemberMenuLayer
+      key={`${menu.variant}:${menu.serverId}:${menu.userId}:${menu.x}:${menu.y}`}
+      serverId={menu.serverId}
+      variant={menu.variant}
+      request={menu}
+      onClose={close}
+    />
+  );
 }

@@ -15,11 +15,19 @@ const roles: RoleRecord[] = Array.from({ length: 6 }, (_, index) =>
 );
 
 /** A member shown under their id as it stands. */
-const member = (userId: string, extra: Partial<MemberRecord>) => memberRecord(userId, { displayName: userId, ...extra });
+const member = (userId: string, extra: Partial<MemberRecord>) =>
+  memberRecord(userId, { displayName: userId, ...extra });
 
 function openFor(userId: string) {
   render(<MemberOverlays />);
-  act(() => usePopoutStore.getState().openPopout({ serverId: 's1', userId, anchorRect: { x: 100, y: 100, width: 50, height: 20 }, source: 'member-list' }));
+  act(() =>
+    usePopoutStore.getState().openPopout({
+      serverId: 's1',
+      userId,
+      anchorRect: { x: 100, y: 100, width: 50, height: 20 },
+      source: 'member-list',
+    }),
+  );
   return screen.getByRole('dialog', { name: userId });
 }
 
@@ -68,7 +76,7 @@ describe('member popout', () => {
     expect(within(popout).getByText('This bot is offline, so its commands may not answer.')).toBeTruthy();
   });
 
-  it('spends Escape on itself, so a layer under it (the narrow window\'s member drawer) stays open', () => {
+  it("spends Escape on itself, so a layer under it (the narrow window's member drawer) stays open", () => {
     openFor('plain');
     let seenByWindow: boolean | null = null;
     const onWindowKey = (event: KeyboardEvent) => {

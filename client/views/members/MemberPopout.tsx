@@ -58,7 +58,10 @@ function MemberPopout({ popout, member }: { popout: Popout; member: MemberRecord
   const ownStatus = useOwnShownStatus();
   const status = member.userId === userId ? ownStatus : normalizeStatus(member.status);
   const ownCustomStatus = useOwnCustomStatusLine();
-  const customStatus = member.userId === userId ? ownCustomStatus : customStatusLine(status, member.customStatusEmoji, member.customStatusText);
+  const customStatus =
+    member.userId === userId
+      ? ownCustomStatus
+      : customStatusLine(status, member.customStatusEmoji, member.customStatusText);
   const note = useMemberNote(member.userId, 'members.popout.noteSaveFailed');
   const [viewport, setViewport] = useState<Size>({ width: window.innerWidth, height: window.innerHeight });
   const [allRoles, setAllRoles] = useState(false);
@@ -67,7 +70,8 @@ function MemberPopout({ popout, member }: { popout: Popout; member: MemberRecord
   const close = useCallback(async () => {
     await note.save();
     const current = usePopoutStore.getState().popout;
-    if (current && current.userId === popout.userId && current.serverId === popout.serverId) usePopoutStore.getState().closePopout();
+    if (current && current.userId === popout.userId && current.serverId === popout.serverId)
+      usePopoutStore.getState().closePopout();
   }, [note, popout.userId, popout.serverId]);
 
   const closeRef = useRef(close);
@@ -112,7 +116,11 @@ function MemberPopout({ popout, member }: { popout: Popout; member: MemberRecord
     useProfileStore.getState().openProfile(member.userId, serverId);
   };
 
-  const memberRoles = sortRolesByRank(roles.filter((role) => member.roleIds.includes(role.id) && !(role as { isSystemDefault?: boolean }).isSystemDefault));
+  const memberRoles = sortRolesByRank(
+    roles.filter(
+      (role) => member.roleIds.includes(role.id) && !(role as { isSystemDefault?: boolean }).isSystemDefault,
+    ),
+  );
   const shownRoles = allRoles ? memberRoles : memberRoles.slice(0, SHOWN_ROLES);
   const position = placePopout(popout.anchorRect, size, viewport);
   const label = getMemberLabel(member);
@@ -162,7 +170,13 @@ function MemberPopout({ popout, member }: { popout: Popout; member: MemberRecord
                 </span>
               ))}
               {!allRoles && memberRoles.length > SHOWN_ROLES ? (
-                <button type="button" className="member-popout__more-roles" aria-label={t('members.popout.moreRoles')} title={t('members.popout.moreRoles')} onClick={() => setAllRoles(true)}>
+                <button
+                  type="button"
+                  className="member-popout__more-roles"
+                  aria-label={t('members.popout.moreRoles')}
+                  title={t('members.popout.moreRoles')}
+                  onClick={() => setAllRoles(true)}
+                >
                   +{memberRoles.length - SHOWN_ROLES}
                 </button>
               ) : null}
@@ -172,7 +186,10 @@ function MemberPopout({ popout, member }: { popout: Popout; member: MemberRecord
         {member.isBot ? (
           <section className="member-popout__section">
             <h3 className="ui-section-label member-popout__section-title">{t('members.popout.commands')}</h3>
-            <BotCommands commands={commands.filter((command) => command.botDisplayName === member.displayName)} offline={status === 'offline'} />
+            <BotCommands
+              commands={commands.filter((command) => command.botDisplayName === member.displayName)}
+              offline={status === 'offline'}
+            />
           </section>
         ) : null}
         <section className="member-popout__section">

@@ -67,7 +67,19 @@ async function sendModeration(
 }
 
 /** The optional reason a moderator gives, kept with the action. */
-function ReasonField({ label, placeholder, value, disabled, onChange }: { label: string; placeholder: string; value: string; disabled: boolean; onChange: (value: string) => void }) {
+function ReasonField({
+  label,
+  placeholder,
+  value,
+  disabled,
+  onChange,
+}: {
+  label: string;
+  placeholder: string;
+  value: string;
+  disabled: boolean;
+  onChange: (value: string) => void;
+}) {
   return (
     <TextAreaField
       label={label}
@@ -90,7 +102,14 @@ function MemberLine({ member }: { member: MemberRecord }) {
   );
 }
 
-export function TimeoutDialog({ serverId, member, onClose, onBusyChange, reload, onTimeoutApplied }: ModerationDialogProps) {
+export function TimeoutDialog({
+  serverId,
+  member,
+  onClose,
+  onBusyChange,
+  reload,
+  onTimeoutApplied,
+}: ModerationDialogProps) {
   const { t } = useTranslation();
   const { busy, run } = useBusy(onBusyChange);
   const [preset, setPreset] = useState<TimeoutPreset>('60');
@@ -165,7 +184,13 @@ export function TimeoutDialog({ serverId, member, onClose, onBusyChange, reload,
           onChange={(event) => setCustomEnd(event.target.value)}
         />
       ) : null}
-      <ReasonField label={t('moderation.dialog.reason')} placeholder={t('moderation.dialog.timeoutReasonPlaceholder')} value={reason} disabled={busy} onChange={setReason} />
+      <ReasonField
+        label={t('moderation.dialog.reason')}
+        placeholder={t('moderation.dialog.timeoutReasonPlaceholder')}
+        value={reason}
+        disabled={busy}
+        onChange={setReason}
+      />
     </Dialog>
   );
 }
@@ -239,7 +264,13 @@ export function BanDialog({ serverId, member, onClose, onBusyChange, reload }: M
     );
   return (
     <RemovalDialog kind="ban" member={member} busy={busy} onConfirm={() => void confirm()} onClose={onClose}>
-      <ReasonField label={t('moderation.dialog.banReason')} placeholder={t('moderation.dialog.banReasonPlaceholder')} value={reason} disabled={busy} onChange={setReason} />
+      <ReasonField
+        label={t('moderation.dialog.banReason')}
+        placeholder={t('moderation.dialog.banReasonPlaceholder')}
+        value={reason}
+        disabled={busy}
+        onChange={setReason}
+      />
     </RemovalDialog>
   );
 }
@@ -276,7 +307,9 @@ export function NicknameDialog({ serverId, member, onClose, onBusyChange, reload
         toast.error(describeApiError(failure, 'moderation.nicknameUpdateFailed'));
         return;
       }
-      toast.success(t(value ? 'moderation.toast.nicknameSaved' : 'moderation.toast.nicknameCleared', { name: member.displayName }));
+      toast.success(
+        t(value ? 'moderation.toast.nicknameSaved' : 'moderation.toast.nicknameCleared', { name: member.displayName }),
+      );
       onClose();
       await reload();
     });
@@ -292,7 +325,15 @@ export function NicknameDialog({ serverId, member, onClose, onBusyChange, reload
       title={t('moderation.dialog.nicknameTitle')}
       description={t('moderation.dialog.nicknameBody')}
       className="moderation-dialog moderation-dialog--nickname"
-      footer={<DialogActions onCancel={onClose} onConfirm={() => save()} confirmLabel={t('common.save')} busyLabel={t('common.saving')} busy={busy} />}
+      footer={
+        <DialogActions
+          onCancel={onClose}
+          onConfirm={() => save()}
+          confirmLabel={t('common.save')}
+          busyLabel={t('common.saving')}
+          busy={busy}
+        />
+      }
     >
       <form onSubmit={save}>
         <TextField

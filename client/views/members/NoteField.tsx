@@ -30,7 +30,9 @@ export function NoteField({ note, keys, title }: NoteFieldProps) {
       />
       <div className="member-note__meta">
         <span>{t(`${keys}.noteVisibleOnlyToYou`)}</span>
-        <span aria-live="polite">{note.saving ? t(`${keys}.noteSaving`) : `${note.value.length}/${NOTE_MAX_LENGTH}`}</span>
+        <span aria-live="polite">
+          {note.saving ? t(`${keys}.noteSaving`) : `${note.value.length}/${NOTE_MAX_LENGTH}`}
+        </span>
       </div>
     </div>
   );

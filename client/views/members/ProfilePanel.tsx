@@ -59,9 +59,15 @@ export interface ProfileView {
 
 const text = (value: unknown): string | null => (typeof value === 'string' && value !== '' ? value : null);
 const list = (value: unknown): Record<string, unknown>[] =>
-  Array.isArray(value) ? value.filter((entry): entry is Record<string, unknown> => typeof entry === 'object' && entry !== null) : [];
+  Array.isArray(value)
+    ? value.filter((entry): entry is Record<string, unknown> => typeof entry === 'object' && entry !== null)
+    : [];
 
-export function profileView(summary: ProfileSummary, fallbackUserId: string, currentUserId: string | null): ProfileView {
+export function profileView(
+  summary: ProfileSummary,
+  fallbackUserId: string,
+  currentUserId: string | null,
+): ProfileView {
   const userId = text(summary.userId) ?? text(summary.id) ?? fallbackUserId;
   return {
     userId,
@@ -139,18 +145,29 @@ function ProfilePanel({ open }: { open: OpenProfile }) {
   const close = useCallback(async () => {
     await note.save();
     const current = useProfileStore.getState().profile;
-    if (current && current.userId === open.userId && current.serverId === open.serverId) useProfileStore.getState().closeProfile();
+    if (current && current.userId === open.userId && current.serverId === open.serverId)
+      useProfileStore.getState().closeProfile();
   }, [note, open.userId, open.serverId]);
 
   const isSelf = open.userId === currentUserId || profile?.isCurrentUser === true;
   const isBot = profile?.isBot ?? member?.isBot ?? false;
   const status = isSelf ? ownStatus : normalizeStatus(profile?.status ?? member?.status);
-  const name = profile === null && !member
-    ? t('profile.modal.loadingTitle')
-    : (member ? getMemberLabel(member) : null) || profile?.displayName || profile?.username || t('profile.modal.userFallback');
+  const name =
+    profile === null && !member
+      ? t('profile.modal.loadingTitle')
+      : (member ? getMemberLabel(member) : null) ||
+        profile?.displayName ||
+        profile?.username ||
+        t('profile.modal.userFallback');
   const username = profile?.username || member?.username || '';
   const displayName = profile?.displayName || member?.displayName || '';
-  const memberRoles = member ? sortRolesByRank(roles.filter((role) => member.roleIds.includes(role.id) && !(role as { isSystemDefault?: boolean }).isSystemDefault)) : [];
+  const memberRoles = member
+    ? sortRolesByRank(
+        roles.filter(
+          (role) => member.roleIds.includes(role.id) && !(role as { isSystemDefault?: boolean }).isSystemDefault,
+        ),
+      )
+    : [];
   const heroColor = roleColor(memberRoles.find((role) => role.colorHex)?.colorHex, '#5865f2');
 
   const message = async () => {
@@ -181,7 +198,13 @@ function ProfilePanel({ open }: { open: OpenProfile }) {
     if (!isSelf) {
       if (profile.isFriend || friend) {
         const since = profile.friendsSince ?? friend?.friendsSince ?? null;
-        badges.push(since ? t('profile.badge.friendSince', { date: formatDate(since, { day: 'numeric', month: 'long', year: 'numeric' }) }) : t('profile.badge.friend'));
+        badges.push(
+          since
+            ? t('profile.badge.friendSince', {
+                date: formatDate(since, { day: 'numeric', month: 'long', year: 'numeric' }),
+              })
+            : t('profile.badge.friend'),
+        );
       } else badges.push(t('profile.badge.notFriend'));
     }
   }
@@ -194,22 +217,48 @@ function ProfilePanel({ open }: { open: OpenProfile }) {
   ];
 
   return (
-    <Dialog open onClose={() => void close()} title={name} className="profile-panel" size="l" initialFocus={closeButton}>
-      <div className="profile-panel__hero" style={{ backgroundImage: `linear-gradient(145deg, ${heroColor} 0%, #1b1d3b 48%, #12141d 100%)` }}>
+    <Dialog
+      open
+      onClose={() => void close()}
+      title={name}
+      className="profile-panel"
+      size="l"
+      initialFocus={closeButton}
+    >
+      <div
+        className="profile-panel__hero"
+        style={{ backgroundImage: `linear-gradient(145deg, ${heroColor} 0%, #1b1d3b 48%, #12141d 100%)` }}
+      >
         <div className="profile-panel__hero-actions">
           {!isSelf && !isBot && profile ? (
-            <Button size="s" variant="primary" busy={opening} busyLabel={t('profile.modal.messageOpening')} onClick={() => void message()}>
+            <Button
+              size="s"
+              variant="primary"
+              busy={opening}
+              busyLabel={t('profile.modal.messageOpening')}
+              onClick={() => void message()}
+            >
               {t('profile.modal.message')}
             </Button>
           ) : null}
-          <IconButton ref={closeButton} label={t('profile.modal.closeAria')} className="profile-panel__close" onClick={() => void close()}>
+          <IconButton
+            ref={closeButton}
+            label={t('profile.modal.closeAria')}
+            className="profile-panel__close"
+            onClick={() => void close()}
+          >
             ×
           </IconButton>
         </div>
       </div>
       <div className="profile-panel__head">
         <span className="profile-panel__avatar">
-          <Avatar name={displayName || username || name} imageUrl={profile?.avatarUrl ?? member?.avatarUrl ?? null} size={88} status={status} />
+          <Avatar
+            name={displayName || username || name}
+            imageUrl={profile?.avatarUrl ?? member?.avatarUrl ?? null}
+            size={88}
+            status={status}
+          />
         </span>
         <div className="profile-panel__titles">
           <div className="profile-panel__name-line">
@@ -221,9 +270,19 @@ function ProfilePanel({ open }: { open: OpenProfile }) {
       </div>
       <div className="profile-panel__chips">
         {member?.nickname && displayName && !sameName(member.nickname, displayName) ? (
-          <span className="ui-tag profile-chip">{t('profile.modal.nicknameInServer', { nickname: member.nickname })}</span>
+          <span className="ui-tag profile-chip">
+            {t('profile.modal.nicknameInServer', { nickname: member.nickname })}
+          </span>
         ) : null}
-        {profile ? badges.map((badge) => <span key={badge} className="ui-tag profile-chip">{badge}</span>) : <span className="ui-tag profile-chip">{t('profile.modal.loadingBadges')}</span>}
+        {profile ? (
+          badges.map((badge) => (
+            <span key={badge} className="ui-tag profile-chip">
+              {badge}
+            </span>
+          ))
+        ) : (
+          <span className="ui-tag profile-chip">{t('profile.modal.loadingBadges')}</span>
+        )}
       </div>
       <div className="profile-panel__tabs" role="tablist">
         {tabs.map((entry) => (
@@ -251,7 +310,10 @@ function ProfilePanel({ open }: { open: OpenProfile }) {
                   <div className="member-popout__roles">
                     {memberRoles.map((role) => (
                       <span key={role.id} className="member-role-chip">
-                        <span className="member-role-chip__dot" style={{ background: roleColor(role.colorHex, '#5c6578') }} />
+                        <span
+                          className="member-role-chip__dot"
+                          style={{ background: roleColor(role.colorHex, '#5c6578') }}
+                        />
                         <span className="member-role-chip__name">{role.name}</span>
                       </span>
                     ))}
@@ -266,7 +328,9 @@ function ProfilePanel({ open }: { open: OpenProfile }) {
           !profile ? (
             <p className="member-popout__empty">{t('profile.section.serversLoading')}</p>
           ) : profile.mutualServers.length === 0 ? (
-            <p className="member-popout__empty">{t(isSelf ? 'profile.section.serversEmptySelf' : 'profile.section.serversEmptyOther')}</p>
+            <p className="member-popout__empty">
+              {t(isSelf ? 'profile.section.serversEmptySelf' : 'profile.section.serversEmptyOther')}
+            </p>
           ) : (
             <ul className="profile-panel__list">
               {profile.mutualServers.map((server) => (
@@ -274,7 +338,11 @@ function ProfilePanel({ open }: { open: OpenProfile }) {
                   <Avatar name={server.name} imageUrl={server.iconUrl} size={32} shape="squircle" initialWords={2} />
                   <span className="profile-panel__list-text">
                     <span className="profile-panel__list-name">{server.name}</span>
-                    {server.memberCount !== null ? <span className="profile-panel__list-meta">{t('common.membersCount', { count: server.memberCount })}</span> : null}
+                    {server.memberCount !== null ? (
+                      <span className="profile-panel__list-meta">
+                        {t('common.membersCount', { count: server.memberCount })}
+                      </span>
+                    ) : null}
                   </span>
                 </li>
               ))}
@@ -285,7 +353,9 @@ function ProfilePanel({ open }: { open: OpenProfile }) {
           !profile ? (
             <p className="member-popout__empty">{t('profile.section.friendsLoading')}</p>
           ) : profile.mutualFriends.length === 0 ? (
-            <p className="member-popout__empty">{t(isSelf ? 'profile.section.friendsEmptySelf' : 'profile.section.friendsEmptyOther')}</p>
+            <p className="member-popout__empty">
+              {t(isSelf ? 'profile.section.friendsEmptySelf' : 'profile.section.friendsEmptyOther')}
+            </p>
           ) : (
             <ul className="profile-panel__list">
               {profile.mutualFriends.map((person) => (

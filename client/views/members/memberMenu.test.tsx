@@ -11,12 +11,25 @@ import { MemberMenuLayer, type MemberMenuRequest } from './MemberMenu';
 import { placeMemberMenu, placePopout, roleColor, submenuSide, timeoutRequest, localDateTimeValue } from './memberMenu';
 import type { MemberMenuVariant } from './memberMenu';
 
-const MOD_PERMS = ['KickMembers', 'MuteMembers', 'BanMembers', 'TimeoutMembers', 'ManageNicknames', 'ManageRoles', 'CreateInvites'];
+const MOD_PERMS = [
+  'KickMembers',
+  'MuteMembers',
+  'BanMembers',
+  'TimeoutMembers',
+  'ManageNicknames',
+  'ManageRoles',
+  'CreateInvites',
+];
 
 const roles: RoleEntry[] = [
   roleRecord('r-everyone', '@everyone', 0, { isSystemDefault: true }),
   roleRecord('r-member', 'Member', 1, { colorHex: '#3498DB', mentionable: true }),
-  roleRecord('r-mod', 'Moderator', 2, { colorHex: '#E67E22', permissions: MOD_PERMS, displaySeparately: true, mentionable: true }),
+  roleRecord('r-mod', 'Moderator', 2, {
+    colorHex: '#E67E22',
+    permissions: MOD_PERMS,
+    displaySeparately: true,
+    mentionable: true,
+  }),
   roleRecord('r-admin', 'Admin', 3, { colorHex: '#E74C3C', permissions: ['Administrator'], displaySeparately: true }),
 ];
 
@@ -51,7 +64,9 @@ function leaveList(userId: string) {
 }
 
 function signInAs(viewer: Person, others: ServerRecord[] = [], otherMembers: Record<string, MemberRecord[]> = {}) {
-  useAuthStore.setState({ user: normalizeUser({ id: viewer, username: viewer, displayName: viewer, email: `${viewer}@example.test` }) });
+  useAuthStore.setState({
+    user: normalizeUser({ id: viewer, username: viewer, displayName: viewer, email: `${viewer}@example.test` }),
+  });
   const store = useServerStore.getState();
   store.setServers([server('s1', viewer), ...others]);
   store.setRoles('s1', roles);
@@ -62,12 +77,21 @@ function signInAs(viewer: Person, others: ServerRecord[] = [], otherMembers: Rec
 
 function openMenu(target: string, variant: MemberMenuVariant = 'member-list', extra: Partial<MemberMenuRequest> = {}) {
   const onClose = vi.fn();
-  render(<MemberMenuLayer serverId="s1" variant={variant} request={{ userId: target, x: 100, y: 100, ...extra }} onClose={onClose} />);
+  render(
+    <MemberMenuLayer
+      serverId="s1"
+      variant={variant}
+      request={{ userId: target, x: 100, y: 100, ...extra }}
+      onClose={onClose}
+    />,
+  );
   return onClose;
 }
 
 function items(): string[] {
-  const root = document.querySelectorAll('.member-context-menu > .ui-menu > .ui-menu__entry > .ui-menu__item .ui-menu__text');
+  const root = document.querySelectorAll(
+    '.member-context-menu > .ui-menu > .ui-menu__entry > .ui-menu__item .ui-menu__text',
+  );
   return Array.from(root, (node) => node.textContent ?? '');
 }
 
@@ -147,11 +171,18 @@ describe('member-list menu gating', () => {
     const full = server('s4', 'mod', 'Beta');
     const noPermission = { ...server('s5', 'plain', 'Gamma') };
     const unloaded = server('s6', 'mod', 'Delta');
-    signInAs('mod', [other, third, full, noPermission, unloaded], { s2: [people.mod], s3: [people.mod], s4: [people.mod, people.plain], s5: [people.mod] });
+    signInAs('mod', [other, third, full, noPermission, unloaded], {
+      s2: [people.mod],
+      s3: [people.mod],
+      s4: [people.mod, people.plain],
+      s5: [people.mod],
+    });
     openMenu('plain');
     expect(items()).toContain('Invite to server');
     fireEvent.click(screen.getByRole('menuitem', { name: /Invite to server/ }));
-    const names = Array.from(document.querySelectorAll('.ui-menu--submenu .ui-menu__text')).map((node) => node.textContent);
+    const names = Array.from(document.querySelectorAll('.ui-menu--submenu .ui-menu__text')).map(
+      (node) => node.textContent,
+    );
     expect(names).toEqual(['Alpha', 'Zeta']);
     cleanup();
     openMenu('bot');
@@ -162,7 +193,9 @@ describe('member-list menu gating', () => {
 describe('message-author menu gating', () => {
   it('an author the member list does not hold gets only the person items', () => {
     signInAs('owner');
-    openMenu('stranger', 'message-author', { person: { userId: 'stranger', username: 'stranger', displayName: 'Stranger', avatarUrl: null } });
+    openMenu('stranger', 'message-author', {
+      person: { userId: 'stranger', username: 'stranger', displayName: 'Stranger', avatarUrl: null },
+    });
     // This server's list does not hold them either, so it is offered for an invite.
     expect(items()).toEqual(['Invite to server', ...PERSON]);
   });
@@ -170,7 +203,15 @@ describe('message-author menu gating', () => {
   it('has no nickname item, and offers invites to bots', () => {
     signInAs('owner', [server('s2', 'owner', 'Zeta')], { s2: [people.owner] });
     openMenu('bot', 'message-author');
-    expect(items()).toEqual(['Manage roles', 'Invite to server', 'Mute only for me', 'Apply timeout', 'Mute on server', 'Ban on server', 'Remove from server']);
+    expect(items()).toEqual([
+      'Manage roles',
+      'Invite to server',
+      'Mute only for me',
+      'Apply timeout',
+      'Mute on server',
+      'Ban on server',
+      'Remove from server',
+    ]);
   });
 });
 
@@ -196,7 +237,10 @@ describe('placement', () => {
   it('puts the popout right of the anchor when it fits, else left of it, inside the window', () => {
     const size = { width: 340, height: 440 };
     expect(placePopout({ x: 100, y: 200, width: 40, height: 20 }, size, viewport)).toEqual({ left: 158, top: 176 });
-    expect(placePopout({ x: 900, y: 690, width: 60, height: 20 }, size, viewport)).toEqual({ left: 900 - 340 - 18, top: 700 - 440 - 16 });
+    expect(placePopout({ x: 900, y: 690, width: 60, height: 20 }, size, viewport)).toEqual({
+      left: 900 - 340 - 18,
+      top: 700 - 440 - 16,
+    });
     expect(placePopout({ x: 100, y: 5, width: 880, height: 20 }, size, viewport)).toEqual({ left: 16, top: 16 });
   });
 });

@@ -52,7 +52,8 @@ export function menuCapabilities(context: MenuContext): MenuCapabilities {
   const inList = variant === 'member-list';
   const member = (check: typeof canKickMember) => (target ? check(server, userId, me, target, roles) : false);
   return {
-    canManageRoles: target !== null && getAssignableRoles(server, userId, me, roles).length > 0 && member(canManageMemberRoles),
+    canManageRoles:
+      target !== null && getAssignableRoles(server, userId, me, roles).length > 0 && member(canManageMemberRoles),
     canInviteToServer: context.inviteServers.length > 0 && (!inList || person),
     canMessage: person,
     canBlock: person,
@@ -82,7 +83,11 @@ export function inviteTargets(
   return servers
     .filter((server) => {
       const members = membersByServer[server.id];
-      return hasServerPermission(server, 'CreateInvites', userId) && members !== undefined && !members.some((member) => member.userId === targetUserId);
+      return (
+        hasServerPermission(server, 'CreateInvites', userId) &&
+        members !== undefined &&
+        !members.some((member) => member.userId === targetUserId)
+      );
     })
     .sort((a, b) => compareText(a.name, b.name));
 }
@@ -135,7 +140,13 @@ export function timeoutRequest(preset: TimeoutPreset, customEnd: string, now = D
   const [year, month, day, hour, minute] = match.slice(1).map(Number);
   const end = new Date(year, month - 1, day, hour, minute);
   // new Date rolls impossible fields over (31 February); such an input is not a valid time.
-  if (end.getFullYear() !== year || end.getMonth() !== month - 1 || end.getDate() !== day || end.getHours() !== hour || end.getMinutes() !== minute)
+  if (
+    end.getFullYear() !== year ||
+    end.getMonth() !== month - 1 ||
+    end.getDate() !== day ||
+    end.getHours() !== hour ||
+    end.getMinutes() !== minute
+  )
     return null;
   if (end.getTime() <= now) return null;
   return { durationMinutes: null, untilUtc: end.toISOString() };

@@ -42,7 +42,9 @@ async function serviceMember(username: string): Promise<MemberRecord> {
 /** Signs the user in, loads the lounge into the store and shows its member list. */
 async function showListAs(username: string): Promise<string> {
   const token = username === 'deniz' ? ownerToken : await svc.signIn(username);
-  useServerStore.getState().setServers((await svc.call('GET', '/api/servers', undefined, token)).data as ServerRecord[]);
+  useServerStore
+    .getState()
+    .setServers((await svc.call('GET', '/api/servers', undefined, token)).data as ServerRecord[]);
   await loadServer(loungeId);
   useServerStore.getState().setActiveServer(loungeId);
   render(
@@ -76,7 +78,12 @@ async function chooseFromMenu(name: string, item: string | RegExp) {
 /** Takes the moderator role away from mert behind the client's back. */
 async function demoteMert() {
   const mert = await serviceMember('mert');
-  const { status } = await svc.call('PUT', `/api/servers/${loungeId}/members/${mert.userId}/roles`, { roleIds: [] }, ownerToken);
+  const { status } = await svc.call(
+    'PUT',
+    `/api/servers/${loungeId}/members/${mert.userId}/roles`,
+    { roleIds: [] },
+    ownerToken,
+  );
   expect(status).toBe(204);
 }
 
@@ -93,9 +100,15 @@ describe('the member list', () => {
     const offline = groups.find((group) => group.title?.startsWith('Offline'))!;
     expect(offline.names).toContain('John Carter');
     expect(screen.getByRole('button', { name: memberName('John Carter') }).className).toContain('is-offline');
-    expect(within(screen.getByRole('button', { name: memberName('Emma Stone') })).getByRole('img').getAttribute('aria-label')).toBe('Away');
+    expect(
+      within(screen.getByRole('button', { name: memberName('Emma Stone') }))
+        .getByRole('img')
+        .getAttribute('aria-label'),
+    ).toBe('Away');
     // A custom status line does not hide the presence from assistive technology.
-    expect(screen.getByRole('button', { name: memberName('Mert Kaya') }).getAttribute('aria-label')).toMatch(/^Mert Kaya, .*Raid at 21:00, Online$/);
+    expect(screen.getByRole('button', { name: memberName('Mert Kaya') }).getAttribute('aria-label')).toMatch(
+      /^Mert Kaya, .*Raid at 21:00, Online$/,
+    );
   });
 });
 
@@ -114,7 +127,11 @@ describe('moderation from the member menu', () => {
     expect(until - before).toBeGreaterThan(24 * 3_600_000 - 60_000);
     expect(until - before).toBeLessThan(24 * 3_600_000 + 60_000);
     // The reload brings the timeout into the store, so the menu now offers to clear it.
-    await waitFor(() => expect(useServerStore.getState().members[loungeId].find((m) => m.username === 'john')?.timedOutUntil).toBeTruthy());
+    await waitFor(() =>
+      expect(
+        useServerStore.getState().members[loungeId].find((m) => m.username === 'john')?.timedOutUntil,
+      ).toBeTruthy(),
+    );
     await chooseFromMenu('John Carter', 'Clear timeout');
     await waitFor(() => expect(toastTexts()).toContain('Timeout was cleared for John Carter'));
     expect((await serviceMember('john')).timedOutUntil).toBeNull();
@@ -164,7 +181,11 @@ describe('moderation from the member menu', () => {
     fireEvent.change(within(dialog).getByLabelText('Reason'), { target: { value: '  raids  ' } });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Ban on server' }));
     await waitFor(() => expect(toastTexts()).toContain('Oliver Smith was banned from the server'));
-    const bans = (await svc.call('GET', `/api/servers/${loungeId}/bans`, undefined, ownerToken)).data as { username: string; reason: string; isActive: boolean }[];
+    const bans = (await svc.call('GET', `/api/servers/${loungeId}/bans`, undefined, ownerToken)).data as {
+      username: string;
+      reason: string;
+      isActive: boolean;
+    }[];
     expect(bans.find((ban) => ban.username === 'oliver')).toMatchObject({ reason: 'raids', isActive: true });
   });
 
@@ -193,7 +214,8 @@ describe('moderation from the member menu', () => {
   it('toggles a role at once; a refused toggle restores the roles exactly and reloads', async () => {
     await showListAs('deniz');
     const john = await serviceMember('john');
-    const storedRoles = () => useServerStore.getState().members[loungeId].find((m) => m.userId === john.userId)?.roleIds;
+    const storedRoles = () =>
+      useServerStore.getState().members[loungeId].find((m) => m.userId === john.userId)?.roleIds;
     await openMenuOn('John Carter');
     fireEvent.click(menuItem(/Manage roles/));
     fireEvent.click(await screen.findByRole('menuitemradio', { name: /^Member/ }));
@@ -201,15 +223,22 @@ describe('moderation from the member menu', () => {
     await waitFor(async () => expect((await serviceMember('john')).roleIds).toEqual([]));
 
     // The Admin role disappears on the service before the click reaches it.
-    const roles = (await svc.call('GET', `/api/servers/${loungeId}/roles`, undefined, ownerToken)).data as { id: string; name: string }[];
+    const roles = (await svc.call('GET', `/api/servers/${loungeId}/roles`, undefined, ownerToken)).data as {
+      id: string;
+      name: string;
+    }[];
     const admin = roles.find((role) => role.name === 'Admin')!;
-    expect((await svc.call('DELETE', `/api/servers/${loungeId}/roles/${admin.id}`, undefined, ownerToken)).status).toBe(204);
+    expect((await svc.call('DELETE', `/api/servers/${loungeId}/roles/${admin.id}`, undefined, ownerToken)).status).toBe(
+      204,
+    );
     fireEvent.click(screen.getByRole('menuitemradio', { name: /^Admin/ }));
     expect(storedRoles()).toEqual([admin.id]);
     await waitFor(() => expect(errorToastShown()).toBe(true));
     expect(storedRoles()).toEqual([]);
     // The reload drops the deleted role from the store.
-    await waitFor(() => expect(useServerStore.getState().roles[loungeId].some((role) => role.id === admin.id)).toBe(false));
+    await waitFor(() =>
+      expect(useServerStore.getState().roles[loungeId].some((role) => role.id === admin.id)).toBe(false),
+    );
     expect((await serviceMember('john')).roleIds).toEqual([]);
   });
 
@@ -217,7 +246,11 @@ describe('moderation from the member menu', () => {
     await showListAs('deniz');
     await chooseFromMenu('Emma Stone', 'Mute on server');
     await waitFor(async () => expect((await serviceMember('emma')).isMuted).toBe(true));
-    await waitFor(() => expect(within(screen.getByRole('button', { name: memberName('Emma Stone') })).getByText('Muted by the server')).toBeTruthy());
+    await waitFor(() =>
+      expect(
+        within(screen.getByRole('button', { name: memberName('Emma Stone') })).getByText('Muted by the server'),
+      ).toBeTruthy(),
+    );
   });
 });
 
@@ -229,7 +262,9 @@ describe('the message author menu', () => {
     fireEvent.click(await screen.findByRole('menuitem', { name: 'Send message' }));
     await waitFor(() => expect(useWorkspaceStore.getState().activeWorkspace).toBe('friends'));
     const conversationId = useWorkspaceStore.getState().selectedConversationId!;
-    expect(useConversationStore.getState().summaries[conversationId]?.members.some((m) => m.userId === john.userId)).toBe(true);
+    expect(
+      useConversationStore.getState().summaries[conversationId]?.members.some((m) => m.userId === john.userId),
+    ).toBe(true);
     expect(useMemberMenuStore.getState().menu).toBeNull();
 
     act(() => openMemberMenu({ serverId: loungeId, variant: 'message-author', userId: john.userId, x: 400, y: 300 }));
@@ -254,7 +289,9 @@ describe('the member popout and the profile panel', () => {
     fireEvent.keyDown(document, { key: 'Escape' });
     await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Mert Kaya' })).toBeNull());
     const mert = await serviceMember('mert');
-    expect((await svc.call('GET', `/api/users/${mert.userId}/note`, undefined, ownerToken)).data).toEqual({ content: 'plays support' });
+    expect((await svc.call('GET', `/api/users/${mert.userId}/note`, undefined, ownerToken)).data).toEqual({
+      content: 'plays support',
+    });
   });
 
   it('gives the last saved note back when a save fails', async () => {
@@ -276,7 +313,14 @@ describe('the member popout and the profile panel', () => {
 
   it('does not open for someone who is not a member of the server', async () => {
     await showListAs('deniz');
-    act(() => usePopoutStore.getState().openPopout({ serverId: loungeId, userId: 'not-a-member', anchorRect: { x: 10, y: 10, width: 10, height: 10 }, source: 'message-author' }));
+    act(() =>
+      usePopoutStore.getState().openPopout({
+        serverId: loungeId,
+        userId: 'not-a-member',
+        anchorRect: { x: 10, y: 10, width: 10, height: 10 },
+        source: 'message-author',
+      }),
+    );
     expect(document.querySelector('.member-popout')).toBeNull();
   });
 

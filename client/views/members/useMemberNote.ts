@@ -20,7 +20,11 @@ export interface MemberNote {
  * `userId` null means no note is shown. `preload` lets a caller that fetches the note together
  * with other data hand over its answer instead of a second request.
  */
-export function useMemberNote(userId: string | null, saveFailedKey: string, preload?: Promise<{ content?: string } | null>): MemberNote {
+export function useMemberNote(
+  userId: string | null,
+  saveFailedKey: string,
+  preload?: Promise<{ content?: string } | null>,
+): MemberNote {
   const [value, setValueState] = useState('');
   const [loading, setLoading] = useState(false);
   const [saving, setSaving] = useState(false);

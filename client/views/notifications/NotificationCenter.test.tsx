@@ -14,7 +14,10 @@ import { useTestService } from '../../test/serviceSession';
 import { NotificationLauncher } from './NotificationLauncher';
 import { headline, placeLabel, preview } from './present';
 
-vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import('../../test/chatHubStub')).hubGroups }));
+vi.mock('../../realtime/chatHub', async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  ...(await import('../../test/chatHubStub')).hubGroups,
+}));
 
 vi.setConfig({ testTimeout: 20000 });
 
@@ -96,7 +99,9 @@ describe('notification center', () => {
   it('a friend request opens the home workspace; the per-item button marks one read without opening', async () => {
     render(<NotificationLauncher />);
     let panel = openCenter();
-    const friendRow = within(panel).getByText(/friend request/).closest('li')!;
+    const friendRow = within(panel)
+      .getByText(/friend request/)
+      .closest('li')!;
     fireEvent.click(within(friendRow).getByRole('button', { name: 'Mark this notification as read' }));
     expect(screen.getByRole('dialog')).toBeTruthy();
     expect(friendRow.className).not.toContain('is-unread');
@@ -107,7 +112,11 @@ describe('notification center', () => {
     fireEvent.click(within(friendRow).getByText(/friend request/));
     expect(useWorkspaceStore.getState().activeWorkspace).toBe('friends');
     const { data: log } = await svc.call('GET', '/__test/requests');
-    expect((log as Array<{ method: string; path: string }>).filter((entry) => entry.method === 'POST' && entry.path === '/api/notifications/read')).toHaveLength(1);
+    expect(
+      (log as Array<{ method: string; path: string }>).filter(
+        (entry) => entry.method === 'POST' && entry.path === '/api/notifications/read',
+      ),
+    ).toHaveLength(1);
     expect(useNotificationStore.getState().unreadCount).toBe(1);
     panel = openCenter();
     expect(within(panel).getByText('1 unread')).toBeTruthy();
@@ -149,7 +158,10 @@ describe('notification center', () => {
 });
 
 function item(fields: Partial<NotificationItem>): NotificationItem {
-  return { ...toNotificationItem({ id: 'x', type: 'reply_received', createdAt: '2026-01-01T00:00:00.000Z' })!, ...fields };
+  return {
+    ...toNotificationItem({ id: 'x', type: 'reply_received', createdAt: '2026-01-01T00:00:00.000Z' })!,
+    ...fields,
+  };
 }
 
 describe('notification texts', () => {
@@ -160,12 +172,24 @@ describe('notification texts', () => {
     ['a reply names its actor', item({ actorDisplayName: ' Mert ' }), 'notifications.headline.reply{"actor":"Mert"}'],
     ['a reply without an actor', item({}), 'notifications.headline.reply{"actor":"notifications.actor.someone"}'],
     ['a conversation by its name', item({ type: 'conversation', conversationName: 'Plans' }), 'Plans'],
-    ['a conversation without a name', item({ type: 'conversation', title: ' ' }), 'notifications.headline.conversationDefault'],
+    [
+      'a conversation without a name',
+      item({ type: 'conversation', title: ' ' }),
+      'notifications.headline.conversationDefault',
+    ],
     ['a call without a name', item({ type: 'conversationVoicePing' }), 'notifications.headline.callDefault'],
     ['another kind by its actor', item({ type: 'system', actorDisplayName: 'Ayşe' }), 'Ayşe'],
     ['another kind without an actor', item({ type: 'system' }), 'notifications.headline.default'],
-    ['a friend request still waiting', item({ type: 'friendRequest', actorId: 'u2', actorDisplayName: 'Mert' }), 'notifications.headline.friendRequest{"actor":"Mert"}'],
-    ['a friend request accepted since', item({ type: 'friendRequest', actorId: 'u3', actorDisplayName: 'Ayşe' }), 'notifications.headline.friendRequestAccepted{"actor":"Ayşe"}'],
+    [
+      'a friend request still waiting',
+      item({ type: 'friendRequest', actorId: 'u2', actorDisplayName: 'Mert' }),
+      'notifications.headline.friendRequest{"actor":"Mert"}',
+    ],
+    [
+      'a friend request accepted since',
+      item({ type: 'friendRequest', actorId: 'u3', actorDisplayName: 'Ayşe' }),
+      'notifications.headline.friendRequestAccepted{"actor":"Ayşe"}',
+    ],
   ])('headline: %s', (_label, entry, expected) => {
     expect(headline(entry, t, new Set(['u3']))).toBe(expected);
   });
@@ -174,14 +198,22 @@ describe('notification texts', () => {
     expect(preview(item({ preview: ' ', body: ' hello ' }), t)).toBe('hello');
     expect(preview(item({ type: 'channelTag' }), t)).toBe('notifications.preview.tag');
     expect(preview(item({}), t)).toBe('notifications.preview.default');
-    expect(preview(item({ type: 'conversation', body: ' corvane-invite:AbC123 ' }), t)).toBe('notifications.preview.invite');
+    expect(preview(item({ type: 'conversation', body: ' corvane-invite:AbC123 ' }), t)).toBe(
+      'notifications.preview.invite',
+    );
     const servers = [{ id: 's1', name: 'Lounge' }];
     const channels = { s1: [{ id: 'c1', name: 'general' }] };
     expect(placeLabel(item({ serverId: 's1', channelId: 'c1' }), servers, channels, t)).toBe('Lounge • #general');
-    expect(placeLabel(item({ serverId: 's1', serverName: 'Named', channelName: 'news' }), servers, channels, t)).toBe('Named • #news');
+    expect(placeLabel(item({ serverId: 's1', serverName: 'Named', channelName: 'news' }), servers, channels, t)).toBe(
+      'Named • #news',
+    );
     expect(placeLabel(item({ conversationName: 'Plans', serverId: 's1' }), servers, channels, t)).toBe('Plans');
-    expect(placeLabel(item({ serverId: 'gone', channelId: 'gone' }), servers, channels, t)).toBe('notifications.place.unknownServer');
+    expect(placeLabel(item({ serverId: 'gone', channelId: 'gone' }), servers, channels, t)).toBe(
+      'notifications.place.unknownServer',
+    );
     expect(placeLabel(item({ type: 'friendRequest' }), servers, channels, t)).toBe('');
-    expect(placeLabel(item({ type: 'conversation', conversationId: 'dm1' }), servers, channels, t)).toBe('notifications.place.directMessage');
+    expect(placeLabel(item({ type: 'conversation', conversationId: 'dm1' }), servers, channels, t)).toBe(
+      'notifications.place.directMessage',
+    );
   });
 });

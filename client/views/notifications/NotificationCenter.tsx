@@ -5,7 +5,11 @@ import { useEffect, useId, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import type { NotificationItem } from '../../api/types';
 import { formatRelativeTime, useTranslation } from '../../i18n';
-import { markAllNotificationsRead, markNotificationRead, openNotificationTarget } from '../../notifications/openNotification';
+import {
+  markAllNotificationsRead,
+  markNotificationRead,
+  openNotificationTarget,
+} from '../../notifications/openNotification';
 import { useNotificationStore } from '../../stores/notificationStore';
 import { getMemberLabel } from '../../permissions';
 import { useAuthStore } from '../../stores/authStore';
@@ -50,7 +54,9 @@ export function NotificationCenter({ onClose }: NotificationCenterProps) {
         const member = item.serverId ? members[item.serverId]?.find((entry) => entry.userId === userId) : undefined;
         return member ? getMemberLabel(member) : t('mentions.labelFallback');
       },
-      (roleId) => (item.serverId ? roles[item.serverId]?.find((role) => role.id === roleId)?.name : undefined) ?? t('mentions.roleFallback'),
+      (roleId) =>
+        (item.serverId ? roles[item.serverId]?.find((role) => role.id === roleId)?.name : undefined) ??
+        t('mentions.roleFallback'),
     );
   const panel = useRef<HTMLDivElement>(null);
   const titleId = useId();
@@ -59,7 +65,9 @@ export function NotificationCenter({ onClose }: NotificationCenterProps) {
   const open = (item: NotificationItem) => {
     onClose();
     markNotificationRead(item.id);
-    void openNotificationTarget(item).catch((failure: unknown) => console.warn('[app] opening a notification failed', failure));
+    void openNotificationTarget(item).catch((failure: unknown) =>
+      console.warn('[app] opening a notification failed', failure),
+    );
   };
 
   return createPortal(
@@ -74,17 +82,33 @@ export function NotificationCenter({ onClose }: NotificationCenterProps) {
           <div className="notification-center__top">
             <h2 id={titleId} className="notification-center__title">
               {t('notifications.center.title')}
-              {unreadCount > 0 ? <span className="notification-center__count">{t('notifications.center.unreadCount', { count: unreadCount })}</span> : null}
+              {unreadCount > 0 ? (
+                <span className="notification-center__count">
+                  {t('notifications.center.unreadCount', { count: unreadCount })}
+                </span>
+              ) : null}
             </h2>
-            <IconButton label={t('notifications.center.closeAria')} className="notification-center__close" onClick={onClose}>
+            <IconButton
+              label={t('notifications.center.closeAria')}
+              className="notification-center__close"
+              onClick={onClose}
+            >
               <svg viewBox="0 0 24 24" aria-hidden="true">
                 <path d="M6 6l12 12M18 6L6 18" />
               </svg>
             </IconButton>
           </div>
           <div className="notification-center__bottom">
-            <p className="notification-center__subtitle">{t(unreadCount > 0 ? 'notifications.center.subtitleUnread' : 'notifications.center.subtitleEmpty')}</p>
-            <Button size="s" variant="ghost" className="notification-center__mark-all" disabled={notifications.length === 0 || unreadCount === 0} onClick={markAllNotificationsRead}>
+            <p className="notification-center__subtitle">
+              {t(unreadCount > 0 ? 'notifications.center.subtitleUnread' : 'notifications.center.subtitleEmpty')}
+            </p>
+            <Button
+              size="s"
+              variant="ghost"
+              className="notification-center__mark-all"
+              disabled={notifications.length === 0 || unreadCount === 0}
+              onClick={markAllNotificationsRead}
+            >
               {t('notifications.center.markAllRead')}
             </Button>
           </div>
@@ -109,11 +133,17 @@ export function NotificationCenter({ onClose }: NotificationCenterProps) {
                     </span>
                     <span className="notification-item__headline">{headline(item, t, friendIds)}</span>
                     <span className="notification-item__preview">{readable(item)}</span>
-                    {placeLabel(item, servers, channels, t) ? <span className="notification-item__place">{placeLabel(item, servers, channels, t)}</span> : null}
+                    {placeLabel(item, servers, channels, t) ? (
+                      <span className="notification-item__place">{placeLabel(item, servers, channels, t)}</span>
+                    ) : null}
                   </span>
                 </button>
                 {item.isRead ? null : (
-                  <IconButton label={t('notifications.item.markRead')} className="notification-item__mark" onClick={() => markNotificationRead(item.id)}>
+                  <IconButton
+                    label={t('notifications.item.markRead')}
+                    className="notification-item__mark"
+                    onClick={() => markNotificationRead(item.id)}
+                  >
                     <span className="notification-item__dot" aria-hidden="true" />
                   </IconButton>
                 )}

@@ -49,8 +49,10 @@ export function headline(
   const accepted = item.type === 'friendRequest' && item.actorId !== null && friendIds.has(item.actorId);
   const actorKey = accepted ? 'notifications.headline.friendRequestAccepted' : ACTOR_HEADLINE[item.type];
   if (actorKey) return t(actorKey, { actor: actorName ?? t('notifications.actor.someone') });
-  if (item.type === 'conversation') return trimmed(item.conversationName) ?? t('notifications.headline.conversationDefault');
-  if (item.type === 'conversationVoicePing') return trimmed(item.conversationName) ?? t('notifications.headline.callDefault');
+  if (item.type === 'conversation')
+    return trimmed(item.conversationName) ?? t('notifications.headline.conversationDefault');
+  if (item.type === 'conversationVoicePing')
+    return trimmed(item.conversationName) ?? t('notifications.headline.callDefault');
   return actorName ?? t('notifications.headline.default');
 }
 
@@ -68,16 +70,27 @@ export function preview(item: Pick<NotificationItem, 'type' | 'preview' | 'body'
  * server.
  */
 export function placeLabel(
-  item: Pick<NotificationItem, 'type' | 'conversationId' | 'conversationName' | 'serverName' | 'serverId' | 'channelName' | 'channelId'>,
+  item: Pick<
+    NotificationItem,
+    'type' | 'conversationId' | 'conversationName' | 'serverName' | 'serverId' | 'channelName' | 'channelId'
+  >,
   servers: readonly Pick<ServerRecord, 'id' | 'name'>[],
   channels: Readonly<Record<string, readonly Pick<ChannelRecord, 'id' | 'name'>[]>>,
   t: Translate,
 ): string {
-  const named = trimmed(item.conversationName) ?? trimmed(item.serverName) ?? trimmed(servers.find((entry) => entry.id === item.serverId)?.name);
-  if (!named && !item.serverId && !item.channelId && (item.type === 'friendRequest' || item.type === 'friendAccepted')) return '';
+  const named =
+    trimmed(item.conversationName) ??
+    trimmed(item.serverName) ??
+    trimmed(servers.find((entry) => entry.id === item.serverId)?.name);
+  if (!named && !item.serverId && !item.channelId && (item.type === 'friendRequest' || item.type === 'friendAccepted'))
+    return '';
   if (!named && item.conversationId) return t('notifications.place.directMessage');
   const server = named ?? t('notifications.place.unknownServer');
-  const storedChannel = item.channelId ? Object.values(channels).flat().find((entry) => entry.id === item.channelId)?.name : null;
+  const storedChannel = item.channelId
+    ? Object.values(channels)
+        .flat()
+        .find((entry) => entry.id === item.channelId)?.name
+    : null;
   const channel = trimmed(item.channelName) ?? trimmed(storedChannel) ?? '';
   return channel ? `${server} • #${channel}` : server;
 }

@@ -56,9 +56,11 @@ function useExcerptText(t: Translate): (hit: SearchResult) => string {
     const known = new Map<string, string>();
     if (me?.id) known.set(me.id, me.displayName || me.username);
     for (const summary of Object.values(summaries)) {
-      for (const member of summary.members ?? []) if (!known.has(member.userId)) known.set(member.userId, member.displayName || member.username);
+      for (const member of summary.members ?? [])
+        if (!known.has(member.userId)) known.set(member.userId, member.displayName || member.username);
     }
-    for (const list of Object.values(members)) for (const member of list) known.set(member.userId, getMemberLabel(member));
+    for (const list of Object.values(members))
+      for (const member of list) known.set(member.userId, getMemberLabel(member));
     return (hit: SearchResult) => {
       const excerpt = textOf(hit.excerpt);
       if (hit.kind === 'conversation') return excerpt;
@@ -68,7 +70,7 @@ function useExcerptText(t: Translate): (hit: SearchResult) => string {
         excerpt,
         (userId) => {
           const member = own.find((entry) => entry.userId === userId);
-          return member ? getMemberLabel(member) : known.get(userId) ?? t('mentions.labelFallback');
+          return member ? getMemberLabel(member) : (known.get(userId) ?? t('mentions.labelFallback'));
         },
         (roleId) => (roles[serverId] ?? []).find((role) => role.id === roleId)?.name ?? t('mentions.roleFallback'),
       );
@@ -100,7 +102,9 @@ export function MessageSearch({ onClose }: { onClose: () => void }) {
   const sequence = useRef(0);
   const list = useRef<HTMLUListElement>(null);
 
-  const offered = SCOPES.filter((scope) => (scope === 'server' ? places.serverId !== null : scope === 'channel' ? places.channelId !== null : true));
+  const offered = SCOPES.filter((scope) =>
+    scope === 'server' ? places.serverId !== null : scope === 'channel' ? places.channelId !== null : true,
+  );
   const scope: SearchScope = offered.includes(chosenScope) ? chosenScope : 'all';
   const trimmed = query.trim();
   const requestKey = `${scope}\u0000${places.serverId ?? ''}\u0000${places.channelId ?? ''}\u0000${trimmed}`;
@@ -119,7 +123,11 @@ export function MessageSearch({ onClose }: { onClose: () => void }) {
       searchApi.search({ q: trimmed, scope, serverId: places.serverId, channelId: places.channelId }).then(
         (answer) => {
           if (request !== sequence.current) return;
-          setResults({ key: requestKey, hits: Array.isArray(answer?.results) ? answer.results : [], nextCursor: answer?.nextCursor ?? null });
+          setResults({
+            key: requestKey,
+            hits: Array.isArray(answer?.results) ? answer.results : [],
+            nextCursor: answer?.nextCursor ?? null,
+          });
           setLoading(false);
         },
         (failure: unknown) => {
@@ -139,20 +147,24 @@ export function MessageSearch({ onClose }: { onClose: () => void }) {
     const request = sequence.current;
     const shown = results;
     setLoadingMore(true);
-    searchApi.search({ q: trimmed, scope, serverId: places.serverId, channelId: places.channelId, cursor: shown.nextCursor }).then(
-      (answer) => {
-        if (request !== sequence.current) return;
-        const known = new Set(shown.hits.map((hit) => hit.messageId));
-        const added = (Array.isArray(answer?.results) ? answer.results : []).filter((hit) => !known.has(hit.messageId));
-        setResults({ key: shown.key, hits: [...shown.hits, ...added], nextCursor: answer?.nextCursor ?? null });
-        setLoadingMore(false);
-      },
-      (failure: unknown) => {
-        if (request !== sequence.current) return;
-        setLoadingMore(false);
-        toast.error(describeApiError(failure, 'search.error.failed'));
-      },
-    );
+    searchApi
+      .search({ q: trimmed, scope, serverId: places.serverId, channelId: places.channelId, cursor: shown.nextCursor })
+      .then(
+        (answer) => {
+          if (request !== sequence.current) return;
+          const known = new Set(shown.hits.map((hit) => hit.messageId));
+          const added = (Array.isArray(answer?.results) ? answer.results : []).filter(
+            (hit) => !known.has(hit.messageId),
+          );
+          setResults({ key: shown.key, hits: [...shown.hits, ...added], nextCursor: answer?.nextCursor ?? null });
+          setLoadingMore(false);
+        },
+        (failure: unknown) => {
+          if (request !== sequence.current) return;
+          setLoadingMore(false);
+          toast.error(describeApiError(failure, 'search.error.failed'));
+        },
+      );
   };
 
   const hits = useMemo(() => (results && results.key === requestKey ? results.hits : []), [results, requestKey]);

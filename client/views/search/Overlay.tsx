@@ -1,12 +1,30 @@
 // The frame both keyboard dialogs share: a panel near the top of the window over a dimmed
 // backdrop, focus kept inside, Escape and a press on the backdrop close it. Also the highlighted
 // row of a result list that the arrow keys move, and the query field on top.
-import { useEffect, useRef, useState, type InputHTMLAttributes, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
+import {
+  useEffect,
+  useRef,
+  useState,
+  type InputHTMLAttributes,
+  type KeyboardEvent,
+  type ReactNode,
+  type RefObject,
+} from 'react';
 import { createPortal } from 'react-dom';
 import { useModalFocus } from '../ui';
 import { movedHighlight } from './switcherEntries';
 
-export function SearchOverlay({ label, className, onClose, children }: { label: string; className: string; onClose: () => void; children: ReactNode }) {
+export function SearchOverlay({
+  label,
+  className,
+  onClose,
+  children,
+}: {
+  label: string;
+  className: string;
+  onClose: () => void;
+  children: ReactNode;
+}) {
   const ref = useRef<HTMLDivElement>(null);
   useModalFocus(ref, true, onClose);
   return createPortal(
@@ -16,7 +34,13 @@ export function SearchOverlay({ label, className, onClose, children }: { label: 
         if (event.target === event.currentTarget) onClose();
       }}
     >
-      <div ref={ref} className={`ui-dialog search-panel ${className}`} role="dialog" aria-modal="true" aria-label={label}>
+      <div
+        ref={ref}
+        className={`ui-dialog search-panel ${className}`}
+        role="dialog"
+        aria-modal="true"
+        aria-label={label}
+      >
         {children}
       </div>
     </div>,
@@ -63,7 +87,10 @@ export function OverlayQueryInput({
   value,
   onQueryChange,
   ...rest
-}: { label: string; value: string; onQueryChange: (query: string) => void } & Omit<InputHTMLAttributes<HTMLInputElement>, 'value' | 'onChange' | 'className'>) {
+}: { label: string; value: string; onQueryChange: (query: string) => void } & Omit<
+  InputHTMLAttributes<HTMLInputElement>,
+  'value' | 'onChange' | 'className'
+>) {
   return (
     <input
       className="search-panel__input"

@@ -21,7 +21,14 @@ const direct = (id: string, name: string, at: string): ConversationSummary => ({
   name: null,
   members: [
     { userId: 'me', username: 'me', displayName: 'Me', avatarUrl: null, status: 'online', isOwner: false },
-    { userId: `u-${id}`, username: name.toLowerCase(), displayName: name, avatarUrl: null, status: 'online', isOwner: false },
+    {
+      userId: `u-${id}`,
+      username: name.toLowerCase(),
+      displayName: name,
+      avatarUrl: null,
+      status: 'online',
+      isOwner: false,
+    },
   ],
   lastMessage: null,
   lastMessageAt: at,
@@ -34,7 +41,12 @@ beforeEach(() => {
   useServerStore.getState().reset();
   useServerStore.getState().setServers([lounge]);
   useServerStore.getState().setChannels('s1', [channel('c1', 'general', 'text'), channel('c2', 'Hangout', 'voice')]);
-  useConversationStore.getState().setConversationSummaries([direct('d1', 'Mert', '2026-01-02T00:00:00Z'), direct('d2', 'Mehmet', '2026-01-01T00:00:00Z')]);
+  useConversationStore
+    .getState()
+    .setConversationSummaries([
+      direct('d1', 'Mert', '2026-01-02T00:00:00Z'),
+      direct('d2', 'Mehmet', '2026-01-01T00:00:00Z'),
+    ]);
   useWorkspaceStore.getState().reset();
 });
 
@@ -53,7 +65,11 @@ function openSwitcher() {
 
 const rows = () => screen.getAllByRole('option');
 const rowNames = () => rows().map((row) => row.querySelector('.quick-switcher__name')?.textContent);
-const highlighted = () => screen.getAllByRole('option').find((row) => row.getAttribute('aria-selected') === 'true')?.querySelector('.quick-switcher__name')?.textContent;
+const highlighted = () =>
+  screen
+    .getAllByRole('option')
+    .find((row) => row.getAttribute('aria-selected') === 'true')
+    ?.querySelector('.quick-switcher__name')?.textContent;
 
 describe('quick switcher', () => {
   it('opens focused on an empty query listing everything in order, and Escape closes it and forgets the query', () => {

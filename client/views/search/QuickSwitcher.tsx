@@ -13,7 +13,8 @@ import { OverlayQueryInput, SearchOverlay, useListHighlight, useRowInView } from
 import { buildSwitcherEntries, rankSwitcherEntries, type SwitcherEntry } from './switcherEntries';
 
 function EntryIcon({ entry }: { entry: SwitcherEntry }) {
-  if (entry.kind === 'server') return <Avatar name={entry.name} imageUrl={entry.iconUrl} size={28} shape="squircle" initialWords={2} />;
+  if (entry.kind === 'server')
+    return <Avatar name={entry.name} imageUrl={entry.iconUrl} size={28} shape="squircle" initialWords={2} />;
   if (entry.kind === 'channel')
     return (
       <span className="quick-switcher__glyph">
@@ -50,7 +51,8 @@ export function QuickSwitcher({ onClose }: { onClose: () => void }) {
   useRowInView(list, highlight);
 
   const kindLabel = (entry: SwitcherEntry) => t(`quickSwitcher.kind.${entry.kind}`);
-  const detailOf = (entry: SwitcherEntry) => (entry.kind === 'channel' ? entry.serverName : entry.kind === 'conversation' ? entry.detail : null);
+  const detailOf = (entry: SwitcherEntry) =>
+    entry.kind === 'channel' ? entry.serverName : entry.kind === 'conversation' ? entry.detail : null;
 
   return (
     <SearchOverlay label={t('quickSwitcher.placeholder')} className="quick-switcher" onClose={onClose}>
@@ -71,7 +73,13 @@ export function QuickSwitcher({ onClose }: { onClose: () => void }) {
       {rows.length === 0 ? (
         <p className="search-panel__status">{t('quickSwitcher.empty')}</p>
       ) : (
-        <ul ref={list} id={listId} className="search-panel__list" role="listbox" aria-label={t('quickSwitcher.placeholder')}>
+        <ul
+          ref={list}
+          id={listId}
+          className="search-panel__list"
+          role="listbox"
+          aria-label={t('quickSwitcher.placeholder')}
+        >
           {rows.map((entry, index) => {
             const detail = detailOf(entry);
             return (

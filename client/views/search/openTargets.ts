@@ -84,7 +84,9 @@ export async function openSearchHit(target: HitTarget): Promise<void> {
     // the list yet (it began after the first load) is fetched into it first.
     if (!useConversationStore.getState().summaries[target.conversationId]) {
       try {
-        useConversationStore.getState().upsertConversationSummary(await conversationApi.getConversation(target.conversationId));
+        useConversationStore
+          .getState()
+          .upsertConversationSummary(await conversationApi.getConversation(target.conversationId));
       } catch (failure) {
         toast.error(describeApiError(failure, 'notifications.openConversationFailed'));
         return;
@@ -93,7 +95,12 @@ export async function openSearchHit(target: HitTarget): Promise<void> {
     openConversation(target.conversationId);
     return;
   }
-  const jump: JumpTarget = { serverId: target.serverId, channelId: target.channelId, messageId: target.messageId, source: 'search' };
+  const jump: JumpTarget = {
+    serverId: target.serverId,
+    channelId: target.channelId,
+    messageId: target.messageId,
+    source: 'search',
+  };
   useMessageStore.getState().queueJumpTarget(jump);
   const ready = await activateServer(target.serverId);
   const servers = useServerStore.getState();
@@ -101,7 +108,12 @@ export async function openSearchHit(target: HitTarget): Promise<void> {
     // The server could not be opened (its toast is shown) or the user moved on meanwhile.
     const messages = useMessageStore.getState();
     const pending = messages.pendingJumpTarget;
-    if (pending && pending.channelId === jump.channelId && pending.messageId === jump.messageId && pending.source === 'search') {
+    if (
+      pending &&
+      pending.channelId === jump.channelId &&
+      pending.messageId === jump.messageId &&
+      pending.source === 'search'
+    ) {
       messages.clearPendingJumpTarget();
       messages.setJumpLoading(false);
     }

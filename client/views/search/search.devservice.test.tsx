@@ -16,7 +16,10 @@ import { clearToasts, resetStores, toastTexts } from '../../test/storeHelpers';
 import { useTestService, type LoggedRequest } from '../../test/serviceSession';
 import { SearchHost } from './SearchHost';
 
-vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import('../../test/chatHubStub')).hubGroups }));
+vi.mock('../../realtime/chatHub', async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  ...(await import('../../test/chatHubStub')).hubGroups,
+}));
 
 vi.setConfig({ testTimeout: 20000 });
 
@@ -43,7 +46,8 @@ afterEach(() => {
 const named = (name: string) => servers.find((server) => server.name === name)!;
 
 async function channelsOf(serverName: string): Promise<ChannelRecord[]> {
-  return (await svc.call('GET', `/api/servers/${named(serverName).id}/channels`, undefined, token)).data as ChannelRecord[];
+  return (await svc.call('GET', `/api/servers/${named(serverName).id}/channels`, undefined, token))
+    .data as ChannelRecord[];
 }
 
 async function requests(path: string): Promise<LoggedRequest[]> {
@@ -56,7 +60,8 @@ function openSearch() {
   return screen.getByRole('searchbox');
 }
 
-const hitRows = () => screen.queryAllByRole('button').filter((button) => button.classList.contains('message-search__hit'));
+const hitRows = () =>
+  screen.queryAllByRole('button').filter((button) => button.classList.contains('message-search__hit'));
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 describe('message search', () => {
@@ -88,13 +93,18 @@ describe('message search', () => {
     const input = openSearch();
     fireEvent.change(input, { target: { value: 'slides from yesterday' } });
     await waitFor(() => expect(hitRows()).toHaveLength(1));
-    expect(hitRows()[0].querySelector('.message-search__excerpt')?.textContent).toBe('@Deniz Yılmaz can you share the slides from yesterday?');
+    expect(hitRows()[0].querySelector('.message-search__excerpt')?.textContent).toBe(
+      '@Deniz Yılmaz can you share the slides from yesterday?',
+    );
   });
 
   it('offers this server and this channel only in an open server, and narrows the request to them', async () => {
     useWorkspaceStore.getState().setActiveWorkspace('friends');
     const input = openSearch();
-    const scopes = () => within(screen.getByRole('group')).getAllByRole('button').map((button) => button.textContent);
+    const scopes = () =>
+      within(screen.getByRole('group'))
+        .getAllByRole('button')
+        .map((button) => button.textContent);
     expect(scopes()).toEqual(['Everywhere', 'Direct messages']);
 
     fireEvent.click(screen.getByRole('button', { name: 'Direct messages' }));
@@ -115,11 +125,17 @@ describe('message search', () => {
     fireEvent.click(screen.getByRole('button', { name: 'This channel' }));
     fireEvent.change(input, { target: { value: 'friday' } });
     await waitFor(() => expect(hitRows().length).toBeGreaterThan(0));
-    expect((await requests('/api/search')).at(-1)?.query).toMatchObject({ scope: 'channel', channelId: general.id, q: 'friday' });
+    expect((await requests('/api/search')).at(-1)?.query).toMatchObject({
+      scope: 'channel',
+      channelId: general.id,
+      q: 'friday',
+    });
     for (const row of hitRows()) expect(row.textContent).toContain('Corvane Lounge / #general');
 
     fireEvent.click(screen.getByRole('button', { name: 'This server' }));
-    await waitFor(async () => expect((await requests('/api/search')).at(-1)?.query).toMatchObject({ scope: 'server', serverId: lounge.id }));
+    await waitFor(async () =>
+      expect((await requests('/api/search')).at(-1)?.query).toMatchObject({ scope: 'server', serverId: lounge.id }),
+    );
   });
 
   it('shows the failure toast, and ignores an older answer that arrives after a newer one', async () => {
@@ -156,7 +172,14 @@ describe('message search', () => {
   it('opens a hit in a server not opened yet at its channel, with a jump to the message queued', async () => {
     const clips = (await channelsOf('Game Night')).find((channel) => channel.name === 'clips')!;
     const mert = await svc.signIn('mert');
-    const posted = (await svc.call('POST', `/api/channels/${clips.id}/messages`, { content: 'zeppelin sighting over the harbour' }, mert)).data as { id: string };
+    const posted = (
+      await svc.call(
+        'POST',
+        `/api/channels/${clips.id}/messages`,
+        { content: 'zeppelin sighting over the harbour' },
+        mert,
+      )
+    ).data as { id: string };
     await svc.signIn('deniz');
 
     const input = openSearch();
@@ -171,14 +194,29 @@ describe('message search', () => {
     expect(useServerStore.getState().channels[gameNight.id]?.length).toBeGreaterThan(0);
     expect(useWorkspaceStore.getState().activeWorkspace).toBe('server');
     expect(hub.joinServer).toHaveBeenCalledWith(gameNight.id);
-    expect(useMessageStore.getState().pendingJumpTarget).toEqual({ serverId: gameNight.id, channelId: clips.id, messageId: posted.id, source: 'search' });
+    expect(useMessageStore.getState().pendingJumpTarget).toEqual({
+      serverId: gameNight.id,
+      channelId: clips.id,
+      messageId: posted.id,
+      source: 'search',
+    });
   });
 
   it("drops the queued jump when the hit's server cannot be opened", async () => {
     const lobby = (await channelsOf('Game Night')).find((channel) => channel.name === 'lobby')!;
-    await svc.call('POST', `/api/channels/${lobby.id}/messages`, { content: 'lobby lantern test' }, await svc.signIn('mert'));
+    await svc.call(
+      'POST',
+      `/api/channels/${lobby.id}/messages`,
+      { content: 'lobby lantern test' },
+      await svc.signIn('mert'),
+    );
     await svc.signIn('deniz');
-    await svc.call('POST', '/__test/failures', { method: 'GET', path: `/api/servers/${named('Game Night').id}/channels`, status: 500, count: 1 });
+    await svc.call('POST', '/__test/failures', {
+      method: 'GET',
+      path: `/api/servers/${named('Game Night').id}/channels`,
+      status: 500,
+      count: 1,
+    });
 
     const input = openSearch();
     fireEvent.change(input, { target: { value: 'lobby lantern' } });
@@ -198,7 +236,12 @@ describe('message search', () => {
     await waitFor(() => expect(hitRows()).toHaveLength(1));
     expect(within(hitRows()[0]).getByText('Hafta sonu planı')).toBeTruthy();
     fireEvent.click(hitRows()[0]);
-    await waitFor(() => expect(useWorkspaceStore.getState()).toMatchObject({ activeWorkspace: 'friends', selectedConversationId: group.id }));
+    await waitFor(() =>
+      expect(useWorkspaceStore.getState()).toMatchObject({
+        activeWorkspace: 'friends',
+        selectedConversationId: group.id,
+      }),
+    );
     expect(useConversationStore.getState().summaries[group.id]?.name).toBe('Hafta sonu planı');
   });
 });
@@ -240,7 +283,12 @@ describe('quick switcher openings', () => {
       await openServer(lounge.id);
     });
     const channels = useServerStore.getState().channels[lounge.id]!;
-    const unread = channels.find((channel) => channel.type === 'text' && (useReadStateStore.getState().counts[channel.id] ?? 0) > 0 && channel.id !== useServerStore.getState().activeChannelId)!;
+    const unread = channels.find(
+      (channel) =>
+        channel.type === 'text' &&
+        (useReadStateStore.getState().counts[channel.id] ?? 0) > 0 &&
+        channel.id !== useServerStore.getState().activeChannelId,
+    )!;
     expect(unread).toBeTruthy();
     useWorkspaceStore.getState().setActiveWorkspace('friends');
     render(<SearchHost />);
@@ -248,10 +296,18 @@ describe('quick switcher openings', () => {
     fireEvent.change(screen.getByRole('combobox'), { target: { value: unread.name } });
     const row = screen.getAllByRole('option').find((option) => option.getAttribute('data-kind') === 'channel')!;
     fireEvent.click(row);
-    expect(useServerStore.getState()).toMatchObject({ activeServerId: lounge.id, activeChannelId: unread.id, activeTextChannelId: unread.id });
+    expect(useServerStore.getState()).toMatchObject({
+      activeServerId: lounge.id,
+      activeChannelId: unread.id,
+      activeTextChannelId: unread.id,
+    });
     expect(useWorkspaceStore.getState().activeWorkspace).toBe('server');
     expect(useReadStateStore.getState().counts[unread.id]).toBe(0);
     // Its notifications are marked read on the service too.
-    await waitFor(async () => expect((await requests('/api/notifications/read')).map((entry) => entry.body)).toContainEqual({ channelId: unread.id }));
+    await waitFor(async () =>
+      expect((await requests('/api/notifications/read')).map((entry) => entry.body)).toContainEqual({
+        channelId: unread.id,
+      }),
+    );
   });
 });

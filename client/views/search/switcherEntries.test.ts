@@ -2,7 +2,13 @@
 import { describe, expect, it } from 'vitest';
 import type { ChannelRecord, ConversationMember, ConversationSummary, ServerRecord } from '../../api/types';
 import { translateIn, type TranslationParams } from '../../i18n';
-import { buildSwitcherEntries, movedHighlight, rankSwitcherEntries, SWITCHER_LIMIT, type SwitcherEntry } from './switcherEntries';
+import {
+  buildSwitcherEntries,
+  movedHighlight,
+  rankSwitcherEntries,
+  SWITCHER_LIMIT,
+  type SwitcherEntry,
+} from './switcherEntries';
 import { channelRecord, serverRecord } from '../../test/records';
 
 const t = (key: string, params?: TranslationParams) => translateIn('en', key, params);
@@ -12,7 +18,13 @@ function server(id: string, name: string): ServerRecord {
   return serverRecord(id, { name, ownerId: 'u-owner', memberCount: 3 });
 }
 
-function channel(id: string, serverId: string, name: string, type: ChannelRecord['type'], effectivePermissions = ['ViewChannel']): ChannelRecord {
+function channel(
+  id: string,
+  serverId: string,
+  name: string,
+  type: ChannelRecord['type'],
+  effectivePermissions = ['ViewChannel'],
+): ChannelRecord {
   return channelRecord(id, serverId, { name, type, effectivePermissions });
 }
 
@@ -20,7 +32,13 @@ function member(userId: string, displayName: string, username = displayName.toLo
   return { userId, username, displayName, avatarUrl: null, status: 'offline', isOwner: false };
 }
 
-function conversation(id: string, type: 'direct' | 'group', members: ConversationMember[], name: string | null, lastMessageAt: string): ConversationSummary {
+function conversation(
+  id: string,
+  type: 'direct' | 'group',
+  members: ConversationMember[],
+  name: string | null,
+  lastMessageAt: string,
+): ConversationSummary {
   return { id, type, name, members, lastMessage: null, lastMessageAt, updatedAt: lastMessageAt };
 }
 
@@ -46,7 +64,12 @@ describe('ranking', () => {
 
   it('keeps the listing order between equal scores and the earlier match first', () => {
     const entries = [named('b-ab', 'late'), named('ab one', 'first'), named('zab', 'mid'), named('ab two', 'second')];
-    expect(rankSwitcherEntries(entries, 'ab', lower).map((entry) => entry.id)).toEqual(['first', 'second', 'mid', 'late']);
+    expect(rankSwitcherEntries(entries, 'ab', lower).map((entry) => entry.id)).toEqual([
+      'first',
+      'second',
+      'mid',
+      'late',
+    ]);
   });
 
   it('lists at most 30 rows, with an empty query in listing order', () => {
@@ -93,8 +116,20 @@ describe('entries', () => {
         },
         conversations: [
           conversation('d1', 'direct', [member('me', 'Me'), member('u2', 'Mert')], null, '2026-01-01T10:00:00Z'),
-          conversation('g1', 'group', [member('me', 'Me'), member('u2', 'Mert'), member('u3', '', 'ayse')], '', '2026-01-03T10:00:00Z'),
-          conversation('g2', 'group', [member('me', 'Me'), member('u2', 'Mert')], 'Weekend plan', '2026-01-02T10:00:00Z'),
+          conversation(
+            'g1',
+            'group',
+            [member('me', 'Me'), member('u2', 'Mert'), member('u3', '', 'ayse')],
+            '',
+            '2026-01-03T10:00:00Z',
+          ),
+          conversation(
+            'g2',
+            'group',
+            [member('me', 'Me'), member('u2', 'Mert')],
+            'Weekend plan',
+            '2026-01-02T10:00:00Z',
+          ),
           conversation('d2', 'direct', [member('me', 'Me')], null, '2025-12-01T10:00:00Z'),
         ],
         currentUserId: 'me',
@@ -113,7 +148,9 @@ describe('entries', () => {
       'conversation:Untitled conversation',
     ]);
     expect(entries[3]).toMatchObject({ kind: 'channel', serverId: 's1', serverName: 'Lounge', channelType: 'voice' });
-    const details = entries.filter((entry) => entry.kind === 'conversation').map((entry) => (entry.kind === 'conversation' ? entry.detail : ''));
+    const details = entries
+      .filter((entry) => entry.kind === 'conversation')
+      .map((entry) => (entry.kind === 'conversation' ? entry.detail : ''));
     expect(details).toEqual(['Group with 3 members', 'Group with 2 members', 'Direct message', 'Direct message']);
   });
 });

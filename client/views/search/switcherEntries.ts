@@ -20,7 +20,11 @@ function canSee(channel: ChannelRecord): boolean {
 }
 
 /** A conversation's name: its own, else the other members' names, else "Untitled conversation". */
-export function conversationName(conversation: ConversationSummary, currentUserId: string | null, t: Translate): string {
+export function conversationName(
+  conversation: ConversationSummary,
+  currentUserId: string | null,
+  t: Translate,
+): string {
   const own = conversation.name?.trim();
   if (own) return own;
   const others = (conversation.members ?? [])
@@ -48,7 +52,14 @@ export function buildSwitcherEntries(sources: EntrySources, t: Translate): Switc
     for (const channel of sources.channels[server.id] ?? []) {
       if (channel.type !== 'text' && channel.type !== 'voice') continue;
       if (!canSee(channel)) continue;
-      entries.push({ kind: 'channel', id: channel.id, name: channel.name, serverId: server.id, serverName: server.name, channelType: channel.type });
+      entries.push({
+        kind: 'channel',
+        id: channel.id,
+        name: channel.name,
+        serverId: server.id,
+        serverName: server.name,
+        channelType: channel.type,
+      });
     }
   }
   for (const conversation of sortConversations(sources.conversations)) {
@@ -56,7 +67,12 @@ export function buildSwitcherEntries(sources: EntrySources, t: Translate): Switc
       conversation.type === 'group'
         ? t('quickSwitcher.groupDmDetail', { count: (conversation.members ?? []).length })
         : t('quickSwitcher.directDmDetail');
-    entries.push({ kind: 'conversation', id: conversation.id, name: conversationName(conversation, sources.currentUserId, t), detail });
+    entries.push({
+      kind: 'conversation',
+      id: conversation.id,
+      name: conversationName(conversation, sources.currentUserId, t),
+      detail,
+    });
   }
   return entries;
 }
@@ -77,7 +93,11 @@ export function matchScore(name: string, query: string): number {
  * whose name contains it (a match later than position 200 no longer counts), best first, ties in
  * listing order. `fold` brings both to the form search compares (see `foldForSearch`).
  */
-export function rankSwitcherEntries(entries: readonly SwitcherEntry[], rawQuery: string, fold: (text: string) => string): SwitcherEntry[] {
+export function rankSwitcherEntries(
+  entries: readonly SwitcherEntry[],
+  rawQuery: string,
+  fold: (text: string) => string,
+): SwitcherEntry[] {
   const query = fold(rawQuery.trim());
   if (query === '') return entries.slice(0, SWITCHER_LIMIT);
   return entries

@@ -78,7 +78,11 @@ export function DirectorySection({ context }: { context: SectionContext }) {
 
   return (
     <div className="ss-section ss-directory">
-      <SectionHeader kicker={t('serverSettings.header.directoryKicker')} title={t('serverSettings.header.directoryTitle')} body={t('serverSettings.header.directoryBody')} />
+      <SectionHeader
+        kicker={t('serverSettings.header.directoryKicker')}
+        title={t('serverSettings.header.directoryTitle')}
+        body={t('serverSettings.header.directoryBody')}
+      />
       <Card title={t('directory.tabTitle')} body={t('directory.description')}>
         {loadFailed ? (
           <p className="ss-error" role="alert">
@@ -92,9 +96,17 @@ export function DirectorySection({ context }: { context: SectionContext }) {
           <div className="ss-form">
             {listing && statusKey ? (
               <div className="ss-form">
-                <Chip className={`ss-status is-${listing.status!.toLowerCase()}`}>{hasTranslation(statusKey) ? t(statusKey) : listing.status}</Chip>
-                {listing.reviewNote ? <p className="ss-muted">{t('directory.reviewNote', { note: listing.reviewNote })}</p> : null}
-                {blocked ? <p className="ss-muted">{t('directory.canResubmitAt', { date: formatDateTime(listing.canResubmitAt!, undefined, locale) })}</p> : null}
+                <Chip className={`ss-status is-${listing.status!.toLowerCase()}`}>
+                  {hasTranslation(statusKey) ? t(statusKey) : listing.status}
+                </Chip>
+                {listing.reviewNote ? (
+                  <p className="ss-muted">{t('directory.reviewNote', { note: listing.reviewNote })}</p>
+                ) : null}
+                {blocked ? (
+                  <p className="ss-muted">
+                    {t('directory.canResubmitAt', { date: formatDateTime(listing.canResubmitAt!, undefined, locale) })}
+                  </p>
+                ) : null}
               </div>
             ) : null}
             <SelectField
@@ -118,13 +130,28 @@ export function DirectorySection({ context }: { context: SectionContext }) {
               showCounter
               onChange={(event) => setDescription(event.target.value)}
             />
-            <TextField label={t('directory.tagsLabel')} value={tags} onChange={(event) => setTags(event.target.value)} />
+            <TextField
+              label={t('directory.tagsLabel')}
+              value={tags}
+              onChange={(event) => setTags(event.target.value)}
+            />
             <div className="ss-actions">
-              <Button variant="primary" disabled={!canSubmit} busy={busy('submit')} busyLabel={t('common.processing')} onClick={() => void submit()}>
+              <Button
+                variant="primary"
+                disabled={!canSubmit}
+                busy={busy('submit')}
+                busyLabel={t('common.processing')}
+                onClick={() => void submit()}
+              >
                 {listing ? t('directory.resubmit') : t('directory.submit')}
               </Button>
               {listing ? (
-                <Button variant="danger" busy={busy('withdraw')} busyLabel={t('common.processing')} onClick={() => void withdraw()}>
+                <Button
+                  variant="danger"
+                  busy={busy('withdraw')}
+                  busyLabel={t('common.processing')}
+                  onClick={() => void withdraw()}
+                >
                   {t('directory.withdraw')}
                 </Button>
               ) : null}

@@ -63,10 +63,20 @@ export function EmojisSection({ context }: { context: SectionContext }) {
       }
       try {
         const { objectKey } = await uploadWithSession(
-          () => serverApi.createEmojiUploadSession(server.id, { fileName: file.name, contentType: file.type, size: file.size }),
+          () =>
+            serverApi.createEmojiUploadSession(server.id, {
+              fileName: file.name,
+              contentType: file.type,
+              size: file.size,
+            }),
           file,
         );
-        await serverApi.createEmoji(server.id, { name: name.trim(), objectKey, fileName: file.name, contentType: file.type });
+        await serverApi.createEmoji(server.id, {
+          name: name.trim(),
+          objectKey,
+          fileName: file.name,
+          contentType: file.type,
+        });
         toast.success(t('serverSettings.emojis.createSuccess'));
         clear();
         await Promise.all([load(), context.refresh()]);
@@ -84,7 +94,9 @@ export function EmojisSection({ context }: { context: SectionContext }) {
       }
       try {
         const saved = await serverApi.updateEmoji(server.id, emoji.id, next);
-        setEmojis((current) => (current ?? []).map((entry) => (entry.id === emoji.id ? { ...entry, ...saved } : entry)));
+        setEmojis((current) =>
+          (current ?? []).map((entry) => (entry.id === emoji.id ? { ...entry, ...saved } : entry)),
+        );
         setNames(({ [emoji.id]: _dropped, ...rest }) => rest);
         toast.success(t('serverSettings.emojis.updateSuccess'));
       } catch (error) {
@@ -111,8 +123,16 @@ export function EmojisSection({ context }: { context: SectionContext }) {
 
   return (
     <div className="ss-section ss-emojis">
-      <SectionHeader kicker={t('serverSettings.header.emojisKicker')} title={t('serverSettings.header.emojisTitle')} body={t('serverSettings.header.emojisBody')} />
-      <Card title={t('serverSettings.emojis.createTitle')} body={t('serverSettings.emojis.createBody')} chip={<Chip tone="accent">{t('serverSettings.emojis.createChip')}</Chip>}>
+      <SectionHeader
+        kicker={t('serverSettings.header.emojisKicker')}
+        title={t('serverSettings.header.emojisTitle')}
+        body={t('serverSettings.header.emojisBody')}
+      />
+      <Card
+        title={t('serverSettings.emojis.createTitle')}
+        body={t('serverSettings.emojis.createBody')}
+        chip={<Chip tone="accent">{t('serverSettings.emojis.createChip')}</Chip>}
+      >
         <div className="ss-form">
           <TextField
             label={t('serverSettings.emojis.nameLabel')}
@@ -139,7 +159,12 @@ export function EmojisSection({ context }: { context: SectionContext }) {
             </div>
           </div>
           <div className="ss-actions">
-            <Button variant="primary" busy={busy('create')} busyLabel={t('serverSettings.emojis.createBusy')} onClick={() => void create()}>
+            <Button
+              variant="primary"
+              busy={busy('create')}
+              busyLabel={t('serverSettings.emojis.createBusy')}
+              onClick={() => void create()}
+            >
               {t('serverSettings.emojis.create')}
             </Button>
             <Button variant="ghost" disabled={busy('create')} onClick={clear}>
@@ -149,7 +174,11 @@ export function EmojisSection({ context }: { context: SectionContext }) {
         </div>
       </Card>
 
-      <Card title={t('serverSettings.emojis.catalogTitle')} body={t('serverSettings.emojis.catalogBody')} chip={<Chip>{local.length}</Chip>}>
+      <Card
+        title={t('serverSettings.emojis.catalogTitle')}
+        body={t('serverSettings.emojis.catalogBody')}
+        chip={<Chip>{local.length}</Chip>}
+      >
         {emojis === null ? (
           <p className={loadFailed ? 'ss-error' : 'ss-muted'} role={loadFailed ? 'alert' : 'status'}>
             {loadFailed ? t('serverSettings.emojisLoadFailed') : t('serverSettings.emojis.loading')}
@@ -162,7 +191,9 @@ export function EmojisSection({ context }: { context: SectionContext }) {
               <div key={emoji.id} className="ss-media-card" data-emoji-id={emoji.id}>
                 {imageOf(emoji) ? <img src={imageOf(emoji)!} alt={`:${emoji.name}:`} /> : null}
                 <strong>:{emoji.name}:</strong>
-                <Chip>{emoji.isAnimated ? t('serverSettings.emojis.animated') : t('serverSettings.emojis.static')}</Chip>
+                <Chip>
+                  {emoji.isAnimated ? t('serverSettings.emojis.animated') : t('serverSettings.emojis.static')}
+                </Chip>
                 <TextField
                   label={t('serverSettings.emojis.editName')}
                   value={names[emoji.id] ?? emoji.name}
@@ -170,7 +201,12 @@ export function EmojisSection({ context }: { context: SectionContext }) {
                   onChange={(event) => setNames((current) => ({ ...current, [emoji.id]: event.target.value }))}
                 />
                 <div className="ss-actions">
-                  <Button size="s" busy={busy(`save-${emoji.id}`)} busyLabel={t('serverSettings.emojis.saveBusy')} onClick={() => void rename(emoji)}>
+                  <Button
+                    size="s"
+                    busy={busy(`save-${emoji.id}`)}
+                    busyLabel={t('serverSettings.emojis.saveBusy')}
+                    onClick={() => void rename(emoji)}
+                  >
                     {t('serverSettings.emojis.save')}
                   </Button>
                   <Button size="s" variant="danger" onClick={() => setDeleting(emoji)}>

@@ -72,14 +72,20 @@ export function EventsDialog({ server, onClose }: { server: ServerRecord; onClos
 
   const channels = storedChannels ?? fetchedChannels ?? [];
   const voiceChannels = channels.filter((channel) => channel.type === 'voice').sort((a, b) => a.position - b.position);
-  const chosenChannel = voiceChannels.some((channel) => channel.id === channelId) ? channelId : (voiceChannels[0]?.id ?? '');
+  const chosenChannel = voiceChannels.some((channel) => channel.id === channelId)
+    ? channelId
+    : (voiceChannels[0]?.id ?? '');
   const startTime = Date.parse(startsAt);
   const canCreate = name.trim() !== '' && chosenChannel !== '' && !Number.isNaN(startTime);
 
   const create = () =>
     run('create', async () => {
       try {
-        const created = await serverEventApi.create(server.id, { name, startsAt: new Date(startTime).toISOString(), channelId: chosenChannel });
+        const created = await serverEventApi.create(server.id, {
+          name,
+          startsAt: new Date(startTime).toISOString(),
+          channelId: chosenChannel,
+        });
         setEvents((current) => [...(current ?? []).filter((event) => event.id !== created.id), created].sort(byStart));
         setName('');
       } catch (error) {
@@ -95,7 +101,11 @@ export function EventsDialog({ server, onClose }: { server: ServerRecord; onClos
         setEvents((current) =>
           (current ?? []).map((entry) =>
             entry.id === event.id
-              ? { ...entry, isCurrentUserInterested: interested, interestedCount: Math.max(0, entry.interestedCount + (interested ? 1 : -1)) }
+              ? {
+                  ...entry,
+                  isCurrentUserInterested: interested,
+                  interestedCount: Math.max(0, entry.interestedCount + (interested ? 1 : -1)),
+                }
               : entry,
           ),
         );
@@ -169,7 +179,13 @@ export function EventsDialog({ server, onClose }: { server: ServerRecord; onClos
             </div>
             {voiceChannels.length === 0 ? <p className="ss-muted">{t('events.noVoiceChannel')}</p> : null}
             <div className="ss-actions">
-              <Button variant="primary" disabled={!canCreate} busy={busy('create')} busyLabel={t('common.creating')} onClick={() => void create()}>
+              <Button
+                variant="primary"
+                disabled={!canCreate}
+                busy={busy('create')}
+                busyLabel={t('common.creating')}
+                onClick={() => void create()}
+              >
                 {t('events.create')}
               </Button>
             </div>
@@ -197,7 +213,9 @@ export function EventsDialog({ server, onClose }: { server: ServerRecord; onClos
                     {place ? ` · 🎙 ${place}` : ''}
                   </span>
                 </div>
-                <Chip tone={key === 'events.status.Active' ? 'success' : 'muted'}>{hasTranslation(key) ? t(key) : (event.status ?? '')}</Chip>
+                <Chip tone={key === 'events.status.Active' ? 'success' : 'muted'}>
+                  {hasTranslation(key) ? t(key) : (event.status ?? '')}
+                </Chip>
                 <button
                   type="button"
                   className={`chip ss-choice events-dialog__interest${event.isCurrentUserInterested ? ' is-selected' : ''}`}

@@ -14,20 +14,21 @@ const IMAGE_TYPES = ['image/png', 'image/jpeg', 'image/webp'];
 
 type ImageKind = 'icon' | 'background';
 
-const IMAGE_TEXTS: Record<ImageKind, { updated: string; removed: string; uploadFailed: string; removeFailed: string }> = {
-  icon: {
-    updated: 'serverSettings.general.iconUpdated',
-    removed: 'serverSettings.general.iconRemoved',
-    uploadFailed: 'serverSettings.avatarUploadFailed',
-    removeFailed: 'serverSettings.avatarRemoveFailed',
-  },
-  background: {
-    updated: 'serverSettings.general.backgroundUpdated',
-    removed: 'serverSettings.general.backgroundRemoved',
-    uploadFailed: 'serverSettings.bannerUploadFailed',
-    removeFailed: 'serverSettings.bannerRemoveFailed',
-  },
-};
+const IMAGE_TEXTS: Record<ImageKind, { updated: string; removed: string; uploadFailed: string; removeFailed: string }> =
+  {
+    icon: {
+      updated: 'serverSettings.general.iconUpdated',
+      removed: 'serverSettings.general.iconRemoved',
+      uploadFailed: 'serverSettings.avatarUploadFailed',
+      removeFailed: 'serverSettings.avatarRemoveFailed',
+    },
+    background: {
+      updated: 'serverSettings.general.backgroundUpdated',
+      removed: 'serverSettings.general.backgroundRemoved',
+      uploadFailed: 'serverSettings.bannerUploadFailed',
+      removeFailed: 'serverSettings.bannerRemoveFailed',
+    },
+  };
 
 export function GeneralSection({ context }: { context: SectionContext }) {
   const { t, locale } = useTranslation();
@@ -57,9 +58,14 @@ export function GeneralSection({ context }: { context: SectionContext }) {
       const request: UploadSessionRequest = { fileName: file.name, contentType: file.type, size: file.size };
       try {
         const session = (): Promise<UploadSession> =>
-          kind === 'icon' ? serverApi.createIconUploadSession(server.id, request) : serverApi.createBackgroundUploadSession(server.id, request);
+          kind === 'icon'
+            ? serverApi.createIconUploadSession(server.id, request)
+            : serverApi.createBackgroundUploadSession(server.id, request);
         const { objectKey } = await uploadWithSession(session, file);
-        const answer = kind === 'icon' ? await serverApi.finalizeIconUpload(server.id, objectKey) : await serverApi.finalizeBackgroundUpload(server.id, objectKey);
+        const answer =
+          kind === 'icon'
+            ? await serverApi.finalizeIconUpload(server.id, objectKey)
+            : await serverApi.finalizeBackgroundUpload(server.id, objectKey);
         stored(answer);
         void context.refresh();
         toast.success(t(texts.updated));
@@ -73,7 +79,8 @@ export function GeneralSection({ context }: { context: SectionContext }) {
     run(`remove-${kind}`, async () => {
       const texts = IMAGE_TEXTS[kind];
       try {
-        const answer = kind === 'icon' ? await serverApi.deleteIcon(server.id) : await serverApi.deleteBackground(server.id);
+        const answer =
+          kind === 'icon' ? await serverApi.deleteIcon(server.id) : await serverApi.deleteBackground(server.id);
         stored(answer);
         void context.refresh();
         toast.success(t(texts.removed));
@@ -118,17 +125,31 @@ export function GeneralSection({ context }: { context: SectionContext }) {
 
   return (
     <div className="ss-section ss-general">
-      <SectionHeader kicker={t('serverSettings.general.headerKicker')} title={t('serverSettings.general.title')} body={t('serverSettings.general.body')} />
+      <SectionHeader
+        kicker={t('serverSettings.general.headerKicker')}
+        title={t('serverSettings.general.title')}
+        body={t('serverSettings.general.body')}
+      />
 
       <Card title={t('serverSettings.general.appearanceTitle')} body={t('serverSettings.general.appearanceBody')}>
         <div
           className={`ss-general__banner${server.backgroundUrl ? ' has-image' : ''}`}
-          style={server.backgroundUrl ? { backgroundImage: `linear-gradient(180deg, rgba(6, 8, 12, 0.1), rgba(6, 8, 12, 0.72)), url("${encodeURI(server.backgroundUrl)}")` } : undefined}
+          style={
+            server.backgroundUrl
+              ? {
+                  backgroundImage: `linear-gradient(180deg, rgba(6, 8, 12, 0.1), rgba(6, 8, 12, 0.72)), url("${encodeURI(server.backgroundUrl)}")`,
+                }
+              : undefined
+          }
         >
           <span className="ss-general__banner-kicker">{t('serverSettings.general.bannerKicker')}</span>
           <div className="ss-general__identity">
             <span className="ss-general__avatar">
-              {server.iconUrl ? <img src={server.iconUrl} alt="" /> : <span aria-hidden="true">{serverInitials(server.name)}</span>}
+              {server.iconUrl ? (
+                <img src={server.iconUrl} alt="" />
+              ) : (
+                <span aria-hidden="true">{serverInitials(server.name)}</span>
+              )}
             </span>
             <div>
               <strong className="ss-general__banner-name">{server.name}</strong>
@@ -137,18 +158,54 @@ export function GeneralSection({ context }: { context: SectionContext }) {
           </div>
         </div>
         <div className="ss-actions">
-          <input ref={iconInput} type="file" accept={IMAGE_TYPES.join(',')} hidden onChange={upload('icon')} data-testid="icon-file" />
-          <input ref={bannerInput} type="file" accept={IMAGE_TYPES.join(',')} hidden onChange={upload('background')} data-testid="banner-file" />
-          <Button disabled={!canEdit} busy={busy('icon')} busyLabel={t('serverSettings.general.iconUploading')} onClick={() => iconInput.current?.click()}>
+          <input
+            ref={iconInput}
+            type="file"
+            accept={IMAGE_TYPES.join(',')}
+            hidden
+            onChange={upload('icon')}
+            data-testid="icon-file"
+          />
+          <input
+            ref={bannerInput}
+            type="file"
+            accept={IMAGE_TYPES.join(',')}
+            hidden
+            onChange={upload('background')}
+            data-testid="banner-file"
+          />
+          <Button
+            disabled={!canEdit}
+            busy={busy('icon')}
+            busyLabel={t('serverSettings.general.iconUploading')}
+            onClick={() => iconInput.current?.click()}
+          >
             {server.iconUrl ? t('serverSettings.general.iconChange') : t('serverSettings.general.iconAdd')}
           </Button>
-          <Button disabled={!canEdit} busy={busy('background')} busyLabel={t('serverSettings.general.backgroundUploading')} onClick={() => bannerInput.current?.click()}>
-            {server.backgroundUrl ? t('serverSettings.general.backgroundChange') : t('serverSettings.general.backgroundAdd')}
+          <Button
+            disabled={!canEdit}
+            busy={busy('background')}
+            busyLabel={t('serverSettings.general.backgroundUploading')}
+            onClick={() => bannerInput.current?.click()}
+          >
+            {server.backgroundUrl
+              ? t('serverSettings.general.backgroundChange')
+              : t('serverSettings.general.backgroundAdd')}
           </Button>
-          <Button variant="ghost" disabled={!canEdit || !server.iconUrl} busy={busy('remove-icon')} onClick={() => void remove('icon')}>
+          <Button
+            variant="ghost"
+            disabled={!canEdit || !server.iconUrl}
+            busy={busy('remove-icon')}
+            onClick={() => void remove('icon')}
+          >
             {t('serverSettings.general.removeIcon')}
           </Button>
-          <Button variant="ghost" disabled={!canEdit || !server.backgroundUrl} busy={busy('remove-background')} onClick={() => void remove('background')}>
+          <Button
+            variant="ghost"
+            disabled={!canEdit || !server.backgroundUrl}
+            busy={busy('remove-background')}
+            onClick={() => void remove('background')}
+          >
             {t('serverSettings.general.removeBackground')}
           </Button>
         </div>
@@ -157,7 +214,11 @@ export function GeneralSection({ context }: { context: SectionContext }) {
       <Card
         title={t('serverSettings.general.identityTitle')}
         body={t('serverSettings.general.identityBody')}
-        chip={<Chip tone="accent">{owner ? t('serverSettings.general.ownerChip') : t('serverSettings.general.adminChip')}</Chip>}
+        chip={
+          <Chip tone="accent">
+            {owner ? t('serverSettings.general.ownerChip') : t('serverSettings.general.adminChip')}
+          </Chip>
+        }
       >
         <div className="ss-form">
           <TextField
@@ -179,7 +240,12 @@ export function GeneralSection({ context }: { context: SectionContext }) {
               disabled={!canEdit}
               onChange={(event) => setVanity(cleanVanityCode(event.target.value))}
             />
-            <Button disabled={!canEdit || !vanityChanged} busy={busy('vanity')} busyLabel={t('serverSettings.general.vanitySaving')} onClick={() => void saveVanity()}>
+            <Button
+              disabled={!canEdit || !vanityChanged}
+              busy={busy('vanity')}
+              busyLabel={t('serverSettings.general.vanitySaving')}
+              onClick={() => void saveVanity()}
+            >
               {t('serverSettings.general.vanitySave')}
             </Button>
           </div>
@@ -198,7 +264,9 @@ export function GeneralSection({ context }: { context: SectionContext }) {
           </div>
           <div>
             <dt>{t('serverSettings.general.createdAtLabel')}</dt>
-            <dd>{createdAt ? formatDate(createdAt, { day: 'numeric', month: 'long', year: 'numeric' }, locale) : '—'}</dd>
+            <dd>
+              {createdAt ? formatDate(createdAt, { day: 'numeric', month: 'long', year: 'numeric' }, locale) : '—'}
+            </dd>
           </div>
           <div>
             <dt>{t('serverSettings.general.appearanceLabel')}</dt>
@@ -208,7 +276,13 @@ export function GeneralSection({ context }: { context: SectionContext }) {
       </Card>
 
       <div className="ss-footer">
-        <Button variant="primary" disabled={!canEdit || !nameValid} busy={busy('save')} busyLabel={t('serverSettings.general.saveBusy')} onClick={() => void save()}>
+        <Button
+          variant="primary"
+          disabled={!canEdit || !nameValid}
+          busy={busy('save')}
+          busyLabel={t('serverSettings.general.saveBusy')}
+          onClick={() => void save()}
+        >
           {t('serverSettings.general.save')}
         </Button>
       </div>

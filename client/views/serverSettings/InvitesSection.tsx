@@ -13,7 +13,14 @@ import { inviteLifetime } from './rules';
 import { Card, Chip, reportFailure, SectionHeader, textField, useBusy, type SectionContext, Toggle } from './shared';
 
 function creatorName(invite: InviteRecord): string | null {
-  return textField(invite, 'creator.displayName', 'createdByDisplayName', 'createdBy.displayName', 'createdBy', 'creatorDisplayName');
+  return textField(
+    invite,
+    'creator.displayName',
+    'createdByDisplayName',
+    'createdBy.displayName',
+    'createdBy',
+    'creatorDisplayName',
+  );
 }
 
 export function InvitesSection({ context }: { context: SectionContext }) {
@@ -54,7 +61,9 @@ export function InvitesSection({ context }: { context: SectionContext }) {
       try {
         const invite = await serverApi.createInvite(server.id, { isUnlimited: permanent });
         setCreated(invite);
-        toast.success(t(permanent ? 'serverSettings.invites.createUnlimitedSuccess' : 'serverSettings.invites.create24hSuccess'));
+        toast.success(
+          t(permanent ? 'serverSettings.invites.createUnlimitedSuccess' : 'serverSettings.invites.create24hSuccess'),
+        );
         if (canManage) await loadHistory();
       } catch (error) {
         reportFailure(error, 'serverSettings.inviteCreateFailed');
@@ -83,19 +92,33 @@ export function InvitesSection({ context }: { context: SectionContext }) {
 
   return (
     <div className="ss-section ss-invites">
-      <SectionHeader kicker={t('serverSettings.header.invitesKicker')} title={t('serverSettings.header.invitesTitle')} body={t('serverSettings.header.invitesBody')} />
+      <SectionHeader
+        kicker={t('serverSettings.header.invitesKicker')}
+        title={t('serverSettings.header.invitesTitle')}
+        body={t('serverSettings.header.invitesBody')}
+      />
       <Card
         title={t('serverSettings.invites.createTitle')}
         body={t(`serverSettings.invites.${accessBody}`)}
         chip={<Chip tone="accent">{t(`serverSettings.invites.access.${access}`)}</Chip>}
       >
         {canCreate && canManage ? (
-          <Toggle title={t('serverSettings.invites.unlimitedTitle')} body={t('serverSettings.invites.unlimitedBody')} checked={unlimited} onChange={setUnlimited} />
+          <Toggle
+            title={t('serverSettings.invites.unlimitedTitle')}
+            body={t('serverSettings.invites.unlimitedBody')}
+            checked={unlimited}
+            onChange={setUnlimited}
+          />
         ) : null}
         {!canCreate ? <p className="ss-muted">{t('serverSettings.invites.permissionHint')}</p> : null}
         {canCreate ? (
           <div className="ss-actions">
-            <Button variant="primary" busy={busy('create')} busyLabel={t('serverSettings.invites.createBusy')} onClick={() => void create()}>
+            <Button
+              variant="primary"
+              busy={busy('create')}
+              busyLabel={t('serverSettings.invites.createBusy')}
+              onClick={() => void create()}
+            >
               {permanent ? t('serverSettings.invites.createUnlimited') : t('serverSettings.invites.create24h')}
             </Button>
           </div>
@@ -139,17 +162,29 @@ export function InvitesSection({ context }: { context: SectionContext }) {
                           creator ? t('serverSettings.invites.createdBy', { name: creator }) : null,
                           lifetimeText(invite),
                           t('serverSettings.invites.uses', { used: invite.uses ?? 0, max: invite.maxUses ?? null }),
-                          createdAt ? t('serverSettings.invites.createdAt', { value: formatDateTime(createdAt, undefined, locale) }) : null,
+                          createdAt
+                            ? t('serverSettings.invites.createdAt', {
+                                value: formatDateTime(createdAt, undefined, locale),
+                              })
+                            : null,
                         ]
                           .filter(Boolean)
                           .join(' · ')}
                       </span>
                     </div>
-                    <Button size="s" variant="ghost" onClick={() => void copy(`link-${invite.id}`, buildInviteLink(invite.code, locale))}>
-                      {copied === `link-${invite.id}` ? t('serverSettings.invites.copied') : t('serverSettings.invites.linkShort')}
+                    <Button
+                      size="s"
+                      variant="ghost"
+                      onClick={() => void copy(`link-${invite.id}`, buildInviteLink(invite.code, locale))}
+                    >
+                      {copied === `link-${invite.id}`
+                        ? t('serverSettings.invites.copied')
+                        : t('serverSettings.invites.linkShort')}
                     </Button>
                     <Button size="s" variant="ghost" onClick={() => void copy(`code-${invite.id}`, invite.code)}>
-                      {copied === `code-${invite.id}` ? t('serverSettings.invites.copied') : t('serverSettings.invites.codeShort')}
+                      {copied === `code-${invite.id}`
+                        ? t('serverSettings.invites.copied')
+                        : t('serverSettings.invites.codeShort')}
                     </Button>
                     <Button
                       size="s"

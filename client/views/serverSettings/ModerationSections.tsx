@@ -72,11 +72,19 @@ export function ModerationSection({ context }: { context: SectionContext }) {
 
   return (
     <div className="ss-section ss-moderation">
-      <SectionHeader kicker={t('serverSettings.header.moderationKicker')} title={t('serverSettings.header.moderationTitle')} body={t('serverSettings.header.moderationBody')} />
+      <SectionHeader
+        kicker={t('serverSettings.header.moderationKicker')}
+        title={t('serverSettings.header.moderationTitle')}
+        body={t('serverSettings.header.moderationBody')}
+      />
       <Card
         title={t('serverSettings.moderation.activeTitle')}
         body={t('serverSettings.moderation.activeBody')}
-        chip={<Chip tone={timeouts.length > 0 ? 'accent' : 'muted'}>{t('serverSettings.moderation.activeCount', { count: timeouts.length })}</Chip>}
+        chip={
+          <Chip tone={timeouts.length > 0 ? 'accent' : 'muted'}>
+            {t('serverSettings.moderation.activeCount', { count: timeouts.length })}
+          </Chip>
+        }
       >
         {timeouts.length === 0 ? (
           <p className="ss-muted">{t('serverSettings.moderation.activeEmpty')}</p>
@@ -87,10 +95,18 @@ export function ModerationSection({ context }: { context: SectionContext }) {
                 <div className="ss-row__main">
                   <strong className="ss-row__title">{member.displayName}</strong>
                   <span className="ss-row__meta">
-                    @{member.username} · {t('serverSettings.moderation.expiresAt', { value: formatDateTime(member.timedOutUntil!, undefined, locale) })}
+                    @{member.username} ·{' '}
+                    {t('serverSettings.moderation.expiresAt', {
+                      value: formatDateTime(member.timedOutUntil!, undefined, locale),
+                    })}
                   </span>
                 </div>
-                <Button size="s" busy={busy(`clear-${member.userId}`)} busyLabel={t('serverSettings.moderation.clearing')} onClick={() => void clearTimeout(member)}>
+                <Button
+                  size="s"
+                  busy={busy(`clear-${member.userId}`)}
+                  busyLabel={t('serverSettings.moderation.clearing')}
+                  onClick={() => void clearTimeout(member)}
+                >
                   {t('serverSettings.moderation.clearTimeout')}
                 </Button>
               </li>
@@ -162,7 +178,9 @@ export function BansSection({ context }: { context: SectionContext }) {
       try {
         await serverApi.clearMemberBan(server.id, ban.userId);
         const liftedAt = new Date().toISOString();
-        setBans((current) => (current ?? []).map((entry) => (entry.id === ban.id ? { ...entry, isActive: false, liftedAt } : entry)));
+        setBans((current) =>
+          (current ?? []).map((entry) => (entry.id === ban.id ? { ...entry, isActive: false, liftedAt } : entry)),
+        );
         toast.success(t('serverSettings.bans.liftSuccess', { name: ban.displayName }));
         void context.refresh();
       } catch (error) {
@@ -174,11 +192,17 @@ export function BansSection({ context }: { context: SectionContext }) {
 
   return (
     <div className="ss-section ss-bans">
-      <SectionHeader kicker={t('serverSettings.header.bansKicker')} title={t('serverSettings.header.bansTitle')} body={t('serverSettings.header.bansBody')} />
+      <SectionHeader
+        kicker={t('serverSettings.header.bansKicker')}
+        title={t('serverSettings.header.bansTitle')}
+        body={t('serverSettings.header.bansBody')}
+      />
       <Card
         title={t('serverSettings.bans.title')}
         body={t('serverSettings.bans.body')}
-        chip={<Chip tone={active > 0 ? 'danger' : 'muted'}>{t('serverSettings.bans.activeCount', { count: active })}</Chip>}
+        chip={
+          <Chip tone={active > 0 ? 'danger' : 'muted'}>{t('serverSettings.bans.activeCount', { count: active })}</Chip>
+        }
       >
         {bans === null ? (
           <p className={loadFailed ? 'ss-error' : 'ss-muted'} role={loadFailed ? 'alert' : 'status'}>
@@ -189,12 +213,22 @@ export function BansSection({ context }: { context: SectionContext }) {
         ) : (
           <ul className="ui-list ss-list">
             {bans.map((ban) => {
-              const by = textField(ban, 'createdByDisplayName', 'createdBy.displayName', 'createdBy', 'bannedBy.displayName');
+              const by = textField(
+                ban,
+                'createdByDisplayName',
+                'createdBy.displayName',
+                'createdBy',
+                'bannedBy.displayName',
+              );
               const details = [
                 by ? t('serverSettings.bans.createdBy', { name: by }) : null,
                 `${t('serverSettings.bans.status')}: ${ban.isActive ? t('serverSettings.bans.statusActive') : t('serverSettings.bans.statusLifted')}`,
-                ban.createdAt ? t('serverSettings.bans.createdAt', { value: formatDateTime(ban.createdAt, undefined, locale) }) : null,
-                !ban.isActive && ban.liftedAt ? t('serverSettings.bans.liftedAt', { value: formatDateTime(ban.liftedAt, undefined, locale) }) : null,
+                ban.createdAt
+                  ? t('serverSettings.bans.createdAt', { value: formatDateTime(ban.createdAt, undefined, locale) })
+                  : null,
+                !ban.isActive && ban.liftedAt
+                  ? t('serverSettings.bans.liftedAt', { value: formatDateTime(ban.liftedAt, undefined, locale) })
+                  : null,
               ].filter(Boolean);
               return (
                 <li key={ban.id} className={`ss-row${ban.isActive ? '' : ' is-dimmed'}`} data-ban-id={ban.id}>
@@ -202,10 +236,17 @@ export function BansSection({ context }: { context: SectionContext }) {
                     <strong className="ss-row__title">{ban.displayName}</strong>
                     <span className="ss-row__meta">{ban.username ? `@${ban.username}` : ''}</span>
                     <span className="ss-row__meta">{details.join(' · ')}</span>
-                    {ban.reason ? <span className="ss-row__meta">{t('serverSettings.bans.reason', { value: ban.reason })}</span> : null}
+                    {ban.reason ? (
+                      <span className="ss-row__meta">{t('serverSettings.bans.reason', { value: ban.reason })}</span>
+                    ) : null}
                   </div>
                   {ban.isActive ? (
-                    <Button size="s" busy={busy(`lift-${ban.id}`)} busyLabel={t('serverSettings.bans.lifting')} onClick={() => void lift(ban)}>
+                    <Button
+                      size="s"
+                      busy={busy(`lift-${ban.id}`)}
+                      busyLabel={t('serverSettings.bans.lifting')}
+                      onClick={() => void lift(ban)}
+                    >
                       {t('serverSettings.bans.lift')}
                     </Button>
                   ) : (

@@ -3,7 +3,13 @@
 // request at a time; the dialog stays open until that request settles.
 import { useEffect, useState } from 'react';
 import { notificationPreferenceApi, serverApi } from '../../api';
-import type { CategoryRecord, NotificationLevel, NotificationPreferences, ServerNotificationPreference, ServerRecord } from '../../api/types';
+import type {
+  CategoryRecord,
+  NotificationLevel,
+  NotificationPreferences,
+  ServerNotificationPreference,
+  ServerRecord,
+} from '../../api/types';
 import { useTranslation } from '../../i18n';
 import { useServerStore } from '../../stores/serverStore';
 import { toast } from '../../stores/toastStore';
@@ -18,7 +24,10 @@ const SERVER_LEVELS: { level: NotificationLevel; key: string }[] = [
   { level: 'MentionsOnly', key: 'notificationPrefs.level.mentionsOnly' },
   { level: 'Nothing', key: 'notificationPrefs.level.nothing' },
 ];
-const CATEGORY_LEVELS: { level: NotificationLevel; key: string }[] = [{ level: 'Default', key: 'notificationPrefs.level.inherit' }, ...SERVER_LEVELS];
+const CATEGORY_LEVELS: { level: NotificationLevel; key: string }[] = [
+  { level: 'Default', key: 'notificationPrefs.level.inherit' },
+  ...SERVER_LEVELS,
+];
 const MUTE_KEYS: Record<number, string> = {
   15: 'notificationPrefs.mute.15m',
   60: 'notificationPrefs.mute.1h',
@@ -68,7 +77,9 @@ export function NotificationPrefsDialog({ server, onClose }: { server: ServerRec
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [server.id]);
 
-  const categories = (storedCategories ?? fetchedCategories ?? NO_CATEGORIES).slice().sort((a, b) => a.position - b.position);
+  const categories = (storedCategories ?? fetchedCategories ?? NO_CATEGORIES)
+    .slice()
+    .sort((a, b) => a.position - b.position);
 
   const saveServer = async (change: Partial<ServerNotificationPreference>) => {
     if (!prefs || saving) return;
@@ -93,7 +104,9 @@ export function NotificationPrefsDialog({ server, onClose }: { server: ServerRec
           ? {
               ...current,
               categories: current.categories.some((entry) => entry.categoryId === categoryId)
-                ? current.categories.map((entry) => (entry.categoryId === categoryId ? { ...answer, categoryId } : entry))
+                ? current.categories.map((entry) =>
+                    entry.categoryId === categoryId ? { ...answer, categoryId } : entry,
+                  )
                 : [...current.categories, { ...answer, categoryId }],
             }
           : current,
@@ -167,7 +180,9 @@ export function NotificationPrefsDialog({ server, onClose }: { server: ServerRec
               value={muteChip === null ? 'off' : String(muteChip)}
               disabled={saving}
               onPick={(value) =>
-                void saveServer({ mutedUntil: value === 'off' ? null : new Date(Date.now() + Number(value) * 60_000).toISOString() })
+                void saveServer({
+                  mutedUntil: value === 'off' ? null : new Date(Date.now() + Number(value) * 60_000).toISOString(),
+                })
               }
             />
           </section>

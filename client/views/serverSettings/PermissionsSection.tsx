@@ -2,9 +2,22 @@
 // role or a member, each with allow and deny pills in five groups) and replace them as a whole.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { serverApi } from '../../api';
-import type { CategoryRecord, ChannelRecord, OverrideTargetType, PermissionOverrideInput, PermissionOverrideRecord } from '../../api/types';
+import type {
+  CategoryRecord,
+  ChannelRecord,
+  OverrideTargetType,
+  PermissionOverrideInput,
+  PermissionOverrideRecord,
+} from '../../api/types';
 import { compareText, useTranslation } from '../../i18n';
-import { hasServerPermission, PERMISSION_GROUPS, permissionKeys, sortRolesByRank, togglePermissionState, type ServerPermission } from '../../permissions';
+import {
+  hasServerPermission,
+  PERMISSION_GROUPS,
+  permissionKeys,
+  sortRolesByRank,
+  togglePermissionState,
+  type ServerPermission,
+} from '../../permissions';
 import { toast } from '../../stores/toastStore';
 import { Button, IconButton, SelectField } from '../ui';
 import { Card, reportFailure, SectionHeader, useBusy, type SectionContext } from './shared';
@@ -55,20 +68,32 @@ function toCard(rule: PermissionOverrideRecord | PermissionOverrideInput): RuleC
 export function PermissionsSection({ context }: { context: SectionContext }) {
   const { t } = useTranslation();
   const { server, userId, roles, members, categories, channels } = context;
-  const canEdit = hasServerPermission(server, 'EditChannels', userId) || hasServerPermission(server, 'ManageRoles', userId);
+  const canEdit =
+    hasServerPermission(server, 'EditChannels', userId) || hasServerPermission(server, 'ManageRoles', userId);
   const [scope, setScope] = useState<Scope>('categories');
   const surfaces = useMemo(
     () =>
       scope === 'categories'
-        ? orderedCategories(categories).map((category) => ({ id: category.id, label: category.name, name: category.name }))
-        : orderedChannels(channels).map((channel) => ({ id: channel.id, label: `${channel.type === 'voice' ? '🎙' : '#'} ${channel.name}`, name: channel.name })),
+        ? orderedCategories(categories).map((category) => ({
+            id: category.id,
+            label: category.name,
+            name: category.name,
+          }))
+        : orderedChannels(channels).map((channel) => ({
+            id: channel.id,
+            label: `${channel.type === 'voice' ? '🎙' : '#'} ${channel.name}`,
+            name: channel.name,
+          })),
     [scope, categories, channels],
   );
   const [surfaceId, setSurfaceId] = useState<string | null>(null);
   const selected = canEdit ? (surfaces.find((surface) => surface.id === surfaceId) ?? surfaces[0] ?? null) : null;
 
   const roleOptions = useMemo(() => sortRolesByRank(roles.filter((role) => !role.isSystemDefault)), [roles]);
-  const memberOptions = useMemo(() => members.slice().sort((a, b) => compareText(a.displayName, b.displayName)), [members]);
+  const memberOptions = useMemo(
+    () => members.slice().sort((a, b) => compareText(a.displayName, b.displayName)),
+    [members],
+  );
 
   const [cards, setCards] = useState<RuleCard[]>([]);
   const [savedKey, setSavedKey] = useState('[]');
@@ -87,7 +112,10 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
     const seq = (loadSeq.current += 1);
     setLoading(true);
     setLoadFailed(false);
-    const request = scope === 'categories' ? serverApi.getCategoryPermissions(server.id, selected.id) : serverApi.getChannelPermissions(server.id, selected.id);
+    const request =
+      scope === 'categories'
+        ? serverApi.getCategoryPermissions(server.id, selected.id)
+        : serverApi.getChannelPermissions(server.id, selected.id);
     request.then(
       (rules) => {
         if (seq !== loadSeq.current) return;
@@ -113,7 +141,8 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
   const unsaved = !loading && rulesKey(cards) !== savedKey;
   useEffect(() => setUnsaved(unsaved), [unsaved, setUnsaved]);
 
-  const update = (uid: string, change: (card: RuleCard) => RuleCard) => setCards((current) => current.map((card) => (card.uid === uid ? change(card) : card)));
+  const update = (uid: string, change: (card: RuleCard) => RuleCard) =>
+    setCards((current) => current.map((card) => (card.uid === uid ? change(card) : card)));
 
   // One rule per place: new rules and each rule's choices offer only places without one.
   const roleIds = useMemo(() => roleOptions.map((role) => role.id), [roleOptions]);
@@ -142,7 +171,9 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
     );
 
   const togglePill = (uid: string, permission: ServerPermission) =>
-    update(uid, (card) => togglePermissionState(card, permission, card.allowPermissions.includes(permission) ? 'deny' : 'allow'));
+    update(uid, (card) =>
+      togglePermissionState(card, permission, card.allowPermissions.includes(permission) ? 'deny' : 'allow'),
+    );
 
   const save = () =>
     run('save', async () => {
@@ -166,17 +197,36 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
     });
 
   const surfaceText = selected
-    ? t(scope === 'categories' ? 'serverSettings.permissions.resourceCategory' : 'serverSettings.permissions.resourceChannel', { value: selected.name })
+    ? t(
+        scope === 'categories'
+          ? 'serverSettings.permissions.resourceCategory'
+          : 'serverSettings.permissions.resourceChannel',
+        { value: selected.name },
+      )
     : t('serverSettings.permissions.resourceNone');
 
   return (
     <div className="ss-section ss-permissions">
-      <SectionHeader kicker={t('serverSettings.header.permissionsKicker')} title={t('serverSettings.header.permissionsTitle')} body={t('serverSettings.header.permissionsBody')} />
+      <SectionHeader
+        kicker={t('serverSettings.header.permissionsKicker')}
+        title={t('serverSettings.header.permissionsTitle')}
+        body={t('serverSettings.header.permissionsBody')}
+      />
       <Card title={t('serverSettings.permissions.resourceTitle')} body={t('serverSettings.permissions.resourceBody')}>
         <div className="ss-tabs" role="group">
           {(['categories', 'channels'] as const).map((value) => (
-            <button key={value} type="button" className={`chip ss-choice${scope === value ? ' is-selected' : ''}`} aria-pressed={scope === value} onClick={() => setScope(value)}>
-              {t(value === 'categories' ? 'serverSettings.permissions.categoriesTab' : 'serverSettings.permissions.channelsTab')}
+            <button
+              key={value}
+              type="button"
+              className={`chip ss-choice${scope === value ? ' is-selected' : ''}`}
+              aria-pressed={scope === value}
+              onClick={() => setScope(value)}
+            >
+              {t(
+                value === 'categories'
+                  ? 'serverSettings.permissions.categoriesTab'
+                  : 'serverSettings.permissions.channelsTab',
+              )}
             </button>
           ))}
         </div>
@@ -184,7 +234,11 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
           <p className="ss-muted">{t('serverSettings.permissions.noResource')}</p>
         ) : (
           <SelectField
-            label={t(scope === 'categories' ? 'serverSettings.permissions.selectCategory' : 'serverSettings.permissions.selectChannel')}
+            label={t(
+              scope === 'categories'
+                ? 'serverSettings.permissions.selectCategory'
+                : 'serverSettings.permissions.selectChannel',
+            )}
             selectClassName="ss-select"
             value={selected?.id ?? ''}
             disabled={!canEdit}
@@ -203,7 +257,11 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
         title={t('serverSettings.permissions.editorTitle')}
         body={`${t('serverSettings.permissions.selectedSurfaceLabel')}: ${surfaceText}`}
         chip={
-          <Button size="s" disabled={!canEdit || !selected || loading || loadFailed || nextTarget === null} onClick={addRule}>
+          <Button
+            size="s"
+            disabled={!canEdit || !selected || loading || loadFailed || nextTarget === null}
+            onClick={addRule}
+          >
             {t('serverSettings.permissions.newRule')}
           </Button>
         }
@@ -245,13 +303,17 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
                         className="ui-field__input ss-select"
                         value={card.targetRoleId ?? ''}
                         disabled={!canEdit}
-                        onChange={(event) => update(card.uid, (current) => ({ ...current, targetRoleId: event.target.value }))}
+                        onChange={(event) =>
+                          update(card.uid, (current) => ({ ...current, targetRoleId: event.target.value }))
+                        }
                       >
-                        {roleOptions.filter((role) => role.id === card.targetRoleId || freeFor(card).roleIds.includes(role.id)).map((role) => (
-                          <option key={role.id} value={role.id}>
-                            {role.name}
-                          </option>
-                        ))}
+                        {roleOptions
+                          .filter((role) => role.id === card.targetRoleId || freeFor(card).roleIds.includes(role.id))
+                          .map((role) => (
+                            <option key={role.id} value={role.id}>
+                              {role.name}
+                            </option>
+                          ))}
                       </select>
                     )}
                   </label>
@@ -266,18 +328,30 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
                         className="ui-field__input ss-select"
                         value={card.targetUserId ?? ''}
                         disabled={!canEdit}
-                        onChange={(event) => update(card.uid, (current) => ({ ...current, targetUserId: event.target.value }))}
+                        onChange={(event) =>
+                          update(card.uid, (current) => ({ ...current, targetUserId: event.target.value }))
+                        }
                       >
-                        {memberOptions.filter((member) => member.userId === card.targetUserId || freeFor(card).userIds.includes(member.userId)).map((member) => (
-                          <option key={member.userId} value={member.userId}>
-                            {member.displayName} (@{member.username})
-                          </option>
-                        ))}
+                        {memberOptions
+                          .filter(
+                            (member) =>
+                              member.userId === card.targetUserId || freeFor(card).userIds.includes(member.userId),
+                          )
+                          .map((member) => (
+                            <option key={member.userId} value={member.userId}>
+                              {member.displayName} (@{member.username})
+                            </option>
+                          ))}
                       </select>
                     )}
                   </label>
                 ) : null}
-                <IconButton label={t('serverSettings.permissions.remove')} tone="danger" disabled={!canEdit} onClick={() => setCards((current) => current.filter((entry) => entry.uid !== card.uid))}>
+                <IconButton
+                  label={t('serverSettings.permissions.remove')}
+                  tone="danger"
+                  disabled={!canEdit}
+                  onClick={() => setCards((current) => current.filter((entry) => entry.uid !== card.uid))}
+                >
                   <span aria-hidden="true">✕</span>
                 </IconButton>
               </div>
@@ -288,7 +362,11 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
                   <div className="ss-chip-row">
                     {group.permissions.map((permission) => {
                       const grantable = canEdit && hasServerPermission(server, permission, userId);
-                      const state = card.allowPermissions.includes(permission) ? 'allow' : card.denyPermissions.includes(permission) ? 'deny' : 'none';
+                      const state = card.allowPermissions.includes(permission)
+                        ? 'allow'
+                        : card.denyPermissions.includes(permission)
+                          ? 'deny'
+                          : 'none';
                       const { labelKey, descriptionKey } = permissionKeys(permission);
                       return (
                         <button
@@ -301,7 +379,11 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
                           onClick={() => togglePill(card.uid, permission)}
                         >
                           <span className="ss-pill__state">
-                            {state === 'allow' ? t('serverSettings.permissions.allowState') : state === 'deny' ? t('serverSettings.permissions.denyState') : '+'}
+                            {state === 'allow'
+                              ? t('serverSettings.permissions.allowState')
+                              : state === 'deny'
+                                ? t('serverSettings.permissions.denyState')
+                                : '+'}
                           </span>
                           {t(labelKey)}
                         </button>
@@ -314,7 +396,13 @@ export function PermissionsSection({ context }: { context: SectionContext }) {
           ))
         )}
         <div className="ss-footer">
-          <Button variant="primary" disabled={!canEdit || !selected || loading || loadFailed} busy={busy('save')} busyLabel={t('serverSettings.permissions.saveBusy')} onClick={() => void save()}>
+          <Button
+            variant="primary"
+            disabled={!canEdit || !selected || loading || loadFailed}
+            busy={busy('save')}
+            busyLabel={t('serverSettings.permissions.saveBusy')}
+            onClick={() => void save()}
+          >
             {t('serverSettings.permissions.save')}
           </Button>
         </div>

@@ -12,7 +12,10 @@ import { Card, reportFailure, SectionHeader, useBusy, type SectionContext } from
 export function ReactionRolesSection({ context }: { context: SectionContext }) {
   const { t } = useTranslation();
   const { server, roles, channels } = context;
-  const textChannels = useMemo(() => channels.filter((channel) => channel.type === 'text').sort((a, b) => a.position - b.position), [channels]);
+  const textChannels = useMemo(
+    () => channels.filter((channel) => channel.type === 'text').sort((a, b) => a.position - b.position),
+    [channels],
+  );
   const roleOptions = useMemo(() => sortRolesByRank(roles.filter((role) => !role.isSystemDefault)), [roles]);
   const [channelId, setChannelId] = useState('');
   const [messageId, setMessageId] = useState('');
@@ -40,7 +43,12 @@ export function ReactionRolesSection({ context }: { context: SectionContext }) {
   const create = () =>
     run('create', async () => {
       try {
-        await serverApi.createReactionRoleBinding(server.id, { channelId, messageId, emojiKey: reactionEmojiKey(emoji), roleId });
+        await serverApi.createReactionRoleBinding(server.id, {
+          channelId,
+          messageId,
+          emojiKey: reactionEmojiKey(emoji),
+          roleId,
+        });
         toast.success(t('reactionRoles.createSuccess'));
         setMessageId('');
         setEmoji('');
@@ -63,7 +71,11 @@ export function ReactionRolesSection({ context }: { context: SectionContext }) {
 
   return (
     <div className="ss-section ss-reaction-roles">
-      <SectionHeader kicker={t('serverSettings.header.reactionRolesKicker')} title={t('serverSettings.header.reactionRolesTitle')} body={t('serverSettings.header.reactionRolesBody')} />
+      <SectionHeader
+        kicker={t('serverSettings.header.reactionRolesKicker')}
+        title={t('serverSettings.header.reactionRolesTitle')}
+        body={t('serverSettings.header.reactionRolesBody')}
+      />
       <Card title={t('reactionRoles.formTitle')} body={t('reactionRoles.formSubtitle')}>
         <div className="ss-form">
           <div className="ss-inline">
@@ -111,7 +123,13 @@ export function ReactionRolesSection({ context }: { context: SectionContext }) {
             onChange={(event) => setEmoji(event.target.value)}
           />
           <div className="ss-actions">
-            <Button variant="primary" disabled={!ready} busy={busy('create')} busyLabel={t('reactionRoles.creating')} onClick={() => void create()}>
+            <Button
+              variant="primary"
+              disabled={!ready}
+              busy={busy('create')}
+              busyLabel={t('reactionRoles.creating')}
+              onClick={() => void create()}
+            >
               {t('reactionRoles.create')}
             </Button>
           </div>
@@ -133,19 +151,28 @@ export function ReactionRolesSection({ context }: { context: SectionContext }) {
             {bindings.map((binding) => {
               const channel = channels.find((entry) => entry.id === binding.channelId);
               const role = roles.find((entry) => entry.id === binding.roleId);
-              const shown = binding.emojiKey.startsWith('unicode:') ? binding.emojiKey.slice('unicode:'.length) : t('reactionRoles.customEmojiLabel');
+              const shown = binding.emojiKey.startsWith('unicode:')
+                ? binding.emojiKey.slice('unicode:'.length)
+                : t('reactionRoles.customEmojiLabel');
               return (
                 <li key={binding.id} className="ss-row" data-binding-id={binding.id}>
-                  <span className="ss-reaction-emoji">
-                    {shown}
-                  </span>
+                  <span className="ss-reaction-emoji">{shown}</span>
                   <div className="ss-row__main">
                     <strong className="ss-row__title">#{channel?.name ?? binding.channelId}</strong>
                     <span className="ss-row__meta">
-                      {t('reactionRoles.rowSummary', { role: role?.name ?? binding.roleId, messageId: binding.messageId.slice(0, 8) })}
+                      {t('reactionRoles.rowSummary', {
+                        role: role?.name ?? binding.roleId,
+                        messageId: binding.messageId.slice(0, 8),
+                      })}
                     </span>
                   </div>
-                  <Button size="s" variant="ghost" busy={busy(`delete-${binding.id}`)} busyLabel={t('reactionRoles.deleting')} onClick={() => void remove(binding)}>
+                  <Button
+                    size="s"
+                    variant="ghost"
+                    busy={busy(`delete-${binding.id}`)}
+                    busyLabel={t('reactionRoles.deleting')}
+                    onClick={() => void remove(binding)}
+                  >
                     {t('reactionRoles.delete')}
                   </Button>
                 </li>

@@ -8,7 +8,16 @@ import { useServerStore } from '../../stores/serverStore';
 import { toast } from '../../stores/toastStore';
 import { Button, ConfirmDialog, IconButton, TextField } from '../ui';
 import { moveRole, NEUTRAL_ROLE_COLOR, ROLE_COLOR_PRESETS, ROLE_NAME_MAX } from './rules';
-import { Card, Chip, reportFailure, SectionHeader, useBusy, type SectionContext, type SettingsRole, Toggle } from './shared';
+import {
+  Card,
+  Chip,
+  reportFailure,
+  SectionHeader,
+  useBusy,
+  type SectionContext,
+  type SettingsRole,
+  Toggle,
+} from './shared';
 
 /** A press must move this far before it becomes a drag. */
 const DRAG_THRESHOLD_PX = 6;
@@ -174,7 +183,10 @@ export function RolesSection({ context }: { context: SectionContext }) {
         });
         const store = useServerStore.getState();
         const current = store.roles[server.id] ?? [];
-        store.setRoles(server.id, current.map((role) => (role.id === saved.id ? { ...role, ...saved } : role)));
+        store.setRoles(
+          server.id,
+          current.map((role) => (role.id === saved.id ? { ...role, ...saved } : role)),
+        );
         setDraft(draftOf({ ...selected, ...saved }));
         toast.success(t('serverSettings.roles.updateSuccess'));
         void context.refresh();
@@ -199,11 +211,16 @@ export function RolesSection({ context }: { context: SectionContext }) {
   const canEditSelected = selected ? editable(selected) : false;
   const isDefault = Boolean(selected?.isSystemDefault);
   const nameValid = isDefault || (draft?.name.trim() ?? '') !== '';
-  const setField = <K extends keyof RoleDraft>(key: K, value: RoleDraft[K]) => setDraft((current) => (current ? { ...current, [key]: value } : current));
+  const setField = <K extends keyof RoleDraft>(key: K, value: RoleDraft[K]) =>
+    setDraft((current) => (current ? { ...current, [key]: value } : current));
 
   return (
     <div className="ss-section ss-roles-section">
-      <SectionHeader kicker={t('serverSettings.header.rolesKicker')} title={t('serverSettings.header.rolesTitle')} body={t('serverSettings.header.rolesBody')} />
+      <SectionHeader
+        kicker={t('serverSettings.header.rolesKicker')}
+        title={t('serverSettings.header.rolesTitle')}
+        body={t('serverSettings.header.rolesBody')}
+      />
       <div className="ss-roles">
         <aside className="ss-roles__sidebar">
           <div className="ss-roles__sidebar-head">
@@ -233,7 +250,11 @@ export function RolesSection({ context }: { context: SectionContext }) {
                 }}
               />
             ))}
-            <li className={`ss-roles__slot${drag?.started && drag.slot === ranked.length ? ' is-target' : ''}`} data-drop-index={ranked.length} aria-hidden="true" />
+            <li
+              className={`ss-roles__slot${drag?.started && drag.slot === ranked.length ? ' is-target' : ''}`}
+              data-drop-index={ranked.length}
+              aria-hidden="true"
+            />
             {defaultRole ? (
               <li>
                 <button
@@ -242,7 +263,11 @@ export function RolesSection({ context }: { context: SectionContext }) {
                   aria-pressed={defaultRole.id === selectedId}
                   onClick={() => setSelectedId(defaultRole.id)}
                 >
-                  <span className="ss-swatch" style={{ background: defaultRole.colorHex ?? NEUTRAL_ROLE_COLOR }} aria-hidden="true" />
+                  <span
+                    className="ss-swatch"
+                    style={{ background: defaultRole.colorHex ?? NEUTRAL_ROLE_COLOR }}
+                    aria-hidden="true"
+                  />
                   <span className="ss-role-item__name">{defaultRole.name}</span>
                   <Chip>{t('serverSettings.roles.systemChip')}</Chip>
                 </button>
@@ -256,7 +281,11 @@ export function RolesSection({ context }: { context: SectionContext }) {
             <Card
               title={t('serverSettings.roles.identityTitle')}
               body={t('serverSettings.roles.identityBody')}
-              chip={<Chip tone="accent">{isDefault ? t('serverSettings.roles.defaultChip') : t('serverSettings.roles.customChip')}</Chip>}
+              chip={
+                <Chip tone="accent">
+                  {isDefault ? t('serverSettings.roles.defaultChip') : t('serverSettings.roles.customChip')}
+                </Chip>
+              }
             >
               <TextField
                 label={t('serverSettings.roles.nameLabel')}
@@ -289,7 +318,12 @@ export function RolesSection({ context }: { context: SectionContext }) {
                       onClick={() => setField('colorHex', color)}
                     />
                   ))}
-                  <Button size="s" variant="ghost" disabled={!canEditSelected || draft.colorHex === null} onClick={() => setField('colorHex', null)}>
+                  <Button
+                    size="s"
+                    variant="ghost"
+                    disabled={!canEditSelected || draft.colorHex === null}
+                    onClick={() => setField('colorHex', null)}
+                  >
                     {t('serverSettings.roles.clearColor')}
                   </Button>
                 </div>
@@ -325,7 +359,9 @@ export function RolesSection({ context }: { context: SectionContext }) {
                       onChange={(value) =>
                         setField(
                           'permissions',
-                          value ? [...draft.permissions.filter((p) => p !== option.value), option.value] : draft.permissions.filter((p) => p !== option.value),
+                          value
+                            ? [...draft.permissions.filter((p) => p !== option.value), option.value]
+                            : draft.permissions.filter((p) => p !== option.value),
                         )
                       }
                     />
@@ -340,7 +376,13 @@ export function RolesSection({ context }: { context: SectionContext }) {
                   {t('serverSettings.roles.delete')}
                 </Button>
               ) : null}
-              <Button variant="primary" disabled={!canEditSelected || !nameValid} busy={busy('save')} busyLabel={t('serverSettings.roles.saveBusy')} onClick={() => void save()}>
+              <Button
+                variant="primary"
+                disabled={!canEditSelected || !nameValid}
+                busy={busy('save')}
+                busyLabel={t('serverSettings.roles.saveBusy')}
+                onClick={() => void save()}
+              >
                 {t('serverSettings.roles.save')}
               </Button>
             </div>
@@ -387,7 +429,14 @@ function RoleListEntry({
       <li>
         <button
           type="button"
-          className={['ss-role-item', selected ? 'is-selected' : '', reorderable ? 'is-reorderable' : '', dragged ? 'is-dragged' : ''].filter(Boolean).join(' ')}
+          className={[
+            'ss-role-item',
+            selected ? 'is-selected' : '',
+            reorderable ? 'is-reorderable' : '',
+            dragged ? 'is-dragged' : '',
+          ]
+            .filter(Boolean)
+            .join(' ')}
           aria-pressed={selected}
           data-role-id={role.id}
           data-drop-index={index}

@@ -11,7 +11,9 @@ import { ServerSettingsWindow } from './ServerSettingsWindow';
 export function ServerSettingsHost() {
   const panel = useShellPanels((state) => state.serverPanel);
   const close = useShellPanels((state) => state.closeServerPanel);
-  const server = useServerStore((state) => (panel ? state.servers.find((entry) => entry.id === panel.serverId) ?? null : null));
+  const server = useServerStore((state) =>
+    panel ? (state.servers.find((entry) => entry.id === panel.serverId) ?? null) : null,
+  );
   const structureLoaded = useServerStore((state) => (panel ? state.roles[panel.serverId] !== undefined : true));
   const serverId = server?.id ?? null;
 
@@ -31,7 +33,9 @@ export function ServerSettingsHost() {
   if (!panel || !server) return null;
   switch (panel.panel) {
     case 'settings':
-      return <ServerSettingsWindow server={server} onClose={close} onServerUpdated={onServerUpdated} refresh={refresh} />;
+      return (
+        <ServerSettingsWindow server={server} onClose={close} onServerUpdated={onServerUpdated} refresh={refresh} />
+      );
     case 'notifications':
       return <NotificationPrefsDialog server={server} onClose={close} />;
     case 'events':

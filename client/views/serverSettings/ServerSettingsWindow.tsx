@@ -79,7 +79,19 @@ export function ServerSettingsWindow({ server, onClose, onServerUpdated, refresh
   const ref = useRef<HTMLDivElement>(null);
   useModalFocus(ref, leaving === null, requestClose);
 
-  const context: SectionContext = { server, userId, me, roles, members, channels, categories, refresh, onServerUpdated, onClose, setUnsaved };
+  const context: SectionContext = {
+    server,
+    userId,
+    me,
+    roles,
+    members,
+    channels,
+    categories,
+    refresh,
+    onServerUpdated,
+    onClose,
+    setUnsaved,
+  };
   const active = sections.includes(section) ? section : sections[0];
   const View = active ? SECTION_VIEWS[active] : undefined;
 
@@ -97,7 +109,13 @@ export function ServerSettingsWindow({ server, onClose, onServerUpdated, refresh
         if (event.target === event.currentTarget) requestClose();
       }}
     >
-      <div ref={ref} className="ui-dialog server-settings" role="dialog" aria-modal="true" aria-label={t('serverSettings.modal.kicker')}>
+      <div
+        ref={ref}
+        className="ui-dialog server-settings"
+        role="dialog"
+        aria-modal="true"
+        aria-label={t('serverSettings.modal.kicker')}
+      >
         <nav className="ui-settings-side server-settings__nav" aria-label={t('serverSettings.modal.kicker')}>
           <span className="ui-kicker server-settings__kicker">{t('serverSettings.modal.kicker')}</span>
           <h1 className="server-settings__server-name" title={server.name}>
@@ -123,9 +141,19 @@ export function ServerSettingsWindow({ server, onClose, onServerUpdated, refresh
           </ul>
         </nav>
         <div ref={content} className="server-settings__content" data-section={active}>
-          {View ? <View key={`${server.id}:${active}`} context={context} /> : <p className="ss-muted">{t('serverSettings.modal.body')}</p>}
+          {View ? (
+            <View key={`${server.id}:${active}`} context={context} />
+          ) : (
+            <p className="ss-muted">{t('serverSettings.modal.body')}</p>
+          )}
         </div>
-        <button type="button" className="ui-close-button server-settings__close" aria-label={t('serverSettings.modal.closeAria')} title={t('serverSettings.modal.closeAria')} onClick={requestClose}>
+        <button
+          type="button"
+          className="ui-close-button server-settings__close"
+          aria-label={t('serverSettings.modal.closeAria')}
+          title={t('serverSettings.modal.closeAria')}
+          onClick={requestClose}
+        >
           <span aria-hidden="true">✕</span>
         </button>
         <ConfirmDialog

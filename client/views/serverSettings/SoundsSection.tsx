@@ -7,7 +7,13 @@ import { formatNumber, useTranslation } from '../../i18n';
 import { toast } from '../../stores/toastStore';
 import { IconButton } from '../ui';
 import { readClipDuration } from './clipDuration';
-import { MediaDeleteButton, MediaLibraryCard, MediaNameField, useMediaLibrary, type MediaLibraryOptions } from './mediaLibrary';
+import {
+  MediaDeleteButton,
+  MediaLibraryCard,
+  MediaNameField,
+  useMediaLibrary,
+  type MediaLibraryOptions,
+} from './mediaLibrary';
 import { canManageServerMedia, SOUND_MAX_MS, SOUND_QUOTA } from './rules';
 import { SectionHeader, type SectionContext } from './shared';
 
@@ -64,7 +70,11 @@ export function SoundsSection({ context }: { context: SectionContext }) {
 
   return (
     <div className="ss-section ss-sounds">
-      <SectionHeader kicker={t('serverSettings.header.soundsKicker')} title={t('serverSettings.header.soundsTitle')} body={t('serverSettings.header.soundsBody')} />
+      <SectionHeader
+        kicker={t('serverSettings.header.soundsKicker')}
+        title={t('serverSettings.header.soundsTitle')}
+        body={t('serverSettings.header.soundsBody')}
+      />
       <MediaLibraryCard
         library={library}
         options={options}
@@ -81,7 +91,14 @@ export function SoundsSection({ context }: { context: SectionContext }) {
                   <MediaNameField library={library} item={sound} manage={manage} className="ss-row__title" />
                 </div>
                 {typeof sound.durationMs === 'number' ? (
-                  <span className="ss-row__meta">{formatNumber(sound.durationMs / 1000, { minimumFractionDigits: 1, maximumFractionDigits: 1 }, locale)} s</span>
+                  <span className="ss-row__meta">
+                    {formatNumber(
+                      sound.durationMs / 1000,
+                      { minimumFractionDigits: 1, maximumFractionDigits: 1 },
+                      locale,
+                    )}{' '}
+                    s
+                  </span>
                 ) : null}
                 <MediaDeleteButton library={library} item={sound} manage={manage} label={t('sounds.delete')} />
               </li>

@@ -3,7 +3,13 @@
 import { stickerApi } from '../../api';
 import type { Sticker } from '../../api/types';
 import { useTranslation } from '../../i18n';
-import { MediaDeleteButton, MediaLibraryCard, MediaNameField, useMediaLibrary, type MediaLibraryOptions } from './mediaLibrary';
+import {
+  MediaDeleteButton,
+  MediaLibraryCard,
+  MediaNameField,
+  useMediaLibrary,
+  type MediaLibraryOptions,
+} from './mediaLibrary';
 import { canManageServerMedia, STICKER_QUOTA } from './rules';
 import { SectionHeader, type SectionContext } from './shared';
 
@@ -43,7 +49,11 @@ export function StickersSection({ context }: { context: SectionContext }) {
 
   return (
     <div className="ss-section ss-stickers">
-      <SectionHeader kicker={t('serverSettings.header.stickersKicker')} title={t('serverSettings.header.stickersTitle')} body={t('serverSettings.header.stickersBody')} />
+      <SectionHeader
+        kicker={t('serverSettings.header.stickersKicker')}
+        title={t('serverSettings.header.stickersTitle')}
+        body={t('serverSettings.header.stickersBody')}
+      />
       <MediaLibraryCard
         library={library}
         options={options}

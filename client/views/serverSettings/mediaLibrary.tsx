@@ -125,7 +125,9 @@ export function useMediaLibrary<T extends MediaItem, Extra>(options: MediaLibrar
     void run(`rename-${item.id}`, async () => {
       try {
         const saved = await api.update(serverId, item.id, next);
-        setItems((current) => (current ?? []).map((entry) => (entry.id === item.id ? { ...entry, ...saved } : entry)).sort(byName));
+        setItems((current) =>
+          (current ?? []).map((entry) => (entry.id === item.id ? { ...entry, ...saved } : entry)).sort(byName),
+        );
         dropDraft(item.id);
       } catch (error) {
         reportFailure(error, texts.renameFailedKey);
@@ -190,7 +192,11 @@ export function MediaLibraryCard<T extends MediaItem>({
       <Card
         title={t(texts.titleKey)}
         body={t(texts.uploadHintKey)}
-        chip={<Chip tone={library.full ? 'danger' : 'muted'}>{t(texts.quotaHintKey, { used: library.count, total: options.quota })}</Chip>}
+        chip={
+          <Chip tone={library.full ? 'danger' : 'muted'}>
+            {t(texts.quotaHintKey, { used: library.count, total: options.quota })}
+          </Chip>
+        }
       >
         {manage ? (
           <div className="ss-actions">
@@ -243,7 +249,17 @@ export function MediaLibraryCard<T extends MediaItem>({
 }
 
 /** An item's name: a field saved on blur for managers, plain text for everyone else. */
-export function MediaNameField<T extends MediaItem>({ library, item, manage, className }: { library: MediaLibrary<T>; item: T; manage: boolean; className?: string }) {
+export function MediaNameField<T extends MediaItem>({
+  library,
+  item,
+  manage,
+  className,
+}: {
+  library: MediaLibrary<T>;
+  item: T;
+  manage: boolean;
+  className?: string;
+}) {
   if (!manage) return <strong className={className}>{item.name}</strong>;
   return (
     <input
@@ -259,7 +275,17 @@ export function MediaNameField<T extends MediaItem>({ library, item, manage, cla
 }
 
 /** The delete button of an item, for managers. */
-export function MediaDeleteButton<T extends MediaItem>({ library, item, manage, label }: { library: MediaLibrary<T>; item: T; manage: boolean; label: string }) {
+export function MediaDeleteButton<T extends MediaItem>({
+  library,
+  item,
+  manage,
+  label,
+}: {
+  library: MediaLibrary<T>;
+  item: T;
+  manage: boolean;
+  label: string;
+}) {
   if (!manage) return null;
   return (
     <Button size="s" variant="danger" onClick={() => library.setDeleting(item)}>

@@ -94,7 +94,9 @@ describe('role drag', () => {
     [2, 2, 0],
     [2, 3, 0],
     [1, 4, 2], // a locked role never moves
-  ])('%i onto slot %i (%i locked) changes nothing', (from, slot, locked) => expect(moveRole(roles, from, slot, locked)).toBeNull());
+  ])('%i onto slot %i (%i locked) changes nothing', (from, slot, locked) =>
+    expect(moveRole(roles, from, slot, locked)).toBeNull(),
+  );
 });
 
 describe('invite lifetime', () => {
@@ -130,8 +132,15 @@ describe('mute chip', () => {
 describe('list orders', () => {
   it('lists channels outside categories first, then by category, position and name', async () => {
     const { orderedChannels } = await import('./PermissionsSection');
-    const channel = (name: string, categoryId: string | null, position: number): ChannelRecord => channelRecord(name, 's', { categoryId, position });
-    const ordered = orderedChannels([channel('b2', 'k-b', 1), channel('a-late', 'k-a', 2), channel('loose', null, 5), channel('a-first', 'k-a', 0), channel('b1', 'k-b', 1)]);
+    const channel = (name: string, categoryId: string | null, position: number): ChannelRecord =>
+      channelRecord(name, 's', { categoryId, position });
+    const ordered = orderedChannels([
+      channel('b2', 'k-b', 1),
+      channel('a-late', 'k-a', 2),
+      channel('loose', null, 5),
+      channel('a-first', 'k-a', 0),
+      channel('b1', 'k-b', 1),
+    ]);
     expect(ordered.map((c) => c.name)).toEqual(['loose', 'a-first', 'a-late', 'b1', 'b2']);
   });
 
@@ -139,7 +148,15 @@ describe('list orders', () => {
     const { activeTimeouts } = await import('./ModerationSections');
     const now = Date.parse('2026-12-16T10:00:00Z');
     const member = (userId: string, timedOutUntil: string | null) => ({ userId, timedOutUntil }) as never;
-    const list = activeTimeouts([member('later', '2026-12-16T12:00:00Z'), member('ended', '2026-12-16T09:00:00Z'), member('none', null), member('soon', '2026-12-16T10:05:00Z')], now);
+    const list = activeTimeouts(
+      [
+        member('later', '2026-12-16T12:00:00Z'),
+        member('ended', '2026-12-16T09:00:00Z'),
+        member('none', null),
+        member('soon', '2026-12-16T10:05:00Z'),
+      ],
+      now,
+    );
     expect(list.map((m: { userId: string }) => m.userId)).toEqual(['soon', 'later']);
   });
 });
@@ -161,6 +178,10 @@ describe('permission rule targets', () => {
   it('a rule may keep its own place and move only to a free one', () => {
     const own = role('r1');
     const rules = [own, role('r2'), member('u1')];
-    expect(freeRuleTargets(rules, ['r1', 'r2', 'r3'], ['u1', 'u2'], own)).toEqual({ everyone: true, roleIds: ['r1', 'r3'], userIds: ['u2'] });
+    expect(freeRuleTargets(rules, ['r1', 'r2', 'r3'], ['u1', 'u2'], own)).toEqual({
+      everyone: true,
+      roleIds: ['r1', 'r3'],
+      userIds: ['u2'],
+    });
   });
 });

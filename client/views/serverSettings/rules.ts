@@ -30,13 +30,26 @@ export const SECTION_ORDER: readonly SectionId[] = [
   'invites',
 ];
 
-const MODERATION_PERMISSIONS: readonly ServerPermission[] = ['ManageRoles', 'KickMembers', 'MuteMembers', 'BanMembers', 'TimeoutMembers'];
+const MODERATION_PERMISSIONS: readonly ServerPermission[] = [
+  'ManageRoles',
+  'KickMembers',
+  'MuteMembers',
+  'BanMembers',
+  'TimeoutMembers',
+];
 
-export function hasModerationAccess(server: PermissionServer | null | undefined, userId: string | null | undefined): boolean {
+export function hasModerationAccess(
+  server: PermissionServer | null | undefined,
+  userId: string | null | undefined,
+): boolean {
   return MODERATION_PERMISSIONS.some((permission) => hasServerPermission(server, permission, userId));
 }
 
-export function isSectionVisible(section: SectionId, server: PermissionServer | null | undefined, userId: string | null | undefined): boolean {
+export function isSectionVisible(
+  section: SectionId,
+  server: PermissionServer | null | undefined,
+  userId: string | null | undefined,
+): boolean {
   const has = (permission: ServerPermission) => hasServerPermission(server, permission, userId);
   switch (section) {
     case 'general':
@@ -69,7 +82,10 @@ export function visibleSections(
 }
 
 /** The section the window opens on for this user. */
-export function initialSection(server: PermissionServer | null | undefined, userId: string | null | undefined): SectionId {
+export function initialSection(
+  server: PermissionServer | null | undefined,
+  userId: string | null | undefined,
+): SectionId {
   const has = (permission: ServerPermission) => hasServerPermission(server, permission, userId);
   if (has('ManageServerSettings')) return 'general';
   if (has('EditChannels')) return 'permissions';
@@ -81,17 +97,26 @@ export function initialSection(server: PermissionServer | null | undefined, user
 }
 
 /** Whether the server settings window would show the user any section (the menus offer it then). */
-export function canOpenServerSettings(server: PermissionServer | null | undefined, userId: string | null | undefined): boolean {
+export function canOpenServerSettings(
+  server: PermissionServer | null | undefined,
+  userId: string | null | undefined,
+): boolean {
   return SECTION_ORDER.some((section) => isSectionVisible(section, server, userId));
 }
 
 /** Sticker and sound-clip management: ManageCustomEmoji (the owner and administrators hold it). */
-export function canManageServerMedia(server: PermissionServer | null | undefined, userId: string | null | undefined): boolean {
+export function canManageServerMedia(
+  server: PermissionServer | null | undefined,
+  userId: string | null | undefined,
+): boolean {
   return hasServerPermission(server, 'ManageCustomEmoji', userId);
 }
 
 /** Scheduled events are managed with ManageServerSettings (the owner and administrators hold it). */
-export function canManageEvents(server: PermissionServer | null | undefined, userId: string | null | undefined): boolean {
+export function canManageEvents(
+  server: PermissionServer | null | undefined,
+  userId: string | null | undefined,
+): boolean {
   return hasServerPermission(server, 'ManageServerSettings', userId);
 }
 
@@ -125,7 +150,11 @@ export function freeRuleTargets(
 }
 
 /** The target of a new rule: the first free role, else everyone, else the first free member; null when every place has one. */
-export function newRuleTarget(rules: readonly RuleTarget[], roleIds: readonly string[], userIds: readonly string[]): RuleTarget | null {
+export function newRuleTarget(
+  rules: readonly RuleTarget[],
+  roleIds: readonly string[],
+  userIds: readonly string[],
+): RuleTarget | null {
   const free = freeRuleTargets(rules, roleIds, userIds);
   if (free.roleIds.length > 0) return { targetType: 'Role', targetRoleId: free.roleIds[0], targetUserId: null };
   if (free.everyone) return { targetType: 'Everyone', targetRoleId: null, targetUserId: null };
@@ -147,12 +176,23 @@ export const SOUND_MAX_MS = 5000;
 export const DIRECTORY_DESCRIPTION_MAX = 300;
 export const EVENT_NAME_MAX = 100;
 
-export const ROLE_COLOR_PRESETS = ['#E67E22', '#E74C3C', '#1ABC9C', '#2ECC71', '#3498DB', '#9B59B6', '#95A5A6'] as const;
+export const ROLE_COLOR_PRESETS = [
+  '#E67E22',
+  '#E74C3C',
+  '#1ABC9C',
+  '#2ECC71',
+  '#3498DB',
+  '#9B59B6',
+  '#95A5A6',
+] as const;
 export const NEUTRAL_ROLE_COLOR = '#5c6578';
 
 /** The vanity field as typed: letters, digits, "_" and "-" only, lower case, at most 32. */
 export function cleanVanityCode(text: string): string {
-  return text.replace(/[^A-Za-z0-9_-]/g, '').toLowerCase().slice(0, VANITY_MAX);
+  return text
+    .replace(/[^A-Za-z0-9_-]/g, '')
+    .toLowerCase()
+    .slice(0, VANITY_MAX);
 }
 
 /**
@@ -237,5 +277,8 @@ export function muteChipFor(mutedUntil: string | null | undefined, now: number =
   const end = Date.parse(mutedUntil);
   if (Number.isNaN(end) || end <= now) return null;
   const remaining = (end - now) / 60_000;
-  return MUTE_CHOICES_MINUTES.find((minutes) => minutes >= remaining) ?? MUTE_CHOICES_MINUTES[MUTE_CHOICES_MINUTES.length - 1];
+  return (
+    MUTE_CHOICES_MINUTES.find((minutes) => minutes >= remaining) ??
+    MUTE_CHOICES_MINUTES[MUTE_CHOICES_MINUTES.length - 1]
+  );
 }

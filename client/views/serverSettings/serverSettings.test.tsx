@@ -62,7 +62,10 @@ async function settle() {
   for (let round = 0; round < 8; round += 1) await act(() => settleOnce());
 }
 
-const navSections = () => Array.from(document.querySelectorAll<HTMLElement>('.server-settings__section-button')).map((button) => button.dataset.section);
+const navSections = () =>
+  Array.from(document.querySelectorAll<HTMLElement>('.server-settings__section-button')).map(
+    (button) => button.dataset.section,
+  );
 const activeSection = () => document.querySelector<HTMLElement>('.server-settings__content')?.dataset.section;
 const toasts = () => useToastStore.getState().toasts.map((toast) => `${toast.type}:${toast.message}`);
 
@@ -139,7 +142,9 @@ describe('unsaved edits', () => {
 describe('general', () => {
   it('cleans the vanity code as it is typed and saves it', async () => {
     const service = open(serverWith(['ManageServerSettings']), 'settings', (request) =>
-      request.method === 'PUT' && request.path === '/servers/s1/vanity' ? json({ ...serverWith(['ManageServerSettings']), vanityCode: 'coolserver' }) : undefined,
+      request.method === 'PUT' && request.path === '/servers/s1/vanity'
+        ? json({ ...serverWith(['ManageServerSettings']), vanityCode: 'coolserver' })
+        : undefined,
     );
     const field = screen.getByLabelText('Vanity code') as HTMLInputElement;
     fireEvent.change(field, { target: { value: 'Cool Server!' } });
@@ -173,7 +178,10 @@ describe('general', () => {
     refuse = false;
     fireEvent.click(screen.getByRole('button', { name: 'Save changes' }));
     await settle();
-    expect(service.requests.filter((r) => r.method === 'PATCH').map((r) => r.body)).toEqual([{ name: 'Early Birds' }, { name: 'Early Birds' }]);
+    expect(service.requests.filter((r) => r.method === 'PATCH').map((r) => r.body)).toEqual([
+      { name: 'Early Birds' },
+      { name: 'Early Birds' },
+    ]);
     expect(useServerStore.getState().servers[0].name).toBe('Early Birds');
     expect(useShellPanels.getState().serverPanel).toBeNull();
     expect(toasts()).toContain('success:Server updated');
@@ -182,7 +190,8 @@ describe('general', () => {
 
 describe('roles', () => {
   const MANAGER = ['ManageRoles'];
-  const roleButton = (name: string) => document.querySelector<HTMLElement>(`.ss-role-item[data-role-id="${ROLES.find((r) => r.name === name)!.id}"]`)!;
+  const roleButton = (name: string) =>
+    document.querySelector<HTMLElement>(`.ss-role-item[data-role-id="${ROLES.find((r) => r.name === name)!.id}"]`)!;
 
   function drag(from: HTMLElement, over: HTMLElement, clientY = 0) {
     fireEvent.pointerDown(from, { button: 0, clientY: 100 });
@@ -192,9 +201,13 @@ describe('roles', () => {
   }
 
   it('lets only roles below my own rank be dragged, and only below the roles I cannot edit', async () => {
-    const service = open(serverWith(MANAGER), 'settings', (request) => (request.path === '/servers/s1/roles/order' ? empty() : undefined));
+    const service = open(serverWith(MANAGER), 'settings', (request) =>
+      request.path === '/servers/s1/roles/order' ? empty() : undefined,
+    );
     await settle();
-    expect(['Admin', 'Moderator', 'Helper', 'Member'].map((name) => roleButton(name).classList.contains('is-reorderable'))).toEqual([false, false, true, true]);
+    expect(
+      ['Admin', 'Moderator', 'Helper', 'Member'].map((name) => roleButton(name).classList.contains('is-reorderable')),
+    ).toEqual([false, false, true, true]);
 
     // My own role does not move.
     drag(roleButton('Moderator'), document.querySelector<HTMLElement>('[data-drop-index="4"]')!);
@@ -204,7 +217,9 @@ describe('roles', () => {
     // Member dropped on the top slot lands right under the locked roles.
     drag(roleButton('Member'), document.querySelector<HTMLElement>('li[data-drop-index="0"]')!);
     await settle();
-    expect(service.requests.find((r) => r.path === '/servers/s1/roles/order')?.body).toEqual({ roleIds: ['r-admin', 'r-mod', 'r-member', 'r-helper'] });
+    expect(service.requests.find((r) => r.path === '/servers/s1/roles/order')?.body).toEqual({
+      roleIds: ['r-admin', 'r-mod', 'r-member', 'r-helper'],
+    });
     expect(toasts()).toContain('success:Role order saved');
     expect(document.body.classList.contains('is-role-dragging')).toBe(false);
   });
@@ -255,13 +270,18 @@ describe('roles', () => {
     fireEvent.click(screen.getByRole('button', { name: /@everyone/ }));
     const editor = document.querySelector<HTMLElement>('.ss-role-editor')!;
     expect((within(editor).getByLabelText('Role name') as HTMLInputElement).readOnly).toBe(true);
-    expect((within(editor).getByRole('switch', { name: /^Show members separately/ }) as HTMLInputElement).disabled).toBe(true);
+    expect(
+      (within(editor).getByRole('switch', { name: /^Show members separately/ }) as HTMLInputElement).disabled,
+    ).toBe(true);
     expect(within(editor).queryByRole('button', { name: 'Delete role' })).toBeNull();
   });
 });
 
 describe('notification preferences', () => {
-  const PREFS = { server: { level: 'Default', suppressEveryone: false, suppressRoleMentions: true, mutedUntil: null }, categories: [] };
+  const PREFS = {
+    server: { level: 'Default', suppressEveryone: false, suppressRoleMentions: true, mutedUntil: null },
+    categories: [],
+  };
 
   it('shows a stored default as all messages and sends the whole record with the one field changed', async () => {
     const service = open(serverWith([]), 'notifications', (request) => {
@@ -284,7 +304,9 @@ describe('notification preferences', () => {
 
   it('closes with a toast when the preferences cannot be loaded', async () => {
     open(serverWith([]), 'notifications', (request) =>
-      request.path === '/servers/s1/notification-preferences' ? json({ code: 'common.internal', message: 'Down.' }, 500) : undefined,
+      request.path === '/servers/s1/notification-preferences'
+        ? json({ code: 'common.internal', message: 'Down.' }, 500)
+        : undefined,
     );
     await settle();
     expect(useShellPanels.getState().serverPanel).toBeNull();
@@ -297,7 +319,8 @@ describe('channel permission rules', () => {
     { id: 'k-voice', serverId: 's1', name: 'Voice', position: 1 },
     { id: 'k-chat', serverId: 's1', name: 'Chat', position: 0 },
   ];
-  const pill = (card: HTMLElement, permission: string) => card.querySelector<HTMLButtonElement>(`[data-permission="${permission}"]`)!;
+  const pill = (card: HTMLElement, permission: string) =>
+    card.querySelector<HTMLButtonElement>(`[data-permission="${permission}"]`)!;
 
   function openRules(handler: Handler) {
     const service = open(serverWith(['EditChannels', 'ViewChannel', 'SendMessages']), 'settings', handler);
@@ -308,7 +331,16 @@ describe('channel permission rules', () => {
   it('edits the first category by pills it may grant and saves every card, empty ones included', async () => {
     const service = openRules((request) => {
       if (request.path === '/servers/s1/categories/k-chat/permissions' && request.method === 'GET')
-        return json([{ id: 'o1', targetType: 'Everyone', targetRoleId: null, targetUserId: null, allowPermissions: ['ViewChannel'], denyPermissions: [] }]);
+        return json([
+          {
+            id: 'o1',
+            targetType: 'Everyone',
+            targetRoleId: null,
+            targetUserId: null,
+            allowPermissions: ['ViewChannel'],
+            denyPermissions: [],
+          },
+        ]);
       return undefined;
     });
     await settle();
@@ -325,7 +357,11 @@ describe('channel permission rules', () => {
     fireEvent.click(screen.getByRole('button', { name: 'New rule' }));
     // Edited rules are not dropped without asking.
     fireEvent.keyDown(document, { key: 'Escape' });
-    fireEvent.click(within(await screen.findByRole('alertdialog', { name: 'Discard your changes?' })).getByRole('button', { name: 'Keep editing' }));
+    fireEvent.click(
+      within(await screen.findByRole('alertdialog', { name: 'Discard your changes?' })).getByRole('button', {
+        name: 'Keep editing',
+      }),
+    );
     await waitFor(() => expect(screen.queryByRole('alertdialog')).toBeNull());
     fireEvent.click(screen.getByRole('button', { name: 'Save permissions' }));
     await settle();
@@ -333,8 +369,20 @@ describe('channel permission rules', () => {
       path: '/servers/s1/categories/k-chat/permissions',
       body: {
         overrides: [
-          { targetType: 'Everyone', targetRoleId: null, targetUserId: null, allowPermissions: ['ViewChannel'], denyPermissions: ['SendMessages'] },
-          { targetType: 'Role', targetRoleId: 'r-admin', targetUserId: null, allowPermissions: [], denyPermissions: [] },
+          {
+            targetType: 'Everyone',
+            targetRoleId: null,
+            targetUserId: null,
+            allowPermissions: ['ViewChannel'],
+            denyPermissions: ['SendMessages'],
+          },
+          {
+            targetType: 'Role',
+            targetRoleId: 'r-admin',
+            targetUserId: null,
+            allowPermissions: [],
+            denyPermissions: [],
+          },
         ],
       },
     });
@@ -358,11 +406,32 @@ describe('channel permission rules', () => {
 describe('invites', () => {
   it('creates a permanent invite, lists the history with lifetimes and deletes from it', async () => {
     const soon = new Date(Date.now() + 90 * 60_000 - 5_000).toISOString();
-    let history = [{ id: 'i1', code: 'OLDCODE', expiresAt: soon, uses: 3, maxUses: 10, creator: { displayName: 'Mert' }, createdAt: '2026-12-01T10:00:00Z' }];
+    let history = [
+      {
+        id: 'i1',
+        code: 'OLDCODE',
+        expiresAt: soon,
+        uses: 3,
+        maxUses: 10,
+        creator: { displayName: 'Mert' },
+        createdAt: '2026-12-01T10:00:00Z',
+      },
+    ];
     const service = open(serverWith(['CreateInvites', 'ManageInvites']), 'settings', (request) => {
       if (request.path === '/servers/s1/invites' && request.method === 'GET') return json(history);
       if (request.path === '/servers/s1/invites' && request.method === 'POST') {
-        history = [{ id: 'i2', code: 'NEWCODE', expiresAt: null as unknown as string, uses: 0, maxUses: null as unknown as number, creator: { displayName: 'Me' }, createdAt: new Date().toISOString() }, ...history];
+        history = [
+          {
+            id: 'i2',
+            code: 'NEWCODE',
+            expiresAt: null as unknown as string,
+            uses: 0,
+            maxUses: null as unknown as number,
+            creator: { displayName: 'Me' },
+            createdAt: new Date().toISOString(),
+          },
+          ...history,
+        ];
         return json(history[0], 201);
       }
       return undefined;
@@ -376,7 +445,10 @@ describe('invites', () => {
     fireEvent.click(screen.getByRole('switch', { name: /^Permanent invite/ }));
     fireEvent.click(screen.getByRole('button', { name: 'Create permanent invite' }));
     await settle();
-    expect(service.requests.find((r) => r.method === 'POST')?.body).toEqual({ expiresInHours: null, isUnlimited: true });
+    expect(service.requests.find((r) => r.method === 'POST')?.body).toEqual({
+      expiresInHours: null,
+      isUnlimited: true,
+    });
     expect(document.querySelector('.ss-invite-card')?.getAttribute('data-invite-code')).toBe('NEWCODE');
     expect(document.querySelector<HTMLElement>('[data-invite-id="i2"]')!.textContent).toContain('Permanent');
 
@@ -389,9 +461,16 @@ describe('invites', () => {
 });
 
 describe('stickers', () => {
-  const stickers = (count: number) => Array.from({ length: count }, (_, index) => ({ id: `st${index}`, name: `sticker${String(index).padStart(2, '0')}`, imageUrl: null }));
+  const stickers = (count: number) =>
+    Array.from({ length: count }, (_, index) => ({
+      id: `st${index}`,
+      name: `sticker${String(index).padStart(2, '0')}`,
+      imageUrl: null,
+    }));
   const pick = (name: string) =>
-    fireEvent.change(screen.getByTestId('sticker-file'), { target: { files: [new File(['png'], name, { type: 'image/png' })] } });
+    fireEvent.change(screen.getByTestId('sticker-file'), {
+      target: { files: [new File(['png'], name, { type: 'image/png' })] },
+    });
 
   it('refuses a file whose name gives no sticker name, uploads a good one and stops at 30', async () => {
     const service = open(serverWith(['ManageCustomEmoji']), 'settings', (request) => {
@@ -399,7 +478,8 @@ describe('stickers', () => {
       if (request.path === '/servers/s1/stickers/upload-session')
         return json({ uploadUrl: 'http://127.0.0.1:8787/storage/upload', fields: { key: 'k1' }, objectKey: 'k1' });
       if (request.path === '/storage/upload') return empty();
-      if (request.path === '/servers/s1/stickers' && request.method === 'POST') return json({ id: 'st-new', name: 'party', imageUrl: null }, 201);
+      if (request.path === '/servers/s1/stickers' && request.method === 'POST')
+        return json({ id: 'st-new', name: 'party', imageUrl: null }, 201);
       return undefined;
     });
     await settle();
@@ -414,7 +494,10 @@ describe('stickers', () => {
 
     pick('party!.png');
     await settle();
-    expect(service.requests.find((r) => r.method === 'POST' && r.path === '/servers/s1/stickers')?.body).toEqual({ objectKey: 'k1', name: 'party' });
+    expect(service.requests.find((r) => r.method === 'POST' && r.path === '/servers/s1/stickers')?.body).toEqual({
+      objectKey: 'k1',
+      name: 'party',
+    });
     expect(screen.getByText('30/30 stickers used')).toBeTruthy();
     expect((screen.getByRole('button', { name: 'Upload a sticker' }) as HTMLButtonElement).disabled).toBe(true);
   });
@@ -422,8 +505,28 @@ describe('stickers', () => {
 
 describe('events', () => {
   const VOICE = [
-    { id: 'v2', serverId: 's1', name: 'Stage left', type: 'voice' as const, topic: null, categoryId: null, position: 2, slowmodeSeconds: 0, effectivePermissions: [] },
-    { id: 'v1', serverId: 's1', name: 'Lobby', type: 'voice' as const, topic: null, categoryId: null, position: 1, slowmodeSeconds: 0, effectivePermissions: [] },
+    {
+      id: 'v2',
+      serverId: 's1',
+      name: 'Stage left',
+      type: 'voice' as const,
+      topic: null,
+      categoryId: null,
+      position: 2,
+      slowmodeSeconds: 0,
+      effectivePermissions: [],
+    },
+    {
+      id: 'v1',
+      serverId: 's1',
+      name: 'Lobby',
+      type: 'voice' as const,
+      topic: null,
+      categoryId: null,
+      position: 1,
+      slowmodeSeconds: 0,
+      effectivePermissions: [],
+    },
   ];
   const event = (id: string, startsAt: string, extra: Record<string, unknown> = {}) => ({
     id,
@@ -449,7 +552,8 @@ describe('events', () => {
     });
     act(() => useServerStore.getState().setChannels('s1', VOICE));
     await settle();
-    const names = () => Array.from(document.querySelectorAll('.events-dialog__event .ss-row__title')).map((node) => node.textContent);
+    const names = () =>
+      Array.from(document.querySelectorAll('.events-dialog__event .ss-row__title')).map((node) => node.textContent);
     expect(names()).toEqual(['early', 'late']);
 
     fireEvent.change(screen.getByLabelText('Event name'), { target: { value: '  Quiz night ' } });
@@ -467,12 +571,16 @@ describe('events', () => {
 
     fireEvent.click(screen.getAllByRole('button', { name: 'Interested (2)' })[0]);
     await settle();
-    expect(service.requests.some((r) => r.method === 'POST' && r.path === '/servers/s1/events/early/interest')).toBe(true);
+    expect(service.requests.some((r) => r.method === 'POST' && r.path === '/servers/s1/events/early/interest')).toBe(
+      true,
+    );
     expect(screen.getByRole('button', { name: 'Interested (3)' }).getAttribute('aria-pressed')).toBe('true');
   });
 
   it('shows members the events without the create form or delete buttons', async () => {
-    open(serverWith(['CreateInvites']), 'events', (request) => (request.path === '/servers/s1/events' ? json([event('early', '2030-05-01T18:00:00Z')]) : undefined));
+    open(serverWith(['CreateInvites']), 'events', (request) =>
+      request.path === '/servers/s1/events' ? json([event('early', '2030-05-01T18:00:00Z')]) : undefined,
+    );
     await settle();
     expect(screen.getByText('Scheduled')).toBeTruthy();
     expect(screen.queryByText('New event')).toBeNull();
@@ -484,8 +592,29 @@ describe('moderation sections', () => {
   it('lifts an active ban and keeps it listed as archived', async () => {
     const service = open(serverWith(['BanMembers']), 'settings', (request) => {
       if (request.path === '/servers/s1/bans')
-        return json([{ id: 'b1', userId: 'u-ban', username: 'troll', displayName: 'Troll', isActive: true, liftedAt: null, reason: 'spam', createdAt: '2026-12-01T10:00:00Z' }]);
-      if (request.path === '/servers/s1/moderation/logs') return json([{ id: 'l1', actionType: 'ban', actorId: ME, targetUserId: 'u-ban', reason: 'spam', createdAt: '2026-12-01T10:00:00Z' }]);
+        return json([
+          {
+            id: 'b1',
+            userId: 'u-ban',
+            username: 'troll',
+            displayName: 'Troll',
+            isActive: true,
+            liftedAt: null,
+            reason: 'spam',
+            createdAt: '2026-12-01T10:00:00Z',
+          },
+        ]);
+      if (request.path === '/servers/s1/moderation/logs')
+        return json([
+          {
+            id: 'l1',
+            actionType: 'ban',
+            actorId: ME,
+            targetUserId: 'u-ban',
+            reason: 'spam',
+            createdAt: '2026-12-01T10:00:00Z',
+          },
+        ]);
       return undefined;
     });
     await settle();
@@ -497,7 +626,9 @@ describe('moderation sections', () => {
     expect(screen.getByText('1 active')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Lift ban' }));
     await settle();
-    expect(service.requests.some((r) => r.method === 'DELETE' && r.path === '/servers/s1/members/u-ban/ban')).toBe(true);
+    expect(service.requests.some((r) => r.method === 'DELETE' && r.path === '/servers/s1/members/u-ban/ban')).toBe(
+      true,
+    );
     const row = document.querySelector<HTMLElement>('[data-ban-id="b1"]')!;
     expect(row.classList.contains('is-dimmed')).toBe(true);
     expect(within(row).getByText('Archive')).toBeTruthy();
@@ -511,7 +642,14 @@ describe('discovery and emoji forms', () => {
     const service = open(serverWith(['ManageServerSettings']), 'settings', (request) => {
       if (request.path !== '/servers/s1/directory') return undefined;
       if (request.method === 'GET') return json({ code: 'directory.not_found', message: 'Not listed.' }, 404);
-      return json({ category: 'oyun', description: 'Games', tags: ['a', 'b'], status: 'Pending', reviewNote: null, canResubmitAt: null });
+      return json({
+        category: 'oyun',
+        description: 'Games',
+        tags: ['a', 'b'],
+        status: 'Pending',
+        reviewNote: null,
+        canResubmitAt: null,
+      });
     });
     fireEvent.click(screen.getByRole('button', { name: 'Discovery' }));
     await settle();
@@ -523,7 +661,11 @@ describe('discovery and emoji forms', () => {
     fireEvent.change(screen.getByLabelText(/^Tags/), { target: { value: ' A, ,b ,c,d,e,f' } });
     fireEvent.click(apply);
     await settle();
-    expect(service.requests.find((r) => r.method === 'POST')?.body).toEqual({ category: 'oyun', description: 'Games', tags: ['a', 'b', 'c', 'd', 'e'] });
+    expect(service.requests.find((r) => r.method === 'POST')?.body).toEqual({
+      category: 'oyun',
+      description: 'Games',
+      tags: ['a', 'b', 'c', 'd', 'e'],
+    });
     expect(screen.getByText('Under review')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Apply again' })).toBeTruthy();
   });
@@ -533,7 +675,9 @@ describe('discovery and emoji forms', () => {
     await settle();
     fireEvent.click(screen.getByRole('button', { name: 'Add emoji' }));
     await settle();
-    fireEvent.change(screen.getByTestId('emoji-file'), { target: { files: [new File(['gif'], 'party.gif', { type: 'image/gif' })] } });
+    fireEvent.change(screen.getByTestId('emoji-file'), {
+      target: { files: [new File(['gif'], 'party.gif', { type: 'image/gif' })] },
+    });
     fireEvent.click(screen.getByRole('button', { name: 'Add emoji' }));
     await settle();
     expect(toasts()).toEqual(['error:Choose an image file first.', 'error:Give the emoji a name.']);

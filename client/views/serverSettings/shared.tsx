@@ -27,7 +27,17 @@ export interface SectionContext {
   setUnsaved: (unsaved: boolean) => void;
 }
 
-export function SectionHeader({ kicker, title, body, aside }: { kicker: string; title: string; body: string; aside?: ReactNode }) {
+export function SectionHeader({
+  kicker,
+  title,
+  body,
+  aside,
+}: {
+  kicker: string;
+  title: string;
+  body: string;
+  aside?: ReactNode;
+}) {
   return (
     <div className="ss-section__header">
       <div>
@@ -40,7 +50,19 @@ export function SectionHeader({ kicker, title, body, aside }: { kicker: string; 
   );
 }
 
-export function Card({ title, body, chip, children, className }: { title?: string; body?: string; chip?: ReactNode; children?: ReactNode; className?: string }) {
+export function Card({
+  title,
+  body,
+  chip,
+  children,
+  className,
+}: {
+  title?: string;
+  body?: string;
+  chip?: ReactNode;
+  children?: ReactNode;
+  className?: string;
+}) {
   return (
     <section className={['ui-card', 'ss-card', className ?? ''].filter(Boolean).join(' ')}>
       {title ? (
@@ -57,8 +79,18 @@ export function Card({ title, body, chip, children, className }: { title?: strin
   );
 }
 
-export function Chip({ children, tone = 'muted', className }: { children: ReactNode; tone?: 'muted' | 'accent' | 'danger' | 'success'; className?: string }) {
-  return <span className={['ui-tag', 'ss-chip', `is-${tone}`, className ?? ''].filter(Boolean).join(' ')}>{children}</span>;
+export function Chip({
+  children,
+  tone = 'muted',
+  className,
+}: {
+  children: ReactNode;
+  tone?: 'muted' | 'accent' | 'danger' | 'success';
+  className?: string;
+}) {
+  return (
+    <span className={['ui-tag', 'ss-chip', `is-${tone}`, className ?? ''].filter(Boolean).join(' ')}>{children}</span>
+  );
 }
 
 /** Shows a failure as an error toast: the service's reason, or the action's fallback. */
@@ -92,21 +124,45 @@ export function useBusy() {
 /** A text for a list of the service's records: a field as text, or null. */
 export function textField(record: object, ...names: string[]): string | null {
   for (const name of names) {
-    const value = name.split('.').reduce<unknown>((current, part) => (current && typeof current === 'object' ? (current as Record<string, unknown>)[part] : undefined), record);
+    const value = name
+      .split('.')
+      .reduce<unknown>(
+        (current, part) =>
+          current && typeof current === 'object' ? (current as Record<string, unknown>)[part] : undefined,
+        record,
+      );
     if (typeof value === 'string' && value !== '') return value;
   }
   return null;
 }
 
 /** A labelled switch with an optional explanation under its title. */
-export function Toggle({ title, body, checked, disabled, onChange }: { title: string; body?: string; checked: boolean; disabled?: boolean; onChange: (value: boolean) => void }) {
+export function Toggle({
+  title,
+  body,
+  checked,
+  disabled,
+  onChange,
+}: {
+  title: string;
+  body?: string;
+  checked: boolean;
+  disabled?: boolean;
+  onChange: (value: boolean) => void;
+}) {
   return (
     <label className={`ss-toggle${disabled ? ' is-disabled' : ''}`}>
       <span className="ss-toggle__text">
         <span className="ss-toggle__title">{title}</span>
         {body ? <span className="ss-toggle__body">{body}</span> : null}
       </span>
-      <input type="checkbox" role="switch" checked={checked} disabled={disabled} onChange={(event) => onChange(event.target.checked)} />
+      <input
+        type="checkbox"
+        role="switch"
+        checked={checked}
+        disabled={disabled}
+        onChange={(event) => onChange(event.target.checked)}
+      />
     </label>
   );
 }

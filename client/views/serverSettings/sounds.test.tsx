@@ -16,8 +16,19 @@ import { clearToasts } from '../../test/storeHelpers';
 vi.mock('./clipDuration', () => ({ readClipDuration: vi.fn() }));
 const duration = vi.mocked(readClipDuration);
 
-const SERVER: ServerRecord = serverRecord('s1', { name: 'Night Owls', ownerId: 'u-owner', memberCount: 3, currentUserPermissions: ['ManageCustomEmoji'] });
-const clips = (count: number) => Array.from({ length: count }, (_, index) => ({ id: `c${index}`, name: `clip${String(index).padStart(2, '0')}`, url: `http://127.0.0.1:8787/storage/objects/c${index}`, durationMs: 1500 }));
+const SERVER: ServerRecord = serverRecord('s1', {
+  name: 'Night Owls',
+  ownerId: 'u-owner',
+  memberCount: 3,
+  currentUserPermissions: ['ManageCustomEmoji'],
+});
+const clips = (count: number) =>
+  Array.from({ length: count }, (_, index) => ({
+    id: `c${index}`,
+    name: `clip${String(index).padStart(2, '0')}`,
+    url: `http://127.0.0.1:8787/storage/objects/c${index}`,
+    durationMs: 1500,
+  }));
 
 async function settle() {
   for (let round = 0; round < 8; round += 1) await act(() => settleOnce());
@@ -26,11 +37,15 @@ async function settle() {
 function openSounds(existing: number) {
   const service = installFetch((request) => {
     if (request.path === '/servers/s1/sounds' && request.method === 'GET') return json(clips(existing));
-    if (request.path === '/servers/s1/sounds/upload-session') return json({ uploadUrl: 'http://127.0.0.1:8787/storage/upload', fields: { key: 'k1' }, objectKey: 'k1' });
+    if (request.path === '/servers/s1/sounds/upload-session')
+      return json({ uploadUrl: 'http://127.0.0.1:8787/storage/upload', fields: { key: 'k1' }, objectKey: 'k1' });
     if (request.path === '/storage/upload') return empty();
     if (request.path === '/servers/s1/sounds' && request.method === 'POST') {
       const body = request.body as { name: string; durationMs: number | null };
-      return json({ id: 'c-new', name: body.name, url: 'http://127.0.0.1:8787/storage/objects/k1', durationMs: body.durationMs }, 201);
+      return json(
+        { id: 'c-new', name: body.name, url: 'http://127.0.0.1:8787/storage/objects/k1', durationMs: body.durationMs },
+        201,
+      );
     }
     return request.method === 'GET' ? json([]) : empty();
   });
@@ -44,8 +59,13 @@ function openSounds(existing: number) {
   return service;
 }
 
-const pick = (name: string, type = 'audio/mpeg') => fireEvent.change(screen.getByTestId('sound-file'), { target: { files: [new File(['abcd'], name, { type })] } });
-const errors = () => useToastStore.getState().toasts.filter((toast) => toast.type === 'error').map((toast) => toast.message);
+const pick = (name: string, type = 'audio/mpeg') =>
+  fireEvent.change(screen.getByTestId('sound-file'), { target: { files: [new File(['abcd'], name, { type })] } });
+const errors = () =>
+  useToastStore
+    .getState()
+    .toasts.filter((toast) => toast.type === 'error')
+    .map((toast) => toast.message);
 
 beforeEach(() => {
   usePreferencesStore.getState().setLocalePreference('en');
@@ -70,7 +90,10 @@ describe('sound clips', () => {
     await settle();
     pick('horn.mp3');
     await settle();
-    expect(errors()).toEqual(['No valid clip name could be derived from the file name.', 'A clip can be at most 5 seconds long.']);
+    expect(errors()).toEqual([
+      'No valid clip name could be derived from the file name.',
+      'A clip can be at most 5 seconds long.',
+    ]);
     expect(service.requests.some((request) => request.path.endsWith('/upload-session'))).toBe(false);
   });
 
@@ -82,7 +105,9 @@ describe('sound clips', () => {
     duration.mockResolvedValue(null);
     pick('my clip!.mp3');
     await settle();
-    expect(service.requests.find((request) => request.method === 'POST' && request.path === '/servers/s1/sounds')?.body).toEqual({ objectKey: 'k1', name: 'myclip', durationMs: null });
+    expect(
+      service.requests.find((request) => request.method === 'POST' && request.path === '/servers/s1/sounds')?.body,
+    ).toEqual({ objectKey: 'k1', name: 'myclip', durationMs: null });
     expect(screen.getByText('24/24 clips used')).toBeTruthy();
     expect((screen.getByRole('button', { name: 'Upload a clip' }) as HTMLButtonElement).disabled).toBe(true);
     expect(errors()).toEqual([]);

@@ -9,9 +9,19 @@ import { TitleBar } from './TitleBar';
 import { ToastStack } from './ToastStack';
 
 // The banner restarts the chat hub, which belongs to the signed-in layer: it loads with that layer.
-const ConnectionBanner = lazy(() => import('./ConnectionBanner').then((module) => ({ default: module.ConnectionBanner })));
+const ConnectionBanner = lazy(() =>
+  import('./ConnectionBanner').then((module) => ({ default: module.ConnectionBanner })),
+);
 
-export function AppShell({ signedIn, children, overlays }: { signedIn: boolean; children: ReactNode; overlays?: ReactNode }) {
+export function AppShell({
+  signedIn,
+  children,
+  overlays,
+}: {
+  signedIn: boolean;
+  children: ReactNode;
+  overlays?: ReactNode;
+}) {
   useEffect(() => installGlobalSuppression(), []);
   return (
     <div className="app-shell">

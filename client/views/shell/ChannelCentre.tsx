@@ -34,7 +34,9 @@ export function centreViewFor(input: {
 
 /** The focus text: the topic of the first text-like channel that has one. */
 export function focusText(channels: readonly ChannelRecord[], fallback: string): string {
-  const withTopic = channels.find((channel) => isTextLikeChannel(channel) && typeof channel.topic === 'string' && channel.topic.trim() !== '');
+  const withTopic = channels.find(
+    (channel) => isTextLikeChannel(channel) && typeof channel.topic === 'string' && channel.topic.trim() !== '',
+  );
   return withTopic?.topic?.trim() || fallback;
 }
 
@@ -45,9 +47,11 @@ export function ChannelCentre({ serverId }: { serverId: string }) {
   const activeTextChannelId = useServerStore((state) => state.activeTextChannelId);
   const voiceChannelId = useVoiceStore((state) => (state.activeScope === 'channel' ? state.activeChannelId : null));
   const watchedShare = useVoiceStore((state) => state.activeScreenShareUserId);
-  const shareExists = useVoiceStore((state) => state.screenShares.some((share) => share.userId === state.activeScreenShareUserId));
+  const shareExists = useVoiceStore((state) =>
+    state.screenShares.some((share) => share.userId === state.activeScreenShareUserId),
+  );
   const list = channels ?? [];
-  const find = (id: string | null) => (id === null ? null : list.find((channel) => channel.id === id) ?? null);
+  const find = (id: string | null) => (id === null ? null : (list.find((channel) => channel.id === id) ?? null));
   const voiceChannel = find(voiceChannelId);
   const { view, channel } = centreViewFor({
     activeChannel: find(activeChannelId),
@@ -95,7 +99,11 @@ export function ChannelCentre({ serverId }: { serverId: string }) {
   if (view === 'voice') {
     return (
       <section className="channel-centre is-voice" data-channel-id={channel.id}>
-        <VoiceChannelView channel={channel} focusText={focusText(list, t('app.page.serverFocusDefault'))} onLeave={() => void leaveVoiceFromView()} />
+        <VoiceChannelView
+          channel={channel}
+          focusText={focusText(list, t('app.page.serverFocusDefault'))}
+          onLeave={() => void leaveVoiceFromView()}
+        />
       </section>
     );
   }

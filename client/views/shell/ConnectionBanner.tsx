@@ -30,13 +30,19 @@ export function ConnectionBanner() {
   };
 
   return (
-    <div className={`connection-banner ${connecting ? 'is-connecting' : 'is-offline'}`} >
+    <div className={`connection-banner ${connecting ? 'is-connecting' : 'is-offline'}`}>
       <span className="connection-banner__tag">{connecting ? 'sync' : 'offline'}</span>
       <div className="connection-banner__text">
         <strong>{connecting ? t('connection.reconnectingTitle') : t('connection.disconnectedTitle')}</strong>
         <span>{connecting ? t('connection.reconnectingBody') : t('connection.disconnectedBody')}</span>
       </div>
-      <Button size="s" variant="secondary" className="connection-banner__action" disabled={busy} onClick={() => void restart()}>
+      <Button
+        size="s"
+        variant="secondary"
+        className="connection-banner__action"
+        disabled={busy}
+        onClick={() => void restart()}
+      >
         {busy ? t('connection.connecting') : t('connection.reconnect')}
       </Button>
     </div>

@@ -27,8 +27,12 @@ type Tab = 'create' | 'join';
  * A built-in template's name or description in the interface language; one the dictionaries do not
  * know (a template added to the service later) shows as the service wrote it.
  */
-export function templateText(entry: Pick<Template, 'code' | 'name' | 'description'>, field: 'name' | 'description'): string {
-  const key = field === 'name' ? `createServer.template.${entry.code}` : `createServer.template.${entry.code}.description`;
+export function templateText(
+  entry: Pick<Template, 'code' | 'name' | 'description'>,
+  field: 'name' | 'description',
+): string {
+  const key =
+    field === 'name' ? `createServer.template.${entry.code}` : `createServer.template.${entry.code}.description`;
   return hasTranslation(key) ? translate(key) : entry[field];
 }
 
@@ -157,7 +161,13 @@ export function CreateJoinDialog({ onClose, initialTab = 'create' }: { onClose: 
             {templates.length > 0 ? (
               <fieldset className="chip-group">
                 <legend className="ui-field__label">{t('createServer.modal.templateLabel')}</legend>
-                <button type="button" className={`chip${template === null ? ' is-active' : ''}`} aria-pressed={template === null} onClick={() => setTemplate(null)} disabled={busy}>
+                <button
+                  type="button"
+                  className={`chip${template === null ? ' is-active' : ''}`}
+                  aria-pressed={template === null}
+                  onClick={() => setTemplate(null)}
+                  disabled={busy}
+                >
                   {t('createServer.modal.templateNone')}
                 </button>
                 {templates.map((entry) => (

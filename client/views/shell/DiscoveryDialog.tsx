@@ -82,7 +82,8 @@ export function DiscoveryDialog({ onClose }: { onClose: () => void }) {
     await openJoinedServer(server);
   };
 
-  const categoryLabel = (value: string) => (hasTranslation(`discover.category.${value}`) ? t(`discover.category.${value}`) : value);
+  const categoryLabel = (value: string) =>
+    hasTranslation(`discover.category.${value}`) ? t(`discover.category.${value}`) : value;
 
   return (
     <Dialog
@@ -106,7 +107,13 @@ export function DiscoveryDialog({ onClose }: { onClose: () => void }) {
       />
       <div className="chip-group" role="group" aria-label={t('discover.kicker')}>
         {['', ...categories].map((value) => (
-          <button key={value || 'all'} type="button" className={`chip${category === value ? ' is-active' : ''}`} aria-pressed={category === value} onClick={() => setCategory(value)}>
+          <button
+            key={value || 'all'}
+            type="button"
+            className={`chip${category === value ? ' is-active' : ''}`}
+            aria-pressed={category === value}
+            onClick={() => setCategory(value)}
+          >
             {value === '' ? t('discover.category.all') : categoryLabel(value)}
           </button>
         ))}

@@ -45,7 +45,9 @@ function InvitePromptDialog({ code }: { code: string }) {
   const lookup = useInviteLookup(code);
   const [joining, setJoining] = useState(false);
   const serverId = lookup.status === 'ready' ? lookup.invite.serverId : null;
-  const isMember = useServerStore((state) => (serverId ? state.servers.some((server) => server.id === serverId) : false));
+  const isMember = useServerStore((state) =>
+    serverId ? state.servers.some((server) => server.id === serverId) : false,
+  );
   const dismiss = useInvitePrompt((state) => state.dismiss);
 
   const state = lookup.status === 'ready' ? inviteState(lookup.invite) : null;
@@ -74,7 +76,14 @@ function InvitePromptDialog({ code }: { code: string }) {
             {t('app.invitePrompt.dismiss')}
           </Button>
           {lookup.status === 'missing' ? null : (
-            <Button variant="primary" data-action="join-invite" disabled={!usable} busy={joining} busyLabel={t('social.inviteCard.opening')} onClick={() => void accept()}>
+            <Button
+              variant="primary"
+              data-action="join-invite"
+              disabled={!usable}
+              busy={joining}
+              busyLabel={t('social.inviteCard.opening')}
+              onClick={() => void accept()}
+            >
               {t(isMember ? 'app.invitePrompt.open' : 'app.invitePrompt.join')}
             </Button>
           )}

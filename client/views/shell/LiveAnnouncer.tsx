@@ -26,7 +26,8 @@ export function LiveAnnouncer() {
   useConnectionAnnouncements();
 
   const text = (announcement: Announcement): string => {
-    if (announcement.kind === 'message') return t('a11y.newMessage', { author: announcement.author, content: announcement.content });
+    if (announcement.kind === 'message')
+      return t('a11y.newMessage', { author: announcement.author, content: announcement.content });
     if (announcement.kind === 'typing') return typingText(announcement.names, t);
     if (announcement.status === 'connecting') return t('connection.reconnectingTitle');
     return announcement.status === 'lost' ? t('connection.disconnectedTitle') : t('connection.restored');
@@ -38,5 +39,7 @@ export function LiveAnnouncer() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [current?.id]);
 
-  return <div ref={region} className="live-announcer visually-hidden" role="status" aria-live="polite" aria-atomic="true" />;
+  return (
+    <div ref={region} className="live-announcer visually-hidden" role="status" aria-live="polite" aria-atomic="true" />
+  );
 }

@@ -73,7 +73,8 @@ export function OnboardingPrompt() {
     let alive = true;
     onboardingApi.get(activeServerId).then(
       (record) => {
-        if (alive && record?.isEnabled === true && record.hasCompleted === false) setPending({ serverId: activeServerId, record });
+        if (alive && record?.isEnabled === true && record.hasCompleted === false)
+          setPending({ serverId: activeServerId, record });
       },
       () => {
         // A server without onboarding (or an unreachable one) shows nothing.
@@ -88,14 +89,24 @@ export function OnboardingPrompt() {
   return <OnboardingDialog serverId={pending.serverId} record={pending.record} onClose={() => setPending(null)} />;
 }
 
-export function OnboardingDialog({ serverId, record, onClose }: { serverId: string; record: OnboardingRecord; onClose: () => void }) {
+export function OnboardingDialog({
+  serverId,
+  record,
+  onClose,
+}: {
+  serverId: string;
+  record: OnboardingRecord;
+  onClose: () => void;
+}) {
   const { t } = useTranslation();
   const serverName = useServerStore((state) => state.servers.find((server) => server.id === serverId)?.name ?? '');
   const questions = onboardingQuestions(record);
   const requireRules = record.requireRulesAcceptance === true;
   const [accepted, setAccepted] = useState(record.hasAcceptedRules === true);
   const [selected, setSelected] = useState<string[]>(() =>
-    Array.isArray(record.selectedOptionIds) ? record.selectedOptionIds.filter((id): id is string => typeof id === 'string') : [],
+    Array.isArray(record.selectedOptionIds)
+      ? record.selectedOptionIds.filter((id): id is string => typeof id === 'string')
+      : [],
   );
   const [busy, setBusy] = useState(false);
 
@@ -134,7 +145,12 @@ export function OnboardingDialog({ serverId, record, onClose }: { serverId: stri
     >
       {requireRules ? (
         <label className="check-row">
-          <input type="checkbox" checked={accepted} disabled={busy} onChange={(event) => setAccepted(event.target.checked)} />
+          <input
+            type="checkbox"
+            checked={accepted}
+            disabled={busy}
+            onChange={(event) => setAccepted(event.target.checked)}
+          />
           <span>{t('onboarding.acceptRules')}</span>
         </label>
       ) : null}
@@ -142,7 +158,9 @@ export function OnboardingDialog({ serverId, record, onClose }: { serverId: stri
         <fieldset key={question.id} className="onboarding-dialog__question">
           <legend>
             {question.prompt}
-            {question.isMultiSelect ? <span className="onboarding-dialog__hint">{t('onboarding.multiSelectHint')}</span> : null}
+            {question.isMultiSelect ? (
+              <span className="onboarding-dialog__hint">{t('onboarding.multiSelectHint')}</span>
+            ) : null}
           </legend>
           <div className="chip-group">
             {question.options.map((option) => {

@@ -58,7 +58,9 @@ export function ServerExitDialog({ server, mode, afterwards = 'first-server', on
       initialFocus={mode === 'delete' ? field : undefined}
     >
       <p className="server-exit-dialog__name">{server.name}</p>
-      <p className="server-exit-dialog__detail">{t(mode === 'delete' ? 'serverManage.detail.delete' : 'serverManage.detail.leave')}</p>
+      <p className="server-exit-dialog__detail">
+        {t(mode === 'delete' ? 'serverManage.detail.delete' : 'serverManage.detail.leave')}
+      </p>
       {mode === 'delete' ? (
         <TextField
           ref={field}

@@ -22,11 +22,13 @@ const server = (id: string, name: string, ownerId: string, currentUserPermission
 beforeEach(() => {
   useAuthStore.setState({ user: normalizeUser({ id: 'me', username: 'me' }), isAuthenticated: true });
   useServerStore.getState().reset();
-  useServerStore.getState().setServers([
-    server('s1', 'Night Owls Club', 'me'),
-    server('s2', 'kod kulübü', 'other', ['ManageRoles']),
-    server('s3', 'Plain', 'other', ['SendMessages']),
-  ]);
+  useServerStore
+    .getState()
+    .setServers([
+      server('s1', 'Night Owls Club', 'me'),
+      server('s2', 'kod kulübü', 'other', ['ManageRoles']),
+      server('s3', 'Plain', 'other', ['SendMessages']),
+    ]);
   useWorkspaceStore.getState().reset();
   useNotificationStore.getState().reset();
   useReadStateStore.getState().reset();
@@ -38,7 +40,9 @@ afterEach(cleanup);
 
 function menuItems(serverName: string): string[] {
   fireEvent.contextMenu(screen.getByRole('button', { name: serverName }), { clientX: 30, clientY: 200 });
-  const items = within(screen.getByRole('menu')).getAllByRole('menuitem').map((item) => item.textContent ?? '');
+  const items = within(screen.getByRole('menu'))
+    .getAllByRole('menuitem')
+    .map((item) => item.textContent ?? '');
   fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
   return items;
 }
@@ -48,7 +52,12 @@ describe('ServerRail', () => {
     useServerStore.getState().setActiveServer('s2');
     render(<ServerRail />);
     const buttons = within(screen.getByRole('list')).getAllByRole('button');
-    expect(buttons.map((button) => [button.getAttribute('aria-label'), button.querySelector('.ui-avatar__initials')?.getAttribute('data-initials')])).toEqual([
+    expect(
+      buttons.map((button) => [
+        button.getAttribute('aria-label'),
+        button.querySelector('.ui-avatar__initials')?.getAttribute('data-initials'),
+      ]),
+    ).toEqual([
       ['Night Owls Club', 'NO'],
       ['kod kulübü', 'KK'],
       ['Plain', 'P'],
@@ -60,7 +69,9 @@ describe('ServerRail', () => {
   });
 
   it('counts notifications and positive channel unread counts on the home badge', () => {
-    useServerStore.getState().setChannels('s1', [channelRecord('a', 's1'), channelRecord('b', 's1', { type: 'announcement' })]);
+    useServerStore
+      .getState()
+      .setChannels('s1', [channelRecord('a', 's1'), channelRecord('b', 's1', { type: 'announcement' })]);
     useServerStore.getState().setChannels('s2', [channelRecord('c', 's2')]);
     render(<ServerRail />);
     const home = screen.getByRole('button', { name: /Home$/ });
@@ -73,7 +84,9 @@ describe('ServerRail', () => {
   });
 
   it('leaves thread and forum-post messages out of the home badge; they count on their own thread', () => {
-    useServerStore.getState().setChannels('s1', [channelRecord('text', 's1'), channelRecord('forum', 's1', { type: 'forum' })]);
+    useServerStore
+      .getState()
+      .setChannels('s1', [channelRecord('text', 's1'), channelRecord('forum', 's1', { type: 'forum' })]);
     render(<ServerRail />);
     const home = screen.getByRole('button', { name: 'Home' });
     const arrive = (id: string, channelId: string) => receiveNewMessage(channelMessageRecord(id, { channelId }), 'me');
@@ -89,10 +102,14 @@ describe('ServerRail', () => {
 
   it('shows each server its mention count and marks servers with unread channels', () => {
     useServerStore.getState().setChannels('s1', [channelRecord('a', 's1'), channelRecord('b', 's1')]);
-    useServerStore.getState().setChannels('s2', [channelRecord('c', 's2'), channelRecord('v', 's2', { type: 'voice' })]);
+    useServerStore
+      .getState()
+      .setChannels('s2', [channelRecord('c', 's2'), channelRecord('v', 's2', { type: 'voice' })]);
     render(<ServerRail />);
     act(() => {
-      useNotificationStore.getState().applyCenterSnapshot({ notifications: [], unreadCount: 0, channelTagCounts: { a: 2, b: 120 } });
+      useNotificationStore
+        .getState()
+        .applyCenterSnapshot({ notifications: [], unreadCount: 0, channelTagCounts: { a: 2, b: 120 } });
       useReadStateStore.setState({ counts: { a: 1, c: 0, v: 4 } });
     });
     const owls = screen.getByRole('button', { name: 'Night Owls Club, 122 mentions' });
@@ -106,7 +123,12 @@ describe('ServerRail', () => {
 
   it('offers settings to owners and managers, delete to the owner and leave to everyone else', () => {
     render(<ServerRail />);
-    expect(menuItems('Night Owls Club')).toEqual(['Server settings', 'Notification settings', 'Events', 'Delete server']);
+    expect(menuItems('Night Owls Club')).toEqual([
+      'Server settings',
+      'Notification settings',
+      'Events',
+      'Delete server',
+    ]);
     expect(menuItems('kod kulübü')).toEqual(['Server settings', 'Notification settings', 'Events', 'Leave server']);
     expect(menuItems('Plain')).toEqual(['Notification settings', 'Events', 'Leave server']);
   });

@@ -23,13 +23,19 @@ import mark from '../../../assets/icons/corvane-mark.svg';
  * The home badge: notification center unread plus the positive unread counts of the given channels
  * (those the sidebar shows; threads and forum posts keep their counts to themselves).
  */
-export function homeBadgeCount(notificationUnread: number, channelCounts: Record<string, number>, channelIds: readonly string[]): number {
+export function homeBadgeCount(
+  notificationUnread: number,
+  channelCounts: Record<string, number>,
+  channelIds: readonly string[],
+): number {
   return Math.max(0, notificationUnread) + unreadTotal(channelCounts, channelIds);
 }
 
 /** The text-like channels of the servers in the rail: the channels whose unread counts show. */
 function selectBadgeChannelIds(state: ServerState): string[] {
-  return state.servers.flatMap((server) => (state.channels[server.id] ?? []).filter(isTextLikeChannel).map((channel) => channel.id));
+  return state.servers.flatMap((server) =>
+    (state.channels[server.id] ?? []).filter(isTextLikeChannel).map((channel) => channel.id),
+  );
 }
 
 export interface ServerMarks {
@@ -82,7 +88,9 @@ export function ServerRail() {
   const [dialog, setDialog] = useState<'create' | 'discover' | null>(null);
   const openPanel = useShellPanels((state) => state.openServerPanel);
   const railRef = useRef<HTMLElement>(null);
-  const onRailKeyDown = useRovingFocus(railRef, { items: '.server-rail__home, .server-rail__server, .server-rail__tool' });
+  const onRailKeyDown = useRovingFocus(railRef, {
+    items: '.server-rail__home, .server-rail__server, .server-rail__tool',
+  });
 
   const menuEntries = useMemo<MenuEntry[]>(() => {
     if (!menu) return [];
@@ -100,12 +108,26 @@ export function ServerRail() {
         },
       });
     entries.push(
-      { id: 'notifications', label: t('serverSidebar.menu.notifications'), onSelect: () => openPanel(server.id, 'notifications') },
+      {
+        id: 'notifications',
+        label: t('serverSidebar.menu.notifications'),
+        onSelect: () => openPanel(server.id, 'notifications'),
+      },
       { id: 'events', label: t('serverSidebar.menu.events'), onSelect: () => openPanel(server.id, 'events') },
       { kind: 'separator', id: 'sep' },
       owner
-        ? { id: 'delete', label: t('serverSidebar.menu.delete'), danger: true, onSelect: () => setExit({ server, mode: 'delete' }) }
-        : { id: 'leave', label: t('serverSidebar.menu.leave'), danger: true, onSelect: () => setExit({ server, mode: 'leave' }) },
+        ? {
+            id: 'delete',
+            label: t('serverSidebar.menu.delete'),
+            danger: true,
+            onSelect: () => setExit({ server, mode: 'delete' }),
+          }
+        : {
+            id: 'leave',
+            label: t('serverSidebar.menu.leave'),
+            danger: true,
+            onSelect: () => setExit({ server, mode: 'leave' }),
+          },
     );
     return entries;
   }, [menu, userId, t, openPanel]);
@@ -134,13 +156,20 @@ export function ServerRail() {
           const active = workspace === 'server' && server.id === activeServerId;
           const mark = marks[server.id] ?? NO_MARKS;
           return (
-            <li key={server.id} className={`server-rail__item${active ? ' is-active' : ''}${mark.unread ? ' has-unread' : ''}`}>
+            <li
+              key={server.id}
+              className={`server-rail__item${active ? ' is-active' : ''}${mark.unread ? ' has-unread' : ''}`}
+            >
               <span className="server-rail__pill" aria-hidden="true" />
               <Tooltip text={server.name} side="right">
                 <button
                   type="button"
                   className={`server-rail__server${active ? ' is-active' : ''}`}
-                  aria-label={mark.mentions > 0 ? `${server.name}, ${t('channelSidebar.mentionBadge', { count: mark.mentions })}` : server.name}
+                  aria-label={
+                    mark.mentions > 0
+                      ? `${server.name}, ${t('channelSidebar.mentionBadge', { count: mark.mentions })}`
+                      : server.name
+                  }
                   aria-current={active ? 'page' : undefined}
                   data-server-id={server.id}
                   onClick={() => void selectServer(server.id)}
@@ -156,14 +185,24 @@ export function ServerRail() {
       </ul>
       <div className="server-rail__tools">
         <Tooltip text={t('serverSidebar.addServer')} side="right">
-          <button type="button" className="server-rail__tool" aria-label={t('serverSidebar.addServer')} onClick={() => setDialog('create')}>
+          <button
+            type="button"
+            className="server-rail__tool"
+            aria-label={t('serverSidebar.addServer')}
+            onClick={() => setDialog('create')}
+          >
             <svg viewBox="0 0 24 24" aria-hidden="true">
               <path d="M12 5v14M5 12h14" />
             </svg>
           </button>
         </Tooltip>
         <Tooltip text={t('discover.title')} side="right">
-          <button type="button" className="server-rail__tool" aria-label={t('discover.title')} onClick={() => setDialog('discover')}>
+          <button
+            type="button"
+            className="server-rail__tool"
+            aria-label={t('discover.title')}
+            onClick={() => setDialog('discover')}
+          >
             <svg viewBox="0 0 24 24" aria-hidden="true">
               <circle cx="12" cy="12" r="8.5" />
               <path d="M15.5 8.5l-2 5-5 2 2-5z" />

@@ -67,10 +67,19 @@ export function ShortcutsDialog({ onClose }: { onClose: () => void }) {
         { keys: [['Home'], ['End']], label: t('shortcuts.listEnds') },
         { keys: [['Enter'], ['Space']], label: t('shortcuts.listOpen') },
         { keys: [['Shift', 'F10'], ['Menu']], label: t('shortcuts.listMenu') },
-        { keys: [['Alt', 'Shift', '↑'], ['Alt', 'Shift', '↓']], label: t('shortcuts.listReorder') },
+        {
+          keys: [
+            ['Alt', 'Shift', '↑'],
+            ['Alt', 'Shift', '↓'],
+          ],
+          label: t('shortcuts.listReorder'),
+        },
       ],
     },
-    { title: t('shortcuts.section.message'), rows: MESSAGE_KEYS.map((entry) => ({ keys: [[entry.key]], label: t(entry.label) })) },
+    {
+      title: t('shortcuts.section.message'),
+      rows: MESSAGE_KEYS.map((entry) => ({ keys: [[entry.key]], label: t(entry.label) })),
+    },
     {
       title: t('shortcuts.section.composer'),
       rows: [
@@ -81,10 +90,20 @@ export function ShortcutsDialog({ onClose }: { onClose: () => void }) {
         { keys: [['Esc']], label: t('shortcuts.cancelReply') },
       ],
     },
-    { title: t('shortcuts.section.voice'), rows: [{ keys: [talk ? talk.split(' + ') : [t('shortcuts.notSet')]], label: t('shortcuts.pushToTalk') }] },
+    {
+      title: t('shortcuts.section.voice'),
+      rows: [{ keys: [talk ? talk.split(' + ') : [t('shortcuts.notSet')]], label: t('shortcuts.pushToTalk') }],
+    },
   ];
   return (
-    <Dialog open onClose={onClose} title={t('shortcuts.title')} description={t('shortcuts.description')} size="l" className="shortcuts">
+    <Dialog
+      open
+      onClose={onClose}
+      title={t('shortcuts.title')}
+      description={t('shortcuts.description')}
+      size="l"
+      className="shortcuts"
+    >
       <div className="shortcuts__sections">
         {sections.map((section) => (
           <section key={section.title} className="shortcuts__section" aria-label={section.title}>

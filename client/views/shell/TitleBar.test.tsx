@@ -42,7 +42,9 @@ describe('TitleBar', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Büyüt' }));
     fireEvent.click(screen.getByRole('button', { name: 'Küçült' }));
     fireEvent.click(screen.getByRole('button', { name: 'Kapat' }));
-    await waitFor(() => expect(host.calls).toEqual(['window.isMaximized', 'window.toggleMaximize', 'window.minimize', 'window.close']));
+    await waitFor(() =>
+      expect(host.calls).toEqual(['window.isMaximized', 'window.toggleMaximize', 'window.minimize', 'window.close']),
+    );
   });
 
   it('starts a window drag only after the pointer moved 4 pixels with the primary button held; a double-click toggles maximize', async () => {

@@ -53,7 +53,10 @@ export function TitleBar() {
         press.current = null;
         return;
       }
-      if (Math.abs(event.clientX - start.x) >= DRAG_THRESHOLD_PX || Math.abs(event.clientY - start.y) >= DRAG_THRESHOLD_PX) {
+      if (
+        Math.abs(event.clientX - start.x) >= DRAG_THRESHOLD_PX ||
+        Math.abs(event.clientY - start.y) >= DRAG_THRESHOLD_PX
+      ) {
         press.current = null;
         void startWindowDragging();
       }
@@ -91,7 +94,13 @@ export function TitleBar() {
       <div className="title-bar__drag" data-testid="title-bar-drag" {...dragHandlers} />
       {inHost ? (
         <div className="title-bar__controls">
-          <button type="button" className="title-bar__control" aria-label={t('app.titleBar.minimize')} title={t('app.titleBar.minimize')} onClick={() => void minimizeWindow()}>
+          <button
+            type="button"
+            className="title-bar__control"
+            aria-label={t('app.titleBar.minimize')}
+            title={t('app.titleBar.minimize')}
+            onClick={() => void minimizeWindow()}
+          >
             <svg viewBox="0 0 12 12" aria-hidden="true">
               <path d="M2 6h8" />
             </svg>
@@ -113,7 +122,13 @@ export function TitleBar() {
               </svg>
             )}
           </button>
-          <button type="button" className="title-bar__control is-close" aria-label={t('app.titleBar.close')} title={t('app.titleBar.close')} onClick={() => void closeWindow()}>
+          <button
+            type="button"
+            className="title-bar__control is-close"
+            aria-label={t('app.titleBar.close')}
+            title={t('app.titleBar.close')}
+            onClick={() => void closeWindow()}
+          >
             <svg viewBox="0 0 12 12" aria-hidden="true">
               <path d="M2.5 2.5l7 7M9.5 2.5l-7 7" />
             </svg>

@@ -45,7 +45,12 @@ export function ToastStack() {
         toast.actions ? (
           <ActionToast key={toast.id} toast={toast} onDone={() => remove(toast.id)} />
         ) : (
-          <button key={toast.id} type="button" className={`toast-card is-${toast.type}`} onClick={() => remove(toast.id)}>
+          <button
+            key={toast.id}
+            type="button"
+            className={`toast-card is-${toast.type}`}
+            onClick={() => remove(toast.id)}
+          >
             <ToastIcon type={toast.type} />
             <span className="toast-card__message">{toast.message}</span>
           </button>

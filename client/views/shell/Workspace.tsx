@@ -47,9 +47,14 @@ function useHomeSelection(active: boolean) {
   const selectedDirectContact = useWorkspaceStore((state) => state.selectedDirectContact);
   useEffect(() => {
     if (!active) return;
-    const next = fittedConversationSelection(conversations, { selectedConversationId, selectedFriendId, selectedDirectContact });
+    const next = fittedConversationSelection(conversations, {
+      selectedConversationId,
+      selectedFriendId,
+      selectedDirectContact,
+    });
     if (next === undefined || next === selectedConversationId) return;
-    if (selectedDirectContact && next !== null) useWorkspaceStore.getState().updateSelectedDirectConversationId(selectedDirectContact.userId, next);
+    if (selectedDirectContact && next !== null)
+      useWorkspaceStore.getState().updateSelectedDirectConversationId(selectedDirectContact.userId, next);
     else useWorkspaceStore.getState().setSelectedConversationId(next);
   }, [active, conversations, selectedConversationId, selectedFriendId, selectedDirectContact]);
 }
@@ -140,7 +145,9 @@ export function Workspace() {
           <div className="empty-panel load-error-card" role="alert">
             <span className="ui-kicker empty-panel__kicker">{t('app.page.loadError.kicker')}</span>
             <h2 className="empty-panel__title">{t('app.page.loadError.title')}</h2>
-            {loadError && loadError !== t('app.page.serversLoadFailed') ? <p className="empty-panel__body load-error-card__reason">{loadError}</p> : null}
+            {loadError && loadError !== t('app.page.serversLoadFailed') ? (
+              <p className="empty-panel__body load-error-card__reason">{loadError}</p>
+            ) : null}
             <p className="empty-panel__body">{t('app.page.loadError.body')}</p>
             <Button variant="primary" className="load-error-card__retry" onClick={() => void runFirstLoad()}>
               {t('common.retry')}
@@ -171,7 +178,11 @@ export function Workspace() {
         {centre}
         {phase === 'loading' || phase === 'idle' ? <LoadingCard /> : null}
       </main>
-      <RightColumn showLabel={t(workspace === 'friends' ? 'app.page.rightPanel.showFriends' : 'app.page.rightPanel.showMembers')}>{right}</RightColumn>
+      <RightColumn
+        showLabel={t(workspace === 'friends' ? 'app.page.rightPanel.showFriends' : 'app.page.rightPanel.showMembers')}
+      >
+        {right}
+      </RightColumn>
       <OnboardingPrompt />
       <HomeOverlays />
       <MemberOverlays />

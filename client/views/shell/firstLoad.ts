@@ -37,7 +37,10 @@ async function loadConversations(): Promise<ConversationSummary[]> {
   const rosters = await Promise.all(
     conversations.map(async (conversation) => {
       try {
-        return [conversation.id, (await conversationApi.getVoiceParticipants(conversation.id)).map(participantFromService)] as const;
+        return [
+          conversation.id,
+          (await conversationApi.getVoiceParticipants(conversation.id)).map(participantFromService),
+        ] as const;
       } catch {
         return null;
       }
@@ -48,7 +51,10 @@ async function loadConversations(): Promise<ConversationSummary[]> {
   return conversations;
 }
 
-async function resumeVoice(servers: readonly ServerRecord[], conversations: readonly ConversationSummary[]): Promise<boolean> {
+async function resumeVoice(
+  servers: readonly ServerRecord[],
+  conversations: readonly ConversationSummary[],
+): Promise<boolean> {
   const controls = shellVoiceControls();
   let saved;
   try {
@@ -170,7 +176,8 @@ async function loadAll(current: () => boolean): Promise<void> {
   if (!current()) return;
   // The rail is usable while the load runs: when the user already went home or opened a server,
   // the first server does not take their place.
-  const navigated = useWorkspaceStore.getState().activeWorkspace === 'friends' || useServerStore.getState().activeServerId !== null;
+  const navigated =
+    useWorkspaceStore.getState().activeWorkspace === 'friends' || useServerStore.getState().activeServerId !== null;
   const opening = servers.list.find((server) => server.id === lastServerId) ?? servers.list[0];
   if (!resumed && !navigated && opening) await selectServer(opening.id);
   if (current()) useShellData.getState().setPhase('ready');

@@ -18,11 +18,16 @@ export const useShellOverlays = create<OverlayState>()((set) => ({
   quickSwitcherOpen: false,
   searchOpen: false,
   shortcutsOpen: false,
-  toggleQuickSwitcher: () => set((s) => ({ quickSwitcherOpen: !s.quickSwitcherOpen, searchOpen: false, shortcutsOpen: false })),
+  toggleQuickSwitcher: () =>
+    set((s) => ({ quickSwitcherOpen: !s.quickSwitcherOpen, searchOpen: false, shortcutsOpen: false })),
   toggleSearch: () => set((s) => ({ searchOpen: !s.searchOpen, quickSwitcherOpen: false, shortcutsOpen: false })),
   toggleShortcuts: () => set((s) => ({ shortcutsOpen: !s.shortcutsOpen, quickSwitcherOpen: false, searchOpen: false })),
   closeOverlays: () =>
-    set((s) => (s.quickSwitcherOpen || s.searchOpen || s.shortcutsOpen ? { quickSwitcherOpen: false, searchOpen: false, shortcutsOpen: false } : s)),
+    set((s) =>
+      s.quickSwitcherOpen || s.searchOpen || s.shortcutsOpen
+        ? { quickSwitcherOpen: false, searchOpen: false, shortcutsOpen: false }
+        : s,
+    ),
 }));
 
 type KeyLike = Pick<KeyboardEvent, 'key' | 'code' | 'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey'>;
@@ -62,8 +67,12 @@ export function allowsNativeContextMenu(target: EventTarget | null): boolean {
   if (!(target instanceof Element)) return false;
   if (target.closest('textarea')) return true;
   const input = target.closest('input');
-  if (input) return !['button', 'checkbox', 'radio', 'range', 'color', 'file', 'submit', 'reset', 'image'].includes(input.type);
-  return (target as HTMLElement).isContentEditable === true || target.closest('[contenteditable=""],[contenteditable="true"]') !== null;
+  if (input)
+    return !['button', 'checkbox', 'radio', 'range', 'color', 'file', 'submit', 'reset', 'image'].includes(input.type);
+  return (
+    (target as HTMLElement).isContentEditable === true ||
+    target.closest('[contenteditable=""],[contenteditable="true"]') !== null
+  );
 }
 
 let installed = false;

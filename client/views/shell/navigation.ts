@@ -168,13 +168,19 @@ export async function exitServerVoiceFirst(serverId: string): Promise<void> {
  * first remaining one opens (`afterwards: 'first-server'`) or the home workspace shows
  * (`'home'`). Rejects (after the error toast) so the confirmation can stay open.
  */
-export async function exitServer(server: Pick<ServerRecord, 'id'>, mode: ServerExit, afterwards: 'first-server' | 'home' = 'first-server'): Promise<void> {
+export async function exitServer(
+  server: Pick<ServerRecord, 'id'>,
+  mode: ServerExit,
+  afterwards: 'first-server' | 'home' = 'first-server',
+): Promise<void> {
   await exitServerVoiceFirst(server.id);
   try {
     if (mode === 'delete') await serverApi.delete(server.id);
     else await serverApi.leave(server.id);
   } catch (failure) {
-    toast.error(describeApiError(failure, mode === 'delete' ? 'serverManage.error.delete' : 'serverManage.error.leave'));
+    toast.error(
+      describeApiError(failure, mode === 'delete' ? 'serverManage.error.delete' : 'serverManage.error.leave'),
+    );
     throw failure;
   }
   void leaveServer(server.id).catch((failure) => console.warn('[app] leaving the server group failed', failure));
@@ -306,7 +312,9 @@ export async function inviteToServer(person: DirectPerson, server: Pick<ServerRe
     const conversationId = friend?.directConversationId ?? result?.conversationId ?? null;
     if (conversationId) {
       try {
-        useConversationStore.getState().upsertConversationSummary(await conversationApi.getConversation(conversationId));
+        useConversationStore
+          .getState()
+          .upsertConversationSummary(await conversationApi.getConversation(conversationId));
       } catch {
         // The conversation list catches up with the next message event.
       }
@@ -323,7 +331,10 @@ export async function inviteToServer(person: DirectPerson, server: Pick<ServerRe
   }
 }
 
-export async function updateBlockedUser(person: Pick<DirectPerson, 'userId' | 'username' | 'displayName'>, blocked: boolean): Promise<void> {
+export async function updateBlockedUser(
+  person: Pick<DirectPerson, 'userId' | 'username' | 'displayName'>,
+  blocked: boolean,
+): Promise<void> {
   try {
     if (blocked) await friendsApi.blockUser(person.userId);
     else await friendsApi.unblockUser(person.userId);
@@ -350,7 +361,9 @@ export async function createGroup(memberUserIds: string[], name?: string | null)
   useConversationStore.getState().upsertConversationSummary(conversation);
   try {
     const participants = await conversationApi.getVoiceParticipants(conversation.id);
-    useVoiceStore.getState().setConversationParticipantsSnapshot([conversation.id], { [conversation.id]: participants.map(participantFromService) });
+    useVoiceStore.getState().setConversationParticipantsSnapshot([conversation.id], {
+      [conversation.id]: participants.map(participantFromService),
+    });
   } catch {
     // The roster fills in with the next voice event.
   }

@@ -9,7 +9,13 @@ import { TOAST_LIFETIME_MS, toast } from '../../stores/toastStore';
 import { centreViewFor, focusText } from './ChannelCentre';
 import { ConnectionBanner } from './ConnectionBanner';
 import { extractInviteCode } from './CreateJoinDialog';
-import { allowsNativeContextMenu, installSignedInShortcuts, isSuppressedKey, shortcutFor, useShellOverlays } from './globalKeys';
+import {
+  allowsNativeContextMenu,
+  installSignedInShortcuts,
+  isSuppressedKey,
+  shortcutFor,
+  useShellOverlays,
+} from './globalKeys';
 import { toggleOption, type OnboardingQuestion } from './OnboardingDialog';
 import { fittedConversationSelection } from './shellData';
 import { namesServer } from './ServerExitDialog';
@@ -119,15 +125,36 @@ describe('small rules', () => {
     expect(namesServer(typed, serverName)).toBe(ok);
   });
 
-  const channel = (id: string, type: ChannelRecord['type'], topic: string | null = null) => ({ id, type, topic, name: id }) as ChannelRecord;
+  const channel = (id: string, type: ChannelRecord['type'], topic: string | null = null) =>
+    ({ id, type, topic, name: id }) as ChannelRecord;
 
   it.each([
-    ['a watched share wins', { activeChannel: channel('v', 'voice'), activeTextChannel: channel('t', 'text'), watchingShare: true }, 'screen-share', 'v'],
+    [
+      'a watched share wins',
+      { activeChannel: channel('v', 'voice'), activeTextChannel: channel('t', 'text'), watchingShare: true },
+      'screen-share',
+      'v',
+    ],
     ['stage', { activeChannel: channel('s', 'stage'), activeTextChannel: null, watchingShare: false }, 'stage', 's'],
-    ['voice', { activeChannel: channel('v', 'voice'), activeTextChannel: channel('t', 'text'), watchingShare: false }, 'voice', 'v'],
+    [
+      'voice',
+      { activeChannel: channel('v', 'voice'), activeTextChannel: channel('t', 'text'), watchingShare: false },
+      'voice',
+      'v',
+    ],
     ['forum', { activeChannel: channel('f', 'forum'), activeTextChannel: null, watchingShare: false }, 'forum', 'f'],
-    ['announcement', { activeChannel: channel('a', 'announcement'), activeTextChannel: null, watchingShare: false }, 'channel', 'a'],
-    ['text channel behind nothing', { activeChannel: null, activeTextChannel: channel('t', 'text'), watchingShare: false }, 'channel', 't'],
+    [
+      'announcement',
+      { activeChannel: channel('a', 'announcement'), activeTextChannel: null, watchingShare: false },
+      'channel',
+      'a',
+    ],
+    [
+      'text channel behind nothing',
+      { activeChannel: null, activeTextChannel: channel('t', 'text'), watchingShare: false },
+      'channel',
+      't',
+    ],
     ['nothing', { activeChannel: null, activeTextChannel: null, watchingShare: false }, 'waiting', null],
   ])('centre view: %s', (_name, input, view, id) => {
     const result = centreViewFor(input);
@@ -136,13 +163,28 @@ describe('small rules', () => {
   });
 
   it('focus text is the first text-like topic, else the default', () => {
-    expect(focusText([channel('v', 'voice', 'voice topic'), channel('t', 'text', '  '), channel('a', 'announcement', 'News')], 'default')).toBe('News');
+    expect(
+      focusText(
+        [channel('v', 'voice', 'voice topic'), channel('t', 'text', '  '), channel('a', 'announcement', 'News')],
+        'default',
+      ),
+    ).toBe('News');
     expect(focusText([channel('f', 'forum', 'posts')], 'default')).toBe('default');
   });
 
   it('onboarding options: a second click deselects, single-select questions keep one', () => {
-    const single: OnboardingQuestion = { id: 'q1', prompt: '', isMultiSelect: false, options: ['a', 'b'].map((id) => ({ id, label: id, emoji: null, description: null })) };
-    const multi: OnboardingQuestion = { ...single, id: 'q2', isMultiSelect: true, options: ['c', 'd'].map((id) => ({ id, label: id, emoji: null, description: null })) };
+    const single: OnboardingQuestion = {
+      id: 'q1',
+      prompt: '',
+      isMultiSelect: false,
+      options: ['a', 'b'].map((id) => ({ id, label: id, emoji: null, description: null })),
+    };
+    const multi: OnboardingQuestion = {
+      ...single,
+      id: 'q2',
+      isMultiSelect: true,
+      options: ['c', 'd'].map((id) => ({ id, label: id, emoji: null, description: null })),
+    };
     let selected = toggleOption([], single, 'a');
     selected = toggleOption(selected, multi, 'c');
     selected = toggleOption(selected, multi, 'd');
@@ -199,7 +241,11 @@ describe('ToastStack', () => {
     });
     const cards = screen.getAllByRole('button');
     expect(cards.map((card) => card.textContent)).toEqual(['OKsaved', '!failed', 'inote']);
-    expect(cards.map((card) => card.className)).toEqual(['toast-card is-success', 'toast-card is-error', 'toast-card is-info']);
+    expect(cards.map((card) => card.className)).toEqual([
+      'toast-card is-success',
+      'toast-card is-error',
+      'toast-card is-info',
+    ]);
     fireEvent.click(cards[1]);
     expect(screen.getAllByRole('button').map((card) => card.textContent)).toEqual(['OKsaved', 'inote']);
     act(() => vi.advanceTimersByTime(TOAST_LIFETIME_MS));
@@ -223,10 +269,21 @@ describe('home conversation selection', () => {
     conversation('mid', '2026-02-01T10:00:00Z', '2026-01-01T00:00:00Z'),
   ];
   const none = { selectedConversationId: null, selectedFriendId: null, selectedDirectContact: null };
-  const john = { userId: 'john', username: 'john', displayName: 'John', avatarUrl: null, status: 'online', isOwner: false };
+  const john = {
+    userId: 'john',
+    username: 'john',
+    displayName: 'John',
+    avatarUrl: null,
+    status: 'online',
+    isOwner: false,
+  };
   const withJohn: ConversationSummary[] = [
     ...list,
-    { ...conversation('group', '2026-03-02T10:00:00Z', '2026-03-02T10:00:00Z'), type: 'group' as const, members: [john] },
+    {
+      ...conversation('group', '2026-03-02T10:00:00Z', '2026-03-02T10:00:00Z'),
+      type: 'group' as const,
+      members: [john],
+    },
     { ...conversation('dm', '2026-03-03T10:00:00Z', '2026-03-03T10:00:00Z'), type: 'direct' as const, members: [john] },
   ];
 
@@ -236,10 +293,30 @@ describe('home conversation selection', () => {
     ['a listed selection stays', list, { ...none, selectedConversationId: 'old' }, undefined],
     ['no conversations clear the selection', [], { ...none, selectedConversationId: 'old' }, null],
     ['no conversations and nothing selected change nothing', [], none, undefined],
-    ['a draft with a conversation opens it', list, { ...none, selectedDirectContact: { userId: 'u9', directConversationId: 'mid' } }, 'mid'],
-    ['a draft without one stays a draft', list, { ...none, selectedDirectContact: { userId: 'u9', directConversationId: null } }, undefined],
-    ['a draft opens the direct conversation the other person started', withJohn, { ...none, selectedDirectContact: { userId: 'john', directConversationId: null } }, 'dm'],
-    ['a group with that person leaves the draft a draft', withJohn.filter((entry) => entry.id !== 'dm'), { ...none, selectedDirectContact: { userId: 'john', directConversationId: null } }, undefined],
+    [
+      'a draft with a conversation opens it',
+      list,
+      { ...none, selectedDirectContact: { userId: 'u9', directConversationId: 'mid' } },
+      'mid',
+    ],
+    [
+      'a draft without one stays a draft',
+      list,
+      { ...none, selectedDirectContact: { userId: 'u9', directConversationId: null } },
+      undefined,
+    ],
+    [
+      'a draft opens the direct conversation the other person started',
+      withJohn,
+      { ...none, selectedDirectContact: { userId: 'john', directConversationId: null } },
+      'dm',
+    ],
+    [
+      'a group with that person leaves the draft a draft',
+      withJohn.filter((entry) => entry.id !== 'dm'),
+      { ...none, selectedDirectContact: { userId: 'john', directConversationId: null } },
+      undefined,
+    ],
     ['a chosen friend stays', list, { ...none, selectedFriendId: 'u1' }, undefined],
   ])('%s', (_name, conversations: ConversationSummary[], selection, expected) => {
     expect(fittedConversationSelection(conversations, selection)).toBe(expected);
@@ -268,15 +345,18 @@ describe('the shortcuts help', () => {
   it.each([
     ['en', ['Space', 'Menu'], []],
     ['tr', ['Boşluk', 'Menü'], ['Space', 'Menu']],
-  ] as const)('in %s names the worded keys, the push-to-talk one included, in the interface language', (language, shown, absent) => {
-    usePreferencesStore.getState().setLocalePreference(language);
-    usePreferencesStore.getState().setPushToTalkShortcut('Shift+Space');
-    render(<ShortcutsDialog onClose={() => {}} />);
-    const keys = Array.from(document.querySelectorAll('kbd'), (node) => node.textContent);
-    for (const key of shown) expect(keys).toContain(key);
-    for (const key of absent) expect(keys).not.toContain(key);
-    expect(keys).toContain('Shift');
-    // Space appears twice: opening a list item, and the push-to-talk key.
-    expect(keys.filter((key) => key === shown[0])).toHaveLength(2);
-  });
+  ] as const)(
+    'in %s names the worded keys, the push-to-talk one included, in the interface language',
+    (language, shown, absent) => {
+      usePreferencesStore.getState().setLocalePreference(language);
+      usePreferencesStore.getState().setPushToTalkShortcut('Shift+Space');
+      render(<ShortcutsDialog onClose={() => {}} />);
+      const keys = Array.from(document.querySelectorAll('kbd'), (node) => node.textContent);
+      for (const key of shown) expect(keys).toContain(key);
+      for (const key of absent) expect(keys).not.toContain(key);
+      expect(keys).toContain('Shift');
+      // Space appears twice: opening a list item, and the push-to-talk key.
+      expect(keys.filter((key) => key === shown[0])).toHaveLength(2);
+    },
+  );
 });

@@ -43,7 +43,10 @@ export function fittedConversationSelection(
   if (draft) {
     if (draft.directConversationId) return draft.directConversationId;
     // The other person may have started the conversation meanwhile: the draft turns into it.
-    const started = conversations.find((conversation) => conversation.type === 'direct' && conversation.members.some((member) => member.userId === draft.userId));
+    const started = conversations.find(
+      (conversation) =>
+        conversation.type === 'direct' && conversation.members.some((member) => member.userId === draft.userId),
+    );
     return started?.id;
   }
   if (selection.selectedFriendId !== null) return undefined;

@@ -15,7 +15,8 @@ export function installSidePanels(target: Window = window): () => void {
     else useSidePanelStore.getState().closeSidePanel('thread');
   });
   const stopPanels = useSidePanelStore.subscribe((state, previous) => {
-    if (previous.sidePanel === 'thread' && state.sidePanel !== 'thread') useThreadStore.getState().setActiveThread(null);
+    if (previous.sidePanel === 'thread' && state.sidePanel !== 'thread')
+      useThreadStore.getState().setActiveThread(null);
   });
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key !== 'Escape' || event.defaultPrevented) return;

@@ -41,6 +41,8 @@ async function run(name: string, task: (c: ShellVoiceControls) => Promise<unknow
   }
 }
 
-export const voiceJoinChannel = (channelId: string) => run('joining a voice channel', (c) => c.joinVoiceChannel(channelId));
-export const voiceJoinConversation = (conversationId: string) => run('joining conversation voice', (c) => c.joinConversationVoice(conversationId));
+export const voiceJoinChannel = (channelId: string) =>
+  run('joining a voice channel', (c) => c.joinVoiceChannel(channelId));
+export const voiceJoinConversation = (conversationId: string) =>
+  run('joining conversation voice', (c) => c.joinConversationVoice(conversationId));
 export const voiceLeave = () => run('leaving voice', (c) => c.leaveVoiceChannel());

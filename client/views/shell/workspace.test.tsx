@@ -11,7 +11,14 @@ import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { hubGroups } from '../../test/chatHubStub';
 import { clearToasts, errorToastShown, resetStores, toastTexts } from '../../test/storeHelpers';
 import { useTestService } from '../../test/serviceSession';
-import { forgetOpenedInvites, joinInvite, selectHome, leaveVoiceFromView as onLeaveVoiceChannel, openInvite, selectChannel as onSelectChannel } from './navigation';
+import {
+  forgetOpenedInvites,
+  joinInvite,
+  selectHome,
+  leaveVoiceFromView as onLeaveVoiceChannel,
+  openInvite,
+  selectChannel as onSelectChannel,
+} from './navigation';
 import { LAST_PLACE_KEY } from '../../stores/lastPlace';
 import { useShellData } from './shellData';
 import { useNotificationStore } from '../../stores/notificationStore';
@@ -87,9 +94,15 @@ describe('first load', () => {
 
   it('asks for the remembered server and channel beside the server list, opens them with those answers and waits for no hub', async () => {
     const server = await svc.serverNamed(token, 'Kod Kulübü');
-    const channels = (await svc.call('GET', `/api/servers/${server.id}/channels`, undefined, token)).data as ChannelRecord[];
+    const channels = (await svc.call('GET', `/api/servers/${server.id}/channels`, undefined, token))
+      .data as ChannelRecord[];
     const channel = channels.filter((entry) => entry.type === 'text').at(-1)!;
-    localStorage.setItem(LAST_PLACE_KEY, JSON.stringify({ [useAuthStore.getState().user!.id]: { serverId: server.id, channels: { [server.id]: channel.id } } }));
+    localStorage.setItem(
+      LAST_PLACE_KEY,
+      JSON.stringify({
+        [useAuthStore.getState().user!.id]: { serverId: server.id, channels: { [server.id]: channel.id } },
+      }),
+    );
     // The server list answers late, and the hub never connects.
     await svc.call('POST', '/__test/failures', { method: 'GET', path: '/api/servers', delayMs: 700, count: 1 });
     hub.startSignalR.mockImplementationOnce(() => new Promise<void>(() => {}));
@@ -165,18 +178,31 @@ describe('selecting channels', () => {
     const text = channels.filter((channel) => channel.type === 'text')[1];
     const voice = channels.find((channel) => channel.type === 'voice')!;
     const join = vi.fn();
-    setShellVoiceControls({ joinVoiceChannel: join, joinConversationVoice: vi.fn(), leaveVoiceChannel: vi.fn(), readResumableSession: () => null });
+    setShellVoiceControls({
+      joinVoiceChannel: join,
+      joinConversationVoice: vi.fn(),
+      leaveVoiceChannel: vi.fn(),
+      readResumableSession: () => null,
+    });
     useReadStateStore.setState({ counts: { ...useReadStateStore.getState().counts, [text.id]: 4 } });
     await svc.call('DELETE', '/__test/requests');
 
     onSelectChannel(text);
     expect(useReadStateStore.getState().counts[text.id]).toBe(0);
     expect(useServerStore.getState()).toMatchObject({ activeChannelId: text.id, activeTextChannelId: text.id });
-    await waitFor(async () => {
-      const { data } = await svc.call('GET', '/__test/requests');
-      const log = data as { method: string; path: string; body?: { channelId?: string } }[];
-      expect(log.some((entry) => entry.method === 'POST' && entry.path === '/api/notifications/read' && entry.body?.channelId === text.id)).toBe(true);
-    }, { timeout: 5000 });
+    await waitFor(
+      async () => {
+        const { data } = await svc.call('GET', '/__test/requests');
+        const log = data as { method: string; path: string; body?: { channelId?: string } }[];
+        expect(
+          log.some(
+            (entry) =>
+              entry.method === 'POST' && entry.path === '/api/notifications/read' && entry.body?.channelId === text.id,
+          ),
+        ).toBe(true);
+      },
+      { timeout: 5000 },
+    );
 
     onSelectChannel(voice);
     expect(join).toHaveBeenCalledWith(voice.id);
@@ -193,7 +219,12 @@ describe('outside links', () => {
     const channels = useServerStore.getState().channels[serverId]!;
     const ideas = channels.find((channel) => channel.type === 'forum')!;
     const general = channels.find((channel) => channel.name === 'general')!;
-    await svc.call('POST', `/api/channels/${ideas.id}/forum/posts`, { name: 'Reading list', content: 'See https://example.com/forum-guide first', tagIds: [] }, await svc.tokenOf('mert'));
+    await svc.call(
+      'POST',
+      `/api/channels/${ideas.id}/forum/posts`,
+      { name: 'Reading list', content: 'See https://example.com/forum-guide first', tagIds: [] },
+      await svc.tokenOf('mert'),
+    );
 
     onSelectChannel(ideas);
     fireEvent.click(await screen.findByText('Reading list', {}, { timeout: 5000 }));
@@ -204,7 +235,13 @@ describe('outside links', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
 
     onSelectChannel(general);
-    await waitFor(() => expect(document.querySelector(`.timeline-scroller[data-channel-id="${general.id}"] .message-row`)).not.toBeNull(), { timeout: 5000 });
+    await waitFor(
+      () =>
+        expect(
+          document.querySelector(`.timeline-scroller[data-channel-id="${general.id}"] .message-row`),
+        ).not.toBeNull(),
+      { timeout: 5000 },
+    );
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 });
@@ -219,10 +256,16 @@ describe('leaving and deleting servers', () => {
     const seenBeforeLeaving: string[] = [];
     const leave = vi.fn(async () => {
       const { data } = await svc.call('GET', '/__test/requests');
-      for (const entry of data as { method: string; path: string }[]) seenBeforeLeaving.push(`${entry.method} ${entry.path}`);
+      for (const entry of data as { method: string; path: string }[])
+        seenBeforeLeaving.push(`${entry.method} ${entry.path}`);
       useVoiceStore.setState({ activeScope: null, activeChannelId: null });
     });
-    setShellVoiceControls({ joinVoiceChannel: vi.fn(), joinConversationVoice: vi.fn(), leaveVoiceChannel: leave, readResumableSession: () => null });
+    setShellVoiceControls({
+      joinVoiceChannel: vi.fn(),
+      joinConversationVoice: vi.fn(),
+      leaveVoiceChannel: leave,
+      readResumableSession: () => null,
+    });
 
     const dialog = await openServerMenu('Game Night', 'Leave server');
     fireEvent.click(within(dialog).getByRole('button', { name: 'Leave server' }));
@@ -238,7 +281,11 @@ describe('leaving and deleting servers', () => {
   it('keeps the dialog open and the server listed when leaving fails', async () => {
     await renderLoaded();
     const kulup = useServerStore.getState().servers.find((server) => server.name === 'Kod Kulübü')!;
-    await svc.call('POST', '/__test/failures', { method: 'DELETE', path: `/api/servers/${kulup.id}/membership`, status: 500 });
+    await svc.call('POST', '/__test/failures', {
+      method: 'DELETE',
+      path: `/api/servers/${kulup.id}/membership`,
+      status: 500,
+    });
     const dialog = await openServerMenu('Kod Kulübü', 'Leave server');
     fireEvent.click(within(dialog).getByRole('button', { name: 'Leave server' }));
     await waitFor(() => expect(errorToastShown()).toBe(true), { timeout: 5000 });
@@ -263,7 +310,9 @@ describe('leaving and deleting servers', () => {
     await waitFor(() => expect(toastTexts()).toContain('Server deleted'), { timeout: 5000 });
     const state = useServerStore.getState();
     expect(state.servers.map((server) => server.name)).toEqual(['Kod Kulübü', 'Game Night']);
-    await waitFor(() => expect(useServerStore.getState().channels[state.servers[0].id]?.length).toBeGreaterThan(0), { timeout: 5000 });
+    await waitFor(() => expect(useServerStore.getState().channels[state.servers[0].id]?.length).toBeGreaterThan(0), {
+      timeout: 5000,
+    });
     expect(useServerStore.getState().activeServerId).toBe(state.servers[0].id);
     const { status } = await svc.call('GET', `/api/servers/${lounge.id}`, undefined, token);
     expect(status).toBe(404);
@@ -274,7 +323,12 @@ describe('joining servers', () => {
   async function inviteFromMert(serverName: string): Promise<{ code: string; serverId: string }> {
     const mertToken = await svc.tokenOf('mert');
     const server = await svc.serverNamed(mertToken, serverName);
-    const invite = await svc.call('POST', `/api/servers/${server.id}/invites`, { expiresInHours: 24, isUnlimited: false }, mertToken);
+    const invite = await svc.call(
+      'POST',
+      `/api/servers/${server.id}/invites`,
+      { expiresInHours: 24, isUnlimited: false },
+      mertToken,
+    );
     return { code: (invite.data as { code: string }).code, serverId: server.id };
   }
 
@@ -286,11 +340,15 @@ describe('joining servers', () => {
 
     fireEvent.click(screen.getByRole('button', { name: 'Add server' }));
     fireEvent.click(await screen.findByRole('tab', { name: 'Join' }));
-    fireEvent.change(screen.getByLabelText('Invite code'), { target: { value: `  corvane://invite/${code}?from=chat ` } });
+    fireEvent.change(screen.getByLabelText('Invite code'), {
+      target: { value: `  corvane://invite/${code}?from=chat ` },
+    });
     fireEvent.click(screen.getByRole('button', { name: 'Join server' }));
 
     await waitFor(() => expect(useServerStore.getState().activeServerId).toBe(serverId), { timeout: 5000 });
-    await waitFor(() => expect(useServerStore.getState().channels[serverId]?.length).toBeGreaterThan(0), { timeout: 5000 });
+    await waitFor(() => expect(useServerStore.getState().channels[serverId]?.length).toBeGreaterThan(0), {
+      timeout: 5000,
+    });
     expect(useWorkspaceStore.getState().activeWorkspace).toBe('server');
     expect(useServerStore.getState().activeTextChannelId).not.toBeNull();
     expect(hub.joinServer).toHaveBeenCalledWith(serverId);
@@ -306,7 +364,9 @@ describe('joining servers', () => {
     const card = (await within(dialog).findByText('Game Night', {}, { timeout: 5000 })).closest('li')!;
     fireEvent.click(within(card).getByRole('button', { name: 'Join' }));
     await waitFor(() => expect(useServerStore.getState().activeServerId).toBe(gameNight.id), { timeout: 5000 });
-    await waitFor(() => expect(useServerStore.getState().channels[gameNight.id]?.length).toBeGreaterThan(0), { timeout: 5000 });
+    await waitFor(() => expect(useServerStore.getState().channels[gameNight.id]?.length).toBeGreaterThan(0), {
+      timeout: 5000,
+    });
     expect(useServerStore.getState().activeTextChannelId).not.toBeNull();
     expect(hub.joinServer).toHaveBeenCalledWith(gameNight.id);
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -324,7 +384,9 @@ describe('joining servers', () => {
     fireEvent.click(within(prompt).getByRole('button', { name: 'Join server' }));
     await waitFor(() => expect(toastTexts()).toContain('Invite accepted'), { timeout: 10000 });
     expect(screen.queryByRole('dialog')).toBeNull();
-    await waitFor(() => expect(useServerStore.getState().channels[serverId]?.length).toBeGreaterThan(0), { timeout: 5000 });
+    await waitFor(() => expect(useServerStore.getState().channels[serverId]?.length).toBeGreaterThan(0), {
+      timeout: 5000,
+    });
     expect(useServerStore.getState().activeServerId).toBe(serverId);
     expect(useAuthStore.getState().pendingInviteCode).toBeNull();
     expect(useShellData.getState().phase).toBe('ready');

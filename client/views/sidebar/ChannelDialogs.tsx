@@ -68,7 +68,16 @@ function ChannelFormDialog({
       kicker={t(isChannel ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')}
       title={title}
       description={description}
-      footer={<DialogActions onCancel={onClose} onConfirm={onSubmit} confirmLabel={actionLabel} busy={busy} confirmDisabled={blank} action={action} />}
+      footer={
+        <DialogActions
+          onCancel={onClose}
+          onConfirm={onSubmit}
+          confirmLabel={actionLabel}
+          busy={busy}
+          confirmDisabled={blank}
+          action={action}
+        />
+      }
     >
       <form
         lang={locale}
@@ -143,7 +152,9 @@ export function CreateDialog({ request, onCreate, onClose }: CreateDialogProps) 
       ? t('channelSidebar.modal.createChannelInCategoryBody', { name: request.category.name })
       : t('channelSidebar.modal.createChannelBody');
 
-  const createLabel = t(isChannel ? 'channelSidebar.modal.createChannelTitle' : 'channelSidebar.modal.createCategoryTitle');
+  const createLabel = t(
+    isChannel ? 'channelSidebar.modal.createChannelTitle' : 'channelSidebar.modal.createCategoryTitle',
+  );
 
   return (
     <ChannelFormDialog
@@ -162,7 +173,9 @@ export function CreateDialog({ request, onCreate, onClose }: CreateDialogProps) 
         label={t('channelSidebar.modal.nameLabel')}
         value={name}
         maxLength={100}
-        placeholder={t(isChannel ? 'channelSidebar.modal.channelNamePlaceholder' : 'channelSidebar.modal.categoryNamePlaceholder')}
+        placeholder={t(
+          isChannel ? 'channelSidebar.modal.channelNamePlaceholder' : 'channelSidebar.modal.categoryNamePlaceholder',
+        )}
         onChange={(event) => setName(event.target.value)}
         autoFocus
         disabled={busy}
@@ -172,7 +185,12 @@ export function CreateDialog({ request, onCreate, onClose }: CreateDialogProps) 
         <>
           <label className="sidebar-form__select">
             <span className="ui-field__label">{t('channelSidebar.modal.typeLabel')}</span>
-            <select value={type} onChange={(event) => setType(event.target.value as ChannelType)} disabled={busy} name="type">
+            <select
+              value={type}
+              onChange={(event) => setType(event.target.value as ChannelType)}
+              disabled={busy}
+              name="type"
+            >
               {CHANNEL_TYPES.map((option) => (
                 <option key={option.value} value={option.value}>
                   {t(option.key)}
@@ -203,7 +221,7 @@ export function SettingsDialog({ serverId, target, onSaved, onClose }: SettingsD
   const isChannel = target.kind === 'channel';
   const [name, setName] = useState(isChannel ? target.channel.name : target.category.name);
   const [topic, setTopic] = useState(isChannel ? (target.channel.topic ?? '') : '');
-  const [slowmode, setSlowmode] = useState(isChannel ? target.channel.slowmodeSeconds ?? 0 : 0);
+  const [slowmode, setSlowmode] = useState(isChannel ? (target.channel.slowmodeSeconds ?? 0) : 0);
   const [busy, setBusy] = useState(false);
   const slowmodeId = useId();
   const blank = name.trim() === '';
@@ -226,7 +244,12 @@ export function SettingsDialog({ serverId, target, onSaved, onClose }: SettingsD
       onSaved();
       onClose();
     } catch (failure) {
-      errorToast(describeApiError(failure, isChannel ? 'channelSidebar.updateChannelFailed' : 'channelSidebar.updateCategoryFailed'));
+      errorToast(
+        describeApiError(
+          failure,
+          isChannel ? 'channelSidebar.updateChannelFailed' : 'channelSidebar.updateCategoryFailed',
+        ),
+      );
       setBusy(false);
     }
   };
@@ -244,14 +267,29 @@ export function SettingsDialog({ serverId, target, onSaved, onClose }: SettingsD
       onSubmit={() => void save()}
       onClose={onClose}
     >
-      <TextField label={t('channelSidebar.modal.nameLabel')} value={name} maxLength={100} onChange={(event) => setName(event.target.value)} autoFocus disabled={busy} name="name" />
+      <TextField
+        label={t('channelSidebar.modal.nameLabel')}
+        value={name}
+        maxLength={100}
+        onChange={(event) => setName(event.target.value)}
+        autoFocus
+        disabled={busy}
+        name="name"
+      />
       {target.kind === 'channel' ? <TopicField value={topic} busy={busy} onChange={setTopic} /> : null}
       {target.kind === 'channel' && target.channel.type === 'text' ? (
         <div className="sidebar-form__select">
           <label className="ui-field__label" htmlFor={slowmodeId}>
             {t('channelSidebar.modal.slowmodeLabel')}
           </label>
-          <select id={slowmodeId} value={slowmode} onChange={(event) => setSlowmode(Number(event.target.value))} disabled={busy} name="slowmode" aria-describedby={`${slowmodeId}-hint`}>
+          <select
+            id={slowmodeId}
+            value={slowmode}
+            onChange={(event) => setSlowmode(Number(event.target.value))}
+            disabled={busy}
+            name="slowmode"
+            aria-describedby={`${slowmodeId}-hint`}
+          >
             {slowmodeChoices.map((seconds) => (
               <option key={seconds} value={seconds}>
                 {slowmodeLabel(seconds, t)}
@@ -291,7 +329,12 @@ export function DeleteDialog({ serverId, target, onDeleted, onClose }: DeleteDia
       onDeleted();
       onClose();
     } catch (failure) {
-      errorToast(describeApiError(failure, isChannel ? 'channelSidebar.deleteChannelFailed' : 'channelSidebar.deleteCategoryFailed'));
+      errorToast(
+        describeApiError(
+          failure,
+          isChannel ? 'channelSidebar.deleteChannelFailed' : 'channelSidebar.deleteCategoryFailed',
+        ),
+      );
       setBusy(false);
     }
   };
@@ -307,7 +350,16 @@ export function DeleteDialog({ serverId, target, onDeleted, onClose }: DeleteDia
       kicker={t(isChannel ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')}
       title={t('channelSidebar.modal.deleteTitle', { name })}
       description={t(isChannel ? 'channelSidebar.modal.deleteBodyChannel' : 'channelSidebar.modal.deleteBodyCategory')}
-      footer={<DialogActions onCancel={onClose} onConfirm={() => void confirm()} confirmLabel={t('common.delete')} busy={busy} danger action="delete" />}
+      footer={
+        <DialogActions
+          onCancel={onClose}
+          onConfirm={() => void confirm()}
+          confirmLabel={t('common.delete')}
+          busy={busy}
+          danger
+          action="delete"
+        />
+      }
     >
       <p className="sidebar-dialog__warning">{t('channelSidebar.modal.noUndo')}</p>
     </Dialog>

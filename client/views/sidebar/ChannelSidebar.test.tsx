@@ -9,7 +9,14 @@ import { useServerStore } from '../../stores/serverStore';
 import { useToastStore } from '../../stores/toastStore';
 import { useVoiceStore, type VoiceParticipant } from '../../stores/voiceStore';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
-import { categoryRecord, channelRecord, memberRecord, memberWithRoles, roleRecord, serverRecord } from '../../test/records';
+import {
+  categoryRecord,
+  channelRecord,
+  memberRecord,
+  memberWithRoles,
+  roleRecord,
+  serverRecord,
+} from '../../test/records';
 import { meUser, signInStored } from '../../test/storedSession';
 import { ChannelSidebar } from './ChannelSidebar';
 import { useShellPanels } from '../shell/shellPanels';
@@ -23,7 +30,12 @@ const channel = (id: string, categoryId: string | null, position: number, type: 
   channelRecord(id, 's1', { type, categoryId, position, effectivePermissions: ['ViewChannel'] });
 
 const CATEGORIES = [category('k-chat', 'Chat', 0), category('k-voice', 'Voice', 1)];
-const CHANNELS = [channel('general', 'k-chat', 0), channel('random', 'k-chat', 1), channel('ideas', 'k-chat', 2), channel('lounge', 'k-voice', 0, 'voice')];
+const CHANNELS = [
+  channel('general', 'k-chat', 0),
+  channel('random', 'k-chat', 1),
+  channel('ideas', 'k-chat', 2),
+  channel('lounge', 'k-voice', 0, 'voice'),
+];
 
 function serverWith(permissions: string[], ownerId = OWNER): ServerRecord {
   return serverRecord('s1', { name: 'Night Owls', ownerId, memberCount: 3, currentUserPermissions: permissions });
@@ -40,16 +52,32 @@ function installService(options: { refuseLayout?: boolean; server: ServerRecord 
     if (method === 'GET' && path === '/servers/s1/channels/categories') return json(CATEGORIES);
     if (method === 'GET' && path === '/servers/s1/channels') return json(CHANNELS);
     if (method === 'GET' && path === '/servers/s1/members/directory') return json({ members: [], nextCursor: null });
-    if (method === 'GET' && /^\/servers\/s1\/(members|read-states|roles|commands|voice-state)$/.test(path)) return json([]);
+    if (method === 'GET' && /^\/servers\/s1\/(members|read-states|roles|commands|voice-state)$/.test(path))
+      return json([]);
     if (method === 'POST' && path === '/servers/s1/channels') {
       const body = request.body as { name: string; categoryId: string | null; type: string };
       return json({ ...channel('fresh', body.categoryId, 0, body.type as ChannelRecord['type']), name: body.name });
     }
-    if (method === 'POST' && path === '/servers/s1/invites') return json({ id: 'i1', code: 'AbC123', expiresAt: '2030-01-02T10:30:00Z', maxUses: null });
+    if (method === 'POST' && path === '/servers/s1/invites')
+      return json({ id: 'i1', code: 'AbC123', expiresAt: '2030-01-02T10:30:00Z', maxUses: null });
     if (method === 'PUT' && path.startsWith('/channels/')) return json({});
     if (method === 'GET' && path === '/friends') {
-      const friend = (userId: string, displayName: string) => ({ userId, username: userId, displayName, avatarUrl: null, status: 'online', directConversationId: null, friendsSince: '2026-01-01T00:00:00Z' });
-      return json({ friends: [friend('f-in', 'Already Here'), friend('f-out', 'Not Yet')], incomingRequests: [], outgoingRequests: [], blockedUsers: [], blockedByUsers: [] });
+      const friend = (userId: string, displayName: string) => ({
+        userId,
+        username: userId,
+        displayName,
+        avatarUrl: null,
+        status: 'online',
+        directConversationId: null,
+        friendsSince: '2026-01-01T00:00:00Z',
+      });
+      return json({
+        friends: [friend('f-in', 'Already Here'), friend('f-out', 'Not Yet')],
+        incomingRequests: [],
+        outgoingRequests: [],
+        blockedUsers: [],
+        blockedByUsers: [],
+      });
     }
     return json({});
   });
@@ -98,11 +126,37 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-const NOTIFY_AND_MUTE = ['level-Default', 'level-AllMessages', 'level-MentionsOnly', 'level-Nothing', 'mute-m15', 'mute-h1', 'mute-h8', 'mute-d1', 'mute-forever', 'mute-clear'];
+const NOTIFY_AND_MUTE = [
+  'level-Default',
+  'level-AllMessages',
+  'level-MentionsOnly',
+  'level-Nothing',
+  'mute-m15',
+  'mute-h1',
+  'mute-h8',
+  'mute-d1',
+  'mute-forever',
+  'mute-clear',
+];
 
 describe('permission-gated menus', () => {
-  const cases: { who: string; permissions: string[]; owner?: boolean; server: string[]; channel: string[]; categoryMenu: boolean; toolbar: boolean }[] = [
-    { who: 'a member without rights', permissions: [], server: ['leave-server'], channel: NOTIFY_AND_MUTE, categoryMenu: false, toolbar: false },
+  const cases: {
+    who: string;
+    permissions: string[];
+    owner?: boolean;
+    server: string[];
+    channel: string[];
+    categoryMenu: boolean;
+    toolbar: boolean;
+  }[] = [
+    {
+      who: 'a member without rights',
+      permissions: [],
+      server: ['leave-server'],
+      channel: NOTIFY_AND_MUTE,
+      categoryMenu: false,
+      toolbar: false,
+    },
     {
       who: 'a member who may only create invites',
       permissions: ['CreateInvites'],
@@ -173,7 +227,9 @@ describe('permission-gated menus', () => {
 
     expect(screen.queryByRole('button', { name: 'Add channel' }) !== null).toBe(toolbar);
     // Only holders of the channel-order right (the owner and administrators here) may drag rows.
-    expect(document.querySelectorAll('.is-draggable').length > 0).toBe(owner === true || permissions.includes('Administrator'));
+    expect(document.querySelectorAll('.is-draggable').length > 0).toBe(
+      owner === true || permissions.includes('Administrator'),
+    );
   });
 
   it('the server header toggles its menu, and a press elsewhere, a scroll or a resize closes it', () => {
@@ -237,7 +293,11 @@ describe('deleting the server from its header', () => {
     const dialog = screen.getByRole('alertdialog');
     const confirm = () => within(dialog).getByRole('button', { name: 'Delete server' }) as HTMLButtonElement;
     const field = within(dialog).getByLabelText('Type the server name to confirm');
-    for (const [typed, ready] of [['night owls', false], ['Night Owl', false], ['  Night Owls ', true]] as const) {
+    for (const [typed, ready] of [
+      ['night owls', false],
+      ['Night Owl', false],
+      ['  Night Owls ', true],
+    ] as const) {
       fireEvent.change(field, { target: { value: typed } });
       expect(confirm().disabled).toBe(!ready);
     }
@@ -252,10 +312,27 @@ describe('deleting the server from its header', () => {
 
 describe('channel rows', () => {
   it('marks unread text channels except the active one and caps mention badges', () => {
-    useReadStateStore.getState().setServerSnapshots(['general', 'random', 'ideas'], [
-      { channelId: 'general', unreadCount: 4, firstUnreadAt: null, firstUnreadMessageId: null, lastReadAt: null, lastReadMessageId: null },
-      { channelId: 'random', unreadCount: 2, firstUnreadAt: null, firstUnreadMessageId: null, lastReadAt: null, lastReadMessageId: null },
-    ]);
+    useReadStateStore.getState().setServerSnapshots(
+      ['general', 'random', 'ideas'],
+      [
+        {
+          channelId: 'general',
+          unreadCount: 4,
+          firstUnreadAt: null,
+          firstUnreadMessageId: null,
+          lastReadAt: null,
+          lastReadMessageId: null,
+        },
+        {
+          channelId: 'random',
+          unreadCount: 2,
+          firstUnreadAt: null,
+          firstUnreadMessageId: null,
+          lastReadAt: null,
+          lastReadMessageId: null,
+        },
+      ],
+    );
     showSidebar([]);
     expect(row('general').className).toContain('is-active');
     expect(row('general').className).not.toContain('is-unread');
@@ -269,9 +346,19 @@ describe('channel rows', () => {
   });
 
   it('a click selects the channel and clears its unread count', () => {
-    useReadStateStore.getState().setServerSnapshots(['random'], [
-      { channelId: 'random', unreadCount: 2, firstUnreadAt: null, firstUnreadMessageId: null, lastReadAt: null, lastReadMessageId: null },
-    ]);
+    useReadStateStore.getState().setServerSnapshots(
+      ['random'],
+      [
+        {
+          channelId: 'random',
+          unreadCount: 2,
+          firstUnreadAt: null,
+          firstUnreadMessageId: null,
+          lastReadAt: null,
+          lastReadMessageId: null,
+        },
+      ],
+    );
     showSidebar([]);
     fireEvent.click(row('random'));
     expect(useServerStore.getState().activeChannelId).toBe('random');
@@ -349,7 +436,10 @@ describe('reordering', () => {
       { id: 'k-voice', position: 0 },
       { id: 'k-chat', position: 1 },
     ]);
-    expect((save.body as { channels: { id: string; categoryId: string | null }[] }).channels.find((c) => c.id === 'lounge')?.categoryId).toBe('k-voice');
+    expect(
+      (save.body as { channels: { id: string; categoryId: string | null }[] }).channels.find((c) => c.id === 'lounge')
+        ?.categoryId,
+    ).toBe('k-voice');
   });
 
   it('Alt+Shift+Arrow moves the focused row within its list', async () => {
@@ -392,9 +482,18 @@ describe('creating and inviting', () => {
     fireEvent.click(create);
     await act(() => settle(40));
 
-    expect(service.requests.find((r) => r.method === 'POST')?.body).toEqual({ name: 'builds', topic: 'CI news', type: 'text', categoryId: 'k-chat' });
+    expect(service.requests.find((r) => r.method === 'POST')?.body).toEqual({
+      name: 'builds',
+      topic: 'CI news',
+      type: 'text',
+      categoryId: 'k-chat',
+    });
     const save = service.requests.find((r) => r.path === '/servers/s1/channels/layout')!;
-    expect((save.body as { channels: unknown[] }).channels).toContainEqual({ id: 'fresh', categoryId: 'k-chat', position: 3 });
+    expect((save.body as { channels: unknown[] }).channels).toContainEqual({
+      id: 'fresh',
+      categoryId: 'k-chat',
+      position: 3,
+    });
     expect(order()).toEqual(['k-chat', 'general', 'random', 'ideas', 'fresh', 'k-voice', 'lounge']);
     expect(screen.queryByRole('dialog')).toBeNull();
   });
@@ -407,8 +506,13 @@ describe('creating and inviting', () => {
     const dialog = screen.getByRole('dialog');
     expect(within(dialog).queryByRole('checkbox')).toBeNull();
     expect(within(dialog).getByText(/standard 24-hour invite/)).toBeTruthy();
-    expect(service.requests.find((r) => r.path === '/servers/s1/invites')?.body).toEqual({ expiresInHours: 24, isUnlimited: false });
-    expect((within(dialog).getByRole('textbox') as HTMLInputElement).value).toBe('http://127.0.0.1:8787/en/invite/AbC123');
+    expect(service.requests.find((r) => r.path === '/servers/s1/invites')?.body).toEqual({
+      expiresInHours: 24,
+      isUnlimited: false,
+    });
+    expect((within(dialog).getByRole('textbox') as HTMLInputElement).value).toBe(
+      'http://127.0.0.1:8787/en/invite/AbC123',
+    );
   });
 
   it('with both invite rights the permanent toggle creates a new unlimited invite, and copying confirms', async () => {
@@ -499,7 +603,11 @@ describe('sending an invite to a friend', () => {
 });
 
 describe('voice participants', () => {
-  const roles: RoleRecord[] = [roleRecord('r-high', 'High', 5), roleRecord('r-mid', 'Mid', 3), roleRecord('r-low', 'Low', 1)];
+  const roles: RoleRecord[] = [
+    roleRecord('r-high', 'High', 5),
+    roleRecord('r-mid', 'Mid', 3),
+    roleRecord('r-low', 'Low', 1),
+  ];
   const participant = (userId: string, extra: Partial<VoiceParticipant> = {}): VoiceParticipant => ({
     userId,
     displayName: userId.toUpperCase(),
@@ -512,21 +620,30 @@ describe('voice participants', () => {
   });
 
   function seatPeople(permissions: string[]) {
-    useServerStore.getState().setMembers('s1', [
-      memberWithRoles(ME, ['r-mid']),
-      memberWithRoles('peer', ['r-mid']),
-      memberWithRoles('junior', ['r-low'], { isMuted: true }),
-      memberWithRoles('boss', ['r-high']),
-      memberWithRoles('bot', [], { isBot: true }),
-    ]);
+    useServerStore
+      .getState()
+      .setMembers('s1', [
+        memberWithRoles(ME, ['r-mid']),
+        memberWithRoles('peer', ['r-mid']),
+        memberWithRoles('junior', ['r-low'], { isMuted: true }),
+        memberWithRoles('boss', ['r-high']),
+        memberWithRoles('bot', [], { isBot: true }),
+      ]);
     useServerStore.getState().setRoles('s1', roles);
     useVoiceStore.getState().setChannelParticipantsSnapshot(['lounge'], {
-      lounge: [participant(ME), participant('peer', { isSpeaking: true }), participant('junior', { isSpeaking: true }), participant('boss'), participant('bot')],
+      lounge: [
+        participant(ME),
+        participant('peer', { isSpeaking: true }),
+        participant('junior', { isSpeaking: true }),
+        participant('boss'),
+        participant('bot'),
+      ],
     });
     return showSidebar(permissions);
   }
 
-  const personRow = (userId: string) => document.querySelector<HTMLElement>(`.voice-participant[data-user-id="${userId}"]`)!;
+  const personRow = (userId: string) =>
+    document.querySelector<HTMLElement>(`.voice-participant[data-user-id="${userId}"]`)!;
 
   afterEach(() => useVoiceStore.getState().resetAll());
 
@@ -540,7 +657,11 @@ describe('voice participants', () => {
     act(() => {
       const voice = useVoiceStore.getState();
       voice.setActiveChannel('lounge');
-      voice.setParticipants([participant(ME), participant('peer', { isSpeaking: true }), participant('junior', { isSpeaking: true, isMuted: true })]);
+      voice.setParticipants([
+        participant(ME),
+        participant('peer', { isSpeaking: true }),
+        participant('junior', { isSpeaking: true, isMuted: true }),
+      ]);
     });
     useVoiceStore.setState({ activeScope: 'channel' });
     expect(row('lounge').className).toContain('is-connected');
@@ -566,8 +687,16 @@ describe('voice participants', () => {
   });
 
   it('the voice member menu offers people actions only for others, and the local mute is remembered per server', () => {
-    useServerStore.getState().setMembers('s1', [memberWithRoles(ME, []), memberWithRoles('peer', []), memberWithRoles('bot', [], { isBot: true })]);
-    useVoiceStore.getState().setChannelParticipantsSnapshot(['lounge'], { lounge: [participant(ME), participant('peer'), participant('bot')] });
+    useServerStore
+      .getState()
+      .setMembers('s1', [
+        memberWithRoles(ME, []),
+        memberWithRoles('peer', []),
+        memberWithRoles('bot', [], { isBot: true }),
+      ]);
+    useVoiceStore.getState().setChannelParticipantsSnapshot(['lounge'], {
+      lounge: [participant(ME), participant('peer'), participant('bot')],
+    });
     const server = serverWith([]);
     installService({ server });
     const store = useServerStore.getState();
@@ -592,7 +721,9 @@ describe('voice participants', () => {
     expect(usePreferencesStore.getState().localMutedUsersByServer.s1).toEqual(['peer']);
     expect(useToastStore.getState().toasts.at(-1)?.message).toBe('PEER is now muted only for you');
     fireEvent.contextMenu(personRow('peer'));
-    expect(screen.getByRole('menuitemcheckbox', { name: 'Mute only for me' }).getAttribute('aria-checked')).toBe('true');
+    expect(screen.getByRole('menuitemcheckbox', { name: 'Mute only for me' }).getAttribute('aria-checked')).toBe(
+      'true',
+    );
     usePreferencesStore.getState().setMemberLocallyMuted('s1', 'peer', false);
   });
 
@@ -619,14 +750,19 @@ describe('channel dialogs', () => {
     expect(within(dialog).getByRole('option', { name: '2 min' })).toBeTruthy();
     fireEvent.click(within(dialog).getByRole('button', { name: 'Save' }));
     await act(() => settle(40));
-    expect(service.requests.find((r) => r.method === 'PATCH')).toMatchObject({ path: '/servers/s1/channels/random', body: { name: 'random-talk', topic: null, slowmodeSeconds: 120 } });
+    expect(service.requests.find((r) => r.method === 'PATCH')).toMatchObject({
+      path: '/servers/s1/channels/random',
+      body: { name: 'random-talk', topic: null, slowmodeSeconds: 120 },
+    });
     expect(service.requests.some((r) => r.method === 'GET' && r.path === '/servers/s1/channels')).toBe(true);
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
   it('a refused delete keeps the dialog open with the error toast', async () => {
     const server = serverWith(['DeleteChannels']);
-    installFetch((request) => (request.method === 'DELETE' ? json({ code: 'servers.forbidden', message: 'No.' }, 403) : json({})));
+    installFetch((request) =>
+      request.method === 'DELETE' ? json({ code: 'servers.forbidden', message: 'No.' }, 403) : json({}),
+    );
     const store = useServerStore.getState();
     store.setServers([server]);
     store.setCategories('s1', CATEGORIES);
@@ -636,7 +772,9 @@ describe('channel dialogs', () => {
     fireEvent.contextMenu(row('k-chat'));
     fireEvent.click(screen.getByRole('menuitem', { name: 'Delete' }));
     const dialog = screen.getByRole('alertdialog');
-    expect(within(dialog).getByText('When the category is deleted, its channels are kept and moved to the main list.')).toBeTruthy();
+    expect(
+      within(dialog).getByText('When the category is deleted, its channels are kept and moved to the main list.'),
+    ).toBeTruthy();
     fireEvent.click(within(dialog).getByRole('button', { name: 'Delete' }));
     await act(() => settle());
     expect(screen.getByRole('alertdialog')).toBeTruthy();
@@ -648,7 +786,16 @@ describe('channel dialogs', () => {
     const server = serverWith(['EditChannels']);
     const { requests } = installFetch((request) => {
       if (request.method === 'GET' && request.path === '/servers/s1/channels/random/permissions') {
-        return json([{ id: 'o1', targetType: 'Member', targetRoleId: null, targetUserId: 'u-gone', allowPermissions: [], denyPermissions: ['SendMessages'] }]);
+        return json([
+          {
+            id: 'o1',
+            targetType: 'Member',
+            targetRoleId: null,
+            targetUserId: 'u-gone',
+            allowPermissions: [],
+            denyPermissions: ['SendMessages'],
+          },
+        ]);
       }
       return empty();
     });
@@ -656,14 +803,25 @@ describe('channel dialogs', () => {
     store.setServers([server]);
     store.setCategories('s1', CATEGORIES);
     store.setChannels('s1', CHANNELS);
-    store.setRoles('s1', [{ id: 'r-mod', name: 'Moderator', colorHex: null, permissions: [], position: 2, displaySeparately: false, mentionable: false }]);
+    store.setRoles('s1', [
+      {
+        id: 'r-mod',
+        name: 'Moderator',
+        colorHex: null,
+        permissions: [],
+        position: 2,
+        displaySeparately: false,
+        mentionable: false,
+      },
+    ]);
     store.setActiveServer('s1');
     render(<ChannelSidebar userPanel={false} />);
     fireEvent.contextMenu(row('random'));
     fireEvent.click(screen.getByRole('menuitem', { name: 'Permissions' }));
     await act(() => settle());
     const dialog = screen.getByRole('dialog');
-    const rules = () => Array.from(dialog.querySelectorAll<HTMLElement>('.permission-rule')).map((element) => element.dataset.rule);
+    const rules = () =>
+      Array.from(dialog.querySelectorAll<HTMLElement>('.permission-rule')).map((element) => element.dataset.rule);
     expect(rules()).toEqual(['everyone', 'member:u-gone']);
     // A rule for a member who is not in the list still shows, under the generic label.
     expect(within(dialog).getByText('Member')).toBeTruthy();
@@ -686,8 +844,20 @@ describe('channel dialogs', () => {
     expect(save.path).toBe('/servers/s1/channels/random/permissions');
     expect(save.body).toEqual({
       overrides: [
-        { targetType: 'Member', targetRoleId: null, targetUserId: 'u-gone', allowPermissions: [], denyPermissions: ['SendMessages'] },
-        { targetType: 'Role', targetRoleId: 'r-mod', targetUserId: null, allowPermissions: [], denyPermissions: ['SendMessages'] },
+        {
+          targetType: 'Member',
+          targetRoleId: null,
+          targetUserId: 'u-gone',
+          allowPermissions: [],
+          denyPermissions: ['SendMessages'],
+        },
+        {
+          targetType: 'Role',
+          targetRoleId: 'r-mod',
+          targetUserId: null,
+          allowPermissions: [],
+          denyPermissions: ['SendMessages'],
+        },
       ],
     });
     expect(toastTexts()).toEqual(['Permissions updated']);

@@ -4,7 +4,14 @@
 import { useCallback, useMemo, useRef, useState, type ReactNode } from 'react';
 import { messageApi, mutedUntilFor, type MuteChoice } from '../../api/messages';
 import { serverApi } from '../../api/servers';
-import type { CategoryRecord, ChannelRecord, ChannelType, MemberRecord, NotificationLevel, ServerRecord } from '../../api/types';
+import type {
+  CategoryRecord,
+  ChannelRecord,
+  ChannelType,
+  MemberRecord,
+  NotificationLevel,
+  ServerRecord,
+} from '../../api/types';
 import { useTranslation } from '../../i18n';
 import { canMoveMember } from '../../permissions';
 import { describeApiError } from '../../session/describeApiError';
@@ -12,7 +19,14 @@ import { useAuthStore } from '../../stores/authStore';
 import { anchorRectOf, usePopoutStore } from '../../stores/popoutStore';
 import { usePreferencesStore } from '../../stores/preferencesStore';
 import { useReadStateStore } from '../../stores/readStateStore';
-import { isTextLikeChannel, isVoiceLikeChannel, reloadServerStructure, reorderChannelLayout, selectChannel, useServerStore } from '../../stores/serverStore';
+import {
+  isTextLikeChannel,
+  isVoiceLikeChannel,
+  reloadServerStructure,
+  reorderChannelLayout,
+  selectChannel,
+  useServerStore,
+} from '../../stores/serverStore';
 import { error as errorToast, info as infoToast, success as successToast } from '../../stores/toastStore';
 import { useVoiceStore, type VoiceParticipant } from '../../stores/voiceStore';
 import { initialsOf } from '../ui/Avatar';
@@ -101,8 +115,17 @@ export function ChannelSidebar(props: ChannelSidebarProps) {
   const server = props.server === undefined ? storeServer : props.server;
   return (
     // The language tag lets upper-casing and speech follow the interface language (Turkish dotted İ).
-    <aside className="channel-sidebar" lang={locale} aria-label={t('a11y.channelSidebar')} data-server-id={server?.id ?? activeServerId ?? ''}>
-      {server ? <ServerColumn key={server.id} {...props} server={server} /> : <div className="channel-sidebar__empty" />}
+    <aside
+      className="channel-sidebar"
+      lang={locale}
+      aria-label={t('a11y.channelSidebar')}
+      data-server-id={server?.id ?? activeServerId ?? ''}
+    >
+      {server ? (
+        <ServerColumn key={server.id} {...props} server={server} />
+      ) : (
+        <div className="channel-sidebar__empty" />
+      )}
       {props.userPanel === false ? null : <UserPanel {...(props.userPanel ?? {})} />}
     </aside>
   );
@@ -176,7 +199,8 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
       const layout = moveLayoutItem(currentCategories, currentChannels, item, target);
       if (!layout) return;
       const unchanged =
-        layout.categories.every((category) => currentCategories.includes(category)) && layout.channels.every((channel) => currentChannels.includes(channel));
+        layout.categories.every((category) => currentCategories.includes(category)) &&
+        layout.channels.every((channel) => currentChannels.includes(channel));
       if (unchanged) return;
       void saveLayout(layout);
     },
@@ -202,19 +226,28 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
   const onDrop = useCallback(
     (subject: DragSubject, target: DropTarget) => {
       if (subject.kind === 'layout' && target.kind === 'layout') dropLayout(subject.item, target.target);
-      else if (subject.kind === 'voice-member' && target.kind === 'voice') void moveVoiceMember(subject.userId, target.channelId);
+      else if (subject.kind === 'voice-member' && target.kind === 'voice')
+        void moveVoiceMember(subject.userId, target.channelId);
     },
     [dropLayout, moveVoiceMember],
   );
 
   /** Alt+Shift+Arrow moves a focused row one slot up or down inside its own list. */
-  const onRowKeyDown = (event: React.KeyboardEvent<HTMLElement>, item: { kind: 'category' | 'channel'; id: string }, list: string, index: number) => {
+  const onRowKeyDown = (
+    event: React.KeyboardEvent<HTMLElement>,
+    item: { kind: 'category' | 'channel'; id: string },
+    list: string,
+    index: number,
+  ) => {
     if (!rights.manageChannelOrder || !event.altKey || !event.shiftKey) return;
     if (event.key !== 'ArrowUp' && event.key !== 'ArrowDown') return;
     event.preventDefault();
     const slot = event.key === 'ArrowUp' ? index - 1 : index + 2;
     if (slot < 0) return;
-    dropLayout(item, list === 'top' ? { scope: 'top-level', index: slot } : { scope: 'category', categoryId: list, index: slot });
+    dropLayout(
+      item,
+      list === 'top' ? { scope: 'top-level', index: slot } : { scope: 'category', categoryId: list, index: slot },
+    );
     const focusId = item.id;
     requestAnimationFrame(() => document.querySelector<HTMLElement>(`[data-row-id="${CSS.escape(focusId)}"]`)?.focus());
   };
@@ -224,7 +257,11 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
   // ---- creating -----------------------------------------------------------------------------
 
   const create = useCallback(
-    async (request: CreateRequest, target: LayoutTarget, values: { name: string; type: ChannelType; topic: string }) => {
+    async (
+      request: CreateRequest,
+      target: LayoutTarget,
+      values: { name: string; type: ChannelType; topic: string },
+    ) => {
       let created: CategoryRecord | ChannelRecord;
       try {
         if (request.kind === 'category') created = await serverApi.createCategory(serverId, values.name);
@@ -236,7 +273,12 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
             categoryId: request.category?.id ?? null,
           });
       } catch (failure) {
-        errorToast(describeApiError(failure, request.kind === 'category' ? 'channelSidebar.createCategoryFailed' : 'channelSidebar.createChannelFailed'));
+        errorToast(
+          describeApiError(
+            failure,
+            request.kind === 'category' ? 'channelSidebar.createCategoryFailed' : 'channelSidebar.createChannelFailed',
+          ),
+        );
         throw failure;
       }
       // The new item waits at the very end of its list, then moves to the chosen slot.
@@ -248,7 +290,12 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
         request.kind === 'category'
           ? { categories: [...currentCategories, placed as CategoryRecord], channels: currentChannels }
           : { categories: currentCategories, channels: [...currentChannels, placed as ChannelRecord] };
-      const layout = moveLayoutItem(withNew.categories, withNew.channels, { kind: request.kind, id: created.id }, target);
+      const layout = moveLayoutItem(
+        withNew.categories,
+        withNew.channels,
+        { kind: request.kind, id: created.id },
+        target,
+      );
       if (!layout) await refresh().catch(() => {});
       else await saveLayout(layout);
       // A new channel opens (a voice room waits for the user to join it).
@@ -263,7 +310,13 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
 
   const openCreate = (kind: 'channel' | 'category', category: CategoryRecord | null, target?: LayoutTarget) => {
     const state = useServerStore.getState();
-    const slot = target ?? endTarget(state.categories[serverId] ?? [], state.channels[serverId] ?? [], kind === 'channel' ? (category?.id ?? null) : null);
+    const slot =
+      target ??
+      endTarget(
+        state.categories[serverId] ?? [],
+        state.channels[serverId] ?? [],
+        kind === 'channel' ? (category?.id ?? null) : null,
+      );
     setDialog({ kind: 'create', request: { kind, category: kind === 'channel' ? category : null }, target: slot });
   };
 
@@ -318,15 +371,44 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
         onSelect: () => useShellPanels.getState().openServerPanel(server.id, 'settings'),
       });
     }
-    if (rights.createInvites) entries.push({ kind: 'item', id: 'invite', label: t('channelSidebar.serverMenu.invite'), onSelect: () => setDialog({ kind: 'invite' }) });
+    if (rights.createInvites)
+      entries.push({
+        kind: 'item',
+        id: 'invite',
+        label: t('channelSidebar.serverMenu.invite'),
+        onSelect: () => setDialog({ kind: 'invite' }),
+      });
     if (rights.createChannels) {
-      entries.push({ kind: 'item', id: 'create-channel', label: t('channelSidebar.serverMenu.createChannel'), onSelect: () => openCreate('channel', null) });
-      entries.push({ kind: 'item', id: 'create-category', label: t('channelSidebar.serverMenu.createCategory'), onSelect: () => openCreate('category', null) });
+      entries.push({
+        kind: 'item',
+        id: 'create-channel',
+        label: t('channelSidebar.serverMenu.createChannel'),
+        onSelect: () => openCreate('channel', null),
+      });
+      entries.push({
+        kind: 'item',
+        id: 'create-category',
+        label: t('channelSidebar.serverMenu.createCategory'),
+        onSelect: () => openCreate('category', null),
+      });
     }
     if (entries.length > 0) entries.push({ kind: 'separator', id: 'sep' });
     if (rights.isOwner)
-      entries.push({ kind: 'item', id: 'delete-server', danger: true, label: t('channelSidebar.serverMenu.deleteServer'), onSelect: () => setDialog({ kind: 'server-manage', mode: 'delete' }) });
-    else entries.push({ kind: 'item', id: 'leave-server', danger: true, label: t('channelSidebar.serverMenu.leaveServer'), onSelect: () => setDialog({ kind: 'server-manage', mode: 'leave' }) });
+      entries.push({
+        kind: 'item',
+        id: 'delete-server',
+        danger: true,
+        label: t('channelSidebar.serverMenu.deleteServer'),
+        onSelect: () => setDialog({ kind: 'server-manage', mode: 'delete' }),
+      });
+    else
+      entries.push({
+        kind: 'item',
+        id: 'leave-server',
+        danger: true,
+        label: t('channelSidebar.serverMenu.leaveServer'),
+        onSelect: () => setDialog({ kind: 'server-manage', mode: 'leave' }),
+      });
     return entries;
   };
 
@@ -334,22 +416,50 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
     const target: EntityTarget = { kind: 'channel', channel };
     const entries: MenuEntry[] = [];
     if (rights.editChannels || rights.deleteChannels) {
-      entries.push({ kind: 'item', id: 'settings', label: t('common.settings'), disabled: !rights.editChannels, onSelect: () => setDialog({ kind: 'settings', target }) });
-      entries.push({ kind: 'item', id: 'permissions', label: t('common.permissions'), disabled: !rights.editChannels, onSelect: () => setDialog({ kind: 'permissions', target }) });
+      entries.push({
+        kind: 'item',
+        id: 'settings',
+        label: t('common.settings'),
+        disabled: !rights.editChannels,
+        onSelect: () => setDialog({ kind: 'settings', target }),
+      });
+      entries.push({
+        kind: 'item',
+        id: 'permissions',
+        label: t('common.permissions'),
+        disabled: !rights.editChannels,
+        onSelect: () => setDialog({ kind: 'permissions', target }),
+      });
       entries.push({ kind: 'separator', id: 'sep-admin' });
     }
     entries.push({ kind: 'heading', id: 'notifications', label: t('channelSidebar.notifications.label') });
     for (const level of NOTIFICATION_LEVELS) {
-      entries.push({ kind: 'item', id: `level-${level}`, label: t(`channelSidebar.notifications.${level}`), onSelect: () => void setNotificationLevel(channel, level) });
+      entries.push({
+        kind: 'item',
+        id: `level-${level}`,
+        label: t(`channelSidebar.notifications.${level}`),
+        onSelect: () => void setNotificationLevel(channel, level),
+      });
     }
     entries.push({ kind: 'separator', id: 'sep-mute' });
     entries.push({ kind: 'heading', id: 'mute', label: t('channelSidebar.muteSubmenu.label') });
     for (const { key, choice } of MUTE_CHOICES) {
-      entries.push({ kind: 'item', id: `mute-${key}`, label: t(`channelSidebar.muteSubmenu.${key}`), onSelect: () => void setMute(channel, key, choice) });
+      entries.push({
+        kind: 'item',
+        id: `mute-${key}`,
+        label: t(`channelSidebar.muteSubmenu.${key}`),
+        onSelect: () => void setMute(channel, key, choice),
+      });
     }
     if (rights.deleteChannels) {
       entries.push({ kind: 'separator', id: 'sep-delete' });
-      entries.push({ kind: 'item', id: 'delete', danger: true, label: t('common.delete'), onSelect: () => setDialog({ kind: 'delete', target }) });
+      entries.push({
+        kind: 'item',
+        id: 'delete',
+        danger: true,
+        label: t('common.delete'),
+        onSelect: () => setDialog({ kind: 'delete', target }),
+      });
     }
     return entries;
   };
@@ -357,19 +467,56 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
   const categoryMenuEntries = (category: CategoryRecord): MenuEntry[] => {
     const target: EntityTarget = { kind: 'category', category };
     const entries: MenuEntry[] = [];
-    if (rights.createChannels) entries.push({ kind: 'item', id: 'create-channel', label: t('channelSidebar.serverMenu.createChannel'), onSelect: () => openCreate('channel', category) });
-    entries.push({ kind: 'item', id: 'settings', label: t('common.settings'), disabled: !rights.editChannels, onSelect: () => setDialog({ kind: 'settings', target }) });
-    entries.push({ kind: 'item', id: 'permissions', label: t('common.permissions'), disabled: !rights.editChannels, onSelect: () => setDialog({ kind: 'permissions', target }) });
+    if (rights.createChannels)
+      entries.push({
+        kind: 'item',
+        id: 'create-channel',
+        label: t('channelSidebar.serverMenu.createChannel'),
+        onSelect: () => openCreate('channel', category),
+      });
+    entries.push({
+      kind: 'item',
+      id: 'settings',
+      label: t('common.settings'),
+      disabled: !rights.editChannels,
+      onSelect: () => setDialog({ kind: 'settings', target }),
+    });
+    entries.push({
+      kind: 'item',
+      id: 'permissions',
+      label: t('common.permissions'),
+      disabled: !rights.editChannels,
+      onSelect: () => setDialog({ kind: 'permissions', target }),
+    });
     if (rights.deleteChannels) {
       entries.push({ kind: 'separator', id: 'sep-delete' });
-      entries.push({ kind: 'item', id: 'delete', danger: true, label: t('common.delete'), onSelect: () => setDialog({ kind: 'delete', target }) });
+      entries.push({
+        kind: 'item',
+        id: 'delete',
+        danger: true,
+        label: t('common.delete'),
+        onSelect: () => setDialog({ kind: 'delete', target }),
+      });
     }
     return entries;
   };
 
   const insertMenuEntries = (target: LayoutTarget, category: CategoryRecord | null): MenuEntry[] => {
-    const entries: MenuEntry[] = [{ kind: 'item', id: 'create-channel', label: t('channelSidebar.serverMenu.createChannel'), onSelect: () => openCreate('channel', category, target) }];
-    if (target.scope === 'top-level') entries.push({ kind: 'item', id: 'create-category', label: t('channelSidebar.serverMenu.createCategory'), onSelect: () => openCreate('category', null, target) });
+    const entries: MenuEntry[] = [
+      {
+        kind: 'item',
+        id: 'create-channel',
+        label: t('channelSidebar.serverMenu.createChannel'),
+        onSelect: () => openCreate('channel', category, target),
+      },
+    ];
+    if (target.scope === 'top-level')
+      entries.push({
+        kind: 'item',
+        id: 'create-category',
+        label: t('channelSidebar.serverMenu.createCategory'),
+        onSelect: () => openCreate('category', null, target),
+      });
     return entries;
   };
 
@@ -394,17 +541,38 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
           usePopoutStore.getState().openPopout({
             serverId,
             userId: person.userId,
-            anchorRect: anchor && anchor.isConnected ? anchorRectOf(anchor) : { x: menuPoint.current.x, y: menuPoint.current.y, width: 0, height: 0 },
+            anchorRect:
+              anchor && anchor.isConnected
+                ? anchorRectOf(anchor)
+                : { x: menuPoint.current.x, y: menuPoint.current.y, width: 0, height: 0 },
             source: 'member-list',
           }),
       },
     ];
     if (!isSelf && !person.isBot) {
-      if (props.onOpenDirectMessage) entries.push({ kind: 'item', id: 'message', label: t('social.actions.message'), onSelect: () => props.onOpenDirectMessage!(person) });
+      if (props.onOpenDirectMessage)
+        entries.push({
+          kind: 'item',
+          id: 'message',
+          label: t('social.actions.message'),
+          onSelect: () => props.onOpenDirectMessage!(person),
+        });
       if (props.onInviteToServer) {
         const targets = inviteServers(person);
-        entries.push({ kind: 'heading', id: 'invite', label: t('channelSidebar.voice.inviteToServer'), hint: t('channelSidebar.voice.inviteHint') });
-        if (targets.length === 0) entries.push({ kind: 'item', id: 'invite-none', label: t('channelSidebar.voice.inviteEmpty'), disabled: true, onSelect: () => {} });
+        entries.push({
+          kind: 'heading',
+          id: 'invite',
+          label: t('channelSidebar.voice.inviteToServer'),
+          hint: t('channelSidebar.voice.inviteHint'),
+        });
+        if (targets.length === 0)
+          entries.push({
+            kind: 'item',
+            id: 'invite-none',
+            label: t('channelSidebar.voice.inviteEmpty'),
+            disabled: true,
+            onSelect: () => {},
+          });
         for (const target of targets) {
           entries.push({
             kind: 'item',
@@ -423,7 +591,9 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
           id: 'block',
           danger: !blocked,
           disabled: busy,
-          label: busy ? t(blocked ? 'channelSidebar.voice.unblocking' : 'channelSidebar.voice.blocking') : t(blocked ? 'social.actions.unblock' : 'social.actions.block'),
+          label: busy
+            ? t(blocked ? 'channelSidebar.voice.unblocking' : 'channelSidebar.voice.blocking')
+            : t(blocked ? 'social.actions.unblock' : 'social.actions.block'),
           onSelect: () => {
             setBlockBusy(person.userId);
             props.onUpdateBlockedUser!(person, !blocked)
@@ -443,7 +613,11 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
         checked: muted,
         onSelect: () => {
           usePreferencesStore.getState().setMemberLocallyMuted(serverId, person.userId, !muted);
-          infoToast(t(muted ? 'channelSidebar.voice.localUnmuted' : 'channelSidebar.voice.localMuted', { name: person.displayName }));
+          infoToast(
+            t(muted ? 'channelSidebar.voice.localUnmuted' : 'channelSidebar.voice.localMuted', {
+              name: person.displayName,
+            }),
+          );
         },
       });
     }
@@ -478,7 +652,13 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
   /** A category is being dropped right after this category (below its channels). */
   const dropAfterCategory = (categoryId: string) => {
     const drop = drag.view?.drop;
-    return drop?.kind === 'layout' && drop.rowId === categoryId && drop.place === 'after' && drag.view?.subject.kind === 'layout' && drag.view.subject.item.kind === 'category';
+    return (
+      drop?.kind === 'layout' &&
+      drop.rowId === categoryId &&
+      drop.place === 'after' &&
+      drag.view?.subject.kind === 'layout' &&
+      drag.view.subject.item.kind === 'category'
+    );
   };
 
   const renderChannel = (channel: ChannelRecord, list: string, index: number): ReactNode => {
@@ -525,24 +705,42 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
                     item: { kind: 'channel', id: channel.id },
                     label: channel.name,
                     symbol: channel.type,
-                    previewKey: isVoiceLikeChannel(channel) ? 'channelSidebar.preview.moveVoiceChannel' : 'channelSidebar.preview.moveTextChannel',
+                    previewKey: isVoiceLikeChannel(channel)
+                      ? 'channelSidebar.preview.moveVoiceChannel'
+                      : 'channelSidebar.preview.moveTextChannel',
                   })
               : undefined
           }
-          onContextMenu={(event) => openMenuAt(event, { kind: 'channel', channel, x: event.clientX, y: event.clientY, anchor: event.currentTarget })}
+          onContextMenu={(event) =>
+            openMenuAt(event, {
+              kind: 'channel',
+              channel,
+              x: event.clientX,
+              y: event.clientY,
+              anchor: event.currentTarget,
+            })
+          }
         >
           <span className="channel-row__icon" aria-hidden="true">
             <ChannelIcon type={channel.type} />
           </span>
           <span className="channel-row__name">{channel.name}</span>
-          {connected && !active ? <span className="channel-row__live">{t('channelSidebar.voice.connected')}</span> : null}
+          {connected && !active ? (
+            <span className="channel-row__live">{t('channelSidebar.voice.connected')}</span>
+          ) : null}
           {people.length > 0 ? (
-            <span className="channel-row__count" aria-label={t('channelSidebar.participantCount', { count: people.length })}>
+            <span
+              className="channel-row__count"
+              aria-label={t('channelSidebar.participantCount', { count: people.length })}
+            >
               {people.length}
             </span>
           ) : null}
           {mentions ? (
-            <span className="channel-row__mentions ui-badge ui-badge--danger" aria-label={t('channelSidebar.mentionBadge', { count: tagCounts[channel.id] })}>
+            <span
+              className="channel-row__mentions ui-badge ui-badge--danger"
+              aria-label={t('channelSidebar.mentionBadge', { count: tagCounts[channel.id] })}
+            >
               {mentions}
             </span>
           ) : null}
@@ -560,13 +758,31 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
             canDrag={canDragVoiceMember}
             onPointerDown={(event, row) => {
               event.stopPropagation();
-              drag.begin(event, { kind: 'voice-member', userId: row.participant.userId, fromChannelId: channel.id, label: personOf(row).displayName });
+              drag.begin(event, {
+                kind: 'voice-member',
+                userId: row.participant.userId,
+                fromChannelId: channel.id,
+                label: personOf(row).displayName,
+              });
             }}
             onOpen={(event, row) => {
               if (drag.clickEndsDrag()) return;
-              usePopoutStore.getState().openPopout({ serverId, userId: row.participant.userId, anchorRect: anchorRectOf(event.currentTarget), source: 'member-list' });
+              usePopoutStore.getState().openPopout({
+                serverId,
+                userId: row.participant.userId,
+                anchorRect: anchorRectOf(event.currentTarget),
+                source: 'member-list',
+              });
             }}
-            onMenu={(event, row) => openMenuAt(event, { kind: 'voice-member', person: row, x: event.clientX, y: event.clientY, anchor: event.currentTarget as HTMLElement })}
+            onMenu={(event, row) =>
+              openMenuAt(event, {
+                kind: 'voice-member',
+                person: row,
+                x: event.clientX,
+                y: event.clientY,
+                anchor: event.currentTarget as HTMLElement,
+              })
+            }
             onToggleWatch={(participantId) => {
               const voice = useVoiceStore.getState();
               voice.setActiveScreenShare(voice.activeScreenShareUserId === participantId ? null : participantId);
@@ -581,12 +797,21 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
   const serverInitials = initialsOf(server.name, 2);
   const headerButton = useRef<HTMLButtonElement>(null);
   const treeRef = useRef<HTMLElement>(null);
-  const onTreeKeyDown = useRovingFocus(treeRef, { items: '.category-row, .channel-row, .voice-participants [role="button"]' });
+  const onTreeKeyDown = useRovingFocus(treeRef, {
+    items: '.category-row, .channel-row, .voice-participants [role="button"]',
+  });
 
   return (
     <div className="channel-sidebar__server">
       <header className={`server-header${server.backgroundUrl ? ' has-background' : ''}`}>
-        {server.backgroundUrl ? <img className="server-header__background" src={server.backgroundUrl} alt={t('channelSidebar.backgroundAlt')} draggable={false} /> : null}
+        {server.backgroundUrl ? (
+          <img
+            className="server-header__background"
+            src={server.backgroundUrl}
+            alt={t('channelSidebar.backgroundAlt')}
+            draggable={false}
+          />
+        ) : null}
         <button
           ref={headerButton}
           type="button"
@@ -604,10 +829,15 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
             setMenu({ kind: 'server', x: rect.left + 8, y: rect.bottom + 4, anchor: event.currentTarget });
           }}
           onContextMenu={(event) => {
-            if (hasHeaderMenu) openMenuAt(event, { kind: 'server', x: event.clientX, y: event.clientY, anchor: event.currentTarget });
+            if (hasHeaderMenu)
+              openMenuAt(event, { kind: 'server', x: event.clientX, y: event.clientY, anchor: event.currentTarget });
           }}
         >
-          <span className="server-header__icon" aria-hidden="true" data-initials={server.iconUrl ? undefined : serverInitials}>
+          <span
+            className="server-header__icon"
+            aria-hidden="true"
+            data-initials={server.iconUrl ? undefined : serverInitials}
+          >
             {server.iconUrl ? <img src={server.iconUrl} alt="" draggable={false} /> : null}
           </span>
           <span className="server-header__name">{server.name}</span>
@@ -623,10 +853,22 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
         <h2 className="channel-toolbar__title">{t('channelSidebar.toolbar.channels')}</h2>
         {rights.createChannels ? (
           <div className="channel-toolbar__actions">
-            <button type="button" className="ui-icon-button" aria-label={t('channelSidebar.toolbar.addChannel')} title={t('channelSidebar.toolbar.addChannel')} onClick={() => openCreate('channel', null)}>
+            <button
+              type="button"
+              className="ui-icon-button"
+              aria-label={t('channelSidebar.toolbar.addChannel')}
+              title={t('channelSidebar.toolbar.addChannel')}
+              onClick={() => openCreate('channel', null)}
+            >
               #
             </button>
-            <button type="button" className="ui-icon-button" aria-label={t('channelSidebar.toolbar.addCategory')} title={t('channelSidebar.toolbar.addCategory')} onClick={() => openCreate('category', null)}>
+            <button
+              type="button"
+              className="ui-icon-button"
+              aria-label={t('channelSidebar.toolbar.addCategory')}
+              title={t('channelSidebar.toolbar.addCategory')}
+              onClick={() => openCreate('category', null)}
+            >
               ≡
             </button>
           </div>
@@ -636,7 +878,9 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
       <nav
         ref={treeRef}
         onKeyDown={onTreeKeyDown}
-        className={['channel-tree', saving ? 'is-reordering' : '', movingMember ? 'is-moving-member' : ''].filter(Boolean).join(' ')}
+        className={['channel-tree', saving ? 'is-reordering' : '', movingMember ? 'is-moving-member' : '']
+          .filter(Boolean)
+          .join(' ')}
         aria-label={t('channelSidebar.treeLabel')}
         aria-busy={saving || undefined}
         onContextMenu={(event) => {
@@ -646,11 +890,28 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
           if (categoryEnd) {
             const category = categories.find((candidate) => candidate.id === categoryEnd.dataset.categoryEnd) ?? null;
             if (category) {
-              openMenuAt(event, { kind: 'insert', target: { scope: 'category', categoryId: category.id, index: Number(categoryEnd.dataset.childCount ?? '0') }, category, x: event.clientX, y: event.clientY });
+              openMenuAt(event, {
+                kind: 'insert',
+                target: {
+                  scope: 'category',
+                  categoryId: category.id,
+                  index: Number(categoryEnd.dataset.childCount ?? '0'),
+                },
+                category,
+                x: event.clientX,
+                y: event.clientY,
+              });
               return;
             }
           }
-          if (slot || event.target === event.currentTarget) openMenuAt(event, { kind: 'insert', target: { scope: 'top-level', index: tree.length }, category: null, x: event.clientX, y: event.clientY });
+          if (slot || event.target === event.currentTarget)
+            openMenuAt(event, {
+              kind: 'insert',
+              target: { scope: 'top-level', index: tree.length },
+              category: null,
+              x: event.clientX,
+              y: event.clientY,
+            });
         }}
       >
         <ul className="channel-tree__list">
@@ -659,10 +920,25 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
             const { category } = entry;
             const isCollapsed = collapsed.has(category.id);
             return (
-              <li key={category.id} className={['category-item', isCollapsed ? 'is-collapsed' : '', dropAfterCategory(category.id) ? 'is-drop-after' : ''].filter(Boolean).join(' ')}>
+              <li
+                key={category.id}
+                className={[
+                  'category-item',
+                  isCollapsed ? 'is-collapsed' : '',
+                  dropAfterCategory(category.id) ? 'is-drop-after' : '',
+                ]
+                  .filter(Boolean)
+                  .join(' ')}
+              >
                 <button
                   type="button"
-                  className={['category-row', rights.manageChannelOrder ? 'is-draggable' : '', dropAfterCategory(category.id) ? '' : dropClass(category.id)].filter(Boolean).join(' ')}
+                  className={[
+                    'category-row',
+                    rights.manageChannelOrder ? 'is-draggable' : '',
+                    dropAfterCategory(category.id) ? '' : dropClass(category.id),
+                  ]
+                    .filter(Boolean)
+                    .join(' ')}
                   aria-expanded={!isCollapsed}
                   data-row-id={category.id}
                   data-row-kind="category"
@@ -674,12 +950,25 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
                   aria-keyshortcuts={rights.manageChannelOrder ? 'Alt+Shift+ArrowUp Alt+Shift+ArrowDown' : undefined}
                   onPointerDown={
                     rights.manageChannelOrder
-                      ? (event) => drag.begin(event, { kind: 'layout', item: { kind: 'category', id: category.id }, label: category.name, symbol: '≡', previewKey: 'channelSidebar.preview.moveCategory' })
+                      ? (event) =>
+                          drag.begin(event, {
+                            kind: 'layout',
+                            item: { kind: 'category', id: category.id },
+                            label: category.name,
+                            symbol: '≡',
+                            previewKey: 'channelSidebar.preview.moveCategory',
+                          })
                       : undefined
                   }
                   onContextMenu={(event) => {
                     if (rights.createChannels || rights.editChannels || rights.deleteChannels)
-                      openMenuAt(event, { kind: 'category', category, x: event.clientX, y: event.clientY, anchor: event.currentTarget });
+                      openMenuAt(event, {
+                        kind: 'category',
+                        category,
+                        x: event.clientX,
+                        y: event.clientY,
+                        anchor: event.currentTarget,
+                      });
                     else event.preventDefault();
                   }}
                 >
@@ -689,7 +978,12 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
                   <span className="category-row__name user-named">{category.name}</span>
                 </button>
                 {isCollapsed ? null : (
-                  <ul className="category-item__channels" data-category-end={category.id} data-child-count={entry.channels.length} data-top-index={index}>
+                  <ul
+                    className="category-item__channels"
+                    data-category-end={category.id}
+                    data-child-count={entry.channels.length}
+                    data-top-index={index}
+                  >
                     {entry.channels.map((channel, childIndex) => renderChannel(channel, category.id, childIndex))}
                     {entry.channels.length === 0 ? <li className="category-item__empty" aria-hidden="true" /> : null}
                   </ul>
@@ -705,7 +999,9 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
         <div className="drag-preview" style={{ left: drag.view.x + 14, top: drag.view.y + 10 }} aria-hidden="true">
           {drag.view.subject.kind === 'layout' ? (
             <>
-              <span className="drag-preview__symbol">{drag.view.subject.item.kind === 'channel' ? <ChannelIcon type={drag.view.subject.symbol} /> : '≡'}</span>
+              <span className="drag-preview__symbol">
+                {drag.view.subject.item.kind === 'channel' ? <ChannelIcon type={drag.view.subject.symbol} /> : '≡'}
+              </span>
               <span className="drag-preview__name">{drag.view.subject.label}</span>
               <span className="drag-preview__hint">{t(drag.view.subject.previewKey)}</span>
             </>
@@ -736,7 +1032,13 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
                     : t('channelSidebar.voice.openProfile')
           }
           className={`is-${menu.kind}-menu${menu.kind === 'voice-member' ? ' voice-member-menu' : ''}`}
-          edge={menu.kind === 'insert' ? { right: 220, bottom: 72 } : menu.kind === 'voice-member' ? { right: 232 + 12, bottom: 320 + 12 } : { right: 196, bottom: 96 }}
+          edge={
+            menu.kind === 'insert'
+              ? { right: 220, bottom: 72 }
+              : menu.kind === 'voice-member'
+                ? { right: 232 + 12, bottom: 320 + 12 }
+                : { right: 196, bottom: 96 }
+          }
           entries={
             menu.kind === 'server'
               ? serverMenuEntries()
@@ -760,11 +1062,26 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
     const afterChange = () => void refresh().catch(() => {});
     switch (dialog.kind) {
       case 'create':
-        return <CreateDialog request={dialog.request} onCreate={(values) => create(dialog.request, dialog.target, values)} onClose={close} />;
+        return (
+          <CreateDialog
+            request={dialog.request}
+            onCreate={(values) => create(dialog.request, dialog.target, values)}
+            onClose={close}
+          />
+        );
       case 'settings':
         return <SettingsDialog serverId={serverId} target={dialog.target} onSaved={afterChange} onClose={close} />;
       case 'permissions':
-        return <PermissionsDialog serverId={serverId} target={dialog.target} roles={roles ?? []} members={members} onSaved={afterChange} onClose={close} />;
+        return (
+          <PermissionsDialog
+            serverId={serverId}
+            target={dialog.target}
+            roles={roles ?? []}
+            members={members}
+            onSaved={afterChange}
+            onClose={close}
+          />
+        );
       case 'delete':
         return <DeleteDialog serverId={serverId} target={dialog.target} onDeleted={afterChange} onClose={close} />;
       case 'invite':
@@ -775,16 +1092,24 @@ function ServerColumn(props: ChannelSidebarProps & { server: ServerRecord }) {
             canManage={rights.manageInvites}
             onSendToFriend={
               props.onInviteToServer
-                ? (friend) => props.onInviteToServer!({ userId: friend.userId, username: friend.username, displayName: friend.displayName, avatarUrl: friend.avatarUrl, isBot: false }, server)
+                ? (friend) =>
+                    props.onInviteToServer!(
+                      {
+                        userId: friend.userId,
+                        username: friend.username,
+                        displayName: friend.displayName,
+                        avatarUrl: friend.avatarUrl,
+                        isBot: false,
+                      },
+                      server,
+                    )
                 : undefined
             }
             onClose={close}
           />
         );
       case 'server-manage':
-        return (
-          <ServerExitDialog server={server} mode={dialog.mode} afterwards="home" onClose={close} />
-        );
+        return <ServerExitDialog server={server} mode={dialog.mode} afterwards="home" onClose={close} />;
     }
   }
 }
@@ -799,4 +1124,3 @@ function personOf(row: VoiceRowPerson): SidebarPerson {
     isBot: member?.isBot ?? false,
   };
 }
-

@@ -44,7 +44,9 @@ function CustomStatusEditor({ onClose }: { onClose: () => void }) {
   const hasStatus = currentText !== null || currentEmoji !== null;
   // A status that clears itself later keeps that time unless the user picks another choice;
   // opening the editor on "Don't clear" would drop the expiry on any save.
-  const [keptExpiry] = useState(() => (hasStatus && currentExpiresAt !== null && Date.parse(currentExpiresAt) > Date.now() ? currentExpiresAt : null));
+  const [keptExpiry] = useState(() =>
+    hasStatus && currentExpiresAt !== null && Date.parse(currentExpiresAt) > Date.now() ? currentExpiresAt : null,
+  );
   const [emoji, setEmoji] = useState(currentEmoji ?? '');
   const [text, setText] = useState(currentText ?? '');
   const [expiry, setExpiry] = useState<CustomStatusExpiry | 'keep'>(keptExpiry ? 'keep' : 'never');
@@ -56,7 +58,12 @@ function CustomStatusEditor({ onClose }: { onClose: () => void }) {
     if (busy) return;
     setBusy(kind);
     try {
-      if (kind === 'save') await saveCustomStatus({ text, emoji, expiresAt: expiry === 'keep' ? keptExpiry : customStatusExpiresAt(expiry, new Date()) });
+      if (kind === 'save')
+        await saveCustomStatus({
+          text,
+          emoji,
+          expiresAt: expiry === 'keep' ? keptExpiry : customStatusExpiresAt(expiry, new Date()),
+        });
       else await removeCustomStatus();
       onClose();
     } catch {
@@ -76,14 +83,27 @@ function CustomStatusEditor({ onClose }: { onClose: () => void }) {
       footer={
         <>
           {hasStatus ? (
-            <Button variant="ghost" className="custom-status-dialog__clear" busy={busy === 'clear'} busyLabel={t('common.saving')} disabled={busy !== null} onClick={() => void run('clear')}>
+            <Button
+              variant="ghost"
+              className="custom-status-dialog__clear"
+              busy={busy === 'clear'}
+              busyLabel={t('common.saving')}
+              disabled={busy !== null}
+              onClick={() => void run('clear')}
+            >
               {t('presence.customStatus.clear')}
             </Button>
           ) : null}
           <Button variant="secondary" disabled={busy !== null} onClick={onClose}>
             {t('presence.customStatus.cancel')}
           </Button>
-          <Button variant="primary" busy={busy === 'save'} busyLabel={t('common.saving')} disabled={busy !== null} onClick={() => void run('save')}>
+          <Button
+            variant="primary"
+            busy={busy === 'save'}
+            busyLabel={t('common.saving')}
+            disabled={busy !== null}
+            onClick={() => void run('save')}
+          >
             {t('presence.customStatus.save')}
           </Button>
         </>
@@ -146,14 +166,35 @@ function CustomStatusEditor({ onClose }: { onClose: () => void }) {
         </div>
         <fieldset className="custom-status-dialog__expiry" disabled={busy !== null}>
           <legend className="ui-field__label">{t('presence.customStatus.expiryLabel')}</legend>
-          <div className="custom-status-dialog__chips" role="radiogroup" aria-label={t('presence.customStatus.expiryLabel')}>
+          <div
+            className="custom-status-dialog__chips"
+            role="radiogroup"
+            aria-label={t('presence.customStatus.expiryLabel')}
+          >
             {keptExpiry ? (
-              <RadioButton checked={expiry === 'keep'} selectedClass="is-selected" className="chip expiry-chip" onClick={() => setExpiry('keep')}>
-                {t('presence.customStatus.expiry.keep', { time: formatDateTime(keptExpiry, { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' }, locale) })}
+              <RadioButton
+                checked={expiry === 'keep'}
+                selectedClass="is-selected"
+                className="chip expiry-chip"
+                onClick={() => setExpiry('keep')}
+              >
+                {t('presence.customStatus.expiry.keep', {
+                  time: formatDateTime(
+                    keptExpiry,
+                    { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' },
+                    locale,
+                  ),
+                })}
               </RadioButton>
             ) : null}
             {EXPIRY_CHOICES.map((choice) => (
-              <RadioButton key={choice} checked={expiry === choice} selectedClass="is-selected" className="chip expiry-chip" onClick={() => setExpiry(choice)}>
+              <RadioButton
+                key={choice}
+                checked={expiry === choice}
+                selectedClass="is-selected"
+                className="chip expiry-chip"
+                onClick={() => setExpiry(choice)}
+              >
                 {t(`presence.customStatus.expiry.${choice}`)}
               </RadioButton>
             ))}

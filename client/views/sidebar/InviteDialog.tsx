@@ -13,7 +13,12 @@ import { Button } from '../ui/Button';
 import { useCopied } from '../ui/clipboard';
 import { Dialog } from '../ui/Dialog';
 
-const EXPIRY_FORMAT: Intl.DateTimeFormatOptions = { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' };
+const EXPIRY_FORMAT: Intl.DateTimeFormatOptions = {
+  day: 'numeric',
+  month: 'short',
+  hour: '2-digit',
+  minute: '2-digit',
+};
 
 export interface InviteDialogProps {
   server: ServerRecord;
@@ -89,7 +94,13 @@ export function InviteDialog({ server, canCreate, canManage, onSendToFriend, onC
         <div className="invite-dialog__content" lang={locale}>
           {allowPermanent ? (
             <label className="invite-dialog__toggle">
-              <input type="checkbox" checked={permanent} disabled={preparing} onChange={(event) => setPermanent(event.target.checked)} name="permanent" />
+              <input
+                type="checkbox"
+                checked={permanent}
+                disabled={preparing}
+                onChange={(event) => setPermanent(event.target.checked)}
+                name="permanent"
+              />
               <span>
                 <strong>{t('inviteModal.toggleTitle')}</strong>
                 <span>{t('inviteModal.toggleBody')}</span>
@@ -116,8 +127,14 @@ export function InviteDialog({ server, canCreate, canManage, onSendToFriend, onC
                       : t('inviteModal.expiryAt', { value: formatDateTime(invite.expiresAt!, EXPIRY_FORMAT, locale) })}
                   </p>
                   <div className="invite-dialog__chips">
-                    <span className="ui-tag invite-chip">{t(unlimitedExpiry ? 'inviteModal.chipUnlimited' : 'inviteModal.chip24h')}</span>
-                    <span className="ui-tag invite-chip">{unlimitedUses ? t('inviteModal.unlimitedUses') : t('inviteModal.maxUses', { count: invite.maxUses ?? 0 })}</span>
+                    <span className="ui-tag invite-chip">
+                      {t(unlimitedExpiry ? 'inviteModal.chipUnlimited' : 'inviteModal.chip24h')}
+                    </span>
+                    <span className="ui-tag invite-chip">
+                      {unlimitedUses
+                        ? t('inviteModal.unlimitedUses')
+                        : t('inviteModal.maxUses', { count: invite.maxUses ?? 0 })}
+                    </span>
                   </div>
                 </>
               ) : (
@@ -125,13 +142,24 @@ export function InviteDialog({ server, canCreate, canManage, onSendToFriend, onC
               )}
               <div className="invite-dialog__field">
                 <span className="ui-field__label">{t('inviteModal.linkLabel')}</span>
-                <input className="invite-dialog__link ui-field__input" readOnly value={link ?? t('inviteModal.preparingLink')} onFocus={(event) => event.target.select()} name="invite-link" />
+                <input
+                  className="invite-dialog__link ui-field__input"
+                  readOnly
+                  value={link ?? t('inviteModal.preparingLink')}
+                  onFocus={(event) => event.target.select()}
+                  name="invite-link"
+                />
               </div>
               <div className="invite-dialog__actions">
                 <Button variant="primary" disabled={!link} onClick={() => void copy('link')} data-action="copy-link">
                   {copied === 'link' ? t('serverSettings.invites.copied') : t('serverSettings.invites.copyLink')}
                 </Button>
-                <Button variant="secondary" disabled={!invite} onClick={() => void copy('code')} data-action="copy-code">
+                <Button
+                  variant="secondary"
+                  disabled={!invite}
+                  onClick={() => void copy('code')}
+                  data-action="copy-code"
+                >
                   {copied === 'code' ? t('serverSettings.invites.copied') : t('serverSettings.invites.copyCode')}
                 </Button>
               </div>
@@ -150,7 +178,15 @@ export function InviteDialog({ server, canCreate, canManage, onSendToFriend, onC
 }
 
 /** Friends who are not in the server yet, each with a button that sends them the invite. */
-function FriendInvites({ serverId, onSend, onSent }: { serverId: string; onSend: (friend: FriendEntry) => Promise<void>; onSent: () => void }) {
+function FriendInvites({
+  serverId,
+  onSend,
+  onSent,
+}: {
+  serverId: string;
+  onSend: (friend: FriendEntry) => Promise<void>;
+  onSent: () => void;
+}) {
   const { t } = useTranslation();
   const members = useServerStore((s) => s.members[serverId]);
   const [friends, setFriends] = useState<FriendEntry[] | null>(null);

@@ -37,7 +37,14 @@ export function editableRules(rules: readonly (PermissionOverrideInput & { id?: 
   const rest = rules.filter((rule) => rule.targetType !== 'Everyone');
   const first = everyone
     ? toEditable(everyone)
-    : { key: 'everyone', targetType: 'Everyone' as const, targetRoleId: null, targetUserId: null, allowPermissions: [], denyPermissions: [] };
+    : {
+        key: 'everyone',
+        targetType: 'Everyone' as const,
+        targetRoleId: null,
+        targetUserId: null,
+        allowPermissions: [],
+        denyPermissions: [],
+      };
   return [first, ...rest.map(toEditable)];
 }
 
@@ -74,7 +81,9 @@ export function PermissionsDialog({ serverId, target, roles, members, onSaved, o
 
   useEffect(() => {
     let live = true;
-    const load = isChannel ? serverApi.getChannelPermissions(serverId, targetId) : serverApi.getCategoryPermissions(serverId, targetId);
+    const load = isChannel
+      ? serverApi.getChannelPermissions(serverId, targetId)
+      : serverApi.getCategoryPermissions(serverId, targetId);
     load.then(
       (answer) => {
         if (live) setRules(editableRules(Array.isArray(answer) ? answer : []));
@@ -93,7 +102,10 @@ export function PermissionsDialog({ serverId, target, roles, members, onSaved, o
   const roleById = useMemo(() => new Map(roles.map((role) => [role.id, role])), [roles]);
   const memberById = useMemo(() => new Map(members.map((member) => [member.userId, member])), [members]);
   const pickableRoles = useMemo(
-    () => roles.filter((role) => !(role as RoleRecord & { isSystemDefault?: boolean }).isSystemDefault).sort((a, b) => b.position - a.position || compareText(a.name, b.name)),
+    () =>
+      roles
+        .filter((role) => !(role as RoleRecord & { isSystemDefault?: boolean }).isSystemDefault)
+        .sort((a, b) => b.position - a.position || compareText(a.name, b.name)),
     [roles],
   );
   const pickableMembers = useMemo(
@@ -102,7 +114,9 @@ export function PermissionsDialog({ serverId, target, roles, members, onSaved, o
   );
 
   const addRule = (rule: EditableRule) => {
-    setRules((current) => (current === null || current.some((existing) => existing.key === rule.key) ? current : [...current, rule]));
+    setRules((current) =>
+      current === null || current.some((existing) => existing.key === rule.key) ? current : [...current, rule],
+    );
   };
 
   const save = async () => {
@@ -124,10 +138,16 @@ export function PermissionsDialog({ serverId, target, roles, members, onSaved, o
   const ruleTitle = (rule: EditableRule) => {
     if (rule.targetType === 'Everyone') return { name: '@everyone', kind: t('channelSidebar.permissions.baseAccess') };
     if (rule.targetType === 'Role') {
-      return { name: roleById.get(rule.targetRoleId ?? '')?.name ?? t('serverSettings.permissions.roleLabel'), kind: t('channelSidebar.permissions.roleRule') };
+      return {
+        name: roleById.get(rule.targetRoleId ?? '')?.name ?? t('serverSettings.permissions.roleLabel'),
+        kind: t('channelSidebar.permissions.roleRule'),
+      };
     }
     const member = memberById.get(rule.targetUserId ?? '');
-    return { name: member ? (member.nickname ?? member.displayName) : t('serverSettings.permissions.memberLabel'), kind: t('channelSidebar.permissions.memberRule') };
+    return {
+      name: member ? (member.nickname ?? member.displayName) : t('serverSettings.permissions.memberLabel'),
+      kind: t('channelSidebar.permissions.memberRule'),
+    };
   };
 
   return (
@@ -142,11 +162,28 @@ export function PermissionsDialog({ serverId, target, roles, members, onSaved, o
       description={
         rules === null && !loadFailed
           ? t('channelSidebar.permissions.loadingBody')
-          : t(isChannel ? 'channelSidebar.modal.permissionsBodyChannel' : 'channelSidebar.modal.permissionsBodyCategory')
+          : t(
+              isChannel
+                ? 'channelSidebar.modal.permissionsBodyChannel'
+                : 'channelSidebar.modal.permissionsBodyCategory',
+            )
       }
-      footer={<DialogActions onCancel={onClose} onConfirm={() => void save()} confirmLabel={t('common.save')} busy={busy} confirmDisabled={rules === null} action="save" />}
+      footer={
+        <DialogActions
+          onCancel={onClose}
+          onConfirm={() => void save()}
+          confirmLabel={t('common.save')}
+          busy={busy}
+          confirmDisabled={rules === null}
+          action="save"
+        />
+      }
     >
-      {loadFailed ? <p className="sidebar-dialog__error" role="alert">{t('serverSettings.permissionsLoadFailed')}</p> : null}
+      {loadFailed ? (
+        <p className="sidebar-dialog__error" role="alert">
+          {t('serverSettings.permissionsLoadFailed')}
+        </p>
+      ) : null}
       {rules !== null ? (
         <div className="permission-editor" lang={locale}>
           <div className="permission-editor__add">
@@ -157,7 +194,15 @@ export function PermissionsDialog({ serverId, target, roles, members, onSaved, o
                 disabled={busy}
                 onChange={(event) => {
                   const roleId = event.target.value;
-                  if (roleId) addRule({ key: `role:${roleId}`, targetType: 'Role', targetRoleId: roleId, targetUserId: null, allowPermissions: [], denyPermissions: [] });
+                  if (roleId)
+                    addRule({
+                      key: `role:${roleId}`,
+                      targetType: 'Role',
+                      targetRoleId: roleId,
+                      targetUserId: null,
+                      allowPermissions: [],
+                      denyPermissions: [],
+                    });
                 }}
                 name="add-role"
               >
@@ -176,7 +221,15 @@ export function PermissionsDialog({ serverId, target, roles, members, onSaved, o
                 disabled={busy}
                 onChange={(event) => {
                   const userId = event.target.value;
-                  if (userId) addRule({ key: `member:${userId}`, targetType: 'Member', targetRoleId: null, targetUserId: userId, allowPermissions: [], denyPermissions: [] });
+                  if (userId)
+                    addRule({
+                      key: `member:${userId}`,
+                      targetType: 'Member',
+                      targetRoleId: null,
+                      targetUserId: userId,
+                      allowPermissions: [],
+                      denyPermissions: [],
+                    });
                 }}
                 name="add-member"
               >
@@ -202,7 +255,9 @@ export function PermissionsDialog({ serverId, target, roles, members, onSaved, o
                         size="s"
                         variant="ghost"
                         disabled={busy}
-                        onClick={() => setRules((current) => current?.filter((candidate) => candidate.key !== rule.key) ?? current)}
+                        onClick={() =>
+                          setRules((current) => current?.filter((candidate) => candidate.key !== rule.key) ?? current)
+                        }
                       >
                         {t('serverSettings.permissions.remove')}
                       </Button>
@@ -211,8 +266,15 @@ export function PermissionsDialog({ serverId, target, roles, members, onSaved, o
                   {(['allow', 'deny'] as const).map((row) => {
                     const set = row === 'allow' ? rule.allowPermissions : rule.denyPermissions;
                     return (
-                      <div key={row} className={`permission-rule__row is-${row}`} role="group" aria-label={`${title.name}: ${t(row === 'allow' ? 'serverSettings.permissions.allow' : 'serverSettings.permissions.deny')}`}>
-                        <span className="permission-rule__row-mark">{t(row === 'allow' ? 'serverSettings.permissions.allow' : 'serverSettings.permissions.deny')}</span>
+                      <div
+                        key={row}
+                        className={`permission-rule__row is-${row}`}
+                        role="group"
+                        aria-label={`${title.name}: ${t(row === 'allow' ? 'serverSettings.permissions.allow' : 'serverSettings.permissions.deny')}`}
+                      >
+                        <span className="permission-rule__row-mark">
+                          {t(row === 'allow' ? 'serverSettings.permissions.allow' : 'serverSettings.permissions.deny')}
+                        </span>
                         {SERVER_PERMISSIONS.map((permission) => (
                           <button
                             key={permission}
@@ -222,7 +284,14 @@ export function PermissionsDialog({ serverId, target, roles, members, onSaved, o
                             disabled={busy}
                             data-permission={permission}
                             onClick={() =>
-                              setRules((current) => current?.map((candidate) => (candidate.key === rule.key ? togglePermissionState(candidate, permission, row) : candidate)) ?? current)
+                              setRules(
+                                (current) =>
+                                  current?.map((candidate) =>
+                                    candidate.key === rule.key
+                                      ? togglePermissionState(candidate, permission, row)
+                                      : candidate,
+                                  ) ?? current,
+                              )
                             }
                           >
                             {t(permissionKeys(permission).labelKey)}

@@ -43,7 +43,13 @@ export function PresenceMenuButton({ voiceLocation = null }: { voiceLocation?: s
   }, [menuAt]);
 
   const hasCustom = customText !== null || customEmoji !== null;
-  const label = voiceLocation ?? (saving ? t('common.saving') : hasCustom ? [customEmoji, customText].filter(Boolean).join(' ') : t(statusLabelKey(shown)));
+  const label =
+    voiceLocation ??
+    (saving
+      ? t('common.saving')
+      : hasCustom
+        ? [customEmoji, customText].filter(Boolean).join(' ')
+        : t(statusLabelKey(shown)));
 
   const toggle = () => {
     if (menuAt) {
@@ -57,23 +63,23 @@ export function PresenceMenuButton({ voiceLocation = null }: { voiceLocation?: s
   };
 
   const entries: MenuEntry[] = [
-    ...PRESENCE_CHOICES.map(
-      (choice): MenuEntry => ({
-        id: choice.preference ?? 'automatic',
-        checked: preference === choice.preference,
-        disabled: saving,
-        icon: <span className={`presence-dot is-${choice.dot}`} aria-hidden="true" />,
-        label: (
-          <span className="presence-menu__choice">
-            <span className="presence-menu__name">{t(choice.labelKey)}</span>
-            {choice.descriptionKey ? <span className="presence-menu__description">{t(choice.descriptionKey)}</span> : null}
-          </span>
-        ),
-        onSelect: () => {
-          if (preference !== choice.preference) void setPresenceStatus(choice.preference);
-        },
-      }),
-    ),
+    ...PRESENCE_CHOICES.map((choice): MenuEntry => ({
+      id: choice.preference ?? 'automatic',
+      checked: preference === choice.preference,
+      disabled: saving,
+      icon: <span className={`presence-dot is-${choice.dot}`} aria-hidden="true" />,
+      label: (
+        <span className="presence-menu__choice">
+          <span className="presence-menu__name">{t(choice.labelKey)}</span>
+          {choice.descriptionKey ? (
+            <span className="presence-menu__description">{t(choice.descriptionKey)}</span>
+          ) : null}
+        </span>
+      ),
+      onSelect: () => {
+        if (preference !== choice.preference) void setPresenceStatus(choice.preference);
+      },
+    })),
     { kind: 'separator', id: 'custom-separator' },
     {
       id: 'custom-status',

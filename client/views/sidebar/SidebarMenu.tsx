@@ -7,7 +7,16 @@ import { landmarkOf } from '../ui/landmark';
 import { useTranslation } from '../../i18n';
 
 export type MenuEntry =
-  | { kind: 'item'; id: string; label: string; onSelect: () => void; disabled?: boolean; danger?: boolean; checked?: boolean; icon?: ReactNode }
+  | {
+      kind: 'item';
+      id: string;
+      label: string;
+      onSelect: () => void;
+      disabled?: boolean;
+      danger?: boolean;
+      checked?: boolean;
+      icon?: ReactNode;
+    }
   | { kind: 'heading'; id: string; label: string; hint?: string }
   | { kind: 'separator'; id: string };
 
@@ -25,14 +34,28 @@ export interface SidebarMenuProps {
 }
 
 /** Places a menu at the point, no closer to the right and bottom edges than the given margins. */
-export function clampMenuPoint(x: number, y: number, edge: { right: number; bottom: number }, viewport = { width: window.innerWidth, height: window.innerHeight }) {
+export function clampMenuPoint(
+  x: number,
+  y: number,
+  edge: { right: number; bottom: number },
+  viewport = { width: window.innerWidth, height: window.innerHeight },
+) {
   return {
     left: Math.max(8, Math.min(x, viewport.width - edge.right)),
     top: Math.max(8, Math.min(y, viewport.height - edge.bottom)),
   };
 }
 
-export function SidebarMenu({ x, y, entries, onClose, label, className, edge = { right: 196, bottom: 96 }, returnFocus }: SidebarMenuProps) {
+export function SidebarMenu({
+  x,
+  y,
+  entries,
+  onClose,
+  label,
+  className,
+  edge = { right: 196, bottom: 96 },
+  returnFocus,
+}: SidebarMenuProps) {
   const { locale } = useTranslation();
   const ref = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState(() => clampMenuPoint(x, y, edge));
@@ -46,7 +69,10 @@ export function SidebarMenu({ x, y, entries, onClose, label, className, edge = {
     const base = clampMenuPoint(x, y, edge);
     // A tall menu opened low in the window moves up so that all of it can be seen.
     const height = menu?.offsetHeight ?? 0;
-    const top = height > 0 && base.top + height > window.innerHeight - 8 ? Math.max(8, window.innerHeight - 8 - height) : base.top;
+    const top =
+      height > 0 && base.top + height > window.innerHeight - 8
+        ? Math.max(8, window.innerHeight - 8 - height)
+        : base.top;
     setPlace({ left: base.left, top });
   }, [x, y, edge.right, edge.bottom]); // eslint-disable-line react-hooks/exhaustive-deps
 
@@ -82,7 +108,8 @@ export function SidebarMenu({ x, y, entries, onClose, label, className, edge = {
     };
   }, []);
 
-  const focusable = () => Array.from(ref.current?.querySelectorAll<HTMLElement>('[role^="menuitem"]:not([aria-disabled="true"])') ?? []);
+  const focusable = () =>
+    Array.from(ref.current?.querySelectorAll<HTMLElement>('[role^="menuitem"]:not([aria-disabled="true"])') ?? []);
 
   const onKeyDown = (event: React.KeyboardEvent) => {
     const items = focusable();
@@ -117,7 +144,8 @@ export function SidebarMenu({ x, y, entries, onClose, label, className, edge = {
       onContextMenu={(event) => event.preventDefault()}
     >
       {entries.map((entry) => {
-        if (entry.kind === 'separator') return <div key={entry.id} role="separator" className="sidebar-menu__separator" />;
+        if (entry.kind === 'separator')
+          return <div key={entry.id} role="separator" className="sidebar-menu__separator" />;
         if (entry.kind === 'heading')
           return (
             <div key={entry.id} className="sidebar-menu__heading" role="presentation" title={entry.hint}>
@@ -134,7 +162,9 @@ export function SidebarMenu({ x, y, entries, onClose, label, className, edge = {
             aria-checked={entry.checked === undefined ? undefined : entry.checked}
             aria-disabled={entry.disabled || undefined}
             tabIndex={-1}
-            className={['sidebar-menu__item', entry.danger ? 'is-danger' : '', entry.disabled ? 'is-disabled' : ''].filter(Boolean).join(' ')}
+            className={['sidebar-menu__item', entry.danger ? 'is-danger' : '', entry.disabled ? 'is-disabled' : '']
+              .filter(Boolean)
+              .join(' ')}
             data-menu-item={entry.id}
             onClick={() => {
               if (entry.disabled) return;
@@ -142,9 +172,17 @@ export function SidebarMenu({ x, y, entries, onClose, label, className, edge = {
               entry.onSelect();
             }}
           >
-            {entry.icon ? <span className="sidebar-menu__icon" aria-hidden="true">{entry.icon}</span> : null}
+            {entry.icon ? (
+              <span className="sidebar-menu__icon" aria-hidden="true">
+                {entry.icon}
+              </span>
+            ) : null}
             <span className="sidebar-menu__label">{entry.label}</span>
-            {entry.checked ? <span className="sidebar-menu__check" aria-hidden="true">✓</span> : null}
+            {entry.checked ? (
+              <span className="sidebar-menu__check" aria-hidden="true">
+                ✓
+              </span>
+            ) : null}
           </button>
         );
       })}

@@ -20,7 +20,10 @@ const t = (key: string, params?: TranslationParams) => translateIn('en', key, pa
 
 beforeEach(() => {
   usePreferencesStore.getState().setLocalePreference('en');
-  useAuthStore.setState({ user: userRecord('u1', { username: 'ada', displayName: '', email: 'a@example.test', status: 'dnd' }), isAuthenticated: true });
+  useAuthStore.setState({
+    user: userRecord('u1', { username: 'ada', displayName: '', email: 'a@example.test', status: 'dnd' }),
+    isAuthenticated: true,
+  });
 });
 
 afterEach(() => {
@@ -34,7 +37,14 @@ afterEach(() => {
 });
 
 function presenceState(fields: Partial<PresenceState> = {}): PresenceState {
-  return { manualStatus: null, customStatusText: null, customStatusEmoji: null, customStatusExpiresAt: null, autoIdleMinutes: 10, ...fields };
+  return {
+    manualStatus: null,
+    customStatusText: null,
+    customStatusEmoji: null,
+    customStatusExpiresAt: null,
+    autoIdleMinutes: 10,
+    ...fields,
+  };
 }
 
 const presenceButton = () => document.querySelector<HTMLButtonElement>('.presence-button')!;
@@ -119,7 +129,14 @@ describe('presence menu', () => {
       'InvisibleNobody can see you online',
       '✎Set a custom status',
     ]);
-    expect(items.map((item) => item.getAttribute('aria-checked'))).toEqual(['false', 'false', 'false', 'true', 'false', null]);
+    expect(items.map((item) => item.getAttribute('aria-checked'))).toEqual([
+      'false',
+      'false',
+      'false',
+      'true',
+      'false',
+      null,
+    ]);
     // A second press on the button closes it.
     fireEvent.click(presenceButton());
     expect(screen.queryByRole('menu')).toBeNull();
@@ -196,7 +213,11 @@ describe('custom status dialog', () => {
 
   it('saves trimmed fields with the chosen expiry and closes; the emoji field keeps one emoji and no words', async () => {
     const save = vi.spyOn(presenceApi, 'setCustomStatus').mockImplementation(async (status) =>
-      presenceState({ customStatusText: status.text, customStatusEmoji: status.emoji, customStatusExpiresAt: status.expiresAt }),
+      presenceState({
+        customStatusText: status.text,
+        customStatusEmoji: status.emoji,
+        customStatusExpiresAt: status.expiresAt,
+      }),
     );
     const dialog = openEditor();
     const chips = within(dialog).getAllByRole('radio');
@@ -218,7 +239,11 @@ describe('custom status dialog', () => {
     fireEvent.change(within(dialog).getByLabelText('Status'), { target: { value: '  Deep work  ' } });
     fireEvent.click(within(dialog).getByRole('radio', { name: 'Today' }));
     await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Save' })));
-    expect(save).toHaveBeenCalledWith({ text: 'Deep work', emoji: '🎧', expiresAt: new Date(2026, 11, 16, 23, 59, 59, 999).toISOString() });
+    expect(save).toHaveBeenCalledWith({
+      text: 'Deep work',
+      emoji: '🎧',
+      expiresAt: new Date(2026, 11, 16, 23, 59, 59, 999).toISOString(),
+    });
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(presenceButton().textContent).toContain('🎧 Deep work');
   });
@@ -243,9 +268,17 @@ describe('custom status dialog', () => {
 
   it('keeps the expiry of a status that clears itself later unless another choice is picked', async () => {
     const until = new Date(2026, 11, 16, 18, 0, 0, 0).toISOString();
-    usePresenceStore.setState({ customStatusText: 'In a meeting', customStatusEmoji: null, customStatusExpiresAt: until });
+    usePresenceStore.setState({
+      customStatusText: 'In a meeting',
+      customStatusEmoji: null,
+      customStatusExpiresAt: until,
+    });
     const save = vi.spyOn(presenceApi, 'setCustomStatus').mockImplementation(async (status) =>
-      presenceState({ customStatusText: status.text, customStatusEmoji: status.emoji, customStatusExpiresAt: status.expiresAt }),
+      presenceState({
+        customStatusText: status.text,
+        customStatusEmoji: status.emoji,
+        customStatusExpiresAt: status.expiresAt,
+      }),
     );
     const dialog = openEditor();
     const kept = within(dialog).getAllByRole('radio')[0];

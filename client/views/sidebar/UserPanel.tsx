@@ -24,9 +24,15 @@ export interface LatencySignal {
 }
 
 /** The hub latency badge: bars and tooltip from the connection status and the measured latency. */
-export function latencySignal(status: ConnectionStatus, latencyMs: number | null, t: (key: string, params?: TranslationParams) => string): LatencySignal {
-  if (status === 'disconnected' || status === 'error') return { bars: 0, offline: true, tooltip: t('channelSidebar.userPanel.pingOffline') };
-  if (status === 'connecting') return { bars: 0, offline: false, tooltip: t('channelSidebar.userPanel.pingConnecting') };
+export function latencySignal(
+  status: ConnectionStatus,
+  latencyMs: number | null,
+  t: (key: string, params?: TranslationParams) => string,
+): LatencySignal {
+  if (status === 'disconnected' || status === 'error')
+    return { bars: 0, offline: true, tooltip: t('channelSidebar.userPanel.pingOffline') };
+  if (status === 'connecting')
+    return { bars: 0, offline: false, tooltip: t('channelSidebar.userPanel.pingConnecting') };
   if (latencyMs === null) return { bars: 3, offline: false, tooltip: t('channelSidebar.userPanel.ping') };
   const bars = latencyMs <= 80 ? 4 : latencyMs <= 140 ? 3 : latencyMs <= 220 ? 2 : 1;
   return { bars, offline: false, tooltip: t('channelSidebar.userPanel.pingMs', { ms: latencyMs }) };
@@ -43,7 +49,11 @@ export interface UserPanelProps {
 
 const openUserSettingsFromShell = (tab: 'profile' | 'audio') => useShellPanels.getState().openUserSettings(tab);
 
-export function UserPanel({ presenceControl, voiceControls, onOpenUserSettings = openUserSettingsFromShell }: UserPanelProps) {
+export function UserPanel({
+  presenceControl,
+  voiceControls,
+  onOpenUserSettings = openUserSettingsFromShell,
+}: UserPanelProps) {
   const { t } = useTranslation();
   const user = useAuthStore((s) => s.user);
   const logout = useAuthStore((s) => s.logout);
@@ -83,7 +93,11 @@ export function UserPanel({ presenceControl, voiceControls, onOpenUserSettings =
           data-bars={signal.bars}
         >
           {SIGNAL_BAR_HEIGHTS.map((height, index) => (
-            <span key={height} className={`signal-badge__bar${index < signal.bars ? ' is-lit' : ''}`} style={{ height }} />
+            <span
+              key={height}
+              className={`signal-badge__bar${index < signal.bars ? ' is-lit' : ''}`}
+              style={{ height }}
+            />
           ))}
         </span>
         <VoiceSignalBadge />

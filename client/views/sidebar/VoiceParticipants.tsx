@@ -60,7 +60,14 @@ export function VoiceParticipants({
         return (
           <div
             key={participant.userId}
-            className={['voice-participant', speaking ? 'is-speaking' : '', draggable ? 'is-draggable' : '', isSelf ? 'is-self' : ''].filter(Boolean).join(' ')}
+            className={[
+              'voice-participant',
+              speaking ? 'is-speaking' : '',
+              draggable ? 'is-draggable' : '',
+              isSelf ? 'is-self' : '',
+            ]
+              .filter(Boolean)
+              .join(' ')}
             data-user-id={participant.userId}
             title={draggable ? t('channelSidebar.voice.dragToMove') : undefined}
             tabIndex={member ? 0 : -1}
@@ -86,21 +93,41 @@ export function VoiceParticipants({
             {connected ? (
               <span className="voice-participant__icons">
                 {member?.isMuted ? (
-                  <span className="voice-icon is-danger" role="img" aria-label={t('channelSidebar.voice.serverMuted')} title={t('channelSidebar.voice.serverMuted')}>
+                  <span
+                    className="voice-icon is-danger"
+                    role="img"
+                    aria-label={t('channelSidebar.voice.serverMuted')}
+                    title={t('channelSidebar.voice.serverMuted')}
+                  >
                     <MicOffIcon />
                   </span>
                 ) : participant.isMuted ? (
-                  <span className="voice-icon" role="img" aria-label={t('channelSidebar.voice.micOff')} title={t('channelSidebar.voice.micOff')}>
+                  <span
+                    className="voice-icon"
+                    role="img"
+                    aria-label={t('channelSidebar.voice.micOff')}
+                    title={t('channelSidebar.voice.micOff')}
+                  >
                     <MicOffIcon />
                   </span>
                 ) : null}
                 {isSelf && selfDeafened ? (
-                  <span className="voice-icon" role="img" aria-label={t('channelSidebar.voice.selfDeafened')} title={t('channelSidebar.voice.selfDeafened')}>
+                  <span
+                    className="voice-icon"
+                    role="img"
+                    aria-label={t('channelSidebar.voice.selfDeafened')}
+                    title={t('channelSidebar.voice.selfDeafened')}
+                  >
                     <HeadphonesOffIcon />
                   </span>
                 ) : null}
                 {localMute ? (
-                  <span className="voice-icon" role="img" aria-label={t('channelSidebar.voice.localMutedTitle')} title={t('channelSidebar.voice.localMutedTitle')}>
+                  <span
+                    className="voice-icon"
+                    role="img"
+                    aria-label={t('channelSidebar.voice.localMutedTitle')}
+                    title={t('channelSidebar.voice.localMutedTitle')}
+                  >
                     <SpeakerOffIcon />
                   </span>
                 ) : null}

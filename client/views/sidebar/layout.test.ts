@@ -4,8 +4,12 @@ import { buildTree, endTarget, moveLayoutItem, UNPLACED_POSITION, type LayoutIte
 import { categoryRecord, channelRecord } from '../../test/records';
 
 const cat = (id: string, position: number): CategoryRecord => categoryRecord(id, 's1', id, position);
-const ch = (id: string, categoryId: string | null, position: number, type: ChannelRecord['type'] = 'text'): ChannelRecord =>
-  channelRecord(id, 's1', { type, categoryId, position });
+const ch = (
+  id: string,
+  categoryId: string | null,
+  position: number,
+  type: ChannelRecord['type'] = 'text',
+): ChannelRecord => channelRecord(id, 's1', { type, categoryId, position });
 
 // Top level: loose(0) A(1) B(2); A holds a1 a2 a3, B holds b1.
 const categories = [cat('B', 2), cat('A', 1)];
@@ -21,29 +25,90 @@ function shape(layout: { categories: CategoryRecord[]; channels: ChannelRecord[]
 describe('channel tree', () => {
   it('orders by position, ties by id, and keeps channels of unknown categories at the top level', () => {
     const tree = buildTree([cat('k2', 0), cat('k1', 0)], [ch('x', 'gone', 0), ch('c2', 'k1', 3), ch('c1', 'k1', 3)]);
-    expect(shape({ categories: [cat('k2', 0), cat('k1', 0)], channels: [ch('x', 'gone', 0), ch('c2', 'k1', 3), ch('c1', 'k1', 3)] })).toEqual([
-      'k1[c1 c2]',
-      'k2[]',
-      'x',
-    ]);
+    expect(
+      shape({
+        categories: [cat('k2', 0), cat('k1', 0)],
+        channels: [ch('x', 'gone', 0), ch('c2', 'k1', 3), ch('c1', 'k1', 3)],
+      }),
+    ).toEqual(['k1[c1 c2]', 'k2[]', 'x']);
     expect(tree).toHaveLength(3);
   });
 });
 
 describe('layout move', () => {
   const cases: { name: string; item: LayoutItem; target: LayoutTarget; expected: string[] | null }[] = [
-    { name: 'a channel one slot down in its own category stays', item: { kind: 'channel', id: 'a1' }, target: { scope: 'category', categoryId: 'A', index: 1 }, expected: ['loose', 'A[a1 a2 a3]', 'B[b1]'] },
-    { name: 'a channel two slots down passes one neighbour', item: { kind: 'channel', id: 'a1' }, target: { scope: 'category', categoryId: 'A', index: 2 }, expected: ['loose', 'A[a2 a1 a3]', 'B[b1]'] },
-    { name: 'a channel to the end of its category', item: { kind: 'channel', id: 'a1' }, target: { scope: 'category', categoryId: 'A', index: 3 }, expected: ['loose', 'A[a2 a3 a1]', 'B[b1]'] },
-    { name: 'a channel into another category', item: { kind: 'channel', id: 'a3' }, target: { scope: 'category', categoryId: 'B', index: 0 }, expected: ['loose', 'A[a1 a2]', 'B[a3 b1]'] },
-    { name: 'a channel to the top level', item: { kind: 'channel', id: 'b1' }, target: { scope: 'top-level', index: 1 }, expected: ['loose', 'b1', 'A[a1 a2 a3]', 'B[]'] },
-    { name: 'a loose channel into a category', item: { kind: 'channel', id: 'loose' }, target: { scope: 'category', categoryId: 'B', index: 1 }, expected: ['A[a1 a2 a3]', 'B[b1 loose]'] },
-    { name: 'a category to the end of the top level', item: { kind: 'category', id: 'A' }, target: { scope: 'top-level', index: 3 }, expected: ['loose', 'B[b1]', 'A[a1 a2 a3]'] },
-    { name: 'an index past the end is clamped', item: { kind: 'channel', id: 'loose' }, target: { scope: 'top-level', index: 99 }, expected: ['A[a1 a2 a3]', 'B[b1]', 'loose'] },
-    { name: 'a negative index is clamped', item: { kind: 'category', id: 'B' }, target: { scope: 'top-level', index: -4 }, expected: ['B[b1]', 'loose', 'A[a1 a2 a3]'] },
-    { name: 'a category cannot go into a category', item: { kind: 'category', id: 'B' }, target: { scope: 'category', categoryId: 'A', index: 0 }, expected: null },
-    { name: 'an unknown item cancels', item: { kind: 'channel', id: 'nope' }, target: { scope: 'top-level', index: 0 }, expected: null },
-    { name: 'an unknown target category cancels', item: { kind: 'channel', id: 'a1' }, target: { scope: 'category', categoryId: 'nope', index: 0 }, expected: null },
+    {
+      name: 'a channel one slot down in its own category stays',
+      item: { kind: 'channel', id: 'a1' },
+      target: { scope: 'category', categoryId: 'A', index: 1 },
+      expected: ['loose', 'A[a1 a2 a3]', 'B[b1]'],
+    },
+    {
+      name: 'a channel two slots down passes one neighbour',
+      item: { kind: 'channel', id: 'a1' },
+      target: { scope: 'category', categoryId: 'A', index: 2 },
+      expected: ['loose', 'A[a2 a1 a3]', 'B[b1]'],
+    },
+    {
+      name: 'a channel to the end of its category',
+      item: { kind: 'channel', id: 'a1' },
+      target: { scope: 'category', categoryId: 'A', index: 3 },
+      expected: ['loose', 'A[a2 a3 a1]', 'B[b1]'],
+    },
+    {
+      name: 'a channel into another category',
+      item: { kind: 'channel', id: 'a3' },
+      target: { scope: 'category', categoryId: 'B', index: 0 },
+      expected: ['loose', 'A[a1 a2]', 'B[a3 b1]'],
+    },
+    {
+      name: 'a channel to the top level',
+      item: { kind: 'channel', id: 'b1' },
+      target: { scope: 'top-level', index: 1 },
+      expected: ['loose', 'b1', 'A[a1 a2 a3]', 'B[]'],
+    },
+    {
+      name: 'a loose channel into a category',
+      item: { kind: 'channel', id: 'loose' },
+      target: { scope: 'category', categoryId: 'B', index: 1 },
+      expected: ['A[a1 a2 a3]', 'B[b1 loose]'],
+    },
+    {
+      name: 'a category to the end of the top level',
+      item: { kind: 'category', id: 'A' },
+      target: { scope: 'top-level', index: 3 },
+      expected: ['loose', 'B[b1]', 'A[a1 a2 a3]'],
+    },
+    {
+      name: 'an index past the end is clamped',
+      item: { kind: 'channel', id: 'loose' },
+      target: { scope: 'top-level', index: 99 },
+      expected: ['A[a1 a2 a3]', 'B[b1]', 'loose'],
+    },
+    {
+      name: 'a negative index is clamped',
+      item: { kind: 'category', id: 'B' },
+      target: { scope: 'top-level', index: -4 },
+      expected: ['B[b1]', 'loose', 'A[a1 a2 a3]'],
+    },
+    {
+      name: 'a category cannot go into a category',
+      item: { kind: 'category', id: 'B' },
+      target: { scope: 'category', categoryId: 'A', index: 0 },
+      expected: null,
+    },
+    {
+      name: 'an unknown item cancels',
+      item: { kind: 'channel', id: 'nope' },
+      target: { scope: 'top-level', index: 0 },
+      expected: null,
+    },
+    {
+      name: 'an unknown target category cancels',
+      item: { kind: 'channel', id: 'a1' },
+      target: { scope: 'category', categoryId: 'nope', index: 0 },
+      expected: null,
+    },
   ];
   it.each(cases)('$name', ({ item, target, expected }) => {
     const layout = moveLayoutItem(categories, channels, item, target);
@@ -52,7 +117,12 @@ describe('layout move', () => {
   });
 
   it('renumbers every list from 0 and clears the category of top-level channels', () => {
-    const layout = moveLayoutItem(categories, channels, { kind: 'channel', id: 'b1' }, { scope: 'top-level', index: 0 })!;
+    const layout = moveLayoutItem(
+      categories,
+      channels,
+      { kind: 'channel', id: 'b1' },
+      { scope: 'top-level', index: 0 },
+    )!;
     expect({
       categories: layout.categories.map(({ id, position }) => ({ id, position })),
       channels: layout.channels.map(({ id, categoryId, position }) => ({ id, categoryId, position })),
@@ -72,7 +142,12 @@ describe('layout move', () => {
   });
 
   it('keeps the records whose place did not change', () => {
-    const layout = moveLayoutItem(categories, channels, { kind: 'channel', id: 'a1' }, { scope: 'category', categoryId: 'A', index: 1 })!;
+    const layout = moveLayoutItem(
+      categories,
+      channels,
+      { kind: 'channel', id: 'a1' },
+      { scope: 'category', categoryId: 'A', index: 1 },
+    )!;
     for (const channel of layout.channels) expect(channels).toContain(channel);
     for (const category of layout.categories) expect(categories).toContain(category);
   });
@@ -87,7 +162,12 @@ describe('layout move', () => {
 
   it('places a new category at the end of the top level', () => {
     const target = endTarget(categories, channels, null);
-    const layout = moveLayoutItem([...categories, cat('C', UNPLACED_POSITION)], channels, { kind: 'category', id: 'C' }, target)!;
+    const layout = moveLayoutItem(
+      [...categories, cat('C', UNPLACED_POSITION)],
+      channels,
+      { kind: 'category', id: 'C' },
+      target,
+    )!;
     expect(layout.categories.find((c) => c.id === 'C')?.position).toBe(3);
   });
 });

@@ -5,7 +5,8 @@ import { compareText } from '../../i18n';
 
 export type LayoutItem = { kind: 'category'; id: string } | { kind: 'channel'; id: string };
 
-export type LayoutTarget = { scope: 'top-level'; index: number } | { scope: 'category'; categoryId: string; index: number };
+export type LayoutTarget =
+  { scope: 'top-level'; index: number } | { scope: 'category'; categoryId: string; index: number };
 
 export type TopLevelEntry =
   | { kind: 'category'; category: CategoryRecord; channels: ChannelRecord[] }
@@ -54,7 +55,9 @@ export function buildTree(categories: readonly CategoryRecord[], channels: reado
   for (const category of categories) {
     top.push({ kind: 'category', category, channels: (byCategory.get(category.id) ?? []).sort(byPosition) });
   }
-  return top.sort((a, b) => byPosition({ id: entryId(a), position: entryPosition(a) }, { id: entryId(b), position: entryPosition(b) }));
+  return top.sort((a, b) =>
+    byPosition({ id: entryId(a), position: entryPosition(a) }, { id: entryId(b), position: entryPosition(b) }),
+  );
 }
 
 function clamp(value: number, low: number, high: number): number {
@@ -128,7 +131,11 @@ export function moveLayoutItem(
   const nextCategories: CategoryRecord[] = [];
   const nextChannels: ChannelRecord[] = [];
   const placeChannel = (channel: ChannelRecord, categoryId: string | null, position: number) =>
-    nextChannels.push(channel.position === position && channel.categoryId === categoryId ? channel : { ...channel, categoryId, position });
+    nextChannels.push(
+      channel.position === position && channel.categoryId === categoryId
+        ? channel
+        : { ...channel, categoryId, position },
+    );
   top.forEach((entry, index) => {
     if (entry.kind === 'channel') {
       placeChannel(entry.channel, null, index);
@@ -142,7 +149,11 @@ export function moveLayoutItem(
 }
 
 /** The slot at the end of the top level, or of a category. */
-export function endTarget(categories: readonly CategoryRecord[], channels: readonly ChannelRecord[], categoryId: string | null): LayoutTarget {
+export function endTarget(
+  categories: readonly CategoryRecord[],
+  channels: readonly ChannelRecord[],
+  categoryId: string | null,
+): LayoutTarget {
   const tree = buildTree(categories, channels);
   if (categoryId === null) return { scope: 'top-level', index: tree.length };
   const entry = tree.find((candidate) => candidate.kind === 'category' && candidate.category.id === categoryId);

@@ -9,10 +9,18 @@ import type { LayoutItem, LayoutTarget } from './layout';
 export const DRAG_THRESHOLD_PX = 6;
 
 export type DragSubject =
-  | { kind: 'layout'; item: LayoutItem; label: string; /** The channel type, or '≡' for a category. */ symbol: string; previewKey: string }
+  | {
+      kind: 'layout';
+      item: LayoutItem;
+      label: string;
+      /** The channel type, or '≡' for a category. */ symbol: string;
+      previewKey: string;
+    }
   | { kind: 'voice-member'; userId: string; fromChannelId: string; label: string };
 
-export type DropTarget = { kind: 'layout'; target: LayoutTarget; rowId: string; place: 'before' | 'after' | 'into' } | { kind: 'voice'; channelId: string };
+export type DropTarget =
+  | { kind: 'layout'; target: LayoutTarget; rowId: string; place: 'before' | 'after' | 'into' }
+  | { kind: 'voice'; channelId: string };
 
 export interface DragView {
   subject: DragSubject;
@@ -39,7 +47,12 @@ export function dropTargetAt(element: Element | null, subject: DragSubject, clie
   const afterCategory = (area: HTMLElement): DropTarget | null => {
     const categoryId = area.dataset.categoryEnd!;
     if (categoryId === subject.item.id) return null;
-    return { kind: 'layout', target: { scope: 'top-level', index: Number(area.dataset.topIndex ?? '0') + 1 }, rowId: categoryId, place: 'after' };
+    return {
+      kind: 'layout',
+      target: { scope: 'top-level', index: Number(area.dataset.topIndex ?? '0') + 1 },
+      rowId: categoryId,
+      place: 'after',
+    };
   };
   if (row) {
     const list = row.dataset.list ?? 'top';
@@ -51,20 +64,48 @@ export function dropTargetAt(element: Element | null, subject: DragSubject, clie
       const categoryId = row.dataset.rowId!;
       // For a channel a category's own row stands for the end of that category; a category
       // goes before it (after it is the category's own lower edge, below its channels).
-      if (!isCategory) return { kind: 'layout', target: { scope: 'category', categoryId, index: Number(row.dataset.childCount ?? '0') }, rowId: categoryId, place: 'into' };
+      if (!isCategory)
+        return {
+          kind: 'layout',
+          target: { scope: 'category', categoryId, index: Number(row.dataset.childCount ?? '0') },
+          rowId: categoryId,
+          place: 'into',
+        };
       return { kind: 'layout', target: { scope: 'top-level', index }, rowId: categoryId, place: 'before' };
     }
-    if (list === 'top') return { kind: 'layout', target: { scope: 'top-level', index: after ? index + 1 : index }, rowId: row.dataset.rowId!, place };
+    if (list === 'top')
+      return {
+        kind: 'layout',
+        target: { scope: 'top-level', index: after ? index + 1 : index },
+        rowId: row.dataset.rowId!,
+        place,
+      };
     if (isCategory) return end ? afterCategory(end) : null;
-    return { kind: 'layout', target: { scope: 'category', categoryId: list, index: after ? index + 1 : index }, rowId: row.dataset.rowId!, place };
+    return {
+      kind: 'layout',
+      target: { scope: 'category', categoryId: list, index: after ? index + 1 : index },
+      rowId: row.dataset.rowId!,
+      place,
+    };
   }
   if (end) {
     if (isCategory) return afterCategory(end);
     const categoryId = end.dataset.categoryEnd!;
-    return { kind: 'layout', target: { scope: 'category', categoryId, index: Number(end.dataset.childCount ?? '0') }, rowId: categoryId, place: 'into' };
+    return {
+      kind: 'layout',
+      target: { scope: 'category', categoryId, index: Number(end.dataset.childCount ?? '0') },
+      rowId: categoryId,
+      place: 'into',
+    };
   }
   const tail = element.closest<HTMLElement>('[data-tree-end]');
-  if (tail) return { kind: 'layout', target: { scope: 'top-level', index: Number(tail.dataset.treeEnd ?? '0') }, rowId: '', place: 'after' };
+  if (tail)
+    return {
+      kind: 'layout',
+      target: { scope: 'top-level', index: Number(tail.dataset.treeEnd ?? '0') },
+      rowId: '',
+      place: 'after',
+    };
   return null;
 }
 
@@ -120,10 +161,17 @@ export function useSidebarDrag({ canStart, onDrop }: SidebarDragOptions) {
             finish(false);
             return;
           }
-          document.body.classList.add(start.subject.kind === 'layout' ? 'is-channel-dragging' : 'is-voice-member-dragging');
+          document.body.classList.add(
+            start.subject.kind === 'layout' ? 'is-channel-dragging' : 'is-voice-member-dragging',
+          );
         }
         const under = move.target instanceof Element ? move.target : null;
-        const next: DragView = { subject: start.subject, x: move.clientX, y: move.clientY, drop: dropTargetAt(under, start.subject, move.clientY) };
+        const next: DragView = {
+          subject: start.subject,
+          x: move.clientX,
+          y: move.clientY,
+          drop: dropTargetAt(under, start.subject, move.clientY),
+        };
         active.current = next;
         setView(next);
       };

@@ -10,7 +10,14 @@ import { error as errorToast } from '../../stores/toastStore';
 import { Dialog, DialogActions, RadioButton } from '../ui';
 import { decodeMentions } from '../chat/content';
 import { useMentionDirectory } from '../chat/MessageContent';
-import { AUTO_ARCHIVE_CHOICES, DEFAULT_AUTO_ARCHIVE, startThread, suggestedThreadName, THREAD_NAME_LIMIT, type AutoArchiveMinutes } from './threadActions';
+import {
+  AUTO_ARCHIVE_CHOICES,
+  DEFAULT_AUTO_ARCHIVE,
+  startThread,
+  suggestedThreadName,
+  THREAD_NAME_LIMIT,
+  type AutoArchiveMinutes,
+} from './threadActions';
 import './threads.css';
 
 export interface StartThreadDialogProps {
@@ -100,7 +107,13 @@ export function StartThreadDialog({ message, serverId, onClose }: StartThreadDia
         </label>
         <div className="thread-archive-choices" role="radiogroup" aria-label={t('threads.createTitle')}>
           {AUTO_ARCHIVE_CHOICES.map((choice) => (
-            <RadioButton key={choice} checked={minutes === choice} selectedClass="is-selected" className="chip thread-chip" onClick={() => setMinutes(choice)}>
+            <RadioButton
+              key={choice}
+              checked={minutes === choice}
+              selectedClass="is-selected"
+              className="chip thread-chip"
+              onClick={() => setMinutes(choice)}
+            >
               {t(`threads.autoArchive.${choice}`)}
             </RadioButton>
           ))}

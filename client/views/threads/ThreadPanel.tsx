@@ -68,11 +68,13 @@ export function ThreadPanel({ threadId, parentChannelId, serverId }: ThreadPanel
       (fresh) => {
         if (!current || actionCount.current !== started) return;
         setRecord(fresh as ThreadItem);
-        if (findThread(useThreadStore.getState().threadsByChannel, threadId)) useThreadStore.getState().upsertThread(fresh as ThreadItem);
+        if (findThread(useThreadStore.getState().threadsByChannel, threadId))
+          useThreadStore.getState().upsertThread(fresh as ThreadItem);
       },
       () => {
         // Gone or out of reach: without a known record there is nothing to show.
-        if (current && !findThread(useThreadStore.getState().threadsByChannel, threadId)) useThreadStore.getState().setActiveThread(null);
+        if (current && !findThread(useThreadStore.getState().threadsByChannel, threadId))
+          useThreadStore.getState().setActiveThread(null);
       },
     );
     return () => {
@@ -118,22 +120,42 @@ export function ThreadPanel({ threadId, parentChannelId, serverId }: ThreadPanel
         <h3 className="chat-panel__title thread-panel__name">{record.name}</h3>
         <span className="chat-panel__count thread-panel__meta">
           {t('threads.messageCount', { count: shownCount })}
-          {record.isArchived ? <span className="ui-tag thread-badge is-archived">{t('threads.archivedBadge')}</span> : null}
+          {record.isArchived ? (
+            <span className="ui-tag thread-badge is-archived">{t('threads.archivedBadge')}</span>
+          ) : null}
           {record.isLocked ? <span className="ui-tag thread-badge is-locked">{t('threads.lockedBadge')}</span> : null}
         </span>
         <IconButton label={t('common.close')} className="chat-panel__close" onClick={close}>
           <ChatIcon name="close" />
         </IconButton>
         <div className="thread-panel__actions">
-          <Button size="s" variant="ghost" busy={busy === 'archive' || busy === 'unarchive'} disabled={busy !== null} onClick={() => void run(record.isArchived ? 'unarchive' : 'archive')}>
+          <Button
+            size="s"
+            variant="ghost"
+            busy={busy === 'archive' || busy === 'unarchive'}
+            disabled={busy !== null}
+            onClick={() => void run(record.isArchived ? 'unarchive' : 'archive')}
+          >
             {t(record.isArchived ? 'threads.unarchive' : 'threads.archive')}
           </Button>
           {canManage ? (
             <>
-              <Button size="s" variant="ghost" busy={busy === 'lock' || busy === 'unlock'} disabled={busy !== null} onClick={() => void run(record.isLocked ? 'unlock' : 'lock')}>
+              <Button
+                size="s"
+                variant="ghost"
+                busy={busy === 'lock' || busy === 'unlock'}
+                disabled={busy !== null}
+                onClick={() => void run(record.isLocked ? 'unlock' : 'lock')}
+              >
                 {t(record.isLocked ? 'threads.unlock' : 'threads.lock')}
               </Button>
-              <Button size="s" variant="ghost" className="thread-panel__delete" disabled={busy !== null} onClick={() => setConfirmDelete(true)}>
+              <Button
+                size="s"
+                variant="ghost"
+                className="thread-panel__delete"
+                disabled={busy !== null}
+                onClick={() => setConfirmDelete(true)}
+              >
                 {t('threads.delete')}
               </Button>
             </>
@@ -141,7 +163,13 @@ export function ThreadPanel({ threadId, parentChannelId, serverId }: ThreadPanel
         </div>
       </header>
       <div className="thread-panel__body">
-        <Timeline channelId={record.id} serverId={serverId} canManageMessages={canManage} canManageReactions={canManage} canReact={canSend} />
+        <Timeline
+          channelId={record.id}
+          serverId={serverId}
+          canManageMessages={canManage}
+          canManageReactions={canManage}
+          canReact={canSend}
+        />
         <TypingLine channelId={record.id} />
         {canSend ? (
           <Composer channelId={parentChannelId} serverId={serverId} threadId={record.id} />

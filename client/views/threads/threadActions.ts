@@ -23,9 +23,11 @@ export async function loadChannelThreads(channelId: string): Promise<void> {
   store.setLoadingChannel(channelId);
   try {
     const threads = await threadApi.list(channelId, { archived: false, limit: THREAD_PAGE_SIZE });
-    if (useThreadStore.getState().loadingChannelId === channelId) useThreadStore.getState().setThreads(channelId, threads as ThreadItem[]);
+    if (useThreadStore.getState().loadingChannelId === channelId)
+      useThreadStore.getState().setThreads(channelId, threads as ThreadItem[]);
   } catch (failure) {
-    if (useThreadStore.getState().loadingChannelId === channelId) errorToast(describeApiError(failure, 'threads.error.loadFailed'));
+    if (useThreadStore.getState().loadingChannelId === channelId)
+      errorToast(describeApiError(failure, 'threads.error.loadFailed'));
   } finally {
     if (useThreadStore.getState().loadingChannelId === channelId) useThreadStore.getState().setLoadingChannel(null);
   }
@@ -37,10 +39,19 @@ export function suggestedThreadName(text: string): string {
 }
 
 /** Starts a thread on a message; the new thread is stored and opened. Rejects on failure. */
-export async function startThread(channelId: string, rootMessageId: string | null, name: string, autoArchiveMinutes: number): Promise<ThreadItem> {
+export async function startThread(
+  channelId: string,
+  rootMessageId: string | null,
+  name: string,
+  autoArchiveMinutes: number,
+): Promise<ThreadItem> {
   const trimmed = name.trim();
   if (trimmed === '') throw new Error(translate('threads.error.createFailed'));
-  const thread = (await threadApi.create(channelId, { name: trimmed.slice(0, THREAD_NAME_LIMIT), rootMessageId, autoArchiveMinutes })) as ThreadItem;
+  const thread = (await threadApi.create(channelId, {
+    name: trimmed.slice(0, THREAD_NAME_LIMIT),
+    rootMessageId,
+    autoArchiveMinutes,
+  })) as ThreadItem;
   useThreadStore.getState().upsertThread(thread);
   useThreadStore.getState().setActiveThread(thread.id);
   return thread;
@@ -62,7 +73,10 @@ const FALLBACK: Record<ThreadAction, string> = {
  * closes. Returns the new record (null after a delete), or undefined after a failure, which is
  * shown as a toast.
  */
-export async function runThreadAction(thread: ThreadItem, action: ThreadAction): Promise<ThreadItem | null | undefined> {
+export async function runThreadAction(
+  thread: ThreadItem,
+  action: ThreadAction,
+): Promise<ThreadItem | null | undefined> {
   try {
     if (action === 'delete') {
       await threadApi.delete(thread.id);

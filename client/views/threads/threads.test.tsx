@@ -13,7 +13,10 @@ import { StartThreadDialog } from './StartThreadDialog';
 import { ThreadPanel } from './ThreadPanel';
 
 // The hub connection has its own tests; here only the group joins are watched.
-vi.mock('../../realtime/chatHub', async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import('../../test/chatHubStub')).hubGroups }));
+vi.mock('../../realtime/chatHub', async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  ...(await import('../../test/chatHubStub')).hubGroups,
+}));
 
 const svc = useTestService({ resetEachTest: false });
 // The service answers in-process; on a loaded machine a panel's few round trips can take seconds.
@@ -65,13 +68,20 @@ describe('start a thread', () => {
     const created = state.threadsByChannel[general.id]?.[0];
     expect(created).toMatchObject({ name: 'Summer meetup', rootMessageId: message.id, parentChannelId: general.id });
     expect(state.activeThreadId).toBe(created!.id);
-    const stored = (await svc.call('GET', `/api/threads/${created!.id}`, undefined, token)).data as { autoArchiveMinutes: number };
+    const stored = (await svc.call('GET', `/api/threads/${created!.id}`, undefined, token)).data as {
+      autoArchiveMinutes: number;
+    };
     expect(stored.autoArchiveMinutes).toBe(10080);
   });
 
   it('keeps the dialog open with the service’s reason when the thread cannot be started', async () => {
     const message = await post('Already threaded');
-    await svc.call('POST', `/api/channels/${general.id}/threads`, { name: 'First', rootMessageId: message.id, autoArchiveMinutes: 60 }, token);
+    await svc.call(
+      'POST',
+      `/api/channels/${general.id}/threads`,
+      { name: 'First', rootMessageId: message.id, autoArchiveMinutes: 60 },
+      token,
+    );
     const onClose = vi.fn();
     render(<StartThreadDialog message={message} serverId={lounge.id} onClose={onClose} />);
     fireEvent.click(screen.getByRole('button', { name: 'Start' }));
@@ -85,7 +95,14 @@ describe('start a thread', () => {
 
 describe('thread panel', () => {
   async function openPanel(name: string) {
-    const thread = (await svc.call('POST', `/api/channels/${general.id}/threads`, { name, rootMessageId: null, autoArchiveMinutes: 1440 }, token)).data as ThreadItem;
+    const thread = (
+      await svc.call(
+        'POST',
+        `/api/channels/${general.id}/threads`,
+        { name, rootMessageId: null, autoArchiveMinutes: 1440 },
+        token,
+      )
+    ).data as ThreadItem;
     useThreadStore.getState().setThreads(general.id, [thread]);
     useThreadStore.getState().setActiveThread(thread.id);
     const view = render(<ThreadPanel threadId={thread.id} parentChannelId={general.id} serverId={lounge.id} />);
@@ -96,7 +113,9 @@ describe('thread panel', () => {
   it('joins the thread’s group, and archiving swaps the composer for the note while the panel stays', async () => {
     const { thread, view } = await openPanel('Release notes');
     expect(hub.joinChannel).toHaveBeenCalledWith(thread.id);
-    await waitFor(() => expect(document.querySelector('.thread-panel .composer, .thread-panel textarea')).not.toBeNull());
+    await waitFor(() =>
+      expect(document.querySelector('.thread-panel .composer, .thread-panel textarea')).not.toBeNull(),
+    );
     // The composer says it writes into the thread, not into the parent channel.
     expect(screen.getByRole('textbox', { name: 'Send a message to #Release notes' })).toBeTruthy();
 
@@ -133,30 +152,56 @@ describe('thread panel', () => {
 describe('channel view with threads', () => {
   it('loads the channel’s threads for the toggle and strip, opens one, and takes files dropped on it', async () => {
     const name = `Strip ${Date.now()}`;
-    const created = (await svc.call('POST', `/api/channels/${general.id}/threads`, { name, rootMessageId: null, autoArchiveMinutes: 60 }, token)).data as ThreadItem;
+    const created = (
+      await svc.call(
+        'POST',
+        `/api/channels/${general.id}/threads`,
+        { name, rootMessageId: null, autoArchiveMinutes: 60 },
+        token,
+      )
+    ).data as ThreadItem;
     useThreadStore.getState().setActiveThread('left-over');
     render(<ChannelView channel={general} />);
     expect(useThreadStore.getState().activeThreadId).toBeNull();
 
     const toggle = screen.getByRole('button', { name: 'Threads' });
-    await waitFor(() => expect(useThreadStore.getState().threadsByChannel[general.id]?.some((thread) => thread.id === created.id)).toBe(true), { timeout: 5000 });
-    expect(toggle.querySelector('.thread-toggle__count')?.textContent).toBe(String(useThreadStore.getState().threadsByChannel[general.id].length));
+    await waitFor(
+      () =>
+        expect(useThreadStore.getState().threadsByChannel[general.id]?.some((thread) => thread.id === created.id)).toBe(
+          true,
+        ),
+      { timeout: 5000 },
+    );
+    expect(toggle.querySelector('.thread-toggle__count')?.textContent).toBe(
+      String(useThreadStore.getState().threadsByChannel[general.id].length),
+    );
     fireEvent.click(toggle);
     fireEvent.click(await screen.findByRole('button', { name: new RegExp(name) }));
-    const panel = await waitFor(() => document.querySelector(`.thread-panel[data-thread-id="${created.id}"]`)!, { timeout: 5000 });
+    const panel = await waitFor(() => document.querySelector(`.thread-panel[data-thread-id="${created.id}"]`)!, {
+      timeout: 5000,
+    });
     await waitFor(() => expect(panel.querySelector('.composer')).not.toBeNull(), { timeout: 5000 });
 
     const drop = createEvent.drop(panel.querySelector('.thread-panel__body')!);
     const file = new File(['notes'], 'notes.txt', { type: 'text/plain' });
     Object.defineProperty(drop, 'dataTransfer', { value: { types: ['Files'], files: [file], dropEffect: 'none' } });
     fireEvent(panel.querySelector('.thread-panel__body')!, drop);
-    expect(useDraftStore.getState().attachments[created.id]?.map((attachment) => attachment.file.name)).toEqual(['notes.txt']);
+    expect(useDraftStore.getState().attachments[created.id]?.map((attachment) => attachment.file.name)).toEqual([
+      'notes.txt',
+    ]);
     expect(useDraftStore.getState().attachments[general.id] ?? []).toEqual([]);
   });
 
   it('closing the thread panel leaves the channel on screen watched at its end: its new messages are not unread', async () => {
     const me = (await svc.call('GET', '/api/users/me', undefined, token)).data as { id: string };
-    const thread = (await svc.call('POST', `/api/channels/${general.id}/threads`, { name: `Side ${Date.now()}`, rootMessageId: null, autoArchiveMinutes: 60 }, token)).data as ThreadItem;
+    const thread = (
+      await svc.call(
+        'POST',
+        `/api/channels/${general.id}/threads`,
+        { name: `Side ${Date.now()}`, rootMessageId: null, autoArchiveMinutes: 60 },
+        token,
+      )
+    ).data as ThreadItem;
     render(<ChannelView channel={general} />);
     const scroller = (id: string) => document.querySelector<HTMLElement>(`.timeline-scroller[data-channel-id="${id}"]`);
     await waitFor(() => expect(scroller(general.id)?.querySelector('.message-row')).toBeTruthy(), { timeout: 5000 });
@@ -171,7 +216,12 @@ describe('channel view with threads', () => {
     act(() => useThreadStore.getState().setActiveThread(null));
     await waitFor(() => expect(scroller(thread.id)).toBeNull(), { timeout: 5000 });
 
-    const sent = await svc.call('POST', `/api/channels/${general.id}/messages`, { content: 'Still watching' }, await svc.tokenOf('mert'));
+    const sent = await svc.call(
+      'POST',
+      `/api/channels/${general.id}/messages`,
+      { content: 'Still watching' },
+      await svc.tokenOf('mert'),
+    );
     act(() => void receiveNewMessage(sent.data as ChannelMessage, me.id));
     expect(useReadStateStore.getState().counts[general.id] ?? 0).toBe(0);
     expect(useReadStateStore.getState().viewports).toEqual({ [general.id]: true });

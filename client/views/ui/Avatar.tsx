@@ -26,7 +26,15 @@ export interface AvatarProps {
   className?: string;
 }
 
-export function Avatar({ name, imageUrl, size = 36, shape = 'circle', initialWords = 1, status, className }: AvatarProps) {
+export function Avatar({
+  name,
+  imageUrl,
+  size = 36,
+  shape = 'circle',
+  initialWords = 1,
+  status,
+  className,
+}: AvatarProps) {
   const { t } = useTranslation();
   const [failed, setFailed] = useState(false);
   useEffect(() => setFailed(false), [imageUrl]);
@@ -43,7 +51,9 @@ export function Avatar({ name, imageUrl, size = 36, shape = 'circle', initialWor
         // the avatar is named by the full name, which does not contain them as a word.
         <span className="ui-avatar__initials" aria-hidden="true" data-initials={initialsOf(name, initialWords)} />
       )}
-      {status ? <span className={`ui-avatar__status is-${status}`} role="img" aria-label={t(statusLabelKey(status))} /> : null}
+      {status ? (
+        <span className={`ui-avatar__status is-${status}`} role="img" aria-label={t(statusLabelKey(status))} />
+      ) : null}
     </span>
   );
 }

@@ -9,7 +9,11 @@ export function badgeText(count: number, cap = 99): string | null {
  * A control's name together with the count its badge shows ("12 unread, Home"): the visible number
  * opens the name, as speech-input users say what they see.
  */
-export function withBadgeCount(label: string, count: number, t: (key: string, params: Record<string, string>) => string): string {
+export function withBadgeCount(
+  label: string,
+  count: number,
+  t: (key: string, params: Record<string, string>) => string,
+): string {
   const text = badgeText(count);
   return text === null ? label : t('a11y.withUnread', { count: text, label });
 }

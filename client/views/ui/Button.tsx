@@ -13,14 +13,37 @@ export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
 }
 
 export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button(
-  { variant = 'secondary', busy = false, busyLabel, size = 'm', className, disabled, children, type = 'button', ...rest },
+  {
+    variant = 'secondary',
+    busy = false,
+    busyLabel,
+    size = 'm',
+    className,
+    disabled,
+    children,
+    type = 'button',
+    ...rest
+  },
   ref,
 ) {
-  const classes = ['ui-button', `ui-button--${variant}`, size === 's' ? 'ui-button--small' : '', busy ? 'is-busy' : '', className ?? '']
+  const classes = [
+    'ui-button',
+    `ui-button--${variant}`,
+    size === 's' ? 'ui-button--small' : '',
+    busy ? 'is-busy' : '',
+    className ?? '',
+  ]
     .filter(Boolean)
     .join(' ');
   return (
-    <button ref={ref} type={type} className={classes} disabled={disabled || busy} aria-busy={busy || undefined} {...rest}>
+    <button
+      ref={ref}
+      type={type}
+      className={classes}
+      disabled={disabled || busy}
+      aria-busy={busy || undefined}
+      {...rest}
+    >
       {busy && busyLabel !== undefined ? busyLabel : children}
     </button>
   );

@@ -2,7 +2,14 @@
 // window blur, Escape (and, when asked, on any scroll). Arrow keys move between the enabled
 // items, Home and End jump, Enter and Space choose, ArrowRight opens a submenu and ArrowLeft
 // (or Escape inside a submenu) returns to its parent item.
-import { useEffect, useLayoutEffect, useRef, useState, type ReactNode, type KeyboardEvent as ReactKeyboardEvent } from 'react';
+import {
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type ReactNode,
+  type KeyboardEvent as ReactKeyboardEvent,
+} from 'react';
 import { createPortal } from 'react-dom';
 
 export interface MenuAction {
@@ -44,7 +51,12 @@ export interface MenuPlacement {
 }
 
 /** The menu's top-left corner: at the pointer, pulled in so it keeps the given edge distances. */
-export function placeMenu(x: number, y: number, viewport: { width: number; height: number }, placement: MenuPlacement): { left: number; top: number } {
+export function placeMenu(
+  x: number,
+  y: number,
+  viewport: { width: number; height: number },
+  placement: MenuPlacement,
+): { left: number; top: number } {
   return {
     left: Math.max(0, Math.min(x, viewport.width - placement.right)),
     top: Math.max(0, Math.min(y, viewport.height - placement.bottom)),
@@ -68,7 +80,16 @@ function isAction(entry: MenuEntry): entry is MenuAction {
   return entry.kind === undefined || entry.kind === 'item';
 }
 
-export function ContextMenu({ x, y, entries, onClose, label, placement = DEFAULT_PLACEMENT, className, closeOnScroll = false }: ContextMenuProps) {
+export function ContextMenu({
+  x,
+  y,
+  entries,
+  onClose,
+  label,
+  placement = DEFAULT_PLACEMENT,
+  className,
+  closeOnScroll = false,
+}: ContextMenuProps) {
   const rootRef = useRef<HTMLDivElement>(null);
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
@@ -104,14 +125,25 @@ export function ContextMenu({ x, y, entries, onClose, label, placement = DEFAULT
       // Focus left in the menu (or lost with it) goes back; focus an item moved on purpose stays.
       const focused = document.activeElement;
       const lost = !focused || focused === document.body || (root?.contains(focused) ?? false);
-      if (lost && previousFocus && previousFocus.isConnected && typeof previousFocus.focus === 'function') previousFocus.focus();
+      if (lost && previousFocus && previousFocus.isConnected && typeof previousFocus.focus === 'function')
+        previousFocus.focus();
     };
   }, [closeOnScroll, previousFocus]);
 
   const position = placeMenu(x, y, { width: window.innerWidth, height: window.innerHeight }, placement);
   return createPortal(
-    <div ref={rootRef} className={['ui-context-menu', className ?? ''].filter(Boolean).join(' ')} style={{ left: position.left, top: position.top }}>
-      <MenuList entries={entries} label={label} onClose={() => closeRef.current()} onBack={() => closeRef.current()} autoFocus />
+    <div
+      ref={rootRef}
+      className={['ui-context-menu', className ?? ''].filter(Boolean).join(' ')}
+      style={{ left: position.left, top: position.top }}
+    >
+      <MenuList
+        entries={entries}
+        label={label}
+        onClose={() => closeRef.current()}
+        onBack={() => closeRef.current()}
+        autoFocus
+      />
     </div>,
     document.body,
   );
@@ -134,7 +166,12 @@ function MenuList({ entries, label, onClose, onBack, autoFocus, hint, isSubmenu 
   const [submenuFocus, setSubmenuFocus] = useState(false);
   const [flip, setFlip] = useState(false);
 
-  const items = () => Array.from(listRef.current?.querySelectorAll<HTMLButtonElement>(':scope > .ui-menu__entry > [role^="menuitem"]:not([disabled])') ?? []);
+  const items = () =>
+    Array.from(
+      listRef.current?.querySelectorAll<HTMLButtonElement>(
+        ':scope > .ui-menu__entry > [role^="menuitem"]:not([disabled])',
+      ) ?? [],
+    );
 
   useEffect(() => {
     // A submenu opened by hovering leaves the focus where it is; opened by keyboard it takes it.
@@ -265,7 +302,9 @@ function MenuList({ entries, label, onClose, onBack, autoFocus, hint, isSubmenu 
               aria-haspopup={hasSubmenu ? 'menu' : undefined}
               aria-expanded={hasSubmenu ? open : undefined}
               disabled={entry.disabled}
-              className={['ui-menu__item', entry.danger ? 'is-danger' : '', entry.checked ? 'is-checked' : ''].filter(Boolean).join(' ')}
+              className={['ui-menu__item', entry.danger ? 'is-danger' : '', entry.checked ? 'is-checked' : '']
+                .filter(Boolean)
+                .join(' ')}
               onClick={() => choose(entry)}
             >
               {entry.icon ? <span className="ui-menu__icon">{entry.icon}</span> : null}
@@ -285,7 +324,9 @@ function MenuList({ entries, label, onClose, onBack, autoFocus, hint, isSubmenu 
                 onClose={onClose}
                 onBack={() => {
                   setOpenSubmenu(null);
-                  listRef.current?.querySelector<HTMLButtonElement>(`[data-menu-id="${CSS.escape(entry.id)}"] > [role^="menuitem"]`)?.focus();
+                  listRef.current
+                    ?.querySelector<HTMLButtonElement>(`[data-menu-id="${CSS.escape(entry.id)}"] > [role^="menuitem"]`)
+                    ?.focus();
                 }}
                 autoFocus={submenuFocus}
                 isSubmenu

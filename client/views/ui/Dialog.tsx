@@ -76,9 +76,14 @@ function DialogBody({
   const ref = useRef<HTMLDivElement>(null);
   const titleId = useId();
   const descriptionId = useId();
-  useModalFocus(ref, true, () => {
-    if (!locked) onClose();
-  }, initialFocus);
+  useModalFocus(
+    ref,
+    true,
+    () => {
+      if (!locked) onClose();
+    },
+    initialFocus,
+  );
   return (
     <div
       className="ui-dialog-backdrop"

@@ -1,5 +1,12 @@
 // Labelled text inputs, text areas and drop-down lists with an optional hint, error and character counter.
-import { forwardRef, useId, type InputHTMLAttributes, type ReactNode, type SelectHTMLAttributes, type TextareaHTMLAttributes } from 'react';
+import {
+  forwardRef,
+  useId,
+  type InputHTMLAttributes,
+  type ReactNode,
+  type SelectHTMLAttributes,
+  type TextareaHTMLAttributes,
+} from 'react';
 
 interface FieldFrameProps {
   label: ReactNode;
@@ -14,7 +21,8 @@ interface FieldFrameProps {
 
 export interface TextFieldProps extends FieldFrameProps, Omit<InputHTMLAttributes<HTMLInputElement>, 'id'> {}
 
-export interface TextAreaFieldProps extends FieldFrameProps, Omit<TextareaHTMLAttributes<HTMLTextAreaElement>, 'id' | 'className'> {
+export interface TextAreaFieldProps
+  extends FieldFrameProps, Omit<TextareaHTMLAttributes<HTMLTextAreaElement>, 'id' | 'className'> {
   /** Classes of the text area itself, next to the field's input class. */
   inputClassName?: string;
   /** A test id on the counter. */
@@ -100,7 +108,19 @@ export const TextField = forwardRef<HTMLInputElement, TextFieldProps>(function T
 });
 
 export const TextAreaField = forwardRef<HTMLTextAreaElement, TextAreaFieldProps>(function TextAreaField(
-  { label, hint, error, showCounter, counterValue, counterTestId, className, inputClassName, maxLength, value, ...rest },
+  {
+    label,
+    hint,
+    error,
+    showCounter,
+    counterValue,
+    counterTestId,
+    className,
+    inputClassName,
+    maxLength,
+    value,
+    ...rest
+  },
   ref,
 ) {
   return (

@@ -17,7 +17,10 @@ export interface TooltipProps {
 const GAP = 10;
 
 /** Where the bubble's anchor point goes for a side of the child's rectangle. */
-export function tooltipPoint(rect: { left: number; top: number; width: number; height: number }, side: TooltipSide): { x: number; y: number } {
+export function tooltipPoint(
+  rect: { left: number; top: number; width: number; height: number },
+  side: TooltipSide,
+): { x: number; y: number } {
   switch (side) {
     case 'right':
       return { x: rect.left + rect.width + GAP, y: rect.top + rect.height / 2 };

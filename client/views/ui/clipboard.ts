@@ -32,7 +32,9 @@ const toastCopyFailure = () => toast.error(translate('chat.copyFailed'));
  * Copies a text and remembers for two seconds which button did it (`copied` holds its id). A copy
  * the engine refuses calls `onFailure` (an error toast unless given) and resolves with false.
  */
-export function useCopied(onFailure: () => void = toastCopyFailure): [string | null, (id: string, text: string) => Promise<boolean>] {
+export function useCopied(
+  onFailure: () => void = toastCopyFailure,
+): [string | null, (id: string, text: string) => Promise<boolean>] {
   const [copied, setCopied] = useState<string | null>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const failure = useRef(onFailure);

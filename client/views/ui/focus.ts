@@ -38,7 +38,12 @@ const openModals: HTMLElement[] = [];
  * whole document, so they still work when the focused element went away (a button that turned
  * busy, a removed row) and focus fell back to the page.
  */
-export function useModalFocus(ref: RefObject<HTMLElement | null>, active: boolean, onEscape: () => void, initialFocus?: RefObject<HTMLElement | null>): void {
+export function useModalFocus(
+  ref: RefObject<HTMLElement | null>,
+  active: boolean,
+  onEscape: () => void,
+  initialFocus?: RefObject<HTMLElement | null>,
+): void {
   const escapeRef = useRef(onEscape);
   escapeRef.current = onEscape;
 

@@ -17,7 +17,10 @@ export function useMeasuredSize(find: () => HTMLElement | null, initial: Measure
     if (!element) return;
     const measure = () => {
       const rect = element.getBoundingClientRect();
-      if (rect.width > 0 && rect.height > 0) setSize((old) => (old.width === rect.width && old.height === rect.height ? old : { width: rect.width, height: rect.height }));
+      if (rect.width > 0 && rect.height > 0)
+        setSize((old) =>
+          old.width === rect.width && old.height === rect.height ? old : { width: rect.width, height: rect.height },
+        );
     };
     measure();
     if (typeof ResizeObserver === 'undefined') return;

@@ -14,16 +14,27 @@ function List({ onOpen, onMenu }: { onOpen: (name: string) => void; onMenu: (x: 
       <button onClick={() => setExtra(true)}>add</button>
       <ul ref={ref} onKeyDown={onKeyDown}>
         <li>
-          <button className="item" onClick={() => onOpen('general')}>general</button>
+          <button className="item" onClick={() => onOpen('general')}>
+            general
+          </button>
         </li>
         <li>
-          <button className="item" aria-current="page" onClick={() => onOpen('random')}>random</button>
+          <button className="item" aria-current="page" onClick={() => onOpen('random')}>
+            random
+          </button>
         </li>
         <li>
-          <button className="item" disabled>archived</button>
+          <button className="item" disabled>
+            archived
+          </button>
         </li>
         <li>
-          <div className="item" role="button" onClick={() => onOpen('deniz')} onContextMenu={(event) => onMenu(event.clientX, event.clientY)}>
+          <div
+            className="item"
+            role="button"
+            onClick={() => onOpen('deniz')}
+            onContextMenu={(event) => onMenu(event.clientX, event.clientY)}
+          >
             deniz
           </div>
         </li>
@@ -37,7 +48,10 @@ function List({ onOpen, onMenu }: { onOpen: (name: string) => void; onMenu: (x: 
   );
 }
 
-const stops = () => Array.from(document.querySelectorAll('.item')).filter((item) => item.getAttribute('tabindex') === '0').map((item) => item.textContent);
+const stops = () =>
+  Array.from(document.querySelectorAll('.item'))
+    .filter((item) => item.getAttribute('tabindex') === '0')
+    .map((item) => item.textContent);
 
 describe('useRovingFocus', () => {
   it('keeps one tab stop on the selected item, moves it with the arrows, Home and End, and skips disabled items', async () => {

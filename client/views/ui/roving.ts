@@ -3,7 +3,14 @@
 // move focus between the items, Home and End jump to the ends, Enter and Space activate an item
 // that only acts as a button (a native button does that itself), and the menu key (or Shift+F10) opens the item's context menu
 // beside it. Keys with Ctrl, Alt or Meta held are left to the item's own handlers (reordering).
-import { useCallback, useEffect, useLayoutEffect, useState, type KeyboardEvent as ReactKeyboardEvent, type RefObject } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useState,
+  type KeyboardEvent as ReactKeyboardEvent,
+  type RefObject,
+} from 'react';
 
 export interface RovingOptions {
   /** The selector of the items inside the container. */
@@ -46,15 +53,24 @@ function setInnerStops(item: HTMLElement, inOrder: boolean): void {
 const SELECTED = '[aria-current]:not([aria-current="false"]), [aria-selected="true"]';
 
 function itemsOf(container: HTMLElement, selector: string): HTMLElement[] {
-  return Array.from(container.querySelectorAll<HTMLElement>(selector)).filter((item) => !item.hasAttribute('disabled') && !item.closest('[hidden]'));
+  return Array.from(container.querySelectorAll<HTMLElement>(selector)).filter(
+    (item) => !item.hasAttribute('disabled') && !item.closest('[hidden]'),
+  );
 }
 
 /** Which item holds the tab stop. */
-export function rovingStop(items: readonly HTMLElement[], focused: Element | null, previous: HTMLElement | null, start: 'first' | 'last' = 'first'): HTMLElement | null {
+export function rovingStop(
+  items: readonly HTMLElement[],
+  focused: Element | null,
+  previous: HTMLElement | null,
+  start: 'first' | 'last' = 'first',
+): HTMLElement | null {
   const holder = focused ? items.find((item) => item === focused || item.contains(focused)) : undefined;
   if (holder) return holder;
   const fallback = (start === 'last' ? items[items.length - 1] : items[0]) ?? null;
-  return items.find((item) => item.matches(SELECTED)) ?? (previous && items.includes(previous) ? previous : null) ?? fallback;
+  return (
+    items.find((item) => item.matches(SELECTED)) ?? (previous && items.includes(previous) ? previous : null) ?? fallback
+  );
 }
 
 const lastStops = new WeakMap<HTMLElement, HTMLElement>();
@@ -76,7 +92,13 @@ function sync(container: HTMLElement, selector: string, start: 'first' | 'last',
 export function openContextMenuOf(element: HTMLElement): void {
   const rect = element.getBoundingClientRect();
   element.dispatchEvent(
-    new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: rect.left + Math.min(rect.width / 2, 40), clientY: rect.top + rect.height / 2, button: 2 }),
+    new MouseEvent('contextmenu', {
+      bubbles: true,
+      cancelable: true,
+      clientX: rect.left + Math.min(rect.width / 2, 40),
+      clientY: rect.top + rect.height / 2,
+      button: 2,
+    }),
   );
 }
 
@@ -86,7 +108,10 @@ export function isMenuKey(event: Pick<KeyboardEvent, 'key' | 'shiftKey'>): boole
 }
 
 /** Keeps one tab stop among the container's items; spread the returned handler on the container. */
-export function useRovingFocus(ref: RefObject<HTMLElement | null>, { items: selector, orientation = 'vertical', start = 'first', innerStops = false }: RovingOptions): (event: ReactKeyboardEvent<HTMLElement>) => void {
+export function useRovingFocus(
+  ref: RefObject<HTMLElement | null>,
+  { items: selector, orientation = 'vertical', start = 'first', innerStops = false }: RovingOptions,
+): (event: ReactKeyboardEvent<HTMLElement>) => void {
   // The container can come and go with what the view shows (a placeholder in place of the list).
   const [container, setContainer] = useState<HTMLElement | null>(null);
   // After every render on purpose: a ref's change renders nothing by itself. The state is set only on a change.
@@ -103,7 +128,12 @@ export function useRovingFocus(ref: RefObject<HTMLElement | null>, { items: sele
     };
     const observer = new MutationObserver(update);
     update();
-    observer.observe(container, { childList: true, subtree: true, attributes: true, attributeFilter: ['aria-current', 'aria-selected', 'disabled', 'hidden', 'tabindex'] });
+    observer.observe(container, {
+      childList: true,
+      subtree: true,
+      attributes: true,
+      attributeFilter: ['aria-current', 'aria-selected', 'disabled', 'hidden', 'tabindex'],
+    });
     container.addEventListener('focusin', update);
     container.addEventListener('focusout', update);
     return () => {
@@ -134,7 +164,10 @@ export function useRovingFocus(ref: RefObject<HTMLElement | null>, { items: sele
       else if (event.key === back) target = items[Math.max(0, index - 1)];
       else if (event.key === 'Home') target = items[0];
       else if (event.key === 'End') target = items[items.length - 1];
-      else if ((event.key === 'Enter' || event.key === ' ') && item.matches('[role="button"], [role="option"], [role="link"]')) {
+      else if (
+        (event.key === 'Enter' || event.key === ' ') &&
+        item.matches('[role="button"], [role="option"], [role="link"]')
+      ) {
         event.preventDefault();
         item.click();
         return;

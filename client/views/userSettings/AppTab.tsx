@@ -27,7 +27,11 @@ export function AppTab() {
   const { t } = useTranslation();
   return (
     <div className="settings-tab">
-      <TabHeader kicker={t('settings.app.kicker')} title={t('settings.app.title')} subtitle={t('settings.app.subtitle')} />
+      <TabHeader
+        kicker={t('settings.app.kicker')}
+        title={t('settings.app.title')}
+        subtitle={t('settings.app.subtitle')}
+      />
       <ThemeSection />
       <PerformanceSection />
       <AutoAwaySection />
@@ -46,7 +50,13 @@ function ThemeSection() {
     <SettingsSection title={t('settings.appearance.themeTitle')} subtitle={t('settings.appearance.themeSubtitle')}>
       <div className="settings-theme-grid" role="radiogroup" aria-label={t('settings.appearance.themeTitle')}>
         {THEMES.map((id) => (
-          <RadioButton key={id} checked={theme === id} className="settings-theme" data-theme-option={id} onClick={() => setTheme(id)}>
+          <RadioButton
+            key={id}
+            checked={theme === id}
+            className="settings-theme"
+            data-theme-option={id}
+            onClick={() => setTheme(id)}
+          >
             <span className="settings-theme__swatch" style={{ background: THEME_SWATCHES[id].base }} aria-hidden="true">
               <span style={{ background: THEME_SWATCHES[id].accent }} />
             </span>
@@ -63,7 +73,10 @@ function PerformanceSection() {
   const mode = usePreferencesStore((state) => state.performanceMode);
   const setMode = usePreferencesStore((state) => state.setPerformanceMode);
   return (
-    <SettingsSection title={t('settings.appearance.performanceTitle')} subtitle={t('settings.appearance.performanceSubtitle')}>
+    <SettingsSection
+      title={t('settings.appearance.performanceTitle')}
+      subtitle={t('settings.appearance.performanceSubtitle')}
+    >
       <div className="settings-option-list" role="radiogroup" aria-label={t('settings.appearance.performanceTitle')}>
         {PERFORMANCE_MODES.map((id) => (
           <RadioButton key={id} checked={mode === id} className="settings-option" onClick={() => setMode(id)}>
@@ -110,7 +123,13 @@ function AutoAwaySection() {
     <SettingsSection title={t('presence.autoIdle.title')} subtitle={t('presence.autoIdle.description')}>
       <div className="chip-group" role="radiogroup" aria-label={t('presence.autoIdle.title')}>
         {AUTO_IDLE_CHOICES.map((value) => (
-          <RadioButton key={value} checked={minutes === value} className="chip" disabled={busy} onClick={() => void choose(value)}>
+          <RadioButton
+            key={value}
+            checked={minutes === value}
+            className="chip"
+            disabled={busy}
+            onClick={() => void choose(value)}
+          >
             {value === 0 ? t('presence.autoIdle.off') : t('presence.autoIdle.minutes', { minutes: value })}
           </RadioButton>
         ))}

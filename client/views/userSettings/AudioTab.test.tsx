@@ -9,7 +9,12 @@ import { clearToasts, toastTexts } from '../../test/storeHelpers';
 
 type Device = Pick<MediaDeviceInfo, 'deviceId' | 'kind' | 'label' | 'groupId'>;
 
-const device = (kind: MediaDeviceKind, deviceId: string, label: string): Device => ({ kind, deviceId, label, groupId: '' });
+const device = (kind: MediaDeviceKind, deviceId: string, label: string): Device => ({
+  kind,
+  deviceId,
+  label,
+  groupId: '',
+});
 
 /** Media devices whose listing answers from `listings` in turn (the last one repeats). */
 function installMediaDevices(listings: Device[][], access: 'granted' | 'denied') {
@@ -28,7 +33,9 @@ function installMediaDevices(listings: Device[][], access: 'granted' | 'denied')
 }
 
 function optionTexts(label: string): string[] {
-  return within(screen.getByLabelText(label)).getAllByRole('option').map((option) => option.textContent ?? '');
+  return within(screen.getByLabelText(label))
+    .getAllByRole('option')
+    .map((option) => option.textContent ?? '');
 }
 
 beforeEach(() => {
@@ -50,7 +57,11 @@ describe('audio devices', () => {
     const media = installMediaDevices(
       [
         [device('audioinput', '', ''), device('audiooutput', '', '')],
-        [device('audioinput', 'mic-1', 'Desk microphone'), device('audiooutput', 'spk-1', 'Speakers'), device('audiooutput', 'spk-2abcdef99', '')],
+        [
+          device('audioinput', 'mic-1', 'Desk microphone'),
+          device('audiooutput', 'spk-1', 'Speakers'),
+          device('audiooutput', 'spk-2abcdef99', ''),
+        ],
       ],
       'granted',
     );
@@ -80,7 +91,11 @@ describe('audio devices', () => {
 
     Object.defineProperty(navigator, 'mediaDevices', {
       configurable: true,
-      value: { enumerateDevices: vi.fn(async () => Promise.reject(new Error('blocked'))), addEventListener: vi.fn(), removeEventListener: vi.fn() },
+      value: {
+        enumerateDevices: vi.fn(async () => Promise.reject(new Error('blocked'))),
+        addEventListener: vi.fn(),
+        removeEventListener: vi.fn(),
+      },
     });
     render(<AudioTab />);
     await waitFor(() => expect(toastTexts()).toEqual(['Audio devices could not be read']));
@@ -89,14 +104,19 @@ describe('audio devices', () => {
 
 describe('output device', () => {
   it('says so, and offers no choice, where the engine cannot route playback to a device', async () => {
-    installMediaDevices([[device('audioinput', 'mic-1', 'Desk microphone'), device('audiooutput', 'spk-1', 'Speakers')]], 'granted');
+    installMediaDevices(
+      [[device('audioinput', 'mic-1', 'Desk microphone'), device('audiooutput', 'spk-1', 'Speakers')]],
+      'granted',
+    );
     const descriptor = Object.getOwnPropertyDescriptor(HTMLMediaElement.prototype, 'setSinkId');
     Reflect.deleteProperty(HTMLMediaElement.prototype, 'setSinkId');
     try {
       render(<AudioTab />);
       await waitFor(() => expect(optionTexts('Output device')).toEqual(['Default', 'Speakers']));
       expect((screen.getByLabelText('Output device') as HTMLSelectElement).disabled).toBe(true);
-      expect(screen.getByText('This version cannot choose an output device: voices play on the system default output.')).toBeTruthy();
+      expect(
+        screen.getByText('This version cannot choose an output device: voices play on the system default output.'),
+      ).toBeTruthy();
     } finally {
       if (descriptor) Object.defineProperty(HTMLMediaElement.prototype, 'setSinkId', descriptor);
     }

@@ -15,7 +15,11 @@ export function AudioTab() {
   const { t } = useTranslation();
   return (
     <div className="settings-tab">
-      <TabHeader kicker={t('settings.audio.kicker')} title={t('settings.audio.title')} subtitle={t('settings.audio.subtitle')} />
+      <TabHeader
+        kicker={t('settings.audio.kicker')}
+        title={t('settings.audio.title')}
+        subtitle={t('settings.audio.subtitle')}
+      />
       <LanguageSection />
       <VoiceModeSection />
       <DeviceSections />
@@ -35,7 +39,12 @@ function LanguageSection() {
         <label className="ui-field__label" htmlFor={id}>
           {t('settings.audio.localeLabel')}
         </label>
-        <select id={id} className="ui-field__input settings-select" value={localePreference} onChange={(event) => setLocalePreference(event.target.value as LocalePreference)}>
+        <select
+          id={id}
+          className="ui-field__input settings-select"
+          value={localePreference}
+          onChange={(event) => setLocalePreference(event.target.value as LocalePreference)}
+        >
           {LOCALE_PREFERENCES.map((preference) => (
             <option key={preference} value={preference}>
               {t(`settings.audio.locale.${preference}`)}
@@ -60,7 +69,12 @@ function VoiceModeSection() {
             ['push-to-talk', 'settings.audio.voiceMode.pushToTalk'],
           ] as const
         ).map(([value, key]) => (
-          <RadioButton key={value} checked={mode === value} className="segmented__option" onClick={() => setMode(value)}>
+          <RadioButton
+            key={value}
+            checked={mode === value}
+            className="segmented__option"
+            onClick={() => setMode(value)}
+          >
             {t(key)}
           </RadioButton>
         ))}
@@ -128,7 +142,9 @@ function PushToTalkBlock() {
           {t('settings.audio.pushToTalkReset')}
         </Button>
       </div>
-      <p className="settings-note">{t('settings.audio.pushToTalkDefaultHint', { value: formatShortcut(DEFAULT_PUSH_TO_TALK_SHORTCUT) ?? '' })}</p>
+      <p className="settings-note">
+        {t('settings.audio.pushToTalkDefaultHint', { value: formatShortcut(DEFAULT_PUSH_TO_TALK_SHORTCUT) ?? '' })}
+      </p>
       {statusLine ? (
         <p className={`settings-note${status === 'error' && !message ? ' is-error' : ''}`} role="status">
           {statusLine}
@@ -176,7 +192,19 @@ function DeviceSelect({
   );
 }
 
-function Slider({ label, value, max, disabled, onChange }: { label: ReactNode; value: number; max: number; disabled?: boolean; onChange: (value: number) => void }) {
+function Slider({
+  label,
+  value,
+  max,
+  disabled,
+  onChange,
+}: {
+  label: ReactNode;
+  value: number;
+  max: number;
+  disabled?: boolean;
+  onChange: (value: number) => void;
+}) {
   const id = useId();
   const shown = Number.isFinite(value) ? Math.min(max, Math.max(0, value)) : 0;
   return (
@@ -184,7 +212,16 @@ function Slider({ label, value, max, disabled, onChange }: { label: ReactNode; v
       <label className="ui-field__label" htmlFor={id}>
         {label}
       </label>
-      <input id={id} type="range" min={0} max={max} step={1} value={shown} disabled={disabled} onChange={(event) => onChange(Number(event.target.value))} />
+      <input
+        id={id}
+        type="range"
+        min={0}
+        max={max}
+        step={1}
+        value={shown}
+        disabled={disabled}
+        onChange={(event) => onChange(Number(event.target.value))}
+      />
     </div>
   );
 }
@@ -193,11 +230,19 @@ function MicMeter({ level }: { level: number }) {
   const rounded = Math.round(level);
   return (
     <div className="settings-meter" role="meter" aria-valuemin={0} aria-valuemax={100} aria-valuenow={rounded}>
-      <span className="settings-meter__ring" style={{ transform: `scale(${Math.max(0.25, 0.25 + level / 150)})` }} aria-hidden="true" />
+      <span
+        className="settings-meter__ring"
+        style={{ transform: `scale(${Math.max(0.25, 0.25 + level / 150)})` }}
+        aria-hidden="true"
+      />
       <span className="settings-meter__value">{rounded}%</span>
       <span className="settings-meter__bars" aria-hidden="true">
         {Array.from({ length: METER_BARS }, (_, index) => (
-          <span key={index} className={`settings-meter__bar${level > index * 5 ? ' is-lit' : ''}`} style={level > index * 5 ? { background: barColour(index) } : undefined} />
+          <span
+            key={index}
+            className={`settings-meter__bar${level > index * 5 ? ' is-lit' : ''}`}
+            style={level > index * 5 ? { background: barColour(index) } : undefined}
+          />
         ))}
       </span>
     </div>
@@ -235,11 +280,23 @@ function DeviceSections() {
           </Button>
         }
       >
-        <DeviceSelect label={t('settings.audio.inputDevice')} value={micDeviceId} options={devices.inputs} onChange={prefs.setMicDeviceId} />
+        <DeviceSelect
+          label={t('settings.audio.inputDevice')}
+          value={micDeviceId}
+          options={devices.inputs}
+          onChange={prefs.setMicDeviceId}
+        />
         {devices.pending ? <p className="settings-note">{t('settings.audio.inputAccessPending')}</p> : null}
-        {devices.loaded && !devices.pending && devices.inputs.length === 0 ? <p className="settings-note">{t('settings.audio.inputMissing')}</p> : null}
+        {devices.loaded && !devices.pending && devices.inputs.length === 0 ? (
+          <p className="settings-note">{t('settings.audio.inputMissing')}</p>
+        ) : null}
         {testing ? <MicMeter level={level} /> : null}
-        <Slider label={t('settings.audio.inputGain', { value: inputGain })} value={inputGain} max={200} onChange={prefs.setInputGain} />
+        <Slider
+          label={t('settings.audio.inputGain', { value: inputGain })}
+          value={inputGain}
+          max={200}
+          onChange={prefs.setInputGain}
+        />
       </SettingsSection>
       <SettingsSection title={t('settings.audio.outputTitle')} subtitle={t('settings.audio.outputSubtitle')}>
         <DeviceSelect
@@ -250,7 +307,12 @@ function DeviceSections() {
           onChange={prefs.setOutputDeviceId}
         />
         {outputSelectable ? null : <p className="settings-note">{t('settings.audio.outputDeviceUnsupported')}</p>}
-        <Slider label={t('settings.audio.outputGain', { value: outputVolume })} value={outputVolume} max={100} onChange={prefs.setOutputVolume} />
+        <Slider
+          label={t('settings.audio.outputGain', { value: outputVolume })}
+          value={outputVolume}
+          max={100}
+          onChange={prefs.setOutputVolume}
+        />
       </SettingsSection>
     </>
   );
@@ -262,7 +324,12 @@ function RoomEffectsSection() {
   const setVolume = usePreferencesStore((s) => s.setRoomSoundEffectsVolume);
   return (
     <SettingsSection title={t('settings.audio.roomEffectsTitle')} subtitle={t('settings.audio.roomEffectsSubtitle')}>
-      <Slider label={t('settings.audio.roomEffectsVolume', { value: volume })} value={volume} max={100} onChange={setVolume} />
+      <Slider
+        label={t('settings.audio.roomEffectsVolume', { value: volume })}
+        value={volume}
+        max={100}
+        onChange={setVolume}
+      />
     </SettingsSection>
   );
 }
@@ -275,8 +342,19 @@ function SoundboardSection() {
   const setVolume = usePreferencesStore((s) => s.setSoundboardVolume);
   return (
     <SettingsSection title={t('soundboard.title')}>
-      <SwitchRow label={t('soundboard.settings.enabledTitle')} description={t('soundboard.settings.enabledDescription')} checked={enabled} onToggle={() => setEnabled(!enabled)} />
-      <Slider label={t('soundboard.settings.volume', { value: volume })} value={volume} max={100} disabled={!enabled} onChange={setVolume} />
+      <SwitchRow
+        label={t('soundboard.settings.enabledTitle')}
+        description={t('soundboard.settings.enabledDescription')}
+        checked={enabled}
+        onToggle={() => setEnabled(!enabled)}
+      />
+      <Slider
+        label={t('soundboard.settings.volume', { value: volume })}
+        value={volume}
+        max={100}
+        disabled={!enabled}
+        onChange={setVolume}
+      />
     </SettingsSection>
   );
 }

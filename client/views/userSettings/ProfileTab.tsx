@@ -32,7 +32,11 @@ export function ProfileTab({ user, membership }: { user: UserRecord; membership:
   const { t } = useTranslation();
   return (
     <div className="settings-tab">
-      <TabHeader kicker={t('settings.profile.kicker')} title={t('settings.profile.title')} subtitle={t('settings.profile.subtitle')} />
+      <TabHeader
+        kicker={t('settings.profile.kicker')}
+        title={t('settings.profile.title')}
+        subtitle={t('settings.profile.subtitle')}
+      />
       <AvatarSection user={user} />
       <ProfileFields user={user} />
       {membership ? <NicknameSection membership={membership} /> : null}
@@ -45,7 +49,8 @@ export function ProfileTab({ user, membership }: { user: UserRecord; membership:
 /** Applies the profile fields of an answered user record to the signed-in user. */
 function applyUserAnswer(answer: UserRecord, fields: readonly (keyof UserRecord)[]) {
   const changes: Partial<UserRecord> = {};
-  for (const field of fields) if (answer && field in answer) (changes as Record<string, unknown>)[field] = answer[field];
+  for (const field of fields)
+    if (answer && field in answer) (changes as Record<string, unknown>)[field] = answer[field];
   useAuthStore.getState().updateUser(changes);
 }
 
@@ -65,7 +70,12 @@ function AvatarSection({ user }: { user: UserRecord }) {
     setBusy(true);
     try {
       const { objectKey } = await uploadWithSession(
-        () => userApi.createAvatarUploadSession({ fileName: file.name, contentType: file.type || 'application/octet-stream', size: file.size }),
+        () =>
+          userApi.createAvatarUploadSession({
+            fileName: file.name,
+            contentType: file.type || 'application/octet-stream',
+            size: file.size,
+          }),
         file,
       );
       const answer = await userApi.finalizeAvatarUpload(objectKey);
@@ -102,7 +112,14 @@ function AvatarSection({ user }: { user: UserRecord }) {
         <span className="settings-profile-card__username">@{user.username}</span>
       </div>
       <div className="settings-profile-card__actions">
-        <input ref={picker} type="file" accept={AVATAR_TYPES} hidden data-testid="avatar-picker" onChange={(event) => void upload(event)} />
+        <input
+          ref={picker}
+          type="file"
+          accept={AVATAR_TYPES}
+          hidden
+          data-testid="avatar-picker"
+          onChange={(event) => void upload(event)}
+        />
         <Button variant="primary" size="s" disabled={busy} onClick={() => picker.current?.click()}>
           {busy ? t('common.loading') : t('settings.profile.uploadAvatar')}
         </Button>
@@ -182,7 +199,13 @@ function ProfileFields({ user }: { user: UserRecord }) {
         onChange={(event) => setAboutMe(event.target.value.slice(0, ABOUT_ME_MAX))}
       />
       <div className="settings-form__actions">
-        <Button type="submit" variant="primary" busy={busy} busyLabel={t('settings.profile.saving')} disabled={displayName.trim() === ''}>
+        <Button
+          type="submit"
+          variant="primary"
+          busy={busy}
+          busyLabel={t('settings.profile.saving')}
+          disabled={displayName.trim() === ''}
+        >
           {t('settings.profile.save')}
         </Button>
       </div>
@@ -237,7 +260,13 @@ function NicknameSection({ membership }: { membership: ActiveMembership }) {
           maxLength={NICKNAME_MAX}
           onChange={(event) => setDraft(event.target.value.slice(0, NICKNAME_MAX))}
         />
-        <Button type="submit" variant="primary" busy={busy} busyLabel={t('common.saving')} disabled={draft.trim() === current}>
+        <Button
+          type="submit"
+          variant="primary"
+          busy={busy}
+          busyLabel={t('common.saving')}
+          disabled={draft.trim() === current}
+        >
           {t('common.save')}
         </Button>
       </form>
@@ -255,7 +284,10 @@ function DirectMessagesSection({ user }: { user: UserRecord }) {
     setBusy(true);
     try {
       const answer = await userApi.updateMe({ allowDirectMessagesFromNonFriends: !allowed });
-      const value = typeof answer?.allowDirectMessagesFromNonFriends === 'boolean' ? answer.allowDirectMessagesFromNonFriends : !allowed;
+      const value =
+        typeof answer?.allowDirectMessagesFromNonFriends === 'boolean'
+          ? answer.allowDirectMessagesFromNonFriends
+          : !allowed;
       useAuthStore.getState().updateUser({ allowDirectMessagesFromNonFriends: value });
       toast.success(t(value ? 'settings.toast.directMessagesEnabled' : 'settings.toast.directMessagesDisabled'));
     } catch (failure) {
@@ -326,9 +358,16 @@ function BlockedUsersSection() {
                 <div className="settings-person-card__text">
                   <span className="settings-person-card__name">{name}</span>
                   <span className="settings-person-card__meta">@{entry.username}</span>
-                  {at ? <span className="settings-person-card__meta">{t('settings.profile.blockedAt', { value: at })}</span> : null}
+                  {at ? (
+                    <span className="settings-person-card__meta">{t('settings.profile.blockedAt', { value: at })}</span>
+                  ) : null}
                 </div>
-                <Button size="s" busy={busy} busyLabel={t('settings.profile.unblocking')} onClick={() => void unblock(entry)}>
+                <Button
+                  size="s"
+                  busy={busy}
+                  busyLabel={t('settings.profile.unblocking')}
+                  onClick={() => void unblock(entry)}
+                >
                   {t('settings.profile.unblock')}
                 </Button>
               </li>

@@ -9,10 +9,14 @@ import { toast } from '../../stores/toastStore';
 import { Button } from '../ui';
 import { TabHeader } from './parts';
 
-type SessionList = { state: 'loading' } | { state: 'failed'; message: string } | { state: 'loaded'; sessions: DeviceSession[] };
+type SessionList =
+  { state: 'loading' } | { state: 'failed'; message: string } | { state: 'loaded'; sessions: DeviceSession[] };
 
 /** The row's detail line: address, last seen time and whether it is this device. */
-function sessionDetails(session: DeviceSession, t: (key: string, params?: Record<string, string | number>) => string): string {
+function sessionDetails(
+  session: DeviceSession,
+  t: (key: string, params?: Record<string, string | number>) => string,
+): string {
   let line = session.ipAddress || '—';
   if (session.lastSeenAt) {
     const seen = formatDateTime(session.lastSeenAt);
@@ -34,7 +38,8 @@ export function SecurityTab() {
       const answer = await authApi.getSessions();
       if (mounted.current) setList({ state: 'loaded', sessions: Array.isArray(answer) ? answer : [] });
     } catch (failure) {
-      if (mounted.current) setList({ state: 'failed', message: describeApiError(failure, 'settings.security.loadFailed') });
+      if (mounted.current)
+        setList({ state: 'failed', message: describeApiError(failure, 'settings.security.loadFailed') });
     }
   }, []);
 
@@ -78,7 +83,11 @@ export function SecurityTab() {
 
   return (
     <div className="settings-tab">
-      <TabHeader kicker={t('settings.security.kicker')} title={t('settings.security.title')} subtitle={t('settings.security.subtitle')} />
+      <TabHeader
+        kicker={t('settings.security.kicker')}
+        title={t('settings.security.title')}
+        subtitle={t('settings.security.subtitle')}
+      />
       <section className="ui-card settings-section" aria-label={t('settings.security.sessionsTitle')}>
         <div className="settings-section__head">
           <div className="settings-section__titles">
@@ -102,13 +111,21 @@ export function SecurityTab() {
             {list.message}
           </p>
         ) : null}
-        {list.state === 'loaded' && list.sessions.length === 0 ? <p className="settings-empty">{t('settings.security.empty')}</p> : null}
+        {list.state === 'loaded' && list.sessions.length === 0 ? (
+          <p className="settings-empty">{t('settings.security.empty')}</p>
+        ) : null}
         {list.state === 'loaded' && list.sessions.length > 0 ? (
           <ul className="settings-card-list">
             {list.sessions.map((session) => (
-              <li key={session.id} className={`settings-session${session.isCurrent ? ' is-current' : ''}`} data-current={session.isCurrent || undefined}>
+              <li
+                key={session.id}
+                className={`settings-session${session.isCurrent ? ' is-current' : ''}`}
+                data-current={session.isCurrent || undefined}
+              >
                 <div className="settings-session__text">
-                  <span className="settings-session__device">{session.deviceLabel || session.userAgent || t('settings.security.unknownDevice')}</span>
+                  <span className="settings-session__device">
+                    {session.deviceLabel || session.userAgent || t('settings.security.unknownDevice')}
+                  </span>
                   <span className="settings-session__meta">{sessionDetails(session, t)}</span>
                 </div>
                 {session.isCurrent ? null : (

@@ -36,9 +36,18 @@ export function ServerTab({ membership }: { membership: ActiveMembership }) {
 
   return (
     <div className="settings-tab">
-      <TabHeader kicker={t('settings.server.kicker')} title={membership.serverName} subtitle={t('settings.server.mentionsSubtitle')} />
+      <TabHeader
+        kicker={t('settings.server.kicker')}
+        title={membership.serverName}
+        subtitle={t('settings.server.mentionsSubtitle')}
+      />
       <div className="ui-card settings-section">
-        <SwitchRow label={t('settings.server.mentionsTitle')} checked={enabled} disabled={busy} onToggle={() => void toggle()} />
+        <SwitchRow
+          label={t('settings.server.mentionsTitle')}
+          checked={enabled}
+          disabled={busy}
+          onToggle={() => void toggle()}
+        />
       </div>
     </div>
   );

@@ -85,7 +85,9 @@ export function UpdatesSection() {
       {available ? (
         <div className="settings-updates__release">
           <div className="settings-updates__text">
-            <span className="settings-updates__title">{t('settings.profile.availableUpdate', { version: available.version })}</span>
+            <span className="settings-updates__title">
+              {t('settings.profile.availableUpdate', { version: available.version })}
+            </span>
             <span className="settings-note">{releaseSummary(available)}</span>
           </div>
           <Button

@@ -212,7 +212,8 @@ describe('server nickname and mentions', () => {
     fireEvent.change(field, { target: { value: '  Dee  ' } });
     fireEvent.click(save);
     await waitFor(() => expect(toastTexts()).toContain('Your server nickname was updated.'));
-    const own = () => useServerStore.getState().members[serverId].find((member) => member.userId === useAuthStore.getState().user!.id)!;
+    const own = () =>
+      useServerStore.getState().members[serverId].find((member) => member.userId === useAuthStore.getState().user!.id)!;
     expect(own().nickname).toBe('Dee');
 
     fireEvent.change(field, { target: { value: ' Dee ' } });
@@ -225,11 +226,14 @@ describe('server nickname and mentions', () => {
   it('shows the mention switch at once and restores it when the service refuses', async () => {
     const { serverId } = await activateLounge();
     const userId = useAuthStore.getState().user!.id;
-    const mentions = () => useServerStore.getState().members[serverId].find((member) => member.userId === userId)!.mentionsEnabled;
+    const mentions = () =>
+      useServerStore.getState().members[serverId].find((member) => member.userId === userId)!.mentionsEnabled;
     const before = mentions();
     await failNext('PUT', `/api/servers/${serverId}/membership/mentions`);
     openSettings('server');
-    const toggle = screen.getByRole('switch', { name: 'Receive mention notifications in this server' }) as HTMLButtonElement;
+    const toggle = screen.getByRole('switch', {
+      name: 'Receive mention notifications in this server',
+    }) as HTMLButtonElement;
     fireEvent.click(toggle);
     expect(mentions()).toBe(!before);
     expect(toggle.disabled).toBe(true);
@@ -292,7 +296,9 @@ describe('application', () => {
 
     fireEvent.click(screen.getByRole('radio', { name: '10 minutes' }));
     fireEvent.click(screen.getByRole('radio', { name: '30 minutes' }));
-    await waitFor(() => expect(screen.getByRole('radio', { name: '30 minutes' }).getAttribute('aria-checked')).toBe('true'));
+    await waitFor(() =>
+      expect(screen.getByRole('radio', { name: '30 minutes' }).getAttribute('aria-checked')).toBe('true'),
+    );
     await waitFor(() => expect((screen.getByRole('radio', { name: 'Off' }) as HTMLButtonElement).disabled).toBe(false));
     const sent = await requests('PUT', '/api/presence/me/auto-idle');
     expect(sent.map((entry) => entry.body)).toEqual([{ autoIdleMinutes: 30 }]);

@@ -27,8 +27,12 @@ export function initialSettingsTab(requested: string | null | undefined, hasActi
 function useActiveMembership(userId: string | null): { serverActive: boolean; membership: ActiveMembership | null } {
   const workspace = useWorkspaceStore((s) => s.activeWorkspace);
   const activeServerId = useServerStore((s) => s.activeServerId);
-  const server = useServerStore((s) => (s.activeServerId ? s.servers.find((entry) => entry.id === s.activeServerId) : undefined));
-  const member = useServerStore((s) => (s.activeServerId && userId ? s.members[s.activeServerId]?.find((entry) => entry.userId === userId) : undefined));
+  const server = useServerStore((s) =>
+    s.activeServerId ? s.servers.find((entry) => entry.id === s.activeServerId) : undefined,
+  );
+  const member = useServerStore((s) =>
+    s.activeServerId && userId ? s.members[s.activeServerId]?.find((entry) => entry.userId === userId) : undefined,
+  );
   const serverActive = workspace === 'server' && !!activeServerId && !!server;
   if (!serverActive || !server || !member) return { serverActive, membership: null };
   return { serverActive, membership: { serverId: server.id, serverName: server.name, member } };
@@ -74,7 +78,14 @@ export function UserSettingsView({ initialTab, request, onClose }: UserSettingsV
       }}
     >
       {/* The language tag lets upper-cased labels follow the language's casing rules (i → İ). */}
-      <div ref={root} className="user-settings" role="dialog" aria-modal="true" aria-label={t('settings.kicker')} lang={locale}>
+      <div
+        ref={root}
+        className="user-settings"
+        role="dialog"
+        aria-modal="true"
+        aria-label={t('settings.kicker')}
+        lang={locale}
+      >
         <aside className="ui-settings-side user-settings__side">
           <span className="ui-kicker user-settings__kicker">{t('settings.kicker')}</span>
           <h1 className="user-settings__title">{t('settings.title')}</h1>
@@ -102,7 +113,13 @@ export function UserSettingsView({ initialTab, request, onClose }: UserSettingsV
           {tab === 'security' ? <SecurityTab /> : null}
           {tab === 'app' ? <AppTab /> : null}
         </div>
-        <button type="button" className="ui-close-button user-settings__close" aria-label={t('settings.close')} title={t('settings.close')} onClick={onClose}>
+        <button
+          type="button"
+          className="ui-close-button user-settings__close"
+          aria-label={t('settings.close')}
+          title={t('settings.close')}
+          onClick={onClose}
+        >
           <svg viewBox="0 0 12 12" aria-hidden="true">
             <path d="M2.5 2.5l7 7M9.5 2.5l-7 7" />
           </svg>

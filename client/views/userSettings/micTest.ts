@@ -52,7 +52,11 @@ export function useMicTestLevel(active: boolean): number {
     };
     const start = async () => {
       try {
-        const constraints = microphoneConstraints({ autoGainControlEnabled: autoGain, echoCancellationEnabled: echo }, deviceId, true);
+        const constraints = microphoneConstraints(
+          { autoGainControlEnabled: autoGain, echoCancellationEnabled: echo },
+          deviceId,
+          true,
+        );
         const captured = await navigator.mediaDevices.getUserMedia({ audio: constraints });
         stream = captured;
         if (stopped) return release();

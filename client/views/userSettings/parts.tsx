@@ -27,7 +27,10 @@ export function SettingsSection({
 }) {
   const headingId = useId();
   return (
-    <section className={['ui-card settings-section', className ?? ''].filter(Boolean).join(' ')} aria-labelledby={headingId}>
+    <section
+      className={['ui-card settings-section', className ?? ''].filter(Boolean).join(' ')}
+      aria-labelledby={headingId}
+    >
       <div className="settings-section__head">
         <div className="settings-section__titles">
           <h3 id={headingId} className="settings-section__title">

@@ -73,7 +73,9 @@ export function captureShortcut(press: ShortcutKeyPress): CaptureResult {
 }
 
 /** Whether the web view reports a Mac. */
-export function isMacPlatform(platform: string = typeof navigator === 'undefined' ? '' : navigator.platform ?? ''): boolean {
+export function isMacPlatform(
+  platform: string = typeof navigator === 'undefined' ? '' : (navigator.platform ?? ''),
+): boolean {
   return platform.toLowerCase().includes('mac');
 }
 

@@ -17,7 +17,13 @@ export function GameView() {
   const steering = useRef({ angle: 0, boost: false });
   const userId = useAuthStore((s) => s.user?.id ?? null);
   const { phase, secondsLeft, leaderboard, winner, spectator } = useGameStore(
-    useShallow((s) => ({ phase: s.phase, secondsLeft: s.phaseSecondsLeft, leaderboard: s.leaderboard, winner: s.lastWinner, spectator: s.isSpectator })),
+    useShallow((s) => ({
+      phase: s.phase,
+      secondsLeft: s.phaseSecondsLeft,
+      leaderboard: s.leaderboard,
+      winner: s.lastWinner,
+      spectator: s.isSpectator,
+    })),
   );
 
   // Drawing: every animation frame, at the canvas element's size and the screen's pixel ratio.
@@ -57,7 +63,10 @@ export function GameView() {
 
   const steer = (event: React.MouseEvent<HTMLCanvasElement>) => {
     const box = event.currentTarget.getBoundingClientRect();
-    steering.current.angle = Math.atan2(event.clientY - (box.top + box.height / 2), event.clientX - (box.left + box.width / 2));
+    steering.current.angle = Math.atan2(
+      event.clientY - (box.top + box.height / 2),
+      event.clientX - (box.left + box.width / 2),
+    );
   };
 
   const status =
@@ -85,7 +94,11 @@ export function GameView() {
           <p className="game-view__status" role="status">
             {status}
           </p>
-          <button type="button" className="ui-button ui-button--secondary ui-button--small game-view__leave" onClick={() => void leaveGame()}>
+          <button
+            type="button"
+            className="ui-button ui-button--secondary ui-button--small game-view__leave"
+            onClick={() => void leaveGame()}
+          >
             {t('game.snake.leave')}
           </button>
         </div>

@@ -5,7 +5,15 @@ import type { ChannelRecord } from '../../api/types';
 import { ChannelIcon } from '../shell/ChannelIcon';
 import { avatarColour } from './voiceViewModel';
 
-export function RoomTitle({ kicker, channel, children }: { kicker: string; channel: Pick<ChannelRecord, 'name' | 'type'>; children: ReactNode }) {
+export function RoomTitle({
+  kicker,
+  channel,
+  children,
+}: {
+  kicker: string;
+  channel: Pick<ChannelRecord, 'name' | 'type'>;
+  children: ReactNode;
+}) {
   return (
     <div className="voice-view__title">
       <span className="ui-kicker">{kicker}</span>
@@ -18,7 +26,17 @@ export function RoomTitle({ kicker, channel, children }: { kicker: string; chann
   );
 }
 
-export function PersonAvatar({ userId, displayName, avatarUrl, className }: { userId: string; displayName: string; avatarUrl: string | null; className: string }) {
+export function PersonAvatar({
+  userId,
+  displayName,
+  avatarUrl,
+  className,
+}: {
+  userId: string;
+  displayName: string;
+  avatarUrl: string | null;
+  className: string;
+}) {
   const initial = Array.from(displayName.trim())[0]?.toLocaleUpperCase() ?? '?';
   return (
     <span className={className} style={avatarUrl ? undefined : { background: avatarColour(userId) }}>

@@ -20,7 +20,11 @@ import { Dialog } from '../ui/Dialog';
 import { RadioButton } from '../ui/RadioButton';
 import { useScreenShareDialog } from './screenShareDialogState';
 
-const RESOLUTION_NOTE = { '720p': 'screenShare.modal.resolution.720.note', '900p': 'screenShare.modal.resolution.900.note', '1080p': 'screenShare.modal.resolution.1080.note' } as const;
+const RESOLUTION_NOTE = {
+  '720p': 'screenShare.modal.resolution.720.note',
+  '900p': 'screenShare.modal.resolution.900.note',
+  '1080p': 'screenShare.modal.resolution.1080.note',
+} as const;
 
 /** The audio line of the status card. */
 export function audioLineKey(live: boolean, hasAudioTrack: boolean, audioRequested: boolean): string {
@@ -48,7 +52,13 @@ function ScreenShareDialogBody({ onClose }: { onClose: () => void }) {
     })),
   );
   const shownServerId = useServerStore((s) => s.activeServerId);
-  const channel = useServerStore((s) => (voice.channelId ? Object.values(s.channels).flatMap((list) => list ?? []).find((c) => c.id === voice.channelId) ?? null : null));
+  const channel = useServerStore((s) =>
+    voice.channelId
+      ? (Object.values(s.channels)
+          .flatMap((list) => list ?? [])
+          .find((c) => c.id === voice.channelId) ?? null)
+      : null,
+  );
   const inShownServer = channel !== null && channel.serverId === shownServerId;
   const live = voice.localShare !== null;
   const desktop = !systemAudioAvailable();
@@ -105,10 +115,18 @@ function ScreenShareDialogBody({ onClose }: { onClose: () => void }) {
       <section className="share-dialog__section">
         <div className="share-dialog__section-head">
           <h3>{t('screenShare.modal.statusTitle')}</h3>
-          <span className={`ui-tag share-dialog__chip${live ? ' is-live' : ''}`}>{t(live ? 'screenShare.modal.statusLive' : 'screenShare.modal.statusReady')}</span>
+          <span className={`ui-tag share-dialog__chip${live ? ' is-live' : ''}`}>
+            {t(live ? 'screenShare.modal.statusLive' : 'screenShare.modal.statusReady')}
+          </span>
         </div>
-        <p className="share-dialog__line">{inShownServer && channel ? t('screenShare.modal.connectedTo', { name: channel.name }) : t('screenShare.modal.noChannel')}</p>
-        {voice.channelId !== null && !voice.canShare ? <p className="share-dialog__line is-warning">{t('screenShare.modal.noPermission')}</p> : null}
+        <p className="share-dialog__line">
+          {inShownServer && channel
+            ? t('screenShare.modal.connectedTo', { name: channel.name })
+            : t('screenShare.modal.noChannel')}
+        </p>
+        {voice.channelId !== null && !voice.canShare ? (
+          <p className="share-dialog__line is-warning">{t('screenShare.modal.noPermission')}</p>
+        ) : null}
         <div className="share-dialog__card" data-live={live}>
           <strong>{voice.localShare?.label ?? t('screenShare.modal.streamOff')}</strong>
           <p>{visibility}</p>
@@ -145,7 +163,9 @@ function ScreenShareDialogBody({ onClose }: { onClose: () => void }) {
               onClick={() => void chooseScreenSharePreferences({ frameRate })}
             >
               <strong>{frameRate} FPS</strong>
-              <span>{t(frameRate === 60 ? 'screenShare.modal.frameRate.60.note' : 'screenShare.modal.frameRate.30.note')}</span>
+              <span>
+                {t(frameRate === 60 ? 'screenShare.modal.frameRate.60.note' : 'screenShare.modal.frameRate.30.note')}
+              </span>
             </RadioButton>
           ))}
         </div>

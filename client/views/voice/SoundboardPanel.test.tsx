@@ -34,7 +34,9 @@ afterEach(() => cleanup());
 describe('the soundboard panel', () => {
   it('shows nothing while loading or without clips, then the clips by name; an answer for the previous server is dropped', async () => {
     const first = deferred<unknown[]>();
-    soundApi.list.mockImplementation((serverId: string) => (serverId === 's1' ? first.promise : Promise.resolve([clip('b', 'Zap'), clip('a', 'Ding')])));
+    soundApi.list.mockImplementation((serverId: string) =>
+      serverId === 's1' ? first.promise : Promise.resolve([clip('b', 'Zap'), clip('a', 'Ding')]),
+    );
     const { container, rerender } = render(<SoundboardPanel channelId="v1" serverId="s1" />);
     expect(container.innerHTML).toBe('');
     rerender(<SoundboardPanel channelId="v2" serverId="s2" />);
@@ -59,7 +61,9 @@ describe('the soundboard panel', () => {
     expect(soundApi.play.mock.calls).toEqual([['v1', 'a']]);
     expect((screen.getByRole('button', { name: 'Zap' }) as HTMLButtonElement).disabled).toBe(true);
     await act(async () => call.reject(new Error('offline')));
-    expect(useToastStore.getState().toasts.map((t) => [t.type, t.message])).toEqual([['error', 'The clip could not be played.']]);
+    expect(useToastStore.getState().toasts.map((t) => [t.type, t.message])).toEqual([
+      ['error', 'The clip could not be played.'],
+    ]);
     expect((screen.getByRole('button', { name: 'Zap' }) as HTMLButtonElement).disabled).toBe(false);
   });
 
@@ -68,9 +72,13 @@ describe('the soundboard panel', () => {
     useVoiceStore.getState().setParticipants([participantFromService({ userId: 'u2', displayName: 'Mert Kaya' })]);
     render(<SoundboardPanel channelId="v1" serverId="s1" />);
     await screen.findByRole('button', { name: 'Ding' });
-    act(() => useSoundboardActivityStore.getState().recordPlay({ channelId: 'v9', userId: 'u2', soundId: 'a', url: '' }));
+    act(() =>
+      useSoundboardActivityStore.getState().recordPlay({ channelId: 'v9', userId: 'u2', soundId: 'a', url: '' }),
+    );
     expect(screen.queryByRole('status')).toBeNull();
-    act(() => useSoundboardActivityStore.getState().recordPlay({ channelId: 'v1', userId: 'u2', soundId: 'a', url: '' }));
+    act(() =>
+      useSoundboardActivityStore.getState().recordPlay({ channelId: 'v1', userId: 'u2', soundId: 'a', url: '' }),
+    );
     expect(screen.getByRole('status').textContent).toBe('Mert Kaya played Ding');
   });
 });

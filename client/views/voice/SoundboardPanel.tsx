@@ -67,11 +67,22 @@ export default function SoundboardPanel({ channelId, serverId }: SoundboardPanel
 
   if (clips.length === 0) return null;
   return (
-    <section className="soundboard-panel voice-view__card" aria-label={t('soundboard.title')} data-busy={busy || undefined}>
+    <section
+      className="soundboard-panel voice-view__card"
+      aria-label={t('soundboard.title')}
+      data-busy={busy || undefined}
+    >
       <h3>{t('soundboard.title')}</h3>
       <div className="soundboard-panel__clips">
         {clips.map((clip) => (
-          <button key={clip.id} type="button" className="ui-button ui-button--secondary ui-button--small soundboard-panel__clip" data-sound-id={clip.id} disabled={busy} onClick={() => void play(clip)}>
+          <button
+            key={clip.id}
+            type="button"
+            className="ui-button ui-button--secondary ui-button--small soundboard-panel__clip"
+            data-sound-id={clip.id}
+            disabled={busy}
+            onClick={() => void play(clip)}
+          >
             {clip.name}
           </button>
         ))}
@@ -83,8 +94,12 @@ export default function SoundboardPanel({ channelId, serverId }: SoundboardPanel
 
 function LastPlayed({ play, clips, serverId }: { play: SoundboardPlay; clips: Sound[]; serverId: string | null }) {
   const { t } = useTranslation();
-  const participantName = useVoiceStore((s) => s.participants.find((p) => p.userId === play.userId)?.displayName ?? null);
-  const memberName = useServerStore((s) => (serverId ? s.members[serverId]?.find((m) => m.userId === play.userId) : undefined));
+  const participantName = useVoiceStore(
+    (s) => s.participants.find((p) => p.userId === play.userId)?.displayName ?? null,
+  );
+  const memberName = useServerStore((s) =>
+    serverId ? s.members[serverId]?.find((m) => m.userId === play.userId) : undefined,
+  );
   const clip = clips.find((entry) => entry.id === play.soundId) ?? clips.find((entry) => entry.url === play.url);
   const name = participantName ?? memberName?.nickname ?? memberName?.displayName ?? null;
   if (!play.userId || !name || !clip) return null;

@@ -11,7 +11,14 @@ import { participantFromService, useVoiceStore } from '../../stores/voiceStore';
 import { userRecord } from '../../test/records';
 import { speakerCardAction, stageListeners } from './stageModel';
 
-const stageApi = vi.hoisted(() => ({ get: vi.fn(), raiseHand: vi.fn(), lowerHand: vi.fn(), promote: vi.fn(), demote: vi.fn(), updateTopic: vi.fn() }));
+const stageApi = vi.hoisted(() => ({
+  get: vi.fn(),
+  raiseHand: vi.fn(),
+  lowerHand: vi.fn(),
+  promote: vi.fn(),
+  demote: vi.fn(),
+  updateTopic: vi.fn(),
+}));
 vi.mock('../../api', () => ({ stageApi }));
 vi.mock('../../voice/controller', () => ({ joinVoiceChannel: vi.fn() }));
 const { StageView } = await import('./StageView');
@@ -99,7 +106,9 @@ describe('the stage view', () => {
     expect(stageApi.demote).not.toHaveBeenCalled();
     expect((screen.getByText('Remove from stage') as HTMLButtonElement).disabled).toBe(true);
     await act(async () => refuse(new Error('offline')));
-    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['The speaker could not be changed.']);
+    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual([
+      'The speaker could not be changed.',
+    ]);
     expect(useStageStore.getState().stateByChannel.st.raisedHands.map((p) => p.userId)).toEqual(['bob']);
   });
 });

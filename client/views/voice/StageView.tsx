@@ -14,7 +14,14 @@ import { useVoiceStore, type VoiceParticipant } from '../../stores/voiceStore';
 import { joinVoiceChannel } from '../../voice/controller';
 import { PersonAvatar, RoomTitle } from './RoomParts';
 import { loadStage, runStageAction } from './stageActions';
-import { handAction, speakerCardAction, stageActionFailureKey, stageListeners, type StageAction, type StagePerson } from './stageModel';
+import {
+  handAction,
+  speakerCardAction,
+  stageActionFailureKey,
+  stageListeners,
+  type StageAction,
+  type StagePerson,
+} from './stageModel';
 import { MicrophoneIcon } from './UserVoiceControls';
 import './voice.css';
 
@@ -29,7 +36,15 @@ const NO_PARTICIPANTS: VoiceParticipant[] = [];
 
 function HandIcon() {
   return (
-    <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+    <svg
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="2"
+      strokeLinecap="round"
+      strokeLinejoin="round"
+      aria-hidden="true"
+    >
       <path d="M8 13V5.5a1.5 1.5 0 0 1 3 0V12M11 11.5v-8a1.5 1.5 0 0 1 3 0v8M14 11.5V5a1.5 1.5 0 0 1 3 0v8.5" />
       <path d="M17 9.5a1.5 1.5 0 0 1 3 0V15a7 7 0 0 1-7 7h-1a7 7 0 0 1-5.6-2.8L3.3 16a1.6 1.6 0 0 1 2.5-2L8 16" />
     </svg>
@@ -40,7 +55,9 @@ export function StageView({ channel, onLeave }: StageViewProps) {
   const { t } = useTranslation();
   const liveHere = useVoiceStore((s) => s.activeScope === 'channel' && s.activeChannelId === channel.id);
   const connecting = useVoiceStore((s) => s.connecting);
-  const participants = useVoiceStore((s) => (s.activeScope === 'channel' && s.activeChannelId === channel.id ? s.participants : NO_PARTICIPANTS));
+  const participants = useVoiceStore((s) =>
+    s.activeScope === 'channel' && s.activeChannelId === channel.id ? s.participants : NO_PARTICIPANTS,
+  );
   const stage = useStageStore((s) => s.stateByChannel[channel.id] ?? null);
   const me = useAuthStore((s) => s.user?.id ?? null);
   const [busy, setBusy] = useState(false);
@@ -81,7 +98,11 @@ export function StageView({ channel, onLeave }: StageViewProps) {
   const hint = t(isSpeaker ? 'stage.speakerHint' : 'stage.listenerHint');
 
   return (
-    <section className={`voice-view stage-view${liveHere ? ' is-live' : ''}`} data-channel-id={channel.id} aria-label={channel.name}>
+    <section
+      className={`voice-view stage-view${liveHere ? ' is-live' : ''}`}
+      data-channel-id={channel.id}
+      aria-label={channel.name}
+    >
       <header className="voice-view__header">
         <RoomTitle kicker={t('stage.kicker')} channel={channel}>
           {editing ? (
@@ -97,7 +118,12 @@ export function StageView({ channel, onLeave }: StageViewProps) {
             <p className="voice-view__topic stage-view__topic">
               <span>{stage?.topic?.trim() || t('stage.topicEmpty')}</span>
               {canModerate ? (
-                <button type="button" className="ui-button ui-button--ghost ui-button--small stage-view__edit-topic" disabled={busy} onClick={() => setEditing(true)}>
+                <button
+                  type="button"
+                  className="ui-button ui-button--ghost ui-button--small stage-view__edit-topic"
+                  disabled={busy}
+                  onClick={() => setEditing(true)}
+                >
                   {t('stage.editTopic')}
                 </button>
               ) : null}
@@ -107,7 +133,11 @@ export function StageView({ channel, onLeave }: StageViewProps) {
         <div className="voice-view__actions">
           <span className={`ui-tag stage-view__role-chip${isSpeaker ? ' is-speaker' : ''}`}>{hint}</span>
           {liveHere ? (
-            <button type="button" className="ui-button ui-button--danger ui-button--small stage-view__leave" onClick={onLeave}>
+            <button
+              type="button"
+              className="ui-button ui-button--danger ui-button--small stage-view__leave"
+              onClick={onLeave}
+            >
               {t('stage.leave')}
             </button>
           ) : null}
@@ -120,9 +150,19 @@ export function StageView({ channel, onLeave }: StageViewProps) {
             {(person) => {
               const action = speakerCardAction(person.userId, me, canModerate);
               return (
-                <StageCard key={person.userId} person={person} serverId={channel.serverId} kind="speaker" speaking={speaking.has(person.userId)}>
+                <StageCard
+                  key={person.userId}
+                  person={person}
+                  serverId={channel.serverId}
+                  kind="speaker"
+                  speaking={speaking.has(person.userId)}
+                >
                   {action ? (
-                    <CardAction kind="demote" busy={busy} onClick={() => void run({ kind: 'demote', userId: person.userId })}>
+                    <CardAction
+                      kind="demote"
+                      busy={busy}
+                      onClick={() => void run({ kind: 'demote', userId: person.userId })}
+                    >
                       {t(action === 'stepDown' ? 'stage.stepDown' : 'stage.demote')}
                     </CardAction>
                   ) : null}
@@ -130,11 +170,20 @@ export function StageView({ channel, onLeave }: StageViewProps) {
               );
             }}
           </StageSection>
-          <StageSection title={t('stage.raisedHands')} empty={t('stage.noRaisedHands')} kind="raised" people={raisedHands}>
+          <StageSection
+            title={t('stage.raisedHands')}
+            empty={t('stage.noRaisedHands')}
+            kind="raised"
+            people={raisedHands}
+          >
             {(person) => (
               <StageCard key={person.userId} person={person} serverId={channel.serverId} kind="raised">
                 {canModerate ? (
-                  <CardAction kind="promote" busy={busy} onClick={() => void run({ kind: 'promote', userId: person.userId })}>
+                  <CardAction
+                    kind="promote"
+                    busy={busy}
+                    onClick={() => void run({ kind: 'promote', userId: person.userId })}
+                  >
                     {t('stage.promote')}
                   </CardAction>
                 ) : null}
@@ -166,7 +215,12 @@ export function StageView({ channel, onLeave }: StageViewProps) {
             </>
           ) : (
             <>
-              <button type="button" className="ui-button ui-button--primary voice-view__join stage-view__join" disabled={connecting} onClick={() => void joinVoiceChannel(channel.id)}>
+              <button
+                type="button"
+                className="ui-button ui-button--primary voice-view__join stage-view__join"
+                disabled={connecting}
+                onClick={() => void joinVoiceChannel(channel.id)}
+              >
                 {t(connecting ? 'stage.joining' : 'stage.join')}
               </button>
               <p className="stage-view__join-hint">{t('stage.joinFirst')}</p>
@@ -178,22 +232,53 @@ export function StageView({ channel, onLeave }: StageViewProps) {
   );
 }
 
-function StageSection({ title, empty, kind, people, children }: { title: string; empty: string; kind: string; people: readonly StagePerson[]; children: (person: StagePerson) => ReactNode }) {
+function StageSection({
+  title,
+  empty,
+  kind,
+  people,
+  children,
+}: {
+  title: string;
+  empty: string;
+  kind: string;
+  people: readonly StagePerson[];
+  children: (person: StagePerson) => ReactNode;
+}) {
   return (
     <section className={`stage-section is-${kind}`}>
       <h2 className="voice-view__section-title">
         {title} <span className="stage-section__count">{people.length}</span>
       </h2>
-      {people.length > 0 ? <ul className="stage-section__list">{people.map(children)}</ul> : <p className="stage-section__empty">{empty}</p>}
+      {people.length > 0 ? (
+        <ul className="stage-section__list">{people.map(children)}</ul>
+      ) : (
+        <p className="stage-section__empty">{empty}</p>
+      )}
     </section>
   );
 }
 
 /** A card's button: promote is the primary choice, removing someone from the stage a quiet one. */
-function CardAction({ kind, busy, onClick, children }: { kind: 'promote' | 'demote'; busy: boolean; onClick: () => void; children: ReactNode }) {
+function CardAction({
+  kind,
+  busy,
+  onClick,
+  children,
+}: {
+  kind: 'promote' | 'demote';
+  busy: boolean;
+  onClick: () => void;
+  children: ReactNode;
+}) {
   const variant = kind === 'promote' ? 'ui-button--primary' : 'ui-button--ghost';
   return (
-    <button type="button" className={`ui-button ${variant} ui-button--small stage-card__action is-${kind}`} disabled={busy} onClick={onClick}>
+    <button
+      type="button"
+      className={`ui-button ${variant} ui-button--small stage-card__action is-${kind}`}
+      disabled={busy}
+      onClick={onClick}
+    >
       {children}
     </button>
   );
@@ -208,19 +293,38 @@ interface StageCardProps {
 }
 
 function StageCard({ person, serverId, kind, speaking = false, children }: StageCardProps) {
-  const memberAvatar = useServerStore((s) => s.members[serverId]?.find((m) => m.userId === person.userId)?.avatarUrl ?? null);
+  const memberAvatar = useServerStore(
+    (s) => s.members[serverId]?.find((m) => m.userId === person.userId)?.avatarUrl ?? null,
+  );
   const avatar = person.avatarUrl ?? memberAvatar;
   return (
     <li className={`stage-card is-${kind}${speaking ? ' is-speaking' : ''}`} data-user-id={person.userId}>
-      <PersonAvatar userId={person.userId} displayName={person.displayName} avatarUrl={avatar} className="voice-card__avatar stage-card__avatar" />
+      <PersonAvatar
+        userId={person.userId}
+        displayName={person.displayName}
+        avatarUrl={avatar}
+        className="voice-card__avatar stage-card__avatar"
+      />
       <span className="stage-card__name">{person.displayName}</span>
-      <span className="stage-card__icon">{kind === 'raised' ? <HandIcon /> : <MicrophoneIcon off={kind === 'listener'} />}</span>
+      <span className="stage-card__icon">
+        {kind === 'raised' ? <HandIcon /> : <MicrophoneIcon off={kind === 'listener'} />}
+      </span>
       {children}
     </li>
   );
 }
 
-function TopicEditor({ initial, busy, onSave, onCancel }: { initial: string; busy: boolean; onSave: (topic: string) => Promise<void>; onCancel: () => void }) {
+function TopicEditor({
+  initial,
+  busy,
+  onSave,
+  onCancel,
+}: {
+  initial: string;
+  busy: boolean;
+  onSave: (topic: string) => Promise<void>;
+  onCancel: () => void;
+}) {
   const { t } = useTranslation();
   const [topic, setTopic] = useState(initial.slice(0, STAGE_TOPIC_MAX));
   const input = useRef<HTMLInputElement>(null);

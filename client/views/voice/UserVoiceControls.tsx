@@ -18,19 +18,31 @@ const SIGNAL_BAR_HEIGHTS = [5, 8, 11, 14] as const;
 export function useVoiceLocation(): string | null {
   const { t } = useTranslation();
   const session = useVoiceStore(
-    useShallow((s) => ({ activeScope: s.activeScope, activeChannelId: s.activeChannelId, activeConversationId: s.activeConversationId })),
+    useShallow((s) => ({
+      activeScope: s.activeScope,
+      activeChannelId: s.activeChannelId,
+      activeConversationId: s.activeConversationId,
+    })),
   );
   const servers = useServerStore((s) => s.servers);
   const channels = useServerStore((s) => s.channels);
   const conversations = useConversationStore((s) => s.summaries);
-  return voiceLocation({ ...session, servers, channels, conversations, voiceChatLabel: t('channelSidebar.userPanel.voice.voiceChat') });
+  return voiceLocation({
+    ...session,
+    servers,
+    channels,
+    conversations,
+    voiceChatLabel: t('channelSidebar.userPanel.voice.voiceChat'),
+  });
 }
 
 export function VoiceSignalBadge() {
   const { t } = useTranslation();
   const state = useVoiceStore(
     useShallow((s) => ({
-      live: (s.activeScope === 'channel' && s.activeChannelId !== null) || (s.activeScope === 'conversation' && s.activeConversationId !== null),
+      live:
+        (s.activeScope === 'channel' && s.activeChannelId !== null) ||
+        (s.activeScope === 'conversation' && s.activeConversationId !== null),
       connecting: s.connecting,
       quality: s.connectionQuality,
       conversation: s.activeScope === 'conversation',
@@ -76,7 +88,15 @@ function HeadphonesIcon({ off }: { off: boolean }) {
 
 function LeaveIcon() {
   return (
-    <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+    <svg
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="2"
+      strokeLinecap="round"
+      strokeLinejoin="round"
+      aria-hidden="true"
+    >
       <path d="M2 14.5c5.5-5.5 14.5-5.5 20 0l-2.6 3.2-3.9-1.6v-3.2a11.5 11.5 0 0 0-7 0v3.2l-3.9 1.6z" />
     </svg>
   );
@@ -84,7 +104,15 @@ function LeaveIcon() {
 
 function ScreenIcon() {
   return (
-    <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+    <svg
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="2"
+      strokeLinecap="round"
+      strokeLinejoin="round"
+      aria-hidden="true"
+    >
       <rect x="3" y="4" width="18" height="12" rx="2" />
       <path d="M8 20h8M12 16v4" />
     </svg>
@@ -114,14 +142,25 @@ export function UserVoiceControls() {
   );
   if (!location) return null;
   const shareTitle = t(
-    share.sharing ? 'channelSidebar.userPanel.voice.shareSettings' : share.allowed ? 'channelSidebar.userPanel.voice.shareStart' : 'channelSidebar.userPanel.voice.shareNotAllowed',
+    share.sharing
+      ? 'channelSidebar.userPanel.voice.shareSettings'
+      : share.allowed
+        ? 'channelSidebar.userPanel.voice.shareStart'
+        : 'channelSidebar.userPanel.voice.shareNotAllowed',
   );
   const micLabel = t(muted ? 'channelSidebar.userPanel.voice.unmute' : 'channelSidebar.userPanel.voice.mute');
   const deafenLabel = t(deafened ? 'channelSidebar.userPanel.voice.undeafen' : 'channelSidebar.userPanel.voice.deafen');
   const leaveLabel = t('channelSidebar.userPanel.voice.leave');
   return (
     <div className="user-voice">
-      <button type="button" className={`user-voice__button is-mic${muted ? ' is-active' : ''}`} title={micLabel} aria-label={micLabel} aria-pressed={muted} onClick={() => void toggleMute()}>
+      <button
+        type="button"
+        className={`user-voice__button is-mic${muted ? ' is-active' : ''}`}
+        title={micLabel}
+        aria-label={micLabel}
+        aria-pressed={muted}
+        onClick={() => void toggleMute()}
+      >
         <MicrophoneIcon off={muted} />
       </button>
       <button
@@ -134,7 +173,13 @@ export function UserVoiceControls() {
       >
         <HeadphonesIcon off={deafened} />
       </button>
-      <button type="button" className="user-voice__button is-leave" title={leaveLabel} aria-label={leaveLabel} onClick={() => void leaveActiveVoiceSession()}>
+      <button
+        type="button"
+        className="user-voice__button is-leave"
+        title={leaveLabel}
+        aria-label={leaveLabel}
+        onClick={() => void leaveActiveVoiceSession()}
+      >
         <LeaveIcon />
       </button>
       {share.inChannel ? (

@@ -4,7 +4,17 @@ import { useEffect, useRef } from 'react';
 import type { MediaTrackHandle } from '../../stores/voiceStore';
 import type { MediaTrack } from '../../voice/media';
 
-export function VideoTrack({ track, muted, className, onDoubleClick }: { track: MediaTrackHandle; muted: boolean; className?: string; onDoubleClick?: () => void }) {
+export function VideoTrack({
+  track,
+  muted,
+  className,
+  onDoubleClick,
+}: {
+  track: MediaTrackHandle;
+  muted: boolean;
+  className?: string;
+  onDoubleClick?: () => void;
+}) {
   const host = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const target = host.current;

@@ -14,7 +14,10 @@ vi.mock('../../voice/controller', () => ({ joinVoiceChannel: join }));
 const { VoiceChannelView } = await import('./VoiceChannelView');
 
 const channel = { id: 'v1', name: 'Lounge', topic: null, serverId: 's1', type: 'voice' as const };
-const person = (userId: string, flags: Partial<{ isMuted: boolean; isSpeaking: boolean }> = {}) => ({ ...participantFromService({ userId, displayName: userId }), ...flags });
+const person = (userId: string, flags: Partial<{ isMuted: boolean; isSpeaking: boolean }> = {}) => ({
+  ...participantFromService({ userId, displayName: userId }),
+  ...flags,
+});
 
 beforeEach(() => {
   usePreferencesStore.getState().setLocalePreference('en');
@@ -29,15 +32,20 @@ afterEach(() => cleanup());
 describe('the voice channel view', () => {
   it('reads each card as speaking, locally muted, mic off or ready, and counts the speakers', () => {
     useVoiceStore.getState().setActiveChannel('v1');
-    useVoiceStore.getState().setParticipants([
-      person('me', { isSpeaking: true }),
-      person('quiet', { isSpeaking: true }),
-      person('muted', { isMuted: true, isSpeaking: true }),
-      person('ready'),
-    ]);
+    useVoiceStore
+      .getState()
+      .setParticipants([
+        person('me', { isSpeaking: true }),
+        person('quiet', { isSpeaking: true }),
+        person('muted', { isMuted: true, isSpeaking: true }),
+        person('ready'),
+      ]);
     usePreferencesStore.getState().setMemberLocallyMuted('s1', 'quiet', true);
     const { container } = render(<VoiceChannelView channel={channel} focusText="focus" onLeave={() => undefined} />);
-    const states = [...container.querySelectorAll('.voice-card')].map((card) => [card.getAttribute('data-user-id'), card.getAttribute('data-state')]);
+    const states = [...container.querySelectorAll('.voice-card')].map((card) => [
+      card.getAttribute('data-user-id'),
+      card.getAttribute('data-state'),
+    ]);
     expect(states).toEqual([
       ['me', 'speaking'],
       ['quiet', 'locallyMuted'],
@@ -51,7 +59,9 @@ describe('the voice channel view', () => {
 
   it('outside the room shows the join button, and the notice when the media server could not be reached', () => {
     useVoiceStore.getState().setChannelParticipantsSnapshot(['v1'], { v1: [person('someone')] });
-    useJoinProblemStore.getState().setProblem({ scope: 'channel', roomId: 'v1', kind: 'media-unreachable', url: 'ws://127.0.0.1:7880' });
+    useJoinProblemStore
+      .getState()
+      .setProblem({ scope: 'channel', roomId: 'v1', kind: 'media-unreachable', url: 'ws://127.0.0.1:7880' });
     const { container } = render(<VoiceChannelView channel={channel} focusText="focus" onLeave={() => undefined} />);
     expect(container.querySelectorAll('.voice-card')).toHaveLength(0);
     expect(screen.getByText('Stage is ready')).toBeTruthy();

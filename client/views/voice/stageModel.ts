@@ -4,14 +4,22 @@ import type { StageState, VoiceStateParticipant } from '../../api/types';
 import type { VoiceParticipant } from '../../stores/voiceStore';
 
 /** Listeners: while live here, the room's people who neither speak nor raise a hand; else none. */
-export function stageListeners(participants: readonly VoiceParticipant[], state: Pick<StageState, 'speakers' | 'raisedHands'> | null, liveHere: boolean): VoiceParticipant[] {
+export function stageListeners(
+  participants: readonly VoiceParticipant[],
+  state: Pick<StageState, 'speakers' | 'raisedHands'> | null,
+  liveHere: boolean,
+): VoiceParticipant[] {
   if (!liveHere) return [];
   const onStage = new Set([...(state?.speakers ?? []), ...(state?.raisedHands ?? [])].map((person) => person.userId));
   return participants.filter((participant) => !onStage.has(participant.userId));
 }
 
 /** A speaker card's button: the user's own card steps down, a moderator removes others. */
-export function speakerCardAction(speakerId: string, currentUserId: string | null, canModerate: boolean): 'stepDown' | 'demote' | null {
+export function speakerCardAction(
+  speakerId: string,
+  currentUserId: string | null,
+  canModerate: boolean,
+): 'stepDown' | 'demote' | null {
   if (speakerId === currentUserId) return 'stepDown';
   return canModerate ? 'demote' : null;
 }
@@ -38,6 +46,8 @@ export function stageActionFailureKey(action: StageAction): string {
 }
 
 /** The hand button follows the stored flag: a raised hand lowers, else it raises. */
-export const handAction = (hasRaisedHand: boolean): StageAction => ({ kind: hasRaisedHand ? 'lowerHand' : 'raiseHand' });
+export const handAction = (hasRaisedHand: boolean): StageAction => ({
+  kind: hasRaisedHand ? 'lowerHand' : 'raiseHand',
+});
 
 export type StagePerson = VoiceStateParticipant;

@@ -50,12 +50,17 @@ export function voiceLocation(input: {
     const conversation = input.conversations[input.activeConversationId];
     const name = conversation?.name?.trim();
     if (name) return name;
-    const members = (conversation?.members ?? []).slice(0, 3).map((member) => member.displayName || member.username).filter(Boolean);
+    const members = (conversation?.members ?? [])
+      .slice(0, 3)
+      .map((member) => member.displayName || member.username)
+      .filter(Boolean);
     return members.length > 0 ? members.join(', ') : input.voiceChatLabel;
   }
   if (input.activeScope === 'channel' && input.activeChannelId) {
     for (const server of input.servers) {
-      const channel = input.channels[server.id]?.find((entry) => entry.id === input.activeChannelId && (entry.type === 'voice' || entry.type === 'stage'));
+      const channel = input.channels[server.id]?.find(
+        (entry) => entry.id === input.activeChannelId && (entry.type === 'voice' || entry.type === 'stage'),
+      );
       if (channel) return `${server.name} / ${channel.name}`;
     }
   }
@@ -71,10 +76,29 @@ export interface VoiceSignal {
 }
 
 /** The voice connection badge: bars, variant and tooltip parts from the session. */
-export function voiceSignal(input: { live: boolean; connecting: boolean; quality: string; conversation: boolean }): VoiceSignal {
-  const prefixKey = input.conversation ? 'channelSidebar.userPanel.voice.signalConversation' : 'channelSidebar.userPanel.voice.signalServer';
-  if (input.connecting) return { bars: 0, variant: 'neutral', prefixKey: 'channelSidebar.userPanel.voice.signalServer', stateKey: 'channelSidebar.userPanel.voice.signalConnecting' };
-  if (!input.live) return { bars: 0, variant: 'neutral', prefixKey: 'channelSidebar.userPanel.voice.signalServer', stateKey: 'channelSidebar.userPanel.voice.signalIdle' };
+export function voiceSignal(input: {
+  live: boolean;
+  connecting: boolean;
+  quality: string;
+  conversation: boolean;
+}): VoiceSignal {
+  const prefixKey = input.conversation
+    ? 'channelSidebar.userPanel.voice.signalConversation'
+    : 'channelSidebar.userPanel.voice.signalServer';
+  if (input.connecting)
+    return {
+      bars: 0,
+      variant: 'neutral',
+      prefixKey: 'channelSidebar.userPanel.voice.signalServer',
+      stateKey: 'channelSidebar.userPanel.voice.signalConnecting',
+    };
+  if (!input.live)
+    return {
+      bars: 0,
+      variant: 'neutral',
+      prefixKey: 'channelSidebar.userPanel.voice.signalServer',
+      stateKey: 'channelSidebar.userPanel.voice.signalIdle',
+    };
   switch (input.quality) {
     case 'excellent':
       return { bars: 4, variant: 'online', prefixKey, stateKey: 'channelSidebar.userPanel.voice.signalExcellent' };

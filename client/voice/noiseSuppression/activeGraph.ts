@@ -18,7 +18,10 @@ export async function buildProcessingGraph(input: MediaStream): Promise<MediaStr
   teardownProcessingGraph();
   const mine = generation;
   try {
-    const graph = await createProcessingGraph(input, { noiseSuppression: prefs.noiseSuppressionEnabled, gainFactor: factor });
+    const graph = await createProcessingGraph(input, {
+      noiseSuppression: prefs.noiseSuppressionEnabled,
+      gainFactor: factor,
+    });
     if (mine !== generation) {
       graph.close();
       return input;

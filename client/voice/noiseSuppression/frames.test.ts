@@ -59,7 +59,10 @@ describe('frame handler', () => {
     const port = portSpy();
     const frame = new Float32Array(FRAME_SIZE);
     frame.set([0.5, -2, 1]);
-    createFrameHandler(port, () => denoiser)(new MessageEvent('message', { data: { type: 'process', id: 3, buffer: frame } }));
+    createFrameHandler(
+      port,
+      () => denoiser,
+    )(new MessageEvent('message', { data: { type: 'process', id: 3, buffer: frame } }));
     expect(seen).toEqual([16384, -32768, 32767]);
     const { buffer } = port.postMessage.mock.calls[0][0] as { buffer: Float32Array };
     expect(Array.from(buffer.subarray(0, 3))).toEqual([1, -0.5, 32767 / 32768].map(Math.fround));

@@ -46,7 +46,8 @@ export function createFrameHandler(port: FramePort, denoiser: () => Denoiser | n
   let failureLogged = false;
   return (event) => {
     const message = event.data as { type?: unknown; id?: unknown; buffer?: unknown } | null;
-    if (message === null || typeof message !== 'object' || message.type !== 'process' || typeof message.id !== 'number') return;
+    if (message === null || typeof message !== 'object' || message.type !== 'process' || typeof message.id !== 'number')
+      return;
     const state = denoiser();
     if (state === null) return;
     const frame = frameOf(message.buffer);

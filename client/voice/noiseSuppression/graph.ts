@@ -45,7 +45,10 @@ function quietly(step: () => unknown): void {
  * Builds a graph on `input`. Rejects when any step fails, with everything built so far closed.
  * The context is resumed once built: a suspended context would publish silence.
  */
-export async function createProcessingGraph(input: MediaStream, options: ProcessingGraphOptions): Promise<ProcessingGraph> {
+export async function createProcessingGraph(
+  input: MediaStream,
+  options: ProcessingGraphOptions,
+): Promise<ProcessingGraph> {
   let context: AudioContext | null = null;
   let source: MediaStreamAudioSourceNode | null = null;
   let gain: GainNode | null = null;

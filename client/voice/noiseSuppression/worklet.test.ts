@@ -45,7 +45,11 @@ const sample = (k: number) => (k + 1) / 1e6;
  * Runs `quanta` render quanta. Before each one, `answer` sees the frames sent so far and returns
  * the ids to answer now (denoised means negated).
  */
-function run(processor: Processor, quanta: number, answer: (sent: Message[], quantum: number) => number[]): Float32Array {
+function run(
+  processor: Processor,
+  quanta: number,
+  answer: (sent: Message[], quantum: number) => number[],
+): Float32Array {
   const out = new Float32Array(quanta * QUANTUM);
   const answered = new Set<number>();
   for (let q = 0; q < quanta; q += 1) {
@@ -78,7 +82,14 @@ describe('rnnoise worklet', () => {
     const cases: Array<[string, (sent: Message[]) => number[]]> = [
       ['at once', (sent) => sent.map((m) => m.id)],
       // answers for each pair of frames come back swapped
-      ['swapped', (sent) => sent.map((m) => m.id).filter((id) => id % 2 === 1).flatMap((id) => [id, id - 1])],
+      [
+        'swapped',
+        (sent) =>
+          sent
+            .map((m) => m.id)
+            .filter((id) => id % 2 === 1)
+            .flatMap((id) => [id, id - 1]),
+      ],
     ];
     for (const [name, answer] of cases) {
       const processor = new Processor();
@@ -87,7 +98,10 @@ describe('rnnoise worklet', () => {
       // Every played sample is denoised, none is lost, doubled or moved.
       expect(samples, name).toEqual(ascending(samples.length, -1));
       expect(samples.length, name).toBeGreaterThanOrEqual(FRAME * 12);
-      expect(processor.port.sent.every((m) => m.type === 'process' && m.buffer.length === FRAME), name).toBe(true);
+      expect(
+        processor.port.sent.every((m) => m.type === 'process' && m.buffer.length === FRAME),
+        name,
+      ).toBe(true);
     }
   });
 
@@ -113,13 +127,16 @@ describe('rnnoise worklet', () => {
     expect(processor.port.sent).toHaveLength(0);
     // One frame of delay, then the input as it came.
     expect(Array.from(out.subarray(0, FRAME)).every((v) => v === 0)).toBe(true);
-    expect(Array.from(out.subarray(FRAME, 20 * QUANTUM))).toEqual(Array.from({ length: 20 * QUANTUM - FRAME }, (_, k) => Math.fround(sample(k))));
+    expect(Array.from(out.subarray(FRAME, 20 * QUANTUM))).toEqual(
+      Array.from({ length: 20 * QUANTUM - FRAME }, (_, k) => Math.fround(sample(k))),
+    );
   });
 
   it('keeps the unprocessed copy for answers of the wrong size or for frames never sent', () => {
     const processor = new Processor();
     const out = run(processor, 30, (sent) => {
-      for (const m of sent) processor.port.onmessage!({ data: { type: 'processed', id: m.id, buffer: new Float32Array(100) } });
+      for (const m of sent)
+        processor.port.onmessage!({ data: { type: 'processed', id: m.id, buffer: new Float32Array(100) } });
       processor.port.onmessage!({ data: { type: 'processed', id: 1000, buffer: new Float32Array(FRAME) } });
       return [];
     });

@@ -38,7 +38,11 @@ export function localArchiveUrl(url: unknown, baseUrl: string): unknown {
   try {
     const parsed = new URL(url);
     const name = parsed.pathname.slice('/downloads/desktop/'.length);
-    if (/^(127\.0\.0\.1|localhost)$/.test(parsed.hostname) && parsed.pathname.startsWith('/downloads/desktop/') && ARCHIVE_NAME.test(name)) {
+    if (
+      /^(127\.0\.0\.1|localhost)$/.test(parsed.hostname) &&
+      parsed.pathname.startsWith('/downloads/desktop/') &&
+      ARCHIVE_NAME.test(name)
+    ) {
       return `${baseUrl}/downloads/desktop/${name}`;
     }
   } catch {
@@ -69,7 +73,9 @@ export function registerDownloads(app: FastifyInstance, ctx: Context, folder: st
   app.get('/downloads/desktop/latest.json', pub, async (_req, reply) => {
     if (controls.manifestDelayMs > 0) await new Promise((r) => setTimeout(r, controls.manifestDelayMs));
     if (controls.manifestStatus !== null) {
-      return reply.code(controls.manifestStatus).send({ code: 'devservice.injected_failure', message: 'Injected failure.' });
+      return reply
+        .code(controls.manifestStatus)
+        .send({ code: 'devservice.injected_failure', message: 'Injected failure.' });
     }
     let manifest: Record<string, unknown>;
     try {
@@ -77,7 +83,8 @@ export function registerDownloads(app: FastifyInstance, ctx: Context, folder: st
     } catch {
       throw notFound('common.not_found', 'No desktop release is published.');
     }
-    if (controls.manifest === 'malformed') return reply.type('application/json').send('{"version": "0.2.0", "platforms": {');
+    if (controls.manifest === 'malformed')
+      return reply.type('application/json').send('{"version": "0.2.0", "platforms": {');
     const platforms = { ...((manifest.platforms ?? {}) as Record<string, Record<string, unknown>>) };
     for (const [key, entry] of Object.entries(platforms)) {
       platforms[key] = { ...entry, url: localArchiveUrl(entry.url, ctx.baseUrl) };
@@ -89,7 +96,8 @@ export function registerDownloads(app: FastifyInstance, ctx: Context, folder: st
 
   app.get('/downloads/desktop/:file', pub, async (req, reply) => {
     const { file } = req.params as { file: string };
-    if (!ARCHIVE_NAME.test(file) || controls.archive === 'missing') throw notFound('common.not_found', 'No such download.');
+    if (!ARCHIVE_NAME.test(file) || controls.archive === 'missing')
+      throw notFound('common.not_found', 'No such download.');
     let bytes: Buffer;
     try {
       bytes = await readFile(path.join(folder, file));
@@ -126,23 +134,27 @@ export function registerDownloads(app: FastifyInstance, ctx: Context, folder: st
   });
 
   if (!ctx.opts.testControls) return;
-  app.put('/__test/downloads', {
-    ...pub,
-    schema: {
-      body: obj({
-        manifest: enumOf(['normal', 'missingSignature', 'missingPlatform', 'malformed']),
-        version: str(1, 64),
-        manifestStatus: nullableInt(100, 599),
-        manifestDelayMs: int(0, 120_000),
-        archive: enumOf(['normal', 'tampered', 'missing']),
-        contentLength: bool,
-        stallAfterBytes: nullableInt(0, 1 << 30),
-      }),
+  app.put(
+    '/__test/downloads',
+    {
+      ...pub,
+      schema: {
+        body: obj({
+          manifest: enumOf(['normal', 'missingSignature', 'missingPlatform', 'malformed']),
+          version: str(1, 64),
+          manifestStatus: nullableInt(100, 599),
+          manifestDelayMs: int(0, 120_000),
+          archive: enumOf(['normal', 'tampered', 'missing']),
+          contentLength: bool,
+          stallAfterBytes: nullableInt(0, 1 << 30),
+        }),
+      },
     },
-  }, async (req) => {
-    controls = { ...defaultDownloadControls(), ...(req.body as Partial<DownloadControls>) };
-    return controls;
-  });
+    async (req) => {
+      controls = { ...defaultDownloadControls(), ...(req.body as Partial<DownloadControls>) };
+      return controls;
+    },
+  );
   app.delete('/__test/downloads', pub, async (_req, reply) => {
     controls = defaultDownloadControls();
     for (const socket of stalled) socket.destroy();

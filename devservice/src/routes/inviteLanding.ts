@@ -18,7 +18,7 @@ const TEXTS = {
     invited: 'Şu sunucuya katılmaya davet edildin',
     members: (count: number) => `${new Intl.NumberFormat('tr-TR').format(count)} üye`,
     open: "Corvane'da aç",
-    hint: "Corvane bu bilgisayarda kurulu olmalı. Bağlantıyı uygulamaya da yapıştırabilirsin.",
+    hint: 'Corvane bu bilgisayarda kurulu olmalı. Bağlantıyı uygulamaya da yapıştırabilirsin.',
     missing: 'Bu davet yok ya da süresi dolmuş.',
   },
 } as const;
@@ -60,9 +60,19 @@ export function registerInviteLanding(app: FastifyInstance, ctx: Context) {
     if (lang === null) return reply.code(404).send(page('en', `<p>${escapeHtml(TEXTS.en.missing)}</p>`));
     const t = TEXTS[lang];
     const invite = CODE.test(code) ? [...w.invites.values()].find((entry) => entry.code === code) : undefined;
-    const live = invite && !(invite.expiresAt && Date.parse(invite.expiresAt) < Date.now()) && !(invite.maxUses && invite.uses >= invite.maxUses);
-    const server = live ? w.servers.get(invite.serverId) : CODE.test(code) ? [...w.servers.values()].find((entry) => entry.vanityCode === code.toLowerCase()) : undefined;
-    if (!server) return reply.code(404).send(page(lang, `<p class="kicker">${escapeHtml(t.title)}</p><p>${escapeHtml(t.missing)}</p>`));
+    const live =
+      invite &&
+      !(invite.expiresAt && Date.parse(invite.expiresAt) < Date.now()) &&
+      !(invite.maxUses && invite.uses >= invite.maxUses);
+    const server = live
+      ? w.servers.get(invite.serverId)
+      : CODE.test(code)
+        ? [...w.servers.values()].find((entry) => entry.vanityCode === code.toLowerCase())
+        : undefined;
+    if (!server)
+      return reply
+        .code(404)
+        .send(page(lang, `<p class="kicker">${escapeHtml(t.title)}</p><p>${escapeHtml(t.missing)}</p>`));
     const members = w.members.get(server.id)?.size ?? 0;
     const deepLink = `corvane://invite/${encodeURIComponent(code)}`;
     return reply.send(

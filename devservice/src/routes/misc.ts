@@ -6,24 +6,63 @@ import { notFound } from '../errors.js';
 import { obj, str } from '../schema.js';
 
 /** Canned previews for a few local test addresses; devservice never requests an outside page. */
-export function cannedPreviews(ctx: Context): Record<string, { title: string; description: string; siteName: string; imageUrl: string | null }> {
+export function cannedPreviews(
+  ctx: Context,
+): Record<string, { title: string; description: string; siteName: string; imageUrl: string | null }> {
   return {
-    [`${ctx.baseUrl}/fixtures/article`]: { title: 'Corvane release notes', description: 'What changed in the latest build.', siteName: 'Corvane', imageUrl: null },
-    [`${ctx.baseUrl}/fixtures/video`]: { title: 'Weekend raid highlights', description: 'Best moments from the Game Night raid.', siteName: 'Corvane Video', imageUrl: null },
-    'https://example.com/': { title: 'Example Domain', description: 'This domain is for use in illustrative examples.', siteName: 'example.com', imageUrl: null },
-    'https://corvane.test/blog/hello': { title: 'Merhaba Corvane', description: 'Yeni masaüstü istemcisi yayında.', siteName: 'Corvane Blog', imageUrl: null },
+    [`${ctx.baseUrl}/fixtures/article`]: {
+      title: 'Corvane release notes',
+      description: 'What changed in the latest build.',
+      siteName: 'Corvane',
+      imageUrl: null,
+    },
+    [`${ctx.baseUrl}/fixtures/video`]: {
+      title: 'Weekend raid highlights',
+      description: 'Best moments from the Game Night raid.',
+      siteName: 'Corvane Video',
+      imageUrl: null,
+    },
+    'https://example.com/': {
+      title: 'Example Domain',
+      description: 'This domain is for use in illustrative examples.',
+      siteName: 'example.com',
+      imageUrl: null,
+    },
+    'https://corvane.test/blog/hello': {
+      title: 'Merhaba Corvane',
+      description: 'Yeni masaüstü istemcisi yayında.',
+      siteName: 'Corvane Blog',
+      imageUrl: null,
+    },
   };
 }
 
 const GIF_API_KEY = 'devservice';
 const GIF_CUSTOMER = 'devservice-local';
-const GIF_TITLES = ['Happy dance', 'Thumbs up', 'Wave', 'Applause', 'Mind blown', 'Cat typing', 'High five', 'Facepalm', 'Party', 'Coffee time', 'Good night', 'Let us go'];
+const GIF_TITLES = [
+  'Happy dance',
+  'Thumbs up',
+  'Wave',
+  'Applause',
+  'Mind blown',
+  'Cat typing',
+  'High five',
+  'Facepalm',
+  'Party',
+  'Coffee time',
+  'Good night',
+  'Let us go',
+];
 // A 2x2 GIF, the image behind every fake result.
 const GIF_BYTES = Buffer.from('R0lGODlhAgACAIAAAP8AAAAAACH5BAAAAAAALAAAAAACAAIAAAICRAEAOw==', 'base64');
 
 /** One result in the provider's answer shape, with small, medium and large variants. */
 function gifItem(baseUrl: string, id: number, title: string) {
-  const variant = (size: string, format: string) => ({ url: `${baseUrl}/gif-provider/media/${id}-${size}.${format}`, width: 120, height: 90 });
+  const variant = (size: string, format: string) => ({
+    url: `${baseUrl}/gif-provider/media/${id}-${size}.${format}`,
+    width: 120,
+    height: 90,
+  });
   return {
     id,
     slug: `gif-${id}`,
@@ -38,22 +77,31 @@ function gifItem(baseUrl: string, id: number, title: string) {
 }
 
 export function registerMisc(app: FastifyInstance, ctx: Context) {
-  app.post('/api/link-previews/resolve', { config: { invalidCode: 'messages.request_invalid' }, schema: { body: obj({ url: str(1, 2048) }, ['url']) } }, async (req) => {
-    const raw = (req.body as { url: string }).url.trim();
-    let url: URL;
-    try {
-      url = new URL(raw);
-    } catch {
-      throw notFound('link_previews.unavailable', 'No preview is available for this address.');
-    }
-    const canned = cannedPreviews(ctx)[url.href];
-    if (!canned || !/^https?:$/.test(url.protocol)) throw notFound('link_previews.unavailable', 'No preview is available for this address.');
-    return { url: url.href, ...canned };
-  });
+  app.post(
+    '/api/link-previews/resolve',
+    { config: { invalidCode: 'messages.request_invalid' }, schema: { body: obj({ url: str(1, 2048) }, ['url']) } },
+    async (req) => {
+      const raw = (req.body as { url: string }).url.trim();
+      let url: URL;
+      try {
+        url = new URL(raw);
+      } catch {
+        throw notFound('link_previews.unavailable', 'No preview is available for this address.');
+      }
+      const canned = cannedPreviews(ctx)[url.href];
+      if (!canned || !/^https?:$/.test(url.protocol))
+        throw notFound('link_previews.unavailable', 'No preview is available for this address.');
+      return { url: url.href, ...canned };
+    },
+  );
 
   // A small stand-in for the outside GIF provider, served by this process so the picker works in
   // local runs: the configuration points at the provider routes below.
-  app.get('/api/gifs/config', async () => ({ baseUrl: `${ctx.baseUrl}/gif-provider/`, apiKey: GIF_API_KEY, customerId: GIF_CUSTOMER }));
+  app.get('/api/gifs/config', async () => ({
+    baseUrl: `${ctx.baseUrl}/gif-provider/`,
+    apiKey: GIF_API_KEY,
+    customerId: GIF_CUSTOMER,
+  }));
 
   app.get('/gif-provider/:key/gifs/:kind', { config: { public: true } }, async (req, reply) => {
     const { key, kind } = req.params as { key: string; kind: string };
@@ -66,8 +114,13 @@ export function registerMisc(app: FastifyInstance, ctx: Context) {
     const q = (query.q ?? '').trim().slice(0, 100);
     const titles = kind === 'trending' ? GIF_TITLES : GIF_TITLES.map((title) => `${q} ${title.toLowerCase()}`.trim());
     const first = (page - 1) * perPage;
-    const data = titles.slice(first, first + perPage).map((title, index) => gifItem(ctx.baseUrl, first + index + (kind === 'search' ? 500 : 1), title));
-    return { result: true, data: { data, current_page: page, per_page: perPage, has_next: first + perPage < titles.length } };
+    const data = titles
+      .slice(first, first + perPage)
+      .map((title, index) => gifItem(ctx.baseUrl, first + index + (kind === 'search' ? 500 : 1), title));
+    return {
+      result: true,
+      data: { data, current_page: page, per_page: perPage, has_next: first + perPage < titles.length },
+    };
   });
 
   app.get('/gif-provider/media/:file', { config: { public: true } }, async (req, reply) => {
@@ -82,6 +135,10 @@ export function registerMisc(app: FastifyInstance, ctx: Context) {
     const canned = cannedPreviews(ctx)[`${ctx.baseUrl}/fixtures/${name}`];
     if (!canned) throw notFound('common.not_found', 'Not found.');
     const esc = (s: string) => s.replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`);
-    return reply.type('text/html; charset=utf-8').send(`<!doctype html><title>${esc(canned.title)}</title><h1>${esc(canned.title)}</h1><p>${esc(canned.description)}</p>`);
+    return reply
+      .type('text/html; charset=utf-8')
+      .send(
+        `<!doctype html><title>${esc(canned.title)}</title><h1>${esc(canned.title)}</h1><p>${esc(canned.description)}</p>`,
+      );
   });
 }

@@ -74,8 +74,7 @@ Expected<fs::path> installedAppFolder(const fs::path &executable, std::string_vi
     if (executable.filename() != kAppExecutableName)
         return failure("\"" + executable.string() + "\" is not an installed copy and cannot be replaced");
     auto info = readAppFolder(folder);
-    if (!info)
-        return failure("\"" + folder.string() + "\" is not an installed app folder and cannot be replaced");
+    if (!info) return failure("\"" + folder.string() + "\" is not an installed app folder and cannot be replaced");
     if (info->identifier != identifier)
         return failure("\"" + folder.string() + "\" belongs to " + info->identifier + " and cannot be replaced");
     if (::access(folder.parent_path().c_str(), W_OK) != 0)

@@ -128,8 +128,8 @@ Expected<void> unpackTarGz(std::span<const std::uint8_t> bytes, const fs::path &
             if (read == ARCHIVE_EOF) break;
             if (read != ARCHIVE_OK) return refused("archive entry \"" + name + "\" is damaged");
             if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
-                return refused("archive entry \"" + name + "\" cannot be written: " +
-                               archive_error_string(writer.get()));
+                return refused("archive entry \"" + name +
+                               "\" cannot be written: " + archive_error_string(writer.get()));
         }
         if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
             return refused("archive entry \"" + name + "\" cannot be written: " + archive_error_string(writer.get()));

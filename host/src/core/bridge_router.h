@@ -34,7 +34,7 @@ public:
     template <typename Op>
     void on(OperationHandler<Op> handler) {
         m_handlers[std::string(Op::name)] = [handler = std::move(handler)](const nlohmann::json &args,
-                                                                            const CommandReply &reply) {
+                                                                           const CommandReply &reply) {
             auto parsed = parseArgs<Op>(args);
             if (!parsed) return reply(parsed.error());
             handler(*parsed, reply);

@@ -8,10 +8,10 @@
 namespace corvane {
 
 enum class ErrorKind {
-    NotFound,      // the thing asked for does not exist (asset path, operation name)
-    Invalid,       // malformed input (arguments, settings, bundle data)
-    NotAllowed,    // exists, but the caller may not use it
-    Failed,        // an operation was attempted and did not succeed
+    NotFound,    // the thing asked for does not exist (asset path, operation name)
+    Invalid,     // malformed input (arguments, settings, bundle data)
+    NotAllowed,  // exists, but the caller may not use it
+    Failed,      // an operation was attempted and did not succeed
 };
 
 struct Error {  // NOLINT(clang-analyzer-core.uninitialized.Assign): the analyzer loses track of std::variant

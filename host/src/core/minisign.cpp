@@ -38,8 +38,8 @@ Expected<std::string> decodeBase64(std::string_view text) {
     std::string out(text.size() / 4 * 3 + 3, '\0');
     std::size_t length = 0;
     const char *end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char *>(out.data()), out.size(), text.data(), text.size(),
-                          nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+    if (sodium_base642bin(reinterpret_cast<unsigned char *>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                          &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
         end != text.data() + text.size())
         return invalid("not valid Base64");
     out.resize(length);
@@ -102,8 +102,8 @@ Expected<void> verifyMinisignSignature(const MinisignPublicKey &key, std::string
     std::string signedComment(reinterpret_cast<const char *>(signature), crypto_sign_BYTES);
     signedComment.append(trusted);
     if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(globalSignature->data()),
-                                    reinterpret_cast<const unsigned char *>(signedComment.data()),
-                                    signedComment.size(), key.key.data()) != 0)
+                                    reinterpret_cast<const unsigned char *>(signedComment.data()), signedComment.size(),
+                                    key.key.data()) != 0)
         return invalid("trusted comment signature does not match");
     return {};
 }

@@ -13,8 +13,21 @@ bool isTokenChar(char c) {
     if (c >= 'A' && c <= 'Z') return true;
     if (c >= '0' && c <= '9') return true;
     switch (c) {
-        case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+': case '-': case '.':
-        case '^': case '_': case '`': case '|': case '~':
+        case '!':
+        case '#':
+        case '$':
+        case '%':
+        case '&':
+        case '\'':
+        case '*':
+        case '+':
+        case '-':
+        case '.':
+        case '^':
+        case '_':
+        case '`':
+        case '|':
+        case '~':
             return true;
         default:
             return false;
@@ -36,10 +49,14 @@ std::string escapeHeaderValue(std::string_view value) {
     std::string out;
     out.reserve(value.size());
     for (char c : value) {
-        if (c == '"') out += "%22";
-        else if (c == '\r') out += "%0D";
-        else if (c == '\n') out += "%0A";
-        else out.push_back(c);
+        if (c == '"')
+            out += "%22";
+        else if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
+        else
+            out.push_back(c);
     }
     return out;
 }
@@ -119,9 +136,8 @@ bool isValidMediaType(std::string_view s) {
     }
 }
 
-Expected<MultipartForm> buildMultipartForm(const std::map<std::string, std::string> &fields,
-                                           std::string_view fileName, const std::vector<std::uint8_t> &fileBytes,
-                                           std::string boundary) {
+Expected<MultipartForm> buildMultipartForm(const std::map<std::string, std::string> &fields, std::string_view fileName,
+                                           const std::vector<std::uint8_t> &fileBytes, std::string boundary) {
     const std::optional<std::string> contentType = fileContentType(fields);
     if (contentType && !isValidMediaType(*contentType)) {
         return makeError(ErrorKind::Invalid, std::string(kBadContentType));
@@ -161,8 +177,8 @@ Expected<MultipartForm> buildMultipartForm(const std::map<std::string, std::stri
     return form;
 }
 
-Expected<MultipartForm> buildMultipartForm(const std::map<std::string, std::string> &fields,
-                                           std::string_view fileName, const std::vector<std::uint8_t> &fileBytes) {
+Expected<MultipartForm> buildMultipartForm(const std::map<std::string, std::string> &fields, std::string_view fileName,
+                                           const std::vector<std::uint8_t> &fileBytes) {
     // A random boundary of 24 alphanumerics practically never occurs in the
     // data; if it does, another one is drawn.
     for (int attempt = 0;; ++attempt) {

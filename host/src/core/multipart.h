@@ -33,14 +33,13 @@ bool isValidMediaType(std::string_view text);
 // part's content type is not a valid media type. Field names and the file
 // name are escaped as browsers do in a form's part headers (a double quote,
 // CR and LF as %22, %0D and %0A), so no value can add or break a header.
-Expected<MultipartForm> buildMultipartForm(const std::map<std::string, std::string> &fields,
-                                           std::string_view fileName, const std::vector<std::uint8_t> &fileBytes);
+Expected<MultipartForm> buildMultipartForm(const std::map<std::string, std::string> &fields, std::string_view fileName,
+                                           const std::vector<std::uint8_t> &fileBytes);
 
 // The same with a given boundary (for tests); fails when the boundary occurs
 // in a part or is not a valid boundary.
-Expected<MultipartForm> buildMultipartForm(const std::map<std::string, std::string> &fields,
-                                           std::string_view fileName, const std::vector<std::uint8_t> &fileBytes,
-                                           std::string boundary);
+Expected<MultipartForm> buildMultipartForm(const std::map<std::string, std::string> &fields, std::string_view fileName,
+                                           const std::vector<std::uint8_t> &fileBytes, std::string boundary);
 
 // The outcome of the upload's HTTP status: success for 200-299, otherwise the
 // message to reject with.

@@ -4,9 +4,7 @@ namespace corvane {
 
 std::span<const OperationInfo> knownOperations() { return kBridgeOperations; }
 
-std::string unknownOperationMessage(std::string_view name) {
-    return "unknown command \"" + std::string(name) + "\"";
-}
+std::string unknownOperationMessage(std::string_view name) { return "unknown command \"" + std::string(name) + "\""; }
 
 Expected<const OperationInfo *> checkOperation(std::string_view windowLabel, std::string_view name) {
     for (const auto &op : kBridgeOperations) {

@@ -23,9 +23,12 @@ Expected<Origin> parseOrigin(std::string_view setting, std::string_view text) {
                                                  std::string(text) + "\"");
     };
     Origin o;
-    if (text.starts_with("https://")) o.scheme = "https";
-    else if (text.starts_with("http://")) o.scheme = "http";
-    else return fail();
+    if (text.starts_with("https://"))
+        o.scheme = "https";
+    else if (text.starts_with("http://"))
+        o.scheme = "http";
+    else
+        return fail();
     std::string_view rest = text.substr(o.scheme.size() + 3);
     if (rest.empty() || !std::all_of(rest.begin(), rest.end(), validHostPortChar) || rest.front() == '.' ||
         rest.front() == ':' || std::count(rest.begin(), rest.end(), ':') > 1)
@@ -118,8 +121,8 @@ std::string policyForServedDocuments(std::string_view policy) {
         while (!directive.empty() && directive.front() == ' ') directive.remove_prefix(1);
         while (!directive.empty() && directive.back() == ' ') directive.remove_suffix(1);
         const auto name = directive.substr(0, directive.find(' '));
-        const bool ignored = std::find(std::begin(kIgnoredInMeta), std::end(kIgnoredInMeta), name) !=
-                             std::end(kIgnoredInMeta);
+        const bool ignored =
+            std::find(std::begin(kIgnoredInMeta), std::end(kIgnoredInMeta), name) != std::end(kIgnoredInMeta);
         if (!directive.empty() && !ignored) {
             std::string kept(directive);
             if (name == "script-src") {
@@ -142,11 +145,20 @@ std::string escapeAttribute(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;

@@ -19,8 +19,8 @@ Expected<StaticContext> buildStaticContext(const AppIdentity &identity, std::spa
     }
 
     auto policy = buildPolicy(profile->policy, *profile);
-    if (!policy) return makeError(ErrorKind::Invalid, "the content security policy cannot be built: " +
-                                                          policy.error().message);
+    if (!policy)
+        return makeError(ErrorKind::Invalid, "the content security policy cannot be built: " + policy.error().message);
     std::string meta = policyForServedDocuments(*policy);
     return StaticContext{identity, *profile, std::move(table), std::move(policy).value(), std::move(meta)};
 }

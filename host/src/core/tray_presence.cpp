@@ -6,30 +6,42 @@ namespace corvane {
 
 std::string_view presenceValue(TrayPresence p) {
     switch (p) {
-        case TrayPresence::Online: return "online";
-        case TrayPresence::Idle: return "idle";
-        case TrayPresence::Dnd: return "dnd";
-        case TrayPresence::Offline: return "offline";
+        case TrayPresence::Online:
+            return "online";
+        case TrayPresence::Idle:
+            return "idle";
+        case TrayPresence::Dnd:
+            return "dnd";
+        case TrayPresence::Offline:
+            return "offline";
     }
     return "online";
 }
 
 std::string_view presenceItemId(TrayPresence p) {
     switch (p) {
-        case TrayPresence::Online: return "presence_online";
-        case TrayPresence::Idle: return "presence_idle";
-        case TrayPresence::Dnd: return "presence_dnd";
-        case TrayPresence::Offline: return "presence_offline";
+        case TrayPresence::Online:
+            return "presence_online";
+        case TrayPresence::Idle:
+            return "presence_idle";
+        case TrayPresence::Dnd:
+            return "presence_dnd";
+        case TrayPresence::Offline:
+            return "presence_offline";
     }
     return "presence_online";
 }
 
 std::string_view presenceTextKey(TrayPresence p) {
     switch (p) {
-        case TrayPresence::Online: return "tray.presenceOnline";
-        case TrayPresence::Idle: return "tray.presenceIdle";
-        case TrayPresence::Dnd: return "tray.presenceDnd";
-        case TrayPresence::Offline: return "tray.presenceOffline";
+        case TrayPresence::Online:
+            return "tray.presenceOnline";
+        case TrayPresence::Idle:
+            return "tray.presenceIdle";
+        case TrayPresence::Dnd:
+            return "tray.presenceDnd";
+        case TrayPresence::Offline:
+            return "tray.presenceOffline";
     }
     return "tray.presenceOnline";
 }
@@ -44,8 +56,8 @@ std::optional<TrayPresence> parsePresence(std::string_view value) {
 PresenceMapping mapPresencePreference(std::string_view value) {
     if (auto p = parsePresence(value)) return {*p, std::nullopt};
     return {TrayPresence::Online,
-            "unknown presence preference received: " + nlohmann::json(std::string(value)).dump(
-                                                            -1, ' ', false, nlohmann::json::error_handler_t::replace)};
+            "unknown presence preference received: " +
+                nlohmann::json(std::string(value)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
 std::array<bool, 4> presenceCheckStates(TrayPresence p) {

@@ -15,9 +15,9 @@ enum class TrayPresence { Online, Idle, Dnd, Offline };
 inline constexpr std::array<TrayPresence, 4> kTrayPresenceOrder{TrayPresence::Online, TrayPresence::Idle,
                                                                 TrayPresence::Dnd, TrayPresence::Offline};
 
-std::string_view presenceValue(TrayPresence p);        // "online", "idle", "dnd", "offline"
-std::string_view presenceItemId(TrayPresence p);       // "presence_online", ...
-std::string_view presenceTextKey(TrayPresence p);      // its label's host text: "tray.presenceOnline", ...
+std::string_view presenceValue(TrayPresence p);    // "online", "idle", "dnd", "offline"
+std::string_view presenceItemId(TrayPresence p);   // "presence_online", ...
+std::string_view presenceTextKey(TrayPresence p);  // its label's host text: "tray.presenceOnline", ...
 std::optional<TrayPresence> parsePresence(std::string_view value);
 
 struct PresenceMapping {
@@ -34,7 +34,9 @@ std::array<bool, 4> presenceCheckStates(TrayPresence p);
 
 // What choosing a menu entry does.
 struct ShowWindowChoice {};
-struct PresenceChoice { TrayPresence presence; };
+struct PresenceChoice {
+    TrayPresence presence;
+};
 struct LogoutChoice {};
 struct QuitChoice {};
 struct NoChoice {};
@@ -44,7 +46,7 @@ MenuChoice menuChoiceForId(std::string_view id);
 
 // Payload of "corvane://tray-action": {"kind": ..., "presence": ... or null}.
 struct TrayActionPayload {
-    std::string kind;                     // "logout" or "setPresence"
+    std::string kind;  // "logout" or "setPresence"
     std::optional<TrayPresence> presence;
 };
 std::string toJson(const TrayActionPayload &payload);

@@ -47,7 +47,9 @@ int compareIdentifier(const std::string &a, const std::string &b) {
 }  // namespace
 
 Expected<SemanticVersion> parseSemanticVersion(std::string_view text) {
-    auto invalid = [&] { return makeError(ErrorKind::Invalid, "\"" + std::string(text) + "\" is not a semantic version"); };
+    auto invalid = [&] {
+        return makeError(ErrorKind::Invalid, "\"" + std::string(text) + "\" is not a semantic version");
+    };
     std::string_view rest = text;
     if (const auto plus = rest.find('+'); plus != std::string_view::npos) {
         for (auto id : split(rest.substr(plus + 1), '.'))

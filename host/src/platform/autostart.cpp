@@ -10,7 +10,8 @@ constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
 }  // namespace
 
 Expected<std::string> desktopExecArgument(std::string_view argument) {
-    if (argument.empty()) return makeError(ErrorKind::Invalid, "an empty argument cannot be written to a desktop entry");
+    if (argument.empty())
+        return makeError(ErrorKind::Invalid, "an empty argument cannot be written to a desktop entry");
     if (std::any_of(argument.begin(), argument.end(), [](char c) {
             const auto u = static_cast<unsigned char>(c);
             return u < 0x20 || u == 0x7F;
@@ -43,8 +44,12 @@ Expected<std::string> autostartEntry(std::string_view binaryPath, std::string_vi
     if (name.find_first_of("\r\n") != std::string::npos) return makeError(ErrorKind::Invalid, "bad product name");
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=" + name + "\n"
-           "Exec=" + *exec + " --hidden\n"
+           "Name=" +
+           name +
+           "\n"
+           "Exec=" +
+           *exec +
+           " --hidden\n"
            "Icon=corvane\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";

@@ -28,9 +28,9 @@ std::optional<std::uint32_t> keysymOf(std::string_view key) {
         return std::nullopt;
     }
     static const std::pair<std::string_view, std::uint32_t> kNamed[] = {
-        {"space", 0x0020},    {"up", 0xFF52},   {"down", 0xFF54},     {"left", 0xFF51},   {"right", 0xFF53},
-        {"escape", 0xFF1B},   {"enter", 0xFF0D}, {"tab", 0xFF09},      {"backspace", 0xFF08},
-        {"delete", 0xFFFF},   {"home", 0xFF50},  {"end", 0xFF57},      {"pageup", 0xFF55}, {"pagedown", 0xFF56},
+        {"space", 0x0020},  {"up", 0xFF52},    {"down", 0xFF54},   {"left", 0xFF51},      {"right", 0xFF53},
+        {"escape", 0xFF1B}, {"enter", 0xFF0D}, {"tab", 0xFF09},    {"backspace", 0xFF08}, {"delete", 0xFFFF},
+        {"home", 0xFF50},   {"end", 0xFF57},   {"pageup", 0xFF55}, {"pagedown", 0xFF56},
     };
     for (const auto &[name, sym] : kNamed) {
         if (k == name) return sym;

@@ -18,10 +18,14 @@ std::vector<std::string> codePoints(std::string_view text) {
         const auto b = static_cast<unsigned char>(text[i]);
         std::size_t len = 0;
         std::uint32_t min = 0;
-        if (b < 0x80) len = 1;
-        else if ((b & 0xE0) == 0xC0) len = 2, min = 0x80;
-        else if ((b & 0xF0) == 0xE0) len = 3, min = 0x800;
-        else if ((b & 0xF8) == 0xF0) len = 4, min = 0x10000;
+        if (b < 0x80)
+            len = 1;
+        else if ((b & 0xE0) == 0xC0)
+            len = 2, min = 0x80;
+        else if ((b & 0xF0) == 0xE0)
+            len = 3, min = 0x800;
+        else if ((b & 0xF8) == 0xF0)
+            len = 4, min = 0x10000;
         if (len == 0 || i + len > text.size()) {
             out.push_back(kReplacement);
             ++i;
@@ -48,7 +52,9 @@ std::vector<std::string> codePoints(std::string_view text) {
     return out;
 }
 
-bool isSpace(const std::string &cp) { return cp == " " || cp == "\t" || cp == "\n" || cp == "\r" || cp == "\f" || cp == "\v"; }
+bool isSpace(const std::string &cp) {
+    return cp == " " || cp == "\t" || cp == "\n" || cp == "\r" || cp == "\f" || cp == "\v";
+}
 
 }  // namespace
 
@@ -72,12 +78,23 @@ std::string escapeNotificationMarkup(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -112,7 +129,7 @@ Expected<std::vector<NotificationActionType>> parseNotificationActionTypes(const
                     a["id"] == "default")
                     return makeError(ErrorKind::Invalid, "every action needs an id other than \"default\"");
                 const std::string title = a.contains("title") && a["title"].is_string() ? a["title"].get<std::string>()
-                                                                                       : a["id"].get<std::string>();
+                                                                                        : a["id"].get<std::string>();
                 type.actions.push_back({a["id"].get<std::string>(), limitNotificationText(title, 40)});
             }
         }

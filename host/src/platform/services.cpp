@@ -7,11 +7,16 @@ namespace corvane::platform {
 
 std::string_view serviceName(ServiceKind kind) {
     switch (kind) {
-        case ServiceKind::DeepLinks: return "deep links";
-        case ServiceKind::Notifications: return "notifications";
-        case ServiceKind::GlobalShortcuts: return "global shortcuts";
-        case ServiceKind::StartAtLogin: return "start at login";
-        case ServiceKind::Updater: return "updater";
+        case ServiceKind::DeepLinks:
+            return "deep links";
+        case ServiceKind::Notifications:
+            return "notifications";
+        case ServiceKind::GlobalShortcuts:
+            return "global shortcuts";
+        case ServiceKind::StartAtLogin:
+            return "start at login";
+        case ServiceKind::Updater:
+            return "updater";
     }
     return "unknown";
 }
@@ -25,8 +30,8 @@ std::size_t orderOf(ServiceKind kind) {
 Expected<void> PlatformServices::add(std::unique_ptr<PlatformService> service) {
     if (!service) return makeError(ErrorKind::Invalid, "no service given");
     if (!m_services.empty() && orderOf(m_services.back()->kind()) >= orderOf(service->kind())) {
-        return makeError(ErrorKind::Invalid,
-                         "platform service \"" + std::string(serviceName(service->kind())) + "\" registered out of order");
+        return makeError(ErrorKind::Invalid, "platform service \"" + std::string(serviceName(service->kind())) +
+                                                 "\" registered out of order");
     }
     m_services.push_back(std::move(service));
     return {};

@@ -122,7 +122,8 @@ void fetchAndSave(const QUrl &target, const std::string &pathBytes, QObject *con
         // encoded one).
         const QVariant announced = response->header(QNetworkRequest::ContentLengthHeader);
         const QByteArray encoding = response->rawHeader("Content-Encoding").trimmed().toLower();
-        if (announced.isValid() && (encoding.isEmpty() || encoding == "identity") && announced.toLongLong() != bytes.size())
+        if (announced.isValid() && (encoding.isEmpty() || encoding == "identity") &&
+            announced.toLongLong() != bytes.size())
             return reply(failure(kReadFailed));
         runBlocking([pathBytes, bytes = std::move(bytes)] { return writeDownload(pathBytes, bytes); }, reply,
                     kWriteFailed);
@@ -160,15 +161,13 @@ void openExternal(const OpenExternalUrl &cmd, const std::shared_ptr<platform::Br
 
 }  // namespace
 
-void registerTransferCommands(BridgeRouter &router, QObject *context,
-                              std::shared_ptr<platform::SaveDialog> saveDialog,
+void registerTransferCommands(BridgeRouter &router, QObject *context, std::shared_ptr<platform::SaveDialog> saveDialog,
                               std::shared_ptr<platform::BrowserLauncher> browser) {
     router.on<UploadPresignedPost>(
         [context](const UploadPresignedPost &cmd, CommandReply reply) { upload(cmd, context, reply); });
-    router.on<DownloadAttachmentToPath>(
-        [context, saveDialog](const DownloadAttachmentToPath &cmd, CommandReply reply) {
-            download(cmd, context, saveDialog, reply);
-        });
+    router.on<DownloadAttachmentToPath>([context, saveDialog](const DownloadAttachmentToPath &cmd, CommandReply reply) {
+        download(cmd, context, saveDialog, reply);
+    });
     router.on<OpenExternalUrl>(
         [browser](const OpenExternalUrl &cmd, CommandReply reply) { openExternal(cmd, browser, reply); });
 }

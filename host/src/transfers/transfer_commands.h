@@ -16,8 +16,7 @@ namespace corvane {
 
 // Registers the handlers. `context` owns the asynchronous work (it must live
 // on the GUI thread); work that finishes after it is gone answers nothing.
-void registerTransferCommands(BridgeRouter &router, QObject *context,
-                              std::shared_ptr<platform::SaveDialog> saveDialog,
+void registerTransferCommands(BridgeRouter &router, QObject *context, std::shared_ptr<platform::SaveDialog> saveDialog,
                               std::shared_ptr<platform::BrowserLauncher> browser);
 
 }  // namespace corvane

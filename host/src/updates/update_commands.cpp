@@ -57,7 +57,8 @@ Expected<Updater> buildUpdater(const UpdaterSettings &settings, platform::AppIns
     };
     if (!installer) return fail("this platform has no installer");
     const QUrl endpoint(QString::fromStdString(settings.endpoint), QUrl::StrictMode);
-    if (!endpoint.isValid() || (endpoint.scheme() != QLatin1String("https") && endpoint.scheme() != QLatin1String("http")) ||
+    if (!endpoint.isValid() ||
+        (endpoint.scheme() != QLatin1String("https") && endpoint.scheme() != QLatin1String("http")) ||
         endpoint.host().isEmpty())
         return fail("the endpoint \"" + settings.endpoint + "\" is not an http(s) address");
     auto key = parseUpdatePublicKey(settings.publicKey);
@@ -89,50 +90,52 @@ void lookUpRelease(QObject *context, const Updater &updater,
         done(outcome, std::move(result));
     };
     QObject::connect(limit, &QTimer::timeout, client, [finish] {
-        finish(LookupOutcome::TimedOut,
-               failure("no answer within " + std::to_string(kLookupLimitMs / 1000) + " s"));
+        finish(LookupOutcome::TimedOut, failure("no answer within " + std::to_string(kLookupLimitMs / 1000) + " s"));
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, client, [finish](qint64 received, qint64) {
         if (received > kManifestLimit) finish(LookupOutcome::Failed, failure("manifest is too large"));
     });
-    QObject::connect(reply, &QNetworkReply::finished, client, [finish, reply, platform = updater.installer->platformKey()] {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            return finish(LookupOutcome::Failed, failure(reply->errorString().toStdString()));
-        if (status.toInt() < 200 || status.toInt() > 299)
-            return finish(LookupOutcome::Failed,
-                          failure("the endpoint answered HTTP " + std::to_string(status.toInt())));
-        if (reply->error() != QNetworkReply::NoError)
-            return finish(LookupOutcome::Failed, failure(reply->errorString().toStdString()));
-        const QByteArray body = reply->readAll();
-        auto manifest = parseReleaseManifest(std::string_view(body.constData(), std::size_t(body.size())), platform);
-        finish(manifest ? LookupOutcome::Found : LookupOutcome::Failed, std::move(manifest));
-    });
+    QObject::connect(
+        reply, &QNetworkReply::finished, client, [finish, reply, platform = updater.installer->platformKey()] {
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!status.isValid()) return finish(LookupOutcome::Failed, failure(reply->errorString().toStdString()));
+            if (status.toInt() < 200 || status.toInt() > 299)
+                return finish(LookupOutcome::Failed,
+                              failure("the endpoint answered HTTP " + std::to_string(status.toInt())));
+            if (reply->error() != QNetworkReply::NoError)
+                return finish(LookupOutcome::Failed, failure(reply->errorString().toStdString()));
+            const QByteArray body = reply->readAll();
+            auto manifest =
+                parseReleaseManifest(std::string_view(body.constData(), std::size_t(body.size())), platform);
+            finish(manifest ? LookupOutcome::Found : LookupOutcome::Failed, std::move(manifest));
+        });
     limit->start(kLookupLimitMs);
 }
 
 class UpdateService {
 public:
-    UpdateService(QObject *context, UpdaterSettings settings, platform::AppInstaller *installer, HostEventEmitter sendEvent)
+    UpdateService(QObject *context, UpdaterSettings settings, platform::AppInstaller *installer,
+                  HostEventEmitter sendEvent)
         : m_context(context), m_settings(std::move(settings)), m_installer(installer), m_emit(std::move(sendEvent)) {}
 
     void check(CommandReply reply) {
         auto updater = buildUpdater(m_settings, m_installer);
         if (!updater) return reply(updater.error());
         const std::string current = m_settings.currentVersion;
-        lookUpRelease(m_context, *updater,
-                      [reply, running = updater->running, current](LookupOutcome outcome, Expected<ReleaseManifest> manifest) {
-                          if (outcome == LookupOutcome::TimedOut) {
-                              warn("updater check timed out:", manifest.error().message);
-                              return reply(failure(kCheckTimedOut));
-                          }
-                          if (!manifest) {
-                              warn("updater check failed:", manifest.error().message);
-                              return reply(failure(kCheckFailed));
-                          }
-                          if (!isNewerRelease(*manifest, running)) return reply(nlohmann::json(nullptr));
-                          reply(nlohmann::json::parse(appUpdateInfo(*manifest, current).dump()));
-                      });
+        lookUpRelease(
+            m_context, *updater,
+            [reply, running = updater->running, current](LookupOutcome outcome, Expected<ReleaseManifest> manifest) {
+                if (outcome == LookupOutcome::TimedOut) {
+                    warn("updater check timed out:", manifest.error().message);
+                    return reply(failure(kCheckTimedOut));
+                }
+                if (!manifest) {
+                    warn("updater check failed:", manifest.error().message);
+                    return reply(failure(kCheckFailed));
+                }
+                if (!isNewerRelease(*manifest, running)) return reply(nlohmann::json(nullptr));
+                reply(nlohmann::json::parse(appUpdateInfo(*manifest, current).dump()));
+            });
     }
 
     void install(CommandReply reply) {
@@ -145,33 +148,34 @@ public:
         }
         m_installing = true;
         QPointer<QObject> guard(m_context);
-        lookUpRelease(m_context, *updater, [this, guard, reply, updater = *updater](LookupOutcome outcome,
-                                                                                  Expected<ReleaseManifest> manifest) {
-            if (!guard) return;
-            if (outcome == LookupOutcome::TimedOut) {
-                m_installing = false;
-                warn("updater install lookup timed out:", manifest.error().message);
-                return reply(failure(kLookupTimedOut));
-            }
-            if (!manifest) {
-                m_installing = false;
-                warn("updater install lookup failed:", manifest.error().message);
-                return reply(failure(kLookupFailed));
-            }
-            if (!isNewerRelease(*manifest, updater.running)) {
-                m_installing = false;
-                return reply(failure(kNoUpdate));
-            }
-            auto fail = [this, reply, version = manifest->version](const std::string &reason) {
-                m_installing = false;
-                warn("updater download/install failed:", reason);
-                emitProgress(updateProgressPayload(UpdateProgressKind::Error, version));
-                reply(failure(kInstallFailed));
-            };
-            if (auto replaceable = updater.installer->checkReplaceable(); !replaceable)
-                return fail(replaceable.error().message);
-            download(updater, std::move(*manifest), fail);
-        });
+        lookUpRelease(
+            m_context, *updater,
+            [this, guard, reply, updater = *updater](LookupOutcome outcome, Expected<ReleaseManifest> manifest) {
+                if (!guard) return;
+                if (outcome == LookupOutcome::TimedOut) {
+                    m_installing = false;
+                    warn("updater install lookup timed out:", manifest.error().message);
+                    return reply(failure(kLookupTimedOut));
+                }
+                if (!manifest) {
+                    m_installing = false;
+                    warn("updater install lookup failed:", manifest.error().message);
+                    return reply(failure(kLookupFailed));
+                }
+                if (!isNewerRelease(*manifest, updater.running)) {
+                    m_installing = false;
+                    return reply(failure(kNoUpdate));
+                }
+                auto fail = [this, reply, version = manifest->version](const std::string &reason) {
+                    m_installing = false;
+                    warn("updater download/install failed:", reason);
+                    emitProgress(updateProgressPayload(UpdateProgressKind::Error, version));
+                    reply(failure(kInstallFailed));
+                };
+                if (auto replaceable = updater.installer->checkReplaceable(); !replaceable)
+                    return fail(replaceable.error().message);
+                download(updater, std::move(*manifest), fail);
+            });
     }
 
 private:
@@ -222,40 +226,43 @@ private:
         QObject::connect(stall, &QTimer::timeout, client, [abandon] {
             abandon("the download stalled: nothing arrived for " + std::to_string(kStallLimitMs / 1000) + " s");
         });
-        QObject::connect(reply, &QNetworkReply::readyRead, client, [this, reply, state, stall, statusOk, abandon, version] {
-            if (state->over || !statusOk()) return;
-            const QByteArray chunk = reply->readAll();
-            if (chunk.isEmpty()) return;
-            stall->start(kStallLimitMs);
-            if (!state->started) {
-                state->started = true;
-                const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-                if (length.isValid()) state->contentLength = length.toLongLong();
-                if (state->contentLength && *state->contentLength > kArchiveLimit)
+        QObject::connect(
+            reply, &QNetworkReply::readyRead, client, [this, reply, state, stall, statusOk, abandon, version] {
+                if (state->over || !statusOk()) return;
+                const QByteArray chunk = reply->readAll();
+                if (chunk.isEmpty()) return;
+                stall->start(kStallLimitMs);
+                if (!state->started) {
+                    state->started = true;
+                    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+                    if (length.isValid()) state->contentLength = length.toLongLong();
+                    if (state->contentLength && *state->contentLength > kArchiveLimit)
+                        return abandon("the archive is larger than the limit");
+                    emitProgress(updateProgressPayload(UpdateProgressKind::Started, version, state->contentLength,
+                                                       std::nullopt, 0));
+                }
+                if (state->bytes.size() + chunk.size() > kArchiveLimit)
                     return abandon("the archive is larger than the limit");
-                emitProgress(updateProgressPayload(UpdateProgressKind::Started, version, state->contentLength,
-                                                   std::nullopt, 0));
-            }
-            if (state->bytes.size() + chunk.size() > kArchiveLimit) return abandon("the archive is larger than the limit");
-            state->bytes.append(chunk);
-            emitProgress(updateProgressPayload(UpdateProgressKind::Progress, version, state->contentLength,
-                                               chunk.size(), state->bytes.size()));
-        });
-        QObject::connect(reply, &QNetworkReply::finished, client,
-                         [this, reply, state, stop, abandon, statusOk, fail, updater, manifest, version] {
-                             if (state->over) return;
-                             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                             if (!status.isValid())
-                                 return abandon("the archive download failed: " + reply->errorString().toStdString());
-                             if (!statusOk()) return;
-                             if (reply->error() != QNetworkReply::NoError)
-                                 return abandon("the archive download broke off: " + reply->errorString().toStdString());
-                             if (state->contentLength && *state->contentLength != state->bytes.size())
-                                 return abandon("the archive download ended early");
-                             stop();
-                             emitProgress(updateProgressPayload(UpdateProgressKind::Finished, version));
-                             verifyAndInstall(updater, manifest, std::move(state->bytes), fail);
-                         });
+                state->bytes.append(chunk);
+                emitProgress(updateProgressPayload(UpdateProgressKind::Progress, version, state->contentLength,
+                                                   chunk.size(), state->bytes.size()));
+            });
+        QObject::connect(
+            reply, &QNetworkReply::finished, client,
+            [this, reply, state, stop, abandon, statusOk, fail, updater, manifest, version] {
+                if (state->over) return;
+                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                if (!status.isValid())
+                    return abandon("the archive download failed: " + reply->errorString().toStdString());
+                if (!statusOk()) return;
+                if (reply->error() != QNetworkReply::NoError)
+                    return abandon("the archive download broke off: " + reply->errorString().toStdString());
+                if (state->contentLength && *state->contentLength != state->bytes.size())
+                    return abandon("the archive download ended early");
+                stop();
+                emitProgress(updateProgressPayload(UpdateProgressKind::Finished, version));
+                verifyAndInstall(updater, manifest, std::move(state->bytes), fail);
+            });
         stall->start(kStallLimitMs);
     }
 
@@ -302,8 +309,7 @@ void registerUpdateCommands(BridgeRouter &router, QObject *context, UpdaterSetti
                             platform::AppInstaller *installer, HostEventEmitter sendEvent) {
     auto service = std::make_shared<UpdateService>(context, std::move(settings), installer, std::move(sendEvent));
     router.on<CheckForAppUpdate>([service](const CheckForAppUpdate &, CommandReply reply) { service->check(reply); });
-    router.on<InstallAppUpdate>(
-        [service](const InstallAppUpdate &, CommandReply reply) { service->install(reply); });
+    router.on<InstallAppUpdate>([service](const InstallAppUpdate &, CommandReply reply) { service->install(reply); });
 }
 
 }  // namespace corvane

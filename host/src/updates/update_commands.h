@@ -16,7 +16,7 @@ namespace corvane {
 
 struct UpdaterSettings {
     std::string endpoint;
-    std::string publicKey;       // Base64 of a minisign public-key file
+    std::string publicKey;  // Base64 of a minisign public-key file
     std::string currentVersion;
 };
 

@@ -54,7 +54,8 @@ function recordLongTasks(): void {
   window.__benchLongTasks = [];
   try {
     new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) window.__benchLongTasks!.push({ start: entry.startTime, duration: entry.duration });
+      for (const entry of list.getEntries())
+        window.__benchLongTasks!.push({ start: entry.startTime, duration: entry.duration });
     }).observe({ type: 'longtask', buffered: true });
   } catch {
     // No long-task timing in this engine: the figure is reported as missing.
@@ -122,7 +123,9 @@ async function benchSwitch(page: Page, channels: Record<string, string>): Promis
     if (index >= 2) times.push(time); // the first visit of each loads its page the first time
     await page.waitForTimeout(150);
   }
-  console.log(`channel switch (click to messages painted, ${times.length} switches after one visit of each): median ${fmt(median(times))} ms, worst ${fmt(Math.max(...times))} ms`);
+  console.log(
+    `channel switch (click to messages painted, ${times.length} switches after one visit of each): median ${fmt(median(times))} ms, worst ${fmt(Math.max(...times))} ms`,
+  );
 }
 
 async function benchFlood(page: Page, cdp: CDPSession, channelId: string, authorId: string): Promise<void> {
@@ -142,7 +145,11 @@ async function benchFlood(page: Page, cdp: CDPSession, channelId: string, author
     if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
     if (tick >= 20) await batches[tick - 20];
     batches.push(
-      testControl('POST', `/channels/${channelId}/messages`, { authorId, count: 10, content: `Flood ${tick + 1}` }).then(async (answer) => (await json<{ ids: string[] }>(answer)).ids),
+      testControl('POST', `/channels/${channelId}/messages`, {
+        authorId,
+        count: 10,
+        content: `Flood ${tick + 1}`,
+      }).then(async (answer) => (await json<{ ids: string[] }>(answer)).ids),
     );
   }
   const ids = (await Promise.all(batches)).flat();
@@ -171,7 +178,9 @@ async function benchFlood(page: Page, cdp: CDPSession, channelId: string, author
   const after = await memory(cdp);
 
   // The rows on screen: each once, and the flood's part of them the newest messages in order.
-  const shown = await page.locator(rowSelector(channelId)).evaluateAll((rows) => rows.map((row) => row.getAttribute('data-message-id') ?? ''));
+  const shown = await page
+    .locator(rowSelector(channelId))
+    .evaluateAll((rows) => rows.map((row) => row.getAttribute('data-message-id') ?? ''));
   const doubled = shown.length - new Set(shown).size;
   const floodShown = shown.filter((id) => ids.includes(id));
   const tail = ids.slice(ids.length - floodShown.length);
@@ -179,15 +188,23 @@ async function benchFlood(page: Page, cdp: CDPSession, channelId: string, author
 
   const settle = shownAt === null ? null : shownAt - lastPushedAt;
   const longest = tasks.length > 0 ? Math.max(...tasks.map((task) => task.duration)) : 0;
-  console.log(`flood: ${ids.length} messages pushed in ${fmt(sendSeconds, 1)} s (${fmt(ids.length / sendSeconds)} a second)`);
+  console.log(
+    `flood: ${ids.length} messages pushed in ${fmt(sendSeconds, 1)} s (${fmt(ids.length / sendSeconds)} a second)`,
+  );
   console.log(
     settle === null
       ? `  newest on screen: NOT within 60 s of the last push (target ${TARGET_FLOOD_SETTLE_MS} ms): OVER TARGET`
       : `  newest on screen ${fmt(Math.max(0, settle))} ms after the last push (target at most ${TARGET_FLOOD_SETTLE_MS} ms): ${verdict(settle <= TARGET_FLOOD_SETTLE_MS)}`,
   );
-  console.log(`  rows in the page: ${shown.length}, ${floodShown.length} of them the flood's newest ${inOrder ? 'in order' : 'NOT IN ORDER'}, ${doubled} doubled`);
-  console.log(`  main thread: ${describeTasks(tasks)} (target none over ${TARGET_LONG_TASK_MS} ms): ${verdict(longest <= TARGET_LONG_TASK_MS)}`);
-  console.log(`  heap ${mb(before.heap)} -> ${mb(after.heap)} MB (growth ${mb(after.heap - before.heap)} MB), DOM nodes ${before.nodes} -> ${after.nodes}`);
+  console.log(
+    `  rows in the page: ${shown.length}, ${floodShown.length} of them the flood's newest ${inOrder ? 'in order' : 'NOT IN ORDER'}, ${doubled} doubled`,
+  );
+  console.log(
+    `  main thread: ${describeTasks(tasks)} (target none over ${TARGET_LONG_TASK_MS} ms): ${verdict(longest <= TARGET_LONG_TASK_MS)}`,
+  );
+  console.log(
+    `  heap ${mb(before.heap)} -> ${mb(after.heap)} MB (growth ${mb(after.heap - before.heap)} MB), DOM nodes ${before.nodes} -> ${after.nodes}`,
+  );
 }
 
 async function benchHistory(page: Page, cdp: CDPSession, channelId: string): Promise<void> {
@@ -211,7 +228,9 @@ async function benchHistory(page: Page, cdp: CDPSession, channelId: string): Pro
     });
     const moved = await page
       .waitForFunction(
-        ({ selector, first }) => document.querySelector(selector)?.getAttribute('data-message-id') !== first || !document.querySelector('.channel-view .timeline-load-more'),
+        ({ selector, first }) =>
+          document.querySelector(selector)?.getAttribute('data-message-id') !== first ||
+          !document.querySelector('.channel-view .timeline-load-more'),
         { selector: rowSelector(channelId), first },
         { polling: 'raf', timeout: 15_000 },
       )
@@ -229,9 +248,13 @@ async function benchHistory(page: Page, cdp: CDPSession, channelId: string): Pro
   console.log(
     `history: ${pages} older pages in ${fmt(seconds, 1)} s, ${reachedStart ? 'reached the first message' : `STOPPED before the first message (limit ${HISTORY_TIME_LIMIT_MS / 1000} s)`}; top row: ${JSON.stringify(oldest.split('\n').slice(-1)[0])}`,
   );
-  console.log(`  heap ${mb(before.heap)} -> ${mb(after.heap)} MB: growth ${mb(growth)} MB (target at most ${TARGET_HISTORY_EXTRA_MB} MB): ${verdict(growth <= TARGET_HISTORY_EXTRA_MB * 1024 * 1024)}`);
+  console.log(
+    `  heap ${mb(before.heap)} -> ${mb(after.heap)} MB: growth ${mb(growth)} MB (target at most ${TARGET_HISTORY_EXTRA_MB} MB): ${verdict(growth <= TARGET_HISTORY_EXTRA_MB * 1024 * 1024)}`,
+  );
   console.log(`  DOM nodes ${before.nodes} -> ${after.nodes}`);
-  console.log(`  main thread while scrolling: ${describeTasks(tasks)} (target none over ${TARGET_LONG_TASK_MS} ms): ${verdict(longest <= TARGET_LONG_TASK_MS)}`);
+  console.log(
+    `  main thread while scrolling: ${describeTasks(tasks)} (target none over ${TARGET_LONG_TASK_MS} ms): ${verdict(longest <= TARGET_LONG_TASK_MS)}`,
+  );
 }
 
 interface BenchWindow {
@@ -261,7 +284,9 @@ async function main(): Promise<void> {
     const channels = await channelIdsOf(mert, 'Corvane Lounge');
     await json(await testControl('POST', `/channels/${channels.rules}/history`, { count: HISTORY_COUNT }));
 
-    console.log(`timeline figures in Chromium ${e2e.browser.version()} (headless), 1280x800, against the local service on loopback\n`);
+    console.log(
+      `timeline figures in Chromium ${e2e.browser.version()} (headless), 1280x800, against the local service on loopback\n`,
+    );
     const parts: [string, (window: BenchWindow) => Promise<void>][] = [
       ['switch', ({ page }) => benchSwitch(page, channels)],
       ['flood', ({ page, cdp }) => benchFlood(page, cdp, channels.random, mert.user.id)],

@@ -103,7 +103,8 @@ export class E2EProcessService implements LocalService {
   async restart(pauseMs: number, whileDown?: () => Promise<void>, options: ProcessRestartOptions = {}): Promise<void> {
     if (!this.current) throw new Error('the local service is not running');
     const exit = await this.current.stop(options.signal ?? 'SIGTERM');
-    if (options.signal !== 'SIGKILL' && exit.code !== 0) throw new Error(`the local service stopped badly (${exit.signal ?? exit.code}):\n${this.current.output()}`);
+    if (options.signal !== 'SIGKILL' && exit.code !== 0)
+      throw new Error(`the local service stopped badly (${exit.signal ?? exit.code}):\n${this.current.output()}`);
     this.current = null;
     await whileDown?.();
     await new Promise((resolve) => setTimeout(resolve, pauseMs));

@@ -74,7 +74,11 @@ export class E2E<S extends LocalService = E2EService> {
   private async boot(): Promise<void> {
     if (this.options.media) {
       this.media = await startMediaServer();
-      this.service.extraOptions = { mediaUrl: this.media.url, mediaKey: this.media.key, mediaSecret: this.media.secret };
+      this.service.extraOptions = {
+        mediaUrl: this.media.url,
+        mediaKey: this.media.key,
+        mediaSecret: this.media.secret,
+      };
     }
     if (this.options.service !== false) await this.service.start();
     this.bundle = await serveBundle(BUNDLE_DIR);
@@ -117,7 +121,11 @@ export class E2E<S extends LocalService = E2EService> {
   }
 
   /** Runs `use` on a signed-in page in a window of its own, and closes the window afterwards. */
-  async withSignedInPage<T>(username: string, options: WindowOptions, use: (window: SignedInWindow) => Promise<T>): Promise<T> {
+  async withSignedInPage<T>(
+    username: string,
+    options: WindowOptions,
+    use: (window: SignedInWindow) => Promise<T>,
+  ): Promise<T> {
     const window = await this.signedInPage(username, options);
     try {
       return await use(window);
@@ -134,7 +142,10 @@ export class E2E<S extends LocalService = E2EService> {
 
   private async newWindow(options: WindowOptions): Promise<Window> {
     await this.start();
-    const context = await this.browser.newContext({ viewport: options.viewport ?? { width: 1280, height: 800 }, locale: options.locale ?? 'en-US' });
+    const context = await this.browser.newContext({
+      viewport: options.viewport ?? { width: 1280, height: 800 },
+      locale: options.locale ?? 'en-US',
+    });
     if (options.permissions) await context.grantPermissions(options.permissions, { origin: this.baseUrl });
     const page = await context.newPage();
     page.on('pageerror', (error) => this.pageErrors.push(String(error)));

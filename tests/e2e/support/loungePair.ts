@@ -31,5 +31,7 @@ export function loungePair(e2e: E2E): LoungePair {
 /** Opens a Lounge channel from the sidebar and waits for its composer. */
 export async function openLoungeChannel(pair: LoungePair, page: Page, name: string): Promise<void> {
   await sidebarRow(page, name).click();
-  await page.locator(`.channel-view[data-channel-id="${pair.lounge[name]}"] .composer__input`).waitFor({ timeout: 15_000 });
+  await page
+    .locator(`.channel-view[data-channel-id="${pair.lounge[name]}"] .composer__input`)
+    .waitFor({ timeout: 15_000 });
 }

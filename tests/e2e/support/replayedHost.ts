@@ -78,13 +78,23 @@ interface ReplaySide {
   emit(event: string, payload: unknown): void;
 }
 /** Answers the oldest waiting call of a held command, once the page has made it. */
-export async function answerHeld(page: Page, name: 'check_for_app_update' | 'install_app_update', outcome: ReplayOutcome): Promise<void> {
+export async function answerHeld(
+  page: Page,
+  name: 'check_for_app_update' | 'install_app_update',
+  outcome: ReplayOutcome,
+): Promise<void> {
   await page.waitForFunction((n) => (window as unknown as { __replay: ReplaySide }).__replay.pendingCount(n) > 0, name);
-  await page.evaluate(([n, o]) => (window as unknown as { __replay: ReplaySide }).__replay.settle(n, o), [name, outcome] as const);
+  await page.evaluate(([n, o]) => (window as unknown as { __replay: ReplaySide }).__replay.settle(n, o), [
+    name,
+    outcome,
+  ] as const);
 }
 
 export async function emitHostEvent(page: Page, event: string, payload: unknown): Promise<void> {
-  await page.evaluate(([e, p]) => (window as unknown as { __replay: ReplaySide }).__replay.emit(e, p), [event, payload] as const);
+  await page.evaluate(([e, p]) => (window as unknown as { __replay: ReplaySide }).__replay.emit(e, p), [
+    event,
+    payload,
+  ] as const);
 }
 
 export async function hostCalls(page: Page): Promise<string[]> {

@@ -38,10 +38,18 @@ export async function openSignedIn(page: Page, url: string, username: string): P
 }
 
 /** A REST call to the service as the given session. */
-export async function serviceCall(session: DemoSession, method: string, path: string, body?: unknown): Promise<Response> {
+export async function serviceCall(
+  session: DemoSession,
+  method: string,
+  path: string,
+  body?: unknown,
+): Promise<Response> {
   return fetch(`${SERVICE_ORIGIN}/api${path}`, {
     method,
-    headers: { authorization: `Bearer ${session.accessToken}`, ...(body === undefined ? {} : { 'content-type': 'application/json' }) },
+    headers: {
+      authorization: `Bearer ${session.accessToken}`,
+      ...(body === undefined ? {} : { 'content-type': 'application/json' }),
+    },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
 }
@@ -72,6 +80,8 @@ export async function serverIdOf(session: DemoSession, name: string): Promise<st
 /** The ids of a server's channels by channel name. */
 export async function channelIdsOf(session: DemoSession, serverName: string): Promise<Record<string, string>> {
   const serverId = await serverIdOf(session, serverName);
-  const channels = await json<{ id: string; name: string }[]>(await serviceCall(session, 'GET', `/servers/${serverId}/channels`));
+  const channels = await json<{ id: string; name: string }[]>(
+    await serviceCall(session, 'GET', `/servers/${serverId}/channels`),
+  );
   return Object.fromEntries(channels.map((channel) => [channel.name, channel.id]));
 }

@@ -90,46 +90,59 @@ export interface PlayedSound {
  * (sound files such as soundboard clips). Silence when nothing plays.
  */
 export async function playedSound(page: Page, ms = 700, file?: string): Promise<PlayedSound> {
-  return page.evaluate(async ([duration, file]) => {
-    const w = window as unknown as { __played: Set<HTMLMediaElement & { captureStream(): MediaStream }> };
-    const playing = [...w.__played].filter((el) => !el.muted && !el.paused && !el.ended);
-    const streams = file
-      ? playing.filter((el) => el.currentSrc.includes(file)).map((el) => el.captureStream()).filter((stream) => stream.getAudioTracks().length > 0)
-      : playing
-          .filter((el) => el.srcObject instanceof MediaStream && (el.srcObject as MediaStream).getAudioTracks().length > 0)
-          .map((el) => el.srcObject as MediaStream);
-    if (streams.length === 0) return { rms: 0, peakHz: 0 };
-    const context = new AudioContext({ sampleRate: 48000 });
-    const analyser = context.createAnalyser();
-    analyser.fftSize = 8192;
-    analyser.smoothingTimeConstant = 0;
-    for (const stream of streams) context.createMediaStreamSource(stream).connect(analyser);
-    await context.resume();
-    const time = new Float32Array(analyser.fftSize);
-    const freq = new Float32Array(analyser.frequencyBinCount);
-    const sums = new Float32Array(analyser.frequencyBinCount);
-    let rms = 0;
-    let rounds = 0;
-    const until = performance.now() + duration;
-    while (performance.now() < until) {
-      await new Promise((r) => setTimeout(r, 100));
-      analyser.getFloatTimeDomainData(time);
-      let sum = 0;
-      for (const v of time) sum += v * v;
-      rms = Math.max(rms, Math.sqrt(sum / time.length));
-      analyser.getFloatFrequencyData(freq);
-      for (let i = 0; i < freq.length; i += 1) sums[i] += Math.pow(10, freq[i] / 20);
-      rounds += 1;
-    }
-    let peak = 0;
-    for (let i = 1; i < sums.length; i += 1) if (sums[i] > sums[peak]) peak = i;
-    await context.close();
-    return { rms, peakHz: rounds > 0 && rms > 0.001 ? (peak * context.sampleRate) / analyser.fftSize : 0 };
-  }, [ms, file] as const);
+  return page.evaluate(
+    async ([duration, file]) => {
+      const w = window as unknown as { __played: Set<HTMLMediaElement & { captureStream(): MediaStream }> };
+      const playing = [...w.__played].filter((el) => !el.muted && !el.paused && !el.ended);
+      const streams = file
+        ? playing
+            .filter((el) => el.currentSrc.includes(file))
+            .map((el) => el.captureStream())
+            .filter((stream) => stream.getAudioTracks().length > 0)
+        : playing
+            .filter(
+              (el) => el.srcObject instanceof MediaStream && (el.srcObject as MediaStream).getAudioTracks().length > 0,
+            )
+            .map((el) => el.srcObject as MediaStream);
+      if (streams.length === 0) return { rms: 0, peakHz: 0 };
+      const context = new AudioContext({ sampleRate: 48000 });
+      const analyser = context.createAnalyser();
+      analyser.fftSize = 8192;
+      analyser.smoothingTimeConstant = 0;
+      for (const stream of streams) context.createMediaStreamSource(stream).connect(analyser);
+      await context.resume();
+      const time = new Float32Array(analyser.fftSize);
+      const freq = new Float32Array(analyser.frequencyBinCount);
+      const sums = new Float32Array(analyser.frequencyBinCount);
+      let rms = 0;
+      let rounds = 0;
+      const until = performance.now() + duration;
+      while (performance.now() < until) {
+        await new Promise((r) => setTimeout(r, 100));
+        analyser.getFloatTimeDomainData(time);
+        let sum = 0;
+        for (const v of time) sum += v * v;
+        rms = Math.max(rms, Math.sqrt(sum / time.length));
+        analyser.getFloatFrequencyData(freq);
+        for (let i = 0; i < freq.length; i += 1) sums[i] += Math.pow(10, freq[i] / 20);
+        rounds += 1;
+      }
+      let peak = 0;
+      for (let i = 1; i < sums.length; i += 1) if (sums[i] > sums[peak]) peak = i;
+      await context.close();
+      return { rms, peakHz: rounds > 0 && rms > 0.001 ? (peak * context.sampleRate) / analyser.fftSize : 0 };
+    },
+    [ms, file] as const,
+  );
 }
 
 /** Waits until `check` holds for the page's played sound (polling), and answers the last sound heard. */
-export async function waitForSound(page: Page, check: (sound: PlayedSound) => boolean, timeoutMs = 15000, file?: string): Promise<PlayedSound> {
+export async function waitForSound(
+  page: Page,
+  check: (sound: PlayedSound) => boolean,
+  timeoutMs = 15000,
+  file?: string,
+): Promise<PlayedSound> {
   const until = Date.now() + timeoutMs;
   let last: PlayedSound = { rms: 0, peakHz: 0 };
   while (Date.now() < until) {

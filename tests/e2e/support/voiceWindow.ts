@@ -13,7 +13,11 @@ const AUDIO_DIR = path.resolve(import.meta.dirname, '../../../build/e2e-audio');
 
 /** Chromium switches for a browser whose fake microphone plays `wav`. */
 export function voiceArgs(wav: string): string[] {
-  return [`--use-file-for-fake-audio-capture=${wav}`, '--allow-loopback-in-peer-connection', '--disable-features=WebRtcHideLocalIpsWithMdns'];
+  return [
+    `--use-file-for-fake-audio-capture=${wav}`,
+    '--allow-loopback-in-peer-connection',
+    '--disable-features=WebRtcHideLocalIpsWithMdns',
+  ];
 }
 
 export interface VoiceWindow {
@@ -27,8 +31,16 @@ export interface VoiceWindowOptions {
   viewport?: { width: number; height: number };
 }
 
-export async function openVoiceWindow(e2e: E2E, browser: Browser, username: string, options: VoiceWindowOptions = {}): Promise<VoiceWindow> {
-  const context = await browser.newContext({ viewport: options.viewport ?? { width: 1280, height: 800 }, locale: options.locale ?? 'en-US' });
+export async function openVoiceWindow(
+  e2e: E2E,
+  browser: Browser,
+  username: string,
+  options: VoiceWindowOptions = {},
+): Promise<VoiceWindow> {
+  const context = await browser.newContext({
+    viewport: options.viewport ?? { width: 1280, height: 800 },
+    locale: options.locale ?? 'en-US',
+  });
   await installVoiceProbes(context);
   await context.addInitScript(`
     if (localStorage.getItem('corvane-settings') === null) {
@@ -52,7 +64,10 @@ export const silent = (sound: PlayedSound) => sound.rms < 0.003;
  * earlier with `closeWindows`).
  */
 export class VoicePair {
-  readonly e2e: E2E = setUpE2E({ media: true, browserArgs: voiceArgs(toneWav(path.join(AUDIO_DIR, 'tone-880.wav'), 880)) });
+  readonly e2e: E2E = setUpE2E({
+    media: true,
+    browserArgs: voiceArgs(toneWav(path.join(AUDIO_DIR, 'tone-880.wav'), 880)),
+  });
   second!: Browser;
   private readonly windows: VoiceWindow[] = [];
 

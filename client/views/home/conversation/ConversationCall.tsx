@@ -33,7 +33,9 @@ export function ConversationCallActions({ conversation }: { conversation: Conver
     run(async () => {
       try {
         if (await callConversation(conversation.id)) {
-          successToast(t(isGroup ? 'social.conversationCenter.groupCallSent' : 'social.conversationCenter.directCallSent'));
+          successToast(
+            t(isGroup ? 'social.conversationCenter.groupCallSent' : 'social.conversationCenter.directCallSent'),
+          );
         }
       } catch (failure) {
         errorToast(describeApiError(failure, 'social.callNotificationFailed'));
@@ -43,7 +45,13 @@ export function ConversationCallActions({ conversation }: { conversation: Conver
 
   return (
     <>
-      <Button size="s" variant="primary" className="conversation-call__call" disabled={waiting} onClick={() => void call()}>
+      <Button
+        size="s"
+        variant="primary"
+        className="conversation-call__call"
+        disabled={waiting}
+        onClick={() => void call()}
+      >
         {connecting ? t('connection.connecting') : t(isGroup ? 'social.actions.startGroupCall' : 'social.actions.call')}
       </Button>
       <Button

@@ -49,7 +49,7 @@ export function ConversationComposer({ conversationId, contact, placeholder }: C
 
   // Each conversation (or draft contact) keeps its own unsent text.
   useEffect(() => {
-    setText(draftKey ? useDraftStore.getState().drafts[draftKey] ?? '' : '');
+    setText(draftKey ? (useDraftStore.getState().drafts[draftKey] ?? '') : '');
     preview.clear();
     // Only when the target changes.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -109,7 +109,11 @@ export function ConversationComposer({ conversationId, contact, placeholder }: C
       {shown ? (
         <div className="is-composer-preview">
           <LinkPreviewCard
-            preview={shown.loading ? { url: shown.url, title: null, description: null, siteName: null, imageUrl: null } : shown.preview}
+            preview={
+              shown.loading
+                ? { url: shown.url, title: null, description: null, siteName: null, imageUrl: null }
+                : shown.preview
+            }
             loading={shown.loading}
             onDismiss={() => preview.dismiss(shown.url)}
           />
@@ -138,7 +142,10 @@ export function ConversationComposer({ conversationId, contact, placeholder }: C
               void send();
             } else if (event.key === 'ArrowUp' && valueRef.current === '' && conversationId) {
               // An empty composer hands ArrowUp to the user's last message, which opens its editor.
-              const own = lastOwnMessage(useConversationStore.getState().messages[conversationId] ?? [], useAuthStore.getState().user?.id ?? null);
+              const own = lastOwnMessage(
+                useConversationStore.getState().messages[conversationId] ?? [],
+                useAuthStore.getState().user?.id ?? null,
+              );
               if (own) {
                 event.preventDefault();
                 useEditRequestStore.getState().request(own.id);
@@ -153,7 +160,15 @@ export function ConversationComposer({ conversationId, contact, placeholder }: C
           <IconButton label={t('chat.emoji')} disabled>
             <SmileIcon />
           </IconButton>
-          <Button variant="primary" size="s" className="composer__send" disabled={value.trim() === ''} busy={sending} busyLabel={t('chat.sending')} onClick={() => void send()}>
+          <Button
+            variant="primary"
+            size="s"
+            className="composer__send"
+            disabled={value.trim() === ''}
+            busy={sending}
+            busyLabel={t('chat.sending')}
+            onClick={() => void send()}
+          >
             {t('chat.send')}
           </Button>
         </div>

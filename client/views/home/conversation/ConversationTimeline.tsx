@@ -37,7 +37,9 @@ function renderInvite(message: TimelineMessage): ReactNode | null {
 
 export function ConversationTimeline({ conversationId, lead }: ConversationTimelineProps) {
   const { t } = useTranslation();
-  const messages = useConversationStore((state) => (conversationId ? state.messages[conversationId] ?? EMPTY : EMPTY));
+  const messages = useConversationStore((state) =>
+    conversationId ? (state.messages[conversationId] ?? EMPTY) : EMPTY,
+  );
   const loading = useConversationStore((state) => (conversationId ? state.loading[conversationId] === true : false));
   const hasMore = useConversationStore((state) => (conversationId ? state.hasMore[conversationId] === true : false));
   const currentUserId = useAuthStore((state) => state.user?.id ?? null);
@@ -45,7 +47,10 @@ export function ConversationTimeline({ conversationId, lead }: ConversationTimel
   const [viewer, setViewer] = useState<ViewerItem | null>(null);
   const [showNewBar, setShowNewBar] = useState(false);
 
-  const scope = useMemo<MessageScope | null>(() => (conversationId ? { kind: 'conversation', conversationId } : null), [conversationId]);
+  const scope = useMemo<MessageScope | null>(
+    () => (conversationId ? { kind: 'conversation', conversationId } : null),
+    [conversationId],
+  );
 
   // Whether the reader is at the end decides whether arrivals keep only the newest messages; the
   // conversation starts at its end and stops being watched when it closes.
@@ -100,7 +105,10 @@ export function ConversationTimeline({ conversationId, lead }: ConversationTimel
         canManageReactions={false}
       />
     ) : null;
-  const header = useMemo(() => (hasMore ? <LoadMoreBar loading={loading} onLoadMore={loadOlder} /> : lead), [hasMore, loading, loadOlder, lead]);
+  const header = useMemo(
+    () => (hasMore ? <LoadMoreBar loading={loading} onLoadMore={loadOlder} /> : lead),
+    [hasMore, loading, loadOlder, lead],
+  );
   const attributes = useMemo(() => ({ 'data-conversation-id': conversationId ?? '' }), [conversationId]);
 
   return (

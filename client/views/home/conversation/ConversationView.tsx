@@ -42,7 +42,8 @@ function useOpenConversation(conversationId: string | null) {
   useEffect(() => {
     let live = true;
     void openConversation(conversationId).then((outcome) => {
-      if (live && outcome.status === 'failed') errorToast(describeApiError(outcome.error, 'social.conversationCenter.historyLoadFailed'));
+      if (live && outcome.status === 'failed')
+        errorToast(describeApiError(outcome.error, 'social.conversationCenter.historyLoadFailed'));
     });
     return () => {
       live = false;
@@ -55,16 +56,26 @@ function useOpenConversation(conversationId: string | null) {
 export function ConversationView({ conversationId, contact }: ConversationViewProps) {
   const { t } = useTranslation();
   const currentUserId = useAuthStore((state) => state.user?.id ?? null);
-  const conversation = useConversationStore((state) => (conversationId ? state.summaries[conversationId] ?? null : null));
-  const participants = useVoiceStore((state) => (conversationId ? state.conversationParticipants[conversationId] ?? NO_PARTICIPANTS : NO_PARTICIPANTS));
+  const conversation = useConversationStore((state) =>
+    conversationId ? (state.summaries[conversationId] ?? null) : null,
+  );
+  const participants = useVoiceStore((state) =>
+    conversationId ? (state.conversationParticipants[conversationId] ?? NO_PARTICIPANTS) : NO_PARTICIPANTS,
+  );
   useOpenConversation(conversationId);
 
   const other = conversation?.type === 'direct' ? otherMember(conversation, currentUserId) : null;
   const person = other ?? (!conversation ? contact : null);
-  const friendStatus = useFriendsStore((state) => (person ? state.friends.find((friend) => friend.userId === person.userId)?.status ?? null : null));
+  const friendStatus = useFriendsStore((state) =>
+    person ? (state.friends.find((friend) => friend.userId === person.userId)?.status ?? null) : null,
+  );
   const status = person ? normalizeStatus(friendStatus ?? person.status) : null;
 
-  const title = conversation ? conversationTitle(conversation, currentUserId, t) : contact ? contact.displayName || contact.username : t('social.conversationCenter.newConversation');
+  const title = conversation
+    ? conversationTitle(conversation, currentUserId, t)
+    : contact
+      ? contact.displayName || contact.username
+      : t('social.conversationCenter.newConversation');
   const isGroup = conversation?.type === 'group';
   const kicker = t(isGroup ? 'social.conversationCenter.groupConversation' : 'social.conversationCenter.directMessage');
   const subtitle = isGroup
@@ -79,7 +90,16 @@ export function ConversationView({ conversationId, contact }: ConversationViewPr
 
   const bodyRef = useRef<HTMLDivElement>(null);
   const onBodyKeyDown = useRovingFocus(bodyRef, TIMELINE_ROVING);
-  const lead = <ConversationLead conversation={conversation} contact={contact} title={title} isGroup={isGroup} person={person} participants={participants} />;
+  const lead = (
+    <ConversationLead
+      conversation={conversation}
+      contact={contact}
+      title={title}
+      isGroup={isGroup}
+      person={person}
+      participants={participants}
+    />
+  );
 
   return (
     <section className="channel-view conversation-view" aria-label={title}>
@@ -88,10 +108,9 @@ export function ConversationView({ conversationId, contact }: ConversationViewPr
           name={isGroup ? GROUP_AVATAR : title}
           initialWords={isGroup ? 2 : 1}
           shape={isGroup ? 'squircle' : 'circle'}
-          imageUrl={isGroup ? null : person?.avatarUrl ?? null}
+          imageUrl={isGroup ? null : (person?.avatarUrl ?? null)}
           size={40}
           status={status}
-         
         />
         <div className="conversation-header__text">
           <span className="ui-kicker conversation-header__kicker">{kicker}</span>
@@ -100,10 +119,20 @@ export function ConversationView({ conversationId, contact }: ConversationViewPr
         </div>
         <div className="conversation-header__chips">
           {conversation ? (
-            <span className="ui-tag conversation-chip">{t(isGroup ? 'social.conversationCenter.groupTypeChip' : 'social.conversationCenter.directTypeChip')}</span>
+            <span className="ui-tag conversation-chip">
+              {t(isGroup ? 'social.conversationCenter.groupTypeChip' : 'social.conversationCenter.directTypeChip')}
+            </span>
           ) : null}
-          {participants.length > 0 ? <span className="ui-tag conversation-chip is-voice">{t('social.inbox.inVoiceCount', { count: participants.length })}</span> : null}
-          {lastAt ? <span className="ui-tag conversation-chip">{t('social.friendsCenter.lastMessageAt', { date: formatTime(lastAt, CHIP_TIME) })}</span> : null}
+          {participants.length > 0 ? (
+            <span className="ui-tag conversation-chip is-voice">
+              {t('social.inbox.inVoiceCount', { count: participants.length })}
+            </span>
+          ) : null}
+          {lastAt ? (
+            <span className="ui-tag conversation-chip">
+              {t('social.friendsCenter.lastMessageAt', { date: formatTime(lastAt, CHIP_TIME) })}
+            </span>
+          ) : null}
         </div>
         {conversation ? (
           <div className="conversation-header__actions">
@@ -114,7 +143,11 @@ export function ConversationView({ conversationId, contact }: ConversationViewPr
       </header>
       <div className="conversation-view__body" ref={bodyRef} onKeyDown={onBodyKeyDown}>
         <ConversationTimeline conversationId={conversationId} lead={lead} />
-        <ConversationComposer conversationId={conversationId} contact={conversationId ? null : contact} placeholder={placeholder} />
+        <ConversationComposer
+          conversationId={conversationId}
+          contact={conversationId ? null : contact}
+          placeholder={placeholder}
+        />
       </div>
     </section>
   );
@@ -136,19 +169,34 @@ function ConversationLead({ conversation, contact, title, isGroup, person, parti
   const line: ReactNode[] = [];
   if (person?.username) line.push(`@${person.username}`);
   if (conversation && isGroup) line.push(t('common.membersCount', { count: conversation.members.length }));
-  line.push(kind === 'new' ? t('social.conversationCenter.newLeadLabel') : kind === 'direct' ? t('social.conversationCenter.directLeadLabel') : t('social.conversationCenter.groupConversation'));
+  line.push(
+    kind === 'new'
+      ? t('social.conversationCenter.newLeadLabel')
+      : kind === 'direct'
+        ? t('social.conversationCenter.directLeadLabel')
+        : t('social.conversationCenter.groupConversation'),
+  );
   const members = useMemo(() => conversation?.members ?? [], [conversation]);
   const servers = useServerStore((state) => state.servers);
   const serverMembers = useServerStore((state) => state.members);
   const directory = useServerStore((state) => state.memberDirectory);
   const shared = useMemo(
-    () => (!conversation && contact ? sharedServerLabel(sharedServersOf(contact.userId, servers, serverMembers, directory)) : null),
+    () =>
+      !conversation && contact
+        ? sharedServerLabel(sharedServersOf(contact.userId, servers, serverMembers, directory))
+        : null,
     [conversation, contact, servers, serverMembers, directory],
   );
   if (!conversation && !contact) return null;
   return (
     <div className="conversation-lead">
-      <Avatar name={isGroup ? GROUP_AVATAR : title} initialWords={isGroup ? 2 : 1} shape={isGroup ? 'squircle' : 'circle'} imageUrl={isGroup ? null : person?.avatarUrl ?? null} size={64} />
+      <Avatar
+        name={isGroup ? GROUP_AVATAR : title}
+        initialWords={isGroup ? 2 : 1}
+        shape={isGroup ? 'squircle' : 'circle'}
+        imageUrl={isGroup ? null : (person?.avatarUrl ?? null)}
+        size={64}
+      />
       <h2 className="conversation-lead__title">{title}</h2>
       <p className="conversation-lead__line">{line.join(' · ')}</p>
       <p className="conversation-lead__body">{t(`social.conversationCenter.lead.${kind}`)}</p>

@@ -13,19 +13,31 @@ import { Button, Dialog, DialogActions, TextField } from '../../ui';
 import { GROUP_NAME_MAX, GroupPickerDialog } from '../GroupPickerDialog';
 
 /** Adds people and stores the answer, which may be a new group made from a direct conversation. */
-export async function addConversationMembers(conversation: ConversationSummary, userIds: string[], name: string | null): Promise<ConversationSummary> {
+export async function addConversationMembers(
+  conversation: ConversationSummary,
+  userIds: string[],
+  name: string | null,
+): Promise<ConversationSummary> {
   const updated = await conversationApi.addMembers(conversation.id, userIds, name);
   useConversationStore.getState().upsertConversationSummary(updated);
   useWorkspaceStore.getState().setSelectedConversationId(updated.id);
   return updated;
 }
 
-export function GroupActions({ conversation, currentUserId }: { conversation: ConversationSummary; currentUserId: string | null }) {
+export function GroupActions({
+  conversation,
+  currentUserId,
+}: {
+  conversation: ConversationSummary;
+  currentUserId: string | null;
+}) {
   const { t } = useTranslation();
   const friends = useFriendsStore((state) => state.friends);
   const [dialog, setDialog] = useState<'add' | 'rename' | null>(null);
   const isDirect = conversation.type === 'direct';
-  const ownsGroup = conversation.type === 'group' && conversation.members.some((member) => member.userId === currentUserId && member.isOwner);
+  const ownsGroup =
+    conversation.type === 'group' &&
+    conversation.members.some((member) => member.userId === currentUserId && member.isOwner);
   const candidates = useMemo(
     () => friends.filter((friend) => !conversation.members.some((member) => member.userId === friend.userId)),
     [friends, conversation.members],
@@ -35,7 +47,9 @@ export function GroupActions({ conversation, currentUserId }: { conversation: Co
   const submitAdd = async (userIds: string[], name: string | null) => {
     try {
       await addConversationMembers(conversation, userIds, name);
-      successToast(t(isDirect ? 'social.conversationCenter.directUpgradedToGroup' : 'social.conversationCenter.membersAdded'));
+      successToast(
+        t(isDirect ? 'social.conversationCenter.directUpgradedToGroup' : 'social.conversationCenter.membersAdded'),
+      );
     } catch (failure) {
       errorToast(describeApiError(failure, 'social.addMembersFailed'));
       throw failure;
@@ -57,11 +71,23 @@ export function GroupActions({ conversation, currentUserId }: { conversation: Co
       ) : null}
       <GroupPickerDialog
         open={dialog === 'add'}
-        title={t(isDirect ? 'social.conversationCenter.modal.directToGroupTitle' : 'social.conversationCenter.modal.groupAddMembersTitle')}
-        description={t(isDirect ? 'social.conversationCenter.modal.directToGroupDescription' : 'social.conversationCenter.modal.groupAddMembersDescription')}
-        confirmLabel={t(isDirect ? 'social.conversationCenter.modal.directToGroupConfirm' : 'social.conversationCenter.modal.groupAddMembersConfirm')}
+        title={t(
+          isDirect
+            ? 'social.conversationCenter.modal.directToGroupTitle'
+            : 'social.conversationCenter.modal.groupAddMembersTitle',
+        )}
+        description={t(
+          isDirect
+            ? 'social.conversationCenter.modal.directToGroupDescription'
+            : 'social.conversationCenter.modal.groupAddMembersDescription',
+        )}
+        confirmLabel={t(
+          isDirect
+            ? 'social.conversationCenter.modal.directToGroupConfirm'
+            : 'social.conversationCenter.modal.groupAddMembersConfirm',
+        )}
         candidates={candidates}
-        initialName={isDirect ? '' : conversation.name ?? ''}
+        initialName={isDirect ? '' : (conversation.name ?? '')}
         onSubmit={submitAdd}
         onClose={() => setDialog(null)}
       />
@@ -81,7 +107,9 @@ function RenameGroupDialog({ conversation, onClose }: { conversation: Conversati
     if (busy || trimmed === '') return;
     setBusy(true);
     try {
-      useConversationStore.getState().upsertConversationSummary(await conversationApi.updateConversation(conversation.id, trimmed));
+      useConversationStore
+        .getState()
+        .upsertConversationSummary(await conversationApi.updateConversation(conversation.id, trimmed));
       successToast(t('social.conversationCenter.groupRenamed'));
       onClose();
     } catch (failure) {

@@ -24,7 +24,10 @@ function asDetails(answer: Record<string, unknown>): InviteDetails {
     serverName: text(answer.serverName) ?? '',
     serverIconUrl: text(answer.serverIconUrl),
     memberCount: count(answer.memberCount) ?? 0,
-    inviterName: typeof answer.creator === 'object' && answer.creator !== null ? text((answer.creator as Record<string, unknown>).displayName) : null,
+    inviterName:
+      typeof answer.creator === 'object' && answer.creator !== null
+        ? text((answer.creator as Record<string, unknown>).displayName)
+        : null,
     expiresAt: text(answer.expiresAt),
     maxUses: count(answer.maxUses),
     useCount: count(answer.useCount) ?? 0,
@@ -69,13 +72,21 @@ export function InviteCard({ code }: { code: string }) {
   const lookup = useInviteLookup(code);
   const [opening, setOpening] = useState(false);
   const serverId = lookup.status === 'ready' ? lookup.invite.serverId : null;
-  const isMember = useServerStore((state) => (serverId ? state.servers.some((server) => server.id === serverId) : false));
+  const isMember = useServerStore((state) =>
+    serverId ? state.servers.some((server) => server.id === serverId) : false,
+  );
 
   if (lookup.status !== 'ready') {
     return (
-      <div className={`ui-card invite-card is-${lookup.status}`} role="group" aria-label={t('social.inviteCard.kicker')}>
+      <div
+        className={`ui-card invite-card is-${lookup.status}`}
+        role="group"
+        aria-label={t('social.inviteCard.kicker')}
+      >
         <span className="ui-section-label invite-card__kicker">{t('social.inviteCard.kicker')}</span>
-        <span className="invite-card__note">{t(lookup.status === 'loading' ? 'social.inviteCard.loading' : 'social.inviteCard.unavailable')}</span>
+        <span className="invite-card__note">
+          {t(lookup.status === 'loading' ? 'social.inviteCard.loading' : 'social.inviteCard.unavailable')}
+        </span>
       </div>
     );
   }
@@ -98,7 +109,14 @@ export function InviteCard({ code }: { code: string }) {
       <span className="ui-section-label invite-card__kicker">{t('social.inviteCard.kicker')}</span>
       <div className="invite-card__body">
         <InviteSummary invite={invite} />
-        <Button size="s" variant="primary" disabled={!usable} busy={opening} busyLabel={t('social.inviteCard.opening')} onClick={() => void open()}>
+        <Button
+          size="s"
+          variant="primary"
+          disabled={!usable}
+          busy={opening}
+          busyLabel={t('social.inviteCard.opening')}
+          onClick={() => void open()}
+        >
           {t(isMember ? 'social.actions.open' : 'social.actions.join')}
         </Button>
       </div>
@@ -121,9 +139,12 @@ export function InviteSummary({ invite, withInviter = false }: { invite: InviteD
       )}
       <span className="invite-card__text">
         <strong className="invite-card__name">{invite.serverName}</strong>
-        {withInviter && invite.inviterName ? <span className="invite-card__inviter">{t('app.invitePrompt.invitedBy', { name: invite.inviterName })}</span> : null}
+        {withInviter && invite.inviterName ? (
+          <span className="invite-card__inviter">{t('app.invitePrompt.invitedBy', { name: invite.inviterName })}</span>
+        ) : null}
         <span className="invite-card__meta">
-          {t('common.membersCount', { count: invite.memberCount })} · <span className="invite-card__state">{t(`social.inviteCard.${state}`)}</span>
+          {t('common.membersCount', { count: invite.memberCount })} ·{' '}
+          <span className="invite-card__state">{t(`social.inviteCard.${state}`)}</span>
         </span>
       </span>
     </>

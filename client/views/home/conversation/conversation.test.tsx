@@ -28,7 +28,8 @@ let users: { id: string; username: string }[];
 let conversations: { id: string; type: string; name: string; memberIds: string[] }[];
 
 const userId = (name: string) => users.find((user) => user.username === name)!.id;
-const directWith = (name: string) => conversations.find((c) => c.type === 'direct' && c.memberIds.includes(userId(name)))!;
+const directWith = (name: string) =>
+  conversations.find((c) => c.type === 'direct' && c.memberIds.includes(userId(name)))!;
 
 beforeEach(async () => {
   await svc.call('DELETE', '/__test/failures');
@@ -68,8 +69,16 @@ describe('opening a conversation', () => {
     expect(hub.joinConversation).toHaveBeenCalledWith(direct.id);
     expect(composer().placeholder).toBe('Send a message to @mert');
     const log = await svc.requests();
-    expect(log.some((r) => r.method === 'POST' && r.path === '/api/notifications/read' && r.body?.conversationId === direct.id)).toBe(true);
-    expect(log.some((r) => r.method === 'GET' && r.path === `/api/conversations/${direct.id}/messages` && r.query?.limit === '50')).toBe(true);
+    expect(
+      log.some(
+        (r) => r.method === 'POST' && r.path === '/api/notifications/read' && r.body?.conversationId === direct.id,
+      ),
+    ).toBe(true);
+    expect(
+      log.some(
+        (r) => r.method === 'GET' && r.path === `/api/conversations/${direct.id}/messages` && r.query?.limit === '50',
+      ),
+    ).toBe(true);
     // Everything fits one page: the lead block stands above the first message.
     expect(screen.getByText('This is the beginning of your conversation.')).toBeTruthy();
     // Read at its end, so arrivals keep only the newest messages; closed, it is no longer watched.
@@ -100,7 +109,9 @@ describe('opening a conversation', () => {
     expect(useConversationStore.getState().messages[direct.id]).toHaveLength(64);
     expect(screen.queryByRole('button', { name: 'Load more' })).toBeNull();
     expect(screen.getByText('This is the beginning of your conversation.')).toBeTruthy();
-    const paged = (await svc.requests()).filter((r) => r.path === `/api/conversations/${direct.id}/messages` && r.query?.before);
+    const paged = (await svc.requests()).filter(
+      (r) => r.path === `/api/conversations/${direct.id}/messages` && r.query?.before,
+    );
     expect(paged.map((r) => r.query?.before)).toEqual([firstPage[0].id]);
   });
 
@@ -115,7 +126,14 @@ describe('opening a conversation', () => {
 
 describe('sending', () => {
   it('creates the direct conversation with a draft contact on the first message, selects it and shows the message', async () => {
-    const ayse: DirectContact = { userId: userId('ayse'), username: 'ayse', displayName: 'Ayşe', avatarUrl: null, status: 'online', directConversationId: null };
+    const ayse: DirectContact = {
+      userId: userId('ayse'),
+      username: 'ayse',
+      displayName: 'Ayşe',
+      avatarUrl: null,
+      status: 'online',
+      directConversationId: null,
+    };
     useWorkspaceStore.getState().setSelectedDirectContact(ayse);
     render(<HomeCentre />);
     expect(composer().placeholder).toBe('Start a chat with @ayse');
@@ -123,16 +141,26 @@ describe('sending', () => {
 
     typeAndSend('  Hello Ayşe  ');
     const log = () => svc.requests();
-    await waitFor(async () => expect((await log()).some((r) => r.method === 'POST' && r.path === `/api/conversations/direct/${ayse.userId}`)).toBe(true));
+    await waitFor(async () =>
+      expect(
+        (await log()).some((r) => r.method === 'POST' && r.path === `/api/conversations/direct/${ayse.userId}`),
+      ).toBe(true),
+    );
     await waitFor(() => expect(useWorkspaceStore.getState().selectedConversationId).not.toBeNull());
     const created = useWorkspaceStore.getState().selectedConversationId!;
     expect(useWorkspaceStore.getState().selectedDirectContact?.directConversationId).toBe(created);
     expect(useConversationStore.getState().summaries[created]?.type).toBe('direct');
-    await waitFor(() => expect(useConversationStore.getState().messages[created]?.map((m) => m.content)).toEqual(['Hello Ayşe']));
+    await waitFor(() =>
+      expect(useConversationStore.getState().messages[created]?.map((m) => m.content)).toEqual(['Hello Ayşe']),
+    );
     expect(composer().value).toBe('');
-    const sends = (await log()).filter((r) => r.method === 'POST' && r.path === `/api/conversations/${created}/messages`);
+    const sends = (await log()).filter(
+      (r) => r.method === 'POST' && r.path === `/api/conversations/${created}/messages`,
+    );
     expect(sends.map((r) => r.body?.content)).toEqual(['Hello Ayşe']);
-    await waitFor(async () => expect((await log()).some((r) => r.method === 'GET' && r.path === '/api/friends')).toBe(true));
+    await waitFor(async () =>
+      expect((await log()).some((r) => r.method === 'GET' && r.path === '/api/friends')).toBe(true),
+    );
   });
 
   it('sends the resolved preview of the first link, or asks for none once the user dismissed it', async () => {
@@ -141,7 +169,9 @@ describe('sending', () => {
     render(<HomeCentre />);
     await screen.findByText('Deal!');
     const sends = async () =>
-      (await svc.requests()).filter((r) => r.method === 'POST' && r.path === `/api/conversations/${direct.id}/messages`).map((r) => r.body);
+      (await svc.requests())
+        .filter((r) => r.method === 'POST' && r.path === `/api/conversations/${direct.id}/messages`)
+        .map((r) => r.body);
 
     fireEvent.change(composer(), { target: { value: 'read https://corvane.test/blog/hello' } });
     await screen.findByText('Merhaba Corvane', {}, { timeout: 3000 });
@@ -154,7 +184,10 @@ describe('sending', () => {
     await waitFor(async () => expect(await sends()).toHaveLength(2));
 
     const [withPreview, dismissed] = await sends();
-    expect(withPreview).toMatchObject({ content: 'read https://corvane.test/blog/hello', linkPreview: { title: 'Merhaba Corvane', url: 'https://corvane.test/blog/hello' } });
+    expect(withPreview).toMatchObject({
+      content: 'read https://corvane.test/blog/hello',
+      linkPreview: { title: 'Merhaba Corvane', url: 'https://corvane.test/blog/hello' },
+    });
     expect(dismissed).toEqual({ content: 'again https://corvane.test/blog/hello', suppressLinkPreview: true });
   });
 
@@ -163,14 +196,24 @@ describe('sending', () => {
     useWorkspaceStore.getState().setSelectedConversationId(direct.id);
     render(<HomeCentre />);
     await screen.findByText('Are you joining the raid tonight?');
-    await svc.call('POST', '/__test/failures', { method: 'POST', path: `/api/conversations/${direct.id}/messages`, status: 403, code: 'messages.direct_message_blocked', message: 'You cannot message this user.' });
+    await svc.call('POST', '/__test/failures', {
+      method: 'POST',
+      path: `/api/conversations/${direct.id}/messages`,
+      status: 403,
+      code: 'messages.direct_message_blocked',
+      message: 'You cannot message this user.',
+    });
     await svc.call('DELETE', '/__test/requests');
 
     typeAndSend('are you there?');
     await waitFor(() => expect(composer().value).toBe('are you there?'));
     expect(errorToastShown()).toBe(true);
-    await waitFor(async () => expect((await svc.requests()).some((r) => r.method === 'GET' && r.path === '/api/friends')).toBe(true));
-    expect(useConversationStore.getState().messages[direct.id]?.some((m) => m.content === 'are you there?')).toBe(false);
+    await waitFor(async () =>
+      expect((await svc.requests()).some((r) => r.method === 'GET' && r.path === '/api/friends')).toBe(true),
+    );
+    expect(useConversationStore.getState().messages[direct.id]?.some((m) => m.content === 'are you there?')).toBe(
+      false,
+    );
   });
 });
 
@@ -178,7 +221,12 @@ describe('rows', () => {
   it("shows another person's message without mention pills, with its links, and offers only the conversation actions", async () => {
     const direct = directWith('mert');
     const mertToken = await svc.tokenOf('mert');
-    await svc.call('POST', `/api/conversations/${direct.id}/messages`, { content: `ping <@${userId('deniz')}> at https://example.com/raid` }, mertToken);
+    await svc.call(
+      'POST',
+      `/api/conversations/${direct.id}/messages`,
+      { content: `ping <@${userId('deniz')}> at https://example.com/raid` },
+      mertToken,
+    );
     useWorkspaceStore.getState().setSelectedConversationId(direct.id);
     render(<HomeCentre />);
 
@@ -189,7 +237,9 @@ describe('rows', () => {
     expect(row.querySelector('.message-mention-pill')).toBeNull();
     expect(row.className).not.toContain('is-self');
     fireEvent.mouseEnter(row);
-    const actions = Array.from(row.querySelectorAll<HTMLElement>('.message-actions button')).map((button) => button.dataset.action);
+    const actions = Array.from(row.querySelectorAll<HTMLElement>('.message-actions button')).map(
+      (button) => button.dataset.action,
+    );
     expect(actions).toEqual(['react', 'copy', 'report']);
 
     // Reporting goes to the conversation family.
@@ -199,7 +249,12 @@ describe('rows', () => {
     fireEvent.change(within(dialog).getByRole('textbox'), { target: { value: ' spam ' } });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Send report' }));
     await waitFor(() => expect(toastTexts()).toContain('Message reported'));
-    const reports = (await svc.requests()).filter((r) => r.method === 'POST' && r.path.startsWith(`/api/conversations/${direct.id}/messages/`) && r.path.endsWith('/report'));
+    const reports = (await svc.requests()).filter(
+      (r) =>
+        r.method === 'POST' &&
+        r.path.startsWith(`/api/conversations/${direct.id}/messages/`) &&
+        r.path.endsWith('/report'),
+    );
     expect(reports.map((r) => r.body)).toEqual([{ reason: 'spam' }]);
   });
 
@@ -212,7 +267,14 @@ describe('rows', () => {
     const messageId = row.dataset.messageId!;
     const path = `/api/conversations/${direct.id}/messages/${messageId}`;
 
-    await svc.call('POST', '/__test/failures', { method: 'DELETE', path, status: 403, code: 'messages.operation_forbidden', message: 'refused', count: 1 });
+    await svc.call('POST', '/__test/failures', {
+      method: 'DELETE',
+      path,
+      status: 403,
+      code: 'messages.operation_forbidden',
+      message: 'refused',
+      count: 1,
+    });
     fireEvent.click(await within(row).findByRole('button', { name: 'Delete' }, { timeout: 5000 }));
     fireEvent.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Delete' }));
     await waitFor(() => expect(errorToastShown()).toBe(true));
@@ -246,12 +308,16 @@ describe('editing', () => {
     fireEvent.change(editor, { target: { value: 'Deal, see you there!' } });
     fireEvent.keyDown(editor, { key: 'Enter' });
     const row = await waitFor(() => {
-      const shown = screen.getByText('Deal, see you there!', { selector: '.message-row__content span' }).closest<HTMLElement>('.message-row')!;
+      const shown = screen
+        .getByText('Deal, see you there!', { selector: '.message-row__content span' })
+        .closest<HTMLElement>('.message-row')!;
       expect(within(shown).getByText('(Edited)')).toBeTruthy();
       return shown;
     });
     expect(row.className).toContain('is-self');
-    const patched = (await svc.requests()).filter((r) => r.method === 'PATCH' && r.path.startsWith(`/api/conversations/${direct.id}/messages/`));
+    const patched = (await svc.requests()).filter(
+      (r) => r.method === 'PATCH' && r.path.startsWith(`/api/conversations/${direct.id}/messages/`),
+    );
     expect(patched.map((r) => r.body?.content)).toEqual(['Deal, see you there!']);
   });
 });
@@ -278,7 +344,9 @@ describe('people in a conversation', () => {
     const upgraded = useWorkspaceStore.getState().selectedConversationId!;
     expect(useConversationStore.getState().summaries[upgraded]?.type).toBe('group');
     expect(toastTexts()).toContain('The chat is now a group.');
-    const added = (await svc.requests()).find((r) => r.method === 'POST' && r.path === `/api/conversations/${direct.id}/members`);
+    const added = (await svc.requests()).find(
+      (r) => r.method === 'POST' && r.path === `/api/conversations/${direct.id}/members`,
+    );
     expect(added?.body).toEqual({ userIds: [userId('ayse')] });
 
     fireEvent.click(await screen.findByRole('button', { name: 'Rename group' }));
@@ -290,7 +358,9 @@ describe('people in a conversation', () => {
     fireEvent.click(within(rename).getByRole('button', { name: 'Rename' }));
     await waitFor(() => expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Raid crew'));
     expect(toastTexts()).toContain('Group renamed.');
-    expect((await svc.requests()).find((r) => r.method === 'PATCH' && r.path === `/api/conversations/${upgraded}`)?.body).toEqual({ name: 'Raid crew' });
+    expect(
+      (await svc.requests()).find((r) => r.method === 'PATCH' && r.path === `/api/conversations/${upgraded}`)?.body,
+    ).toEqual({ name: 'Raid crew' });
   });
 });
 
@@ -305,11 +375,19 @@ describe('invite cards', () => {
   });
 
   it('shows the server with a join button for an invite message, and plain text for a bare prefix', async () => {
-    const server = ((await svc.call('GET', '/api/servers', undefined, token)).data as { id: string; name: string }[])[0];
-    const invite = (await svc.call('POST', `/api/servers/${server.id}/invites`, { expiresInHours: 24 }, token)).data as { code: string };
+    const server = (
+      (await svc.call('GET', '/api/servers', undefined, token)).data as { id: string; name: string }[]
+    )[0];
+    const invite = (await svc.call('POST', `/api/servers/${server.id}/invites`, { expiresInHours: 24 }, token))
+      .data as { code: string };
     const direct = directWith('mert');
     const mertToken = await svc.tokenOf('mert');
-    await svc.call('POST', `/api/conversations/${direct.id}/messages`, { content: `corvane-invite:${invite.code}` }, mertToken);
+    await svc.call(
+      'POST',
+      `/api/conversations/${direct.id}/messages`,
+      { content: `corvane-invite:${invite.code}` },
+      mertToken,
+    );
     await svc.call('POST', `/api/conversations/${direct.id}/messages`, { content: 'corvane-invite:' }, mertToken);
     useWorkspaceStore.getState().setSelectedConversationId(direct.id);
     render(<HomeCentre />);

@@ -11,7 +11,11 @@ import { loadFriendsOverview } from '../../../stores/friendsStore';
 import { useNotificationStore } from '../../../stores/notificationStore';
 import { participantFromService, useVoiceStore } from '../../../stores/voiceStore';
 import { useWorkspaceStore, type DirectContact } from '../../../stores/workspaceStore';
-import { joinConversationVoice, pingConversationVoice, refreshConversationVoiceParticipants } from '../../../voice/controller';
+import {
+  joinConversationVoice,
+  pingConversationVoice,
+  refreshConversationVoiceParticipants,
+} from '../../../voice/controller';
 
 export type OpenOutcome = { status: 'loaded' } | { status: 'stale' } | { status: 'failed'; error: unknown };
 
@@ -38,12 +42,21 @@ export async function openConversation(conversationId: string | null): Promise<O
   useNotificationStore.getState().markConversationNotificationsAsRead(conversationId);
   void notificationApi.markConversationAsRead(conversationId).catch(() => undefined);
   try {
-    const [summary, page] = await Promise.all([conversationApi.getConversation(conversationId), conversationApi.getMessages(conversationId)]);
+    const [summary, page] = await Promise.all([
+      conversationApi.getConversation(conversationId),
+      conversationApi.getMessages(conversationId),
+    ]);
     if (openedConversationId !== conversationId) return { status: 'stale' };
     const current = useConversationStore.getState();
-    if (summary && typeof summary === 'object' && summary.id === conversationId) current.upsertConversationSummary(summary);
+    if (summary && typeof summary === 'object' && summary.id === conversationId)
+      current.upsertConversationSummary(summary);
     const messages = Array.isArray(page?.messages) ? page.messages : [];
-    current.setMessages(conversationId, withLaterArrivals(messages, current.messages[conversationId]), page?.hasMore === true, page?.oldestId ?? messages[0]?.id ?? null);
+    current.setMessages(
+      conversationId,
+      withLaterArrivals(messages, current.messages[conversationId]),
+      page?.hasMore === true,
+      page?.oldestId ?? messages[0]?.id ?? null,
+    );
     void refreshVoiceParticipants(conversationId);
     return { status: 'loaded' };
   } catch (error) {
@@ -59,7 +72,9 @@ async function refreshVoiceParticipants(conversationId: string): Promise<void> {
   try {
     const participants = await conversationApi.getVoiceParticipants(conversationId);
     if (!Array.isArray(participants)) return;
-    useVoiceStore.getState().setConversationParticipantsSnapshot([conversationId], { [conversationId]: participants.map(participantFromService) });
+    useVoiceStore.getState().setConversationParticipantsSnapshot([conversationId], {
+      [conversationId]: participants.map(participantFromService),
+    });
   } catch {
     // The voice events keep the roster current.
   }
@@ -77,7 +92,9 @@ export async function loadOlderConversationMessages(conversationId: string): Pro
   try {
     const page = await conversationApi.getMessages(conversationId, { before });
     const messages = Array.isArray(page?.messages) ? page.messages : [];
-    useConversationStore.getState().prependMessages(conversationId, messages, page?.hasMore === true, page?.oldestId ?? messages[0]?.id ?? null);
+    useConversationStore
+      .getState()
+      .prependMessages(conversationId, messages, page?.hasMore === true, page?.oldestId ?? messages[0]?.id ?? null);
     return true;
   } finally {
     useConversationStore.getState().setLoading(conversationId, false);
@@ -101,7 +118,11 @@ export interface SendOptions {
  * reloaded. The answer is appended at once; the hub's copy of it changes nothing. A 403 answer
  * reloads the friends overview (the other side may have blocked the user); the failure rejects.
  */
-export async function sendConversationMessage(target: SendTarget, content: string, options: SendOptions = {}): Promise<ConversationMessage> {
+export async function sendConversationMessage(
+  target: SendTarget,
+  content: string,
+  options: SendOptions = {},
+): Promise<ConversationMessage> {
   let conversationId = target.conversationId;
   if (!conversationId) {
     if (!target.contact) throw new Error('No conversation to send to');

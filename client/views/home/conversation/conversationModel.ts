@@ -10,7 +10,10 @@ function personName(member: Pick<ConversationMember, 'displayName' | 'username'>
 }
 
 /** The other person of a direct conversation (the first member when the user is alone in it). */
-export function otherMember(conversation: ConversationSummary, currentUserId: string | null): ConversationMember | null {
+export function otherMember(
+  conversation: ConversationSummary,
+  currentUserId: string | null,
+): ConversationMember | null {
   return conversation.members.find((member) => member.userId !== currentUserId) ?? conversation.members[0] ?? null;
 }
 
@@ -18,7 +21,11 @@ export function otherMember(conversation: ConversationSummary, currentUserId: st
  * The conversation's name: its own trimmed name; for a direct conversation the other person; for a
  * group the first three members.
  */
-export function conversationTitle(conversation: ConversationSummary, currentUserId: string | null, t: Translate): string {
+export function conversationTitle(
+  conversation: ConversationSummary,
+  currentUserId: string | null,
+  t: Translate,
+): string {
   const own = conversation.name?.trim();
   if (own) return own;
   if (conversation.type === 'direct') {
@@ -43,10 +50,14 @@ export interface InviteDetails {
   useCount: number;
 }
 
-export function inviteState(invite: Pick<InviteDetails, 'expiresAt' | 'maxUses' | 'useCount'>, now = Date.now()): InviteState {
+export function inviteState(
+  invite: Pick<InviteDetails, 'expiresAt' | 'maxUses' | 'useCount'>,
+  now = Date.now(),
+): InviteState {
   const expires = invite.expiresAt ? Date.parse(invite.expiresAt) : NaN;
   if (Number.isFinite(expires) && expires <= now) return 'expired';
-  if (typeof invite.maxUses === 'number' && invite.maxUses > 0 && invite.useCount >= invite.maxUses) return 'maxUsesReached';
+  if (typeof invite.maxUses === 'number' && invite.maxUses > 0 && invite.useCount >= invite.maxUses)
+    return 'maxUsesReached';
   return Number.isFinite(expires) ? 'temporary' : 'permanent';
 }
 
@@ -61,9 +72,13 @@ export function serverInitials(name: string): string {
     .toLocaleUpperCase();
 }
 
-export function composerPlaceholder(input: { conversation: ConversationSummary | null; contact: DirectContact | null; currentUserId: string | null }, t: Translate): string {
+export function composerPlaceholder(
+  input: { conversation: ConversationSummary | null; contact: DirectContact | null; currentUserId: string | null },
+  t: Translate,
+): string {
   const { conversation, contact, currentUserId } = input;
-  if (conversation?.type === 'group') return t('social.conversationCenter.composer.group', { title: conversationTitle(conversation, currentUserId, t) });
+  if (conversation?.type === 'group')
+    return t('social.conversationCenter.composer.group', { title: conversationTitle(conversation, currentUserId, t) });
   if (conversation?.type === 'direct') {
     const other = otherMember(conversation, currentUserId);
     if (other) return t('social.conversationCenter.composer.direct', { username: other.username });

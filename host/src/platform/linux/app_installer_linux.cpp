@@ -61,8 +61,8 @@ public:
         // Give up the single-instance name first, so the new process owns it.
         if (auto bus = QDBusConnection::sessionBus(); bus.isConnected())
             bus.interface()->unregisterService(QString::fromStdString(m_identifier));
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     }
 
 private:

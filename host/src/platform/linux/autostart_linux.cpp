@@ -20,20 +20,20 @@ public:
     Expected<void> enable() override {
         const QString binary = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
         const QByteArray binaryUtf8 = binary.toUtf8();
-        auto entry = autostartEntry(std::string_view(binaryUtf8.constData(), std::size_t(binaryUtf8.size())),
-                                    m_productName);
+        auto entry =
+            autostartEntry(std::string_view(binaryUtf8.constData(), std::size_t(binaryUtf8.size())), m_productName);
         if (!entry) return entry.error();
         const QString dir = directory();
         if (!QDir().mkpath(dir)) return makeError(ErrorKind::Failed, "cannot create " + dir.toStdString());
         QSaveFile file(path());
         if (!file.open(QIODevice::WriteOnly)) {
-            return makeError(ErrorKind::Failed, "cannot write " + path().toStdString() + ": " +
-                                                    file.errorString().toStdString());
+            return makeError(ErrorKind::Failed,
+                             "cannot write " + path().toStdString() + ": " + file.errorString().toStdString());
         }
         file.write(entry->data(), qint64(entry->size()));
         if (!file.commit()) {
-            return makeError(ErrorKind::Failed, "cannot write " + path().toStdString() + ": " +
-                                                    file.errorString().toStdString());
+            return makeError(ErrorKind::Failed,
+                             "cannot write " + path().toStdString() + ": " + file.errorString().toStdString());
         }
         return {};
     }
@@ -42,8 +42,8 @@ public:
         QFile file(path());
         if (!file.exists()) return {};
         if (!file.remove()) {
-            return makeError(ErrorKind::Failed, "cannot remove " + path().toStdString() + ": " +
-                                                    file.errorString().toStdString());
+            return makeError(ErrorKind::Failed,
+                             "cannot remove " + path().toStdString() + ": " + file.errorString().toStdString());
         }
         return {};
     }
@@ -55,7 +55,8 @@ private:
         return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
     }
     static QString path() {
-        return directory() + QLatin1Char('/') + QString::fromUtf8(kAutostartFileName.data(), qsizetype(kAutostartFileName.size()));
+        return directory() + QLatin1Char('/') +
+               QString::fromUtf8(kAutostartFileName.data(), qsizetype(kAutostartFileName.size()));
     }
 
     std::string m_productName;

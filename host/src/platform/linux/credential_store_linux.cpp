@@ -49,13 +49,17 @@ public:
         job->setAutoDelete(true);
         job->setInsecureFallback(false);
         job->setKey(QString::fromStdString(key));
-        QObject::connect(job, &QKeychain::Job::finished, this, [done, key, started = trace::now()](QKeychain::Job *finished) {
-            trace::line("credentials: read %s in %.1f ms", key.c_str(), trace::now() - started);
-            auto *read = static_cast<QKeychain::ReadPasswordJob *>(finished);
-            if (read->error() == QKeychain::EntryNotFound) done(std::optional<std::string>());
-            else if (read->error() != QKeychain::NoError) done(failure(read));
-            else done(std::optional<std::string>(read->textData().toStdString()));
-        });
+        QObject::connect(job, &QKeychain::Job::finished, this,
+                         [done, key, started = trace::now()](QKeychain::Job *finished) {
+                             trace::line("credentials: read %s in %.1f ms", key.c_str(), trace::now() - started);
+                             auto *read = static_cast<QKeychain::ReadPasswordJob *>(finished);
+                             if (read->error() == QKeychain::EntryNotFound)
+                                 done(std::optional<std::string>());
+                             else if (read->error() != QKeychain::NoError)
+                                 done(failure(read));
+                             else
+                                 done(std::optional<std::string>(read->textData().toStdString()));
+                         });
         const double starting = trace::now();
         job->start();
         trace::line("credentials: read of %s started in %.1f ms", key.c_str(), trace::now() - starting);
@@ -73,11 +77,14 @@ public:
         job->setInsecureFallback(false);
         job->setKey(QString::fromStdString(key));
         job->setTextData(QString::fromStdString(value));
-        QObject::connect(job, &QKeychain::Job::finished, this, [done, key, started = trace::now()](QKeychain::Job *finished) {
-            trace::line("credentials: wrote %s in %.1f ms", key.c_str(), trace::now() - started);
-            if (finished->error() != QKeychain::NoError) done(failure(finished));
-            else done({});
-        });
+        QObject::connect(job, &QKeychain::Job::finished, this,
+                         [done, key, started = trace::now()](QKeychain::Job *finished) {
+                             trace::line("credentials: wrote %s in %.1f ms", key.c_str(), trace::now() - started);
+                             if (finished->error() != QKeychain::NoError)
+                                 done(failure(finished));
+                             else
+                                 done({});
+                         });
         const double starting = trace::now();
         job->start();
         trace::line("credentials: write of %s started in %.1f ms", key.c_str(), trace::now() - starting);
@@ -97,7 +104,8 @@ public:
         QObject::connect(job, &QKeychain::Job::finished, this, [done](QKeychain::Job *finished) {
             if (finished->error() != QKeychain::NoError && finished->error() != QKeychain::EntryNotFound)
                 done(failure(finished));
-            else done({});
+            else
+                done({});
         });
         job->start();
     }

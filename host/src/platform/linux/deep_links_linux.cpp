@@ -83,8 +83,10 @@ private:
         if (!launch.urls.empty()) {
             // Until the page has read the current URLs, later ones join them, so
             // nothing is lost while the page is still loading.
-            if (!m_currentRead || !m_onUrls) m_current.insert(m_current.end(), launch.urls.begin(), launch.urls.end());
-            else m_onUrls(launch.urls);
+            if (!m_currentRead || !m_onUrls)
+                m_current.insert(m_current.end(), launch.urls.begin(), launch.urls.end());
+            else
+                m_onUrls(launch.urls);
         }
         if (launch.showWindow && m_onShow) m_onShow();
     }

@@ -154,8 +154,10 @@ private:
                 continue;
             }
             if (result == KeyRepeatFilter::Result::Ignored || name.empty()) continue;
-            if (result == KeyRepeatFilter::Result::Pressed) m_pressedName[raw.keycode] = name;
-            else m_pressedName.erase(raw.keycode);
+            if (result == KeyRepeatFilter::Result::Pressed)
+                m_pressedName[raw.keycode] = name;
+            else
+                m_pressedName.erase(raw.keycode);
             if (m_handler) {
                 m_handler(name, result == KeyRepeatFilter::Result::Pressed ? ShortcutState::Pressed
                                                                            : ShortcutState::Released);

@@ -6,9 +6,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusReply>
-#include <QTimer>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -81,8 +81,8 @@ public:
             hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("corvane"));
             auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
             call << qs(m_appName) << replaces << QString() << qs(title) << qs(body) << actionList << hints << int(-1);
-            auto *watcher = new QDBusPendingCallWatcher(
-                QDBusConnection::sessionBus().asyncCall(call, kCallTimeoutMs), this);
+            auto *watcher =
+                new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kCallTimeoutMs), this);
             QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
                              [this, request, pageId, replaces, done](QDBusPendingCallWatcher *w) {
                                  w->deleteLater();
@@ -93,8 +93,9 @@ public:
                                      return;
                                  }
                                  if (replaces != 0) m_shown.erase(replaces);
-                                 m_shown[reply.value()] = Shown{pageId, request.title, request.body, request.extra,
-                                                                request.actionTypeId, request.autoCancel};
+                                 m_shown[reply.value()] =
+                                     Shown{pageId,        request.title,        request.body,
+                                           request.extra, request.actionTypeId, request.autoCancel};
                                  done(pageId);
                              });
         });
@@ -175,7 +176,8 @@ private:
         for (;;) {
             const int id = m_nextId++;
             if (m_nextId <= 0) m_nextId = 1;
-            const bool used = std::any_of(m_shown.begin(), m_shown.end(), [id](const auto &e) { return e.second.id == id; });
+            const bool used =
+                std::any_of(m_shown.begin(), m_shown.end(), [id](const auto &e) { return e.second.id == id; });
             if (!used) return id;
         }
     }
@@ -184,7 +186,8 @@ private:
     // calls `then` with the answer, later, on the GUI thread.
     void withCapabilities(std::function<void(const QStringList &)> then) {
         auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
-        auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kCallTimeoutMs), this);
+        auto *watcher =
+            new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kCallTimeoutMs), this);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
                          [then = std::move(then)](QDBusPendingCallWatcher *w) {
                              w->deleteLater();

@@ -16,7 +16,8 @@ void QtSaveDialog::ask(const std::string &suggestedName, std::function<void(Save
         if (cancel || !path.isEmpty()) {
             // Answer from the event loop, as the real dialog would.
             QTimer::singleShot(0, [done = std::move(done), cancel, path] {
-                if (cancel) done(std::optional<std::string>{});
+                if (cancel)
+                    done(std::optional<std::string>{});
                 else {
                     const QByteArray encoded = QFile::encodeName(path);
                     done(std::optional<std::string>{std::string(encoded.constData(), size_t(encoded.size()))});

@@ -22,8 +22,7 @@ std::unique_ptr<DeepLinkService> createLinuxDeepLinks(std::span<const std::strin
 std::unique_ptr<NotificationService> createLinuxNotifications(const std::string &appName);
 std::unique_ptr<GlobalShortcutService> createLinuxGlobalShortcuts();
 std::unique_ptr<AutostartService> createLinuxAutostart(const std::string &productName);
-std::unique_ptr<AppInstaller> createLinuxAppInstaller(std::span<const std::string> argv,
-                                                      const std::string &identifier);
+std::unique_ptr<AppInstaller> createLinuxAppInstaller(std::span<const std::string> argv, const std::string &identifier);
 
 Expected<bool> registerLinuxPlatformServices(PlatformServices &services, std::span<const std::string> argv,
                                              const LinuxServiceSettings &settings) {
@@ -68,16 +67,17 @@ void registerPlatformOperations(HostBridge &bridge, MainWindow &windowRef, Platf
     QPointer<HostBridge> bridgePtr(&bridge);
     QPointer<MainWindow> window(&windowRef);
     auto emitEvent = [bridgePtr](const char *name, const json &payload) {
-        if (bridgePtr) bridgePtr->emitEvent(QString::fromLatin1(name), qs(payload.dump(-1, ' ', false,
-                                                                                        json::error_handler_t::replace)));
+        if (bridgePtr)
+            bridgePtr->emitEvent(QString::fromLatin1(name),
+                                 qs(payload.dump(-1, ' ', false, json::error_handler_t::replace)));
     };
     auto showWindow = [window] {
         if (window) window->showMainWindow();
     };
 
     if (auto *links = static_cast<DeepLinkService *>(services.find(ServiceKind::DeepLinks))) {
-        links->setHandlers([emitEvent](const std::vector<std::string> &urls) { emitEvent("deep-link://new-url", urls); },
-                           showWindow);
+        links->setHandlers(
+            [emitEvent](const std::vector<std::string> &urls) { emitEvent("deep-link://new-url", urls); }, showWindow);
         router.onSync<DeepLinkGetCurrent>([links](const DeepLinkGetCurrent &) -> R { return json(links->current()); });
     }
 
@@ -102,8 +102,10 @@ void registerPlatformOperations(HostBridge &bridge, MainWindow &windowRef, Platf
             auto request = notificationRequestFrom(args);
             if (!request) return reply(request.error());
             notes->notify(std::move(*request), [reply](Expected<int> id) {
-                if (!id) reply(id.error());
-                else reply(json(*id));
+                if (!id)
+                    reply(id.error());
+                else
+                    reply(json(*id));
             });
         });
         router.on<NotificationRegisterActionTypes>(
@@ -111,13 +113,16 @@ void registerPlatformOperations(HostBridge &bridge, MainWindow &windowRef, Platf
                 auto types = parseNotificationActionTypes(json{{"types", args.types}});
                 if (!types) return reply(types.error());
                 notes->registerActionTypes(std::move(*types), [reply](Expected<void> done) {
-                    if (!done) reply(done.error());
-                    else reply(json(nullptr));
+                    if (!done)
+                        reply(done.error());
+                    else
+                        reply(json(nullptr));
                 });
             });
         // Listeners live in the page (listen "notification://action"); this only
         // confirms that action events are delivered.
-        router.onSync<NotificationRegisterListener>([](const NotificationRegisterListener &) -> R { return json(nullptr); });
+        router.onSync<NotificationRegisterListener>(
+            [](const NotificationRegisterListener &) -> R { return json(nullptr); });
         router.onSync<NotificationGetPending>(
             [](const NotificationGetPending &) -> R { return json::array(); });  // nothing is scheduled
         router.onSync<NotificationGetActive>([notes](const NotificationGetActive &) -> R { return notes->active(); });
@@ -146,23 +151,27 @@ void registerPlatformOperations(HostBridge &bridge, MainWindow &windowRef, Platf
                 if (c["id"] != id) next.push_back(c);
             return next;
         };
-        router.onSync<NotificationCreateChannel>([channels, withoutChannel](const NotificationCreateChannel &args) -> R {
-            json next = withoutChannel(args.id);
-            next.push_back(args.all);  // kept whole, as the page described it
-            *channels = std::move(next);
-            return json(nullptr);
-        });
-        router.onSync<NotificationRemoveChannel>([channels, withoutChannel](const NotificationRemoveChannel &args) -> R {
-            *channels = withoutChannel(args.id);
-            return json(nullptr);
-        });
-        router.onSync<NotificationListChannels>([channels](const NotificationListChannels &) -> R { return *channels; });
+        router.onSync<NotificationCreateChannel>(
+            [channels, withoutChannel](const NotificationCreateChannel &args) -> R {
+                json next = withoutChannel(args.id);
+                next.push_back(args.all);  // kept whole, as the page described it
+                *channels = std::move(next);
+                return json(nullptr);
+            });
+        router.onSync<NotificationRemoveChannel>(
+            [channels, withoutChannel](const NotificationRemoveChannel &args) -> R {
+                *channels = withoutChannel(args.id);
+                return json(nullptr);
+            });
+        router.onSync<NotificationListChannels>(
+            [channels](const NotificationListChannels &) -> R { return *channels; });
     }
 
     if (auto *shortcuts = static_cast<GlobalShortcutService *>(services.find(ServiceKind::GlobalShortcuts))) {
         shortcuts->setHandler([emitEvent](const std::string &shortcut, ShortcutState state) {
-            emitEvent("global-shortcut://event",
-                      json{{"shortcut", shortcut}, {"state", state == ShortcutState::Pressed ? "Pressed" : "Released"}});
+            emitEvent(
+                "global-shortcut://event",
+                json{{"shortcut", shortcut}, {"state", state == ShortcutState::Pressed ? "Pressed" : "Released"}});
         });
         router.onSync<GlobalShortcutRegister>([shortcuts](const GlobalShortcutRegister &args) -> R {
             std::vector<std::string> done;
@@ -193,26 +202,33 @@ void registerPlatformOperations(HostBridge &bridge, MainWindow &windowRef, Platf
             if (auto done = autostart->disable(); !done) return done.error();
             return json(nullptr);
         });
-        router.onSync<AutostartIsEnabled>([autostart](const AutostartIsEnabled &) -> R { return json(autostart->isEnabled()); });
+        router.onSync<AutostartIsEnabled>(
+            [autostart](const AutostartIsEnabled &) -> R { return json(autostart->isEnabled()); });
     }
 
     CredentialStore *store = &credentials;
     router.on<CredentialsGet>([store](const CredentialsGet &args, CommandReply reply) {
         store->read(args.key, [reply](Expected<std::optional<std::string>> value) {
-            if (!value) reply(value.error());
-            else reply(*value ? json(**value) : json(nullptr));
+            if (!value)
+                reply(value.error());
+            else
+                reply(*value ? json(**value) : json(nullptr));
         });
     });
     router.on<CredentialsSet>([store](const CredentialsSet &args, CommandReply reply) {
         store->write(args.key, args.value, [reply](Expected<void> done) {
-            if (!done) reply(done.error());
-            else reply(json(nullptr));
+            if (!done)
+                reply(done.error());
+            else
+                reply(json(nullptr));
         });
     });
     router.on<CredentialsDelete>([store](const CredentialsDelete &args, CommandReply reply) {
         store->remove(args.key, [reply](Expected<void> done) {
-            if (!done) reply(done.error());
-            else reply(json(nullptr));
+            if (!done)
+                reply(done.error());
+            else
+                reply(json(nullptr));
         });
     });
 }

@@ -18,7 +18,7 @@ class MainWindow;
 namespace corvane::platform {
 
 struct LinuxServiceSettings {
-    std::string identifier;   // also the single-instance name on the session bus
+    std::string identifier;  // also the single-instance name on the session bus
     std::string productName;
 };
 

@@ -87,9 +87,10 @@ export function useTranslation(): TranslationApi {
   const systemTag = useSyncExternalStore(subscribeToSystemLanguage, snapshotSystemLanguage, snapshotSystemLanguage);
   const revision = useSyncExternalStore(subscribeToDictionaries, dictionaryRevision, dictionaryRevision);
   const locale = resolveLocale(localePreference, systemTag);
-  // eslint-disable-next-line react-hooks/exhaustive-deps
   const bound = useCallback(
     (key: string, params?: TranslationParams) => translateIn(locale, key, params),
+    // `revision` changes when a language's texts arrive: `t` is new then, so views draw again.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
     [locale, revision],
   );
   // A language whose texts are not in yet is chosen once they are, so no view shows a key meanwhile.

@@ -5,7 +5,7 @@ import { invokeHost, isDesktopHost } from '../host/bridge';
 import { HOST_TEXT_KEYS, type HostTextKey } from '../host/bridgeTypes';
 import { usePreferencesStore, type Language } from '../stores/preferencesStore';
 import { currentLocale } from './locale';
-import { translateIn } from './translate';
+import { loadLanguage, translateIn } from './translate';
 import type { TranslationParams } from './types';
 
 const LANGUAGES: readonly Language[] = ['en', 'tr'];
@@ -29,6 +29,9 @@ export function hostTexts(language: Language): Record<HostTextKey, string> {
 export async function sendHostTexts(language: Language = currentLocale()): Promise<void> {
   if (!isDesktopHost()) return;
   try {
+    // At start the language's texts may still be on their way (the page loads them before its
+    // first paint, after this module has run): hand over words, never keys.
+    await loadLanguage(language);
     await invokeHost('set_host_texts', { language, texts: hostTexts(language) });
   } catch (reason) {
     console.warn('[app] handing the host its texts failed', reason);

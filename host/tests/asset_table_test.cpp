@@ -99,7 +99,7 @@ TEST(AssetTable, UnknownPathsAreNotFound) {
 TEST(AssetTable, CorruptOrMismatchedDataIsAnErrorNotACrash) {
     FixtureTable t;
     t.add("/ok.js", "hello world");
-    t.addRaw("/garbage.js", "\xff\xfe\x00\x01 definitely not brotli", 40);
+    t.addRaw("/garbage.js", std::string("\xff\xfe\x00\x01 definitely not brotli", 26), 40);
     t.addRaw("/truncated.js", std::string("\x0b\x02\x80", 3), 5);
     AssetTable table(t.entries());
     for (const char *path : {"/garbage.js", "/truncated.js"}) {

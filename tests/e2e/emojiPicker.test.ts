@@ -127,6 +127,8 @@ test('the recently used emoji comes first after a reload, in the skin tone chose
   await openReactionPicker(denizPage, messageId);
   const first = picker(denizPage).locator('.emoji-picker__item').first();
   await picker(denizPage).locator('.emoji-picker__heading').first().filter({ hasText: 'Recently used' }).waitFor();
+  // The recent row shows at once; its names come with the emoji data a moment later.
+  await picker(denizPage).locator('.emoji-picker__item[aria-label="React with thumbs up"]').first().waitFor();
   assert.equal(await first.getAttribute('aria-label'), 'React with thumbs up');
 
   await picker(denizPage).getByRole('button', { name: 'Skin tone: Default' }).click();

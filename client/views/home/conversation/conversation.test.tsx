@@ -9,6 +9,7 @@ import { useReadStateStore } from '../../../stores/readStateStore';
 import { useServerStore } from '../../../stores/serverStore';
 import { useWorkspaceStore, type DirectContact } from '../../../stores/workspaceStore';
 import { clearToasts, errorToastShown, resetStores, toastTexts } from '../../../test/storeHelpers';
+import { shownRow } from '../../../test/virtualList';
 import { seedOlderMessages, useTestService } from '../../../test/serviceSession';
 import { HomeCentre } from '../HomeCentre';
 import { inviteState } from './conversationModel';
@@ -230,8 +231,8 @@ describe('rows', () => {
     useWorkspaceStore.getState().setSelectedConversationId(direct.id);
     render(<HomeCentre />);
 
-    const link = await screen.findByText('https://example.com/raid', {}, { timeout: 3000 });
-    const row = link.closest<HTMLElement>('.message-row')!;
+    const row = await shownRow('https://example.com/raid');
+    const link = within(row).getByText('https://example.com/raid');
     expect(link.className).toBe('message-inline-link');
     expect(row.textContent).toContain(`<@${userId('deniz')}>`);
     expect(row.querySelector('.message-mention-pill')).toBeNull();
@@ -243,8 +244,7 @@ describe('rows', () => {
     expect(actions).toEqual(['react', 'copy', 'report']);
 
     // Reporting goes to the conversation family.
-    // The list shows its rows to assistive technology once it has placed itself at the end.
-    fireEvent.click(await within(row).findByRole('button', { name: 'Report' }, { timeout: 5000 }));
+    fireEvent.click(within(row).getByRole('button', { name: 'Report' }));
     const dialog = await screen.findByRole('dialog');
     fireEvent.change(within(dialog).getByRole('textbox'), { target: { value: ' spam ' } });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Send report' }));
@@ -262,7 +262,7 @@ describe('rows', () => {
     const direct = directWith('mert');
     useWorkspaceStore.getState().setSelectedConversationId(direct.id);
     render(<HomeCentre />);
-    const row = (await screen.findByText('Deal!')).closest<HTMLElement>('.message-row')!;
+    const row = await shownRow('Deal!');
     fireEvent.mouseEnter(row);
     const messageId = row.dataset.messageId!;
     const path = `/api/conversations/${direct.id}/messages/${messageId}`;
@@ -275,7 +275,7 @@ describe('rows', () => {
       message: 'refused',
       count: 1,
     });
-    fireEvent.click(await within(row).findByRole('button', { name: 'Delete' }, { timeout: 5000 }));
+    fireEvent.click(within(row).getByRole('button', { name: 'Delete' }));
     fireEvent.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Delete' }));
     await waitFor(() => expect(errorToastShown()).toBe(true));
     expect(useConversationStore.getState().messages[direct.id]?.some((m) => m.id === messageId)).toBe(true);

@@ -131,6 +131,8 @@ for (const { locale, tag } of LANGUAGES) {
       await page.setViewportSize({ width: 1280, height: 800 });
       await page.keyboard.press('Enter');
       await page.locator('.voice-view.is-live .voice-card').first().waitFor({ timeout: 20_000 });
+      // Audited once the room is joined, not while the media connection is still being made.
+      await page.locator('.voice-view__state-chip.is-connected').waitFor({ timeout: 20_000 });
       const mute = page.getByRole('button', { name: /^(Turn microphone off|Mikrofonu kapat)$/ });
       await mute.focus();
       await page.keyboard.press('Space');

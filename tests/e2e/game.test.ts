@@ -9,10 +9,7 @@ import type { Page } from 'playwright-core';
 import { setUpE2E, waitForWorkspace } from './support/fixture.ts';
 import { channelIdsOf, json, testControl, until, type DemoSession } from './support/session.ts';
 
-const e2e = setUpE2E({
-  media: true,
-  browserArgs: ['--allow-loopback-in-peer-connection', '--disable-features=WebRtcHideLocalIpsWithMdns'],
-});
+const e2e = setUpE2E({ media: true });
 
 interface Player {
   userId: string;

@@ -7,15 +7,11 @@ import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { launchBrowser } from './support/browser.ts';
-import { setUpE2E, waitForWorkspace } from './support/fixture.ts';
+import { MEDIA_BROWSER_ARGS, setUpE2E, waitForWorkspace } from './support/fixture.ts';
 import { openSignedIn, type DemoSession } from './support/session.ts';
 import { installVoiceProbes } from './support/voiceProbe.ts';
 
-const MEDIA_ARGS = [
-  '--allow-loopback-in-peer-connection',
-  '--disable-features=WebRtcHideLocalIpsWithMdns',
-  '--auto-select-desktop-capture-source=Entire screen',
-];
+const MEDIA_ARGS = [...MEDIA_BROWSER_ARGS, '--auto-select-desktop-capture-source=Entire screen'];
 const e2e = setUpE2E({ media: true, browserArgs: MEDIA_ARGS });
 let browserB: Browser;
 const contexts: BrowserContext[] = [];

@@ -7,10 +7,7 @@ import type { Page } from 'playwright-core';
 import { setUpE2E, waitForWorkspace } from './support/fixture.ts';
 import { installVoiceProbes, playedSound, waitForSound } from './support/voiceProbe.ts';
 
-const e2e = setUpE2E({
-  media: true,
-  browserArgs: ['--allow-loopback-in-peer-connection', '--disable-features=WebRtcHideLocalIpsWithMdns'],
-});
+const e2e = setUpE2E({ media: true });
 let deniz: Page;
 let john: Page;
 

@@ -13,11 +13,7 @@ const TONE = toneWav(path.join(ROOT, 'build/e2e-audio/tone-440.wav'), 440);
 
 const e2e = setUpE2E({
   media: true,
-  browserArgs: [
-    `--use-file-for-fake-audio-capture=${TONE}`,
-    '--allow-loopback-in-peer-connection',
-    '--disable-features=WebRtcHideLocalIpsWithMdns',
-  ],
+  browserArgs: [`--use-file-for-fake-audio-capture=${TONE}`],
 });
 let deniz: Page;
 let john: Page;

@@ -14,11 +14,7 @@ const VOICE = noisyVoiceWav(path.join(ROOT, 'build/e2e-audio/voice-over-noise.wa
 
 const e2e = setUpE2E({
   media: true,
-  browserArgs: [
-    `--use-file-for-fake-audio-capture=${VOICE}`,
-    '--allow-loopback-in-peer-connection',
-    '--disable-features=WebRtcHideLocalIpsWithMdns',
-  ],
+  browserArgs: [`--use-file-for-fake-audio-capture=${VOICE}`],
 });
 let deniz: Page;
 let john: Page;

@@ -12,6 +12,12 @@ import { openSignedIn, type DemoSession } from './session.ts';
 import { serveBundle, type StaticServer } from './staticServer.ts';
 import { startMediaServer, type MediaServer } from './mediaServer.ts';
 
+/** Chromium switches for peer connections to the media server on the loopback interface. */
+export const MEDIA_BROWSER_ARGS = [
+  '--allow-loopback-in-peer-connection',
+  '--disable-features=WebRtcHideLocalIpsWithMdns',
+];
+
 const ROOT = path.resolve(import.meta.dirname, '../../..');
 const BUNDLE_DIR = path.resolve(process.env.CORVANE_BUNDLE_DIR ?? path.join(ROOT, 'build/client'));
 const SCREENSHOT_DIR = path.join(ROOT, 'build/screenshots');
@@ -83,7 +89,10 @@ export class E2E<S extends LocalService = E2EService> {
     if (this.options.service !== false) await this.service.start();
     this.bundle = await serveBundle(BUNDLE_DIR);
     this.baseUrl = this.bundle.url;
-    this.browser = await launchBrowser(this.options.browserArgs);
+    this.browser = await launchBrowser([
+      ...(this.options.media ? MEDIA_BROWSER_ARGS : []),
+      ...(this.options.browserArgs ?? []),
+    ]);
     await mkdir(SCREENSHOT_DIR, { recursive: true });
   }
 

@@ -5,7 +5,7 @@ import { after, before } from 'node:test';
 import path from 'node:path';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { launchBrowser } from './browser.ts';
-import { setUpE2E, waitForWorkspace, type E2E } from './fixture.ts';
+import { MEDIA_BROWSER_ARGS, setUpE2E, waitForWorkspace, type E2E } from './fixture.ts';
 import { openSignedIn, type DemoSession } from './session.ts';
 import { installVoiceProbes, toneWav, type PlayedSound } from './voiceProbe.ts';
 
@@ -13,11 +13,7 @@ const AUDIO_DIR = path.resolve(import.meta.dirname, '../../../build/e2e-audio');
 
 /** Chromium switches for a browser whose fake microphone plays `wav`. */
 export function voiceArgs(wav: string): string[] {
-  return [
-    `--use-file-for-fake-audio-capture=${wav}`,
-    '--allow-loopback-in-peer-connection',
-    '--disable-features=WebRtcHideLocalIpsWithMdns',
-  ];
+  return [`--use-file-for-fake-audio-capture=${wav}`, ...MEDIA_BROWSER_ARGS];
 }
 
 export interface VoiceWindow {
